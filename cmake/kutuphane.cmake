@@ -1,0 +1,77 @@
+# kutuphane(NAME DIR PUBLIC deps...)
+#
+# Every folder is one library, found by globbing so that adding a file needs no CMake edit:
+#   DIR/**.cpp                       the library
+#   DIR/**/*_test.cpp                GoogleTest cases, one executable NAME_test
+#   DIR/**/test/*.cpp (not _test)    test support (fakes, the test peer), library NAME_test_destek
+#   DIR/**/*_bench.cpp               one Google Benchmark executable each
+#   DIR/**/*_fuzz.cpp                one libFuzzer executable each (FUZZ=ON builds only these)
+# Includes are rooted at the repository: #include "ortak/hata.hpp".
+function(kutuphane NAME DIR)
+  cmake_parse_arguments(K "" "" "PUBLIC" ${ARGN})
+  file(GLOB_RECURSE hepsi CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${DIR}/*.cpp)
+  set(kaynak)
+  set(testler)
+  set(destek)
+  set(olcumler)
+  set(fuzzlar)
+  foreach(f IN LISTS hepsi)
+    if(f MATCHES "_test\\.cpp$")
+      list(APPEND testler ${f})
+    elseif(f MATCHES "_bench\\.cpp$")
+      list(APPEND olcumler ${f})
+    elseif(f MATCHES "_fuzz\\.cpp$")
+      list(APPEND fuzzlar ${f})
+    elseif(f MATCHES "/test/[^/]*\\.cpp$")
+      list(APPEND destek ${f})
+    elseif(f MATCHES "/${DIR}/main\\.cpp$")
+      # the executable's entry, built by the top level
+    else()
+      list(APPEND kaynak ${f})
+    endif()
+  endforeach()
+
+  if(kaynak)
+    add_library(${NAME} STATIC ${kaynak})
+    target_include_directories(${NAME} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${NAME} PUBLIC ${K_PUBLIC})
+  else()
+    add_library(${NAME} INTERFACE)
+    target_include_directories(${NAME} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${NAME} INTERFACE ${K_PUBLIC})
+  endif()
+
+  if(FUZZ)
+    foreach(f IN LISTS fuzzlar)
+      get_filename_component(ad ${f} NAME_WE)
+      add_executable(${ad} ${f})
+      target_compile_options(${ad} PRIVATE -fsanitize=fuzzer,address)
+      target_link_options(${ad} PRIVATE -fsanitize=fuzzer,address)
+      target_link_libraries(${ad} PRIVATE ${NAME})
+      add_dependencies(fuzzlar ${ad})
+    endforeach()
+    return()
+  endif()
+
+  set(destek_hedefi)
+  if(destek)
+    add_library(${NAME}_test_destek STATIC ${destek})
+    target_link_libraries(${NAME}_test_destek PUBLIC ${NAME} GTest::gtest GTest::gmock)
+    set(destek_hedefi ${NAME}_test_destek)
+  endif()
+
+  if(testler)
+    add_executable(${NAME}_test ${testler})
+    target_link_libraries(${NAME}_test PRIVATE ${NAME} ${destek_hedefi} GTest::gtest_main GTest::gmock)
+    gtest_discover_tests(${NAME}_test
+      WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "KAYNAK_KOKU=${CMAKE_SOURCE_DIR}")
+  endif()
+
+  foreach(f IN LISTS olcumler)
+    get_filename_component(ad ${f} NAME_WE)
+    add_executable(${ad} ${f})
+    target_link_libraries(${ad} PRIVATE ${NAME} ${destek_hedefi} benchmark::benchmark)
+  endforeach()
+endfunction()

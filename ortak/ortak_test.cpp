@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "ortak/dosya.hpp"
+#include "ortak/hata.hpp"
+#include "ortak/onaltilik.hpp"
+#include "ortak/saat.hpp"
+#include "ortak/utf8.hpp"
+
+using namespace ortak;
+
+TEST(Hata, SebepIkiNoktadanSonraEklenir) {
+  EXPECT_EQ(Hata::sebepli("ekran karesi alınamadı", "erişim yok").mesaj, "ekran karesi alınamadı: erişim yok");
+}
+
+TEST(Onaltilik, YazVeOku) {
+  std::vector<std::uint8_t> b{0x00, 0xAB, 0x7f, 0xff};
+  EXPECT_EQ(onaltilik_yaz(b), "00ab7fff");
+  EXPECT_EQ(onaltilik_oku("00AB7fFf"), b);
+  EXPECT_FALSE(onaltilik_oku("abc"));
+  EXPECT_FALSE(onaltilik_oku("zz"));
+  EXPECT_EQ(onaltilik_oku("")->size(), 0u);
+}
+
+TEST(Utf8, Gecerlilik) {
+  struct Durum { std::string metin; bool gecerli; };
+  for (auto& d : std::vector<Durum>{
+           {"düz metin ğüşıöç", true},
+           {"\xC0\xAF", false},          // overlong
+           {"\xED\xA0\x80", false},      // surrogate
+           {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+           {"\xE2\x82", false},          // truncated
+           {"\xF0\x9F\x98\x80", true},
+       })
+    EXPECT_EQ(utf8_gecerli(d.metin), d.gecerli) << d.metin;
+}
+
+TEST(Utf8, KayipliCozumHerBozukParcayiTekIsaretleDegistirir) {
+  EXPECT_EQ(utf8_kayipli("a\xE2\x82" "b\xFF"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+  EXPECT_EQ(utf8_kayipli("ğ"), "ğ");
+}
+
+TEST(Utf8, KodNoktasiylaKesilir) {
+  EXPECT_EQ(utf8_kes("ağaç", 2), "ağ");
+  EXPECT_EQ(utf8_kes("ab", 5), "ab");
+  EXPECT_EQ(utf8_uzunluk("ağaç"), 4u);
+}
+
+TEST(Utf8, UnicodeBosluklariKirpilir) {
+  EXPECT_EQ(bosluk_kirp("\xE3\x80\x80 \t ad \xC2\xA0\n"), "ad");
+  EXPECT_EQ(bosluk_kirp("   "), "");
+  EXPECT_EQ(bosluk_kirp("a b"), "a b");
+}
+
+TEST(Dosya, AtomikYazmaIzinVeIcerik) {
+  auto klasor = std::filesystem::temp_directory_path() / ("ortak_test_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(klasor);
+  ASSERT_TRUE(klasor_olustur(klasor / "a" / "b", std::filesystem::perms::owner_all));
+  auto yol = klasor / "a" / "b" / "gizli.hex";
+  ASSERT_TRUE(atomik_yaz(yol, "eski", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write));
+  ASSERT_TRUE(atomik_yaz(yol, "yeni", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write));
+  EXPECT_EQ(*dosya_oku(yol), "yeni");
+  struct stat st{};
+  ASSERT_EQ(::stat(yol.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat((klasor / "a").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(klasor / "a" / "b"), {}), 1);
+  EXPECT_FALSE(dosya_oku(klasor / "yok"));
+  bozugu_kenara_al(yol);
+  atomik_yaz(yol, "daha yeni");
+  bozugu_kenara_al(yol);
+  EXPECT_EQ(*dosya_oku(klasor / "a" / "b" / "gizli.hex.bozuk"), "yeni");
+  std::filesystem::remove_all(klasor);
+}
+
+TEST(Saat, SahteSaatIkiOkumayiBirlikteIlerletir) {
+  SahteSaat s(DuvarZamani{std::chrono::milliseconds{1500}});
+  auto m = s.monoton();
+  s.ilerlet(std::chrono::milliseconds{250});
+  EXPECT_EQ(s.unix_ms(), 1750u);
+  EXPECT_EQ(s.monoton() - m, std::chrono::milliseconds{250});
+  s.duvar_ayarla(DuvarZamani{std::chrono::seconds{-5}});
+  EXPECT_EQ(s.unix_us(), 0u);
+}

@@ -1,0 +1,135 @@
+#include "ortak/utf8.hpp"
+
+#include <cstdint>
+
+namespace ortak {
+
+namespace {
+
+// Length of the valid sequence at s[i], or 0 when it is invalid there.
+std::size_t dizi_boyu(std::string_view s, std::size_t i) {
+  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c = b(i);
+  if (c < 0x80) return 1;
+  std::size_t n;
+  unsigned char alt = 0x80, ust = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  else if (c == 0xE0) { n = 3; alt = 0xA0; }
+  else if (c == 0xED) { n = 3; ust = 0x9F; }
+  else if (c >= 0xE1 && c <= 0xEF) n = 3;
+  else if (c == 0xF0) { n = 4; alt = 0x90; }
+  else if (c == 0xF4) { n = 4; ust = 0x8F; }
+  else if (c >= 0xF1 && c <= 0xF3) n = 4;
+  else return 0;
+  if (i + 1 >= s.size() || b(i + 1) < alt || b(i + 1) > ust) return 0;
+  for (std::size_t k = 2; k < n; ++k)
+    if (i + k >= s.size() || (b(i + k) & 0xC0) != 0x80) return 0;
+  return n;
+}
+
+// How many bytes of an invalid sequence form one maximal subpart (at least 1).
+std::size_t gecersiz_boyu(std::string_view s, std::size_t i) {
+  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c = b(i);
+  std::size_t n;
+  unsigned char alt = 0x80, ust = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  else if (c == 0xE0) { n = 3; alt = 0xA0; }
+  else if (c == 0xED) { n = 3; ust = 0x9F; }
+  else if (c >= 0xE1 && c <= 0xEF) n = 3;
+  else if (c == 0xF0) { n = 4; alt = 0x90; }
+  else if (c == 0xF4) { n = 4; ust = 0x8F; }
+  else if (c >= 0xF1 && c <= 0xF3) n = 4;
+  else return 1;
+  std::size_t k = 1;
+  if (i + k < s.size() && b(i + k) >= alt && b(i + k) <= ust) {
+    ++k;
+    while (k < n && i + k < s.size() && (b(i + k) & 0xC0) == 0x80) ++k;
+  }
+  return k;
+}
+
+char32_t kod_noktasi(std::string_view s, std::size_t i, std::size_t n) {
+  auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[k])); };
+  switch (n) {
+    case 1: return b(i);
+    case 2: return (b(i) & 0x1F) << 6 | (b(i + 1) & 0x3F);
+    case 3: return (b(i) & 0x0F) << 12 | (b(i + 1) & 0x3F) << 6 | (b(i + 2) & 0x3F);
+    default: return (b(i) & 0x07) << 18 | (b(i + 1) & 0x3F) << 12 | (b(i + 2) & 0x3F) << 6 | (b(i + 3) & 0x3F);
+  }
+}
+
+bool bosluk_mu(char32_t c) {
+  switch (c) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
+    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+}  // namespace
+
+bool utf8_gecerli(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    auto n = dizi_boyu(s, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string utf8_kayipli(std::string_view s) {
+  std::string r;
+  r.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    if (auto n = dizi_boyu(s, i)) {
+      r.append(s.substr(i, n));
+      i += n;
+    } else {
+      r.append("\xEF\xBF\xBD");
+      i += gecersiz_boyu(s, i);
+    }
+  }
+  return r;
+}
+
+std::string_view utf8_kes(std::string_view s, std::size_t en_cok) {
+  std::size_t i = 0;
+  for (std::size_t sayi = 0; i < s.size() && sayi < en_cok; ++sayi) {
+    auto n = dizi_boyu(s, i);
+    i += n ? n : 1;
+  }
+  return s.substr(0, i);
+}
+
+std::size_t utf8_uzunluk(std::string_view s) {
+  std::size_t sayi = 0;
+  for (std::size_t i = 0; i < s.size(); ++sayi) {
+    auto n = dizi_boyu(s, i);
+    i += n ? n : 1;
+  }
+  return sayi;
+}
+
+std::string_view bosluk_kirp(std::string_view s) {
+  std::size_t bas = 0;
+  while (bas < s.size()) {
+    auto n = dizi_boyu(s, bas);
+    if (n == 0 || !bosluk_mu(kod_noktasi(s, bas, n))) break;
+    bas += n;
+  }
+  std::size_t son = s.size();
+  while (son > bas) {
+    // step back to the start of the last code point
+    std::size_t k = son - 1;
+    while (k > bas && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80) --k;
+    auto n = dizi_boyu(s, k);
+    if (n == 0 || k + n != son || !bosluk_mu(kod_noktasi(s, k, n))) break;
+    son = k;
+  }
+  return s.substr(bas, son - bas);
+}
+
+}  // namespace ortak

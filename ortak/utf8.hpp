@@ -1,0 +1,22 @@
+#pragma once
+// UTF-8 text helpers for names and texts that come from peers and pages.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ortak {
+
+bool utf8_gecerli(std::string_view s);
+
+// Invalid sequences become U+FFFD, one per maximal invalid subpart.
+std::string utf8_kayipli(std::string_view s);
+
+// The first `en_cok` code points of valid UTF-8 text.
+std::string_view utf8_kes(std::string_view s, std::size_t en_cok);
+
+std::size_t utf8_uzunluk(std::string_view s);
+
+// Strips Unicode white space (White_Space property) at both ends of valid UTF-8 text.
+std::string_view bosluk_kirp(std::string_view s);
+
+}  // namespace ortak

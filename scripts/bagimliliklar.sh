@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need; does nothing when all are present.
+set -euo pipefail
+
+paketler=(
+  build-essential cmake ninja-build pkg-config git
+  clang-16 libclang-rt-16-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libasio-dev nlohmann-json3-dev libfmt-dev libsodium-dev
+  libngtcp2-dev libngtcp2-crypto-gnutls-dev libgnutls28-dev
+  libspng-dev libcurl4-gnutls-dev libusb-1.0-0-dev
+  libavcodec-dev libavutil-dev libswscale-dev libva-dev
+  libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-xtest0-dev
+  xvfb x11-utils
+)
+
+eksik=()
+for p in "${paketler[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || eksik+=("$p")
+done
+[ ${#eksik[@]} -eq 0 ] && exit 0
+
+echo "eksik paketler kuruluyor: ${eksik[*]}"
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${eksik[@]}"

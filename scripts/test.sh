@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test:
+#   1. all tests in the ordinary build;
+#   2. the network and session tests again under AddressSanitizer;
+#   3. the fuzz targets, built only (scripts/fuzz.sh runs them).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/bagimliliklar.sh
+[ -f web/package.json ] && bash scripts/web.sh kur
+
+j=$(nproc)
+bash scripts/derle.sh build
+ctest --test-dir build --output-on-failure -j "$j" --timeout 300
+
+if [ ! -f build-asan/build.ninja ]; then
+  cmake -S . -B build-asan -G Ninja -DSANITIZE=address -DCMAKE_BUILD_TYPE=Debug >/dev/null
+fi
+cmake --build build-asan -j "$j" --target $(cat scripts/asan-hedefleri.txt)
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$j" --timeout 600 \
+  -R "$(cat scripts/asan-testleri.txt | paste -sd'|')"
+
+if [ ! -f build-fuzz/build.ninja ]; then
+  CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DFUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build build-fuzz -j "$j" --target fuzzlar
+echo "fuzz hedefleri derlendi"
