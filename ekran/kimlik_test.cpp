@@ -62,6 +62,15 @@ class KimlikDosyasi : public ::testing::Test {
     fs::remove_all(klasor);
   }
   void TearDown() override { fs::remove_all(klasor); }
+
+  // Puts `icerik` into kimlik.hex and loads it.
+  ortak::Sonuc<Kimlik> yazip_yukle(const std::string& icerik) {
+    fs::create_directories(klasor);
+    if (auto r = ortak::atomik_yaz(yol(), icerik); !r) return ortak::hata(r.error());
+    return kimlik_yukle(yol());
+  }
+  fs::path yol() const { return klasor / "kimlik.hex"; }
+
   fs::path klasor;
 };
 
@@ -151,14 +160,11 @@ TEST_F(KimlikDosyasi, OkunanDosyaDegismez) {
   for (auto& c : buyuk) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const std::vector<std::string> icerikler{dogru, buyuk, dogru + "\n", dogru + "\r\n", "  \t" + dogru + " \n",
                                            "\xE3\x80\x80" + dogru};  // ideographic space is white space too
-  fs::create_directories(klasor);
-  auto yol = klasor / "kimlik.hex";
   for (auto& icerik : icerikler) {
-    ASSERT_TRUE(ortak::atomik_yaz(yol, icerik));
-    auto k = kimlik_yukle(yol);
+    auto k = yazip_yukle(icerik);
     ASSERT_TRUE(k) << k.error().mesaj;
     EXPECT_EQ(k->acik(), ACIK1) << icerik;
-    EXPECT_EQ(*ortak::dosya_oku(yol), icerik);
+    EXPECT_EQ(*ortak::dosya_oku(yol()), icerik);
   }
 }
 
@@ -167,17 +173,15 @@ TEST_F(KimlikDosyasi, BozukDosyaYeniKimlikleDegisir) {
   const std::vector<std::string> icerikler{
       dogru.substr(0, 62), dogru + "ab", dogru.substr(0, 63) + "g", dogru.substr(0, 63), "", "\xFF" + dogru,
       dogru.substr(0, 32) + " " + dogru.substr(32)};
-  fs::create_directories(klasor);
-  auto yol = klasor / "kimlik.hex";
   for (auto& icerik : icerikler) {
-    ASSERT_TRUE(ortak::atomik_yaz(yol, icerik));
-    auto k = kimlik_yukle(yol);
+    auto k = yazip_yukle(icerik);
     ASSERT_TRUE(k) << k.error().mesaj;
-    auto yazilan = *ortak::dosya_oku(yol);
+    auto yazilan = *ortak::dosya_oku(yol());
     EXPECT_EQ(yazilan, ortak::onaltilik_yaz(k->tohum())) << icerik;
     EXPECT_EQ(yazilan.size(), 64u);
+    EXPECT_EQ(yazilan.find_first_not_of("0123456789abcdef"), std::string::npos);
     EXPECT_NE(k->acik(), ACIK1);
-    auto tekrar = kimlik_yukle(yol);
+    auto tekrar = kimlik_yukle(yol());
     ASSERT_TRUE(tekrar);
     EXPECT_EQ(tekrar->acik(), k->acik());
   }
