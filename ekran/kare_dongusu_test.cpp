@@ -19,7 +19,8 @@ struct KareIsParcacigi {
   std::optional<ortak::Alici<KodluPaket>> paketler;
   std::future<ortak::Sonuc<>> sonuc;
 
-  explicit KareIsParcacigi(test::SahteAyar ayar = {}) : fabrika(ayar) {
+  explicit KareIsParcacigi(bool tikanik_baslar = false) {
+    tikanik = tikanik_baslar;
     EkranAyari e;
     e.codec = Kodek::H264;
     auto cift = fabrika.olustur(e, CihazAyari{}, 8000);
@@ -74,8 +75,7 @@ TEST(OturumKareDongusu, KomutlarGelisSirasiylaUygulanir) {
 }
 
 TEST(OturumKareDongusu, TikaniklikteYalnizAnahtarKareGelir) {
-  KareIsParcacigi k;
-  k.tikanik = true;
+  KareIsParcacigi k(true);
   std::this_thread::sleep_for(60ms);
   k.dur = true;
   ASSERT_EQ(k.sonuc.wait_for(5s), std::future_status::ready);
