@@ -104,11 +104,11 @@ TEST(CihazAyariJson, Retler) {
 
 TEST(CihazAyariJson, ArayuzOkuyucusuCerceveninAyristirdigiDegeriOkur) {
   auto j = nlohmann::json::parse(R"({"yerlesim": "Ust", "kayma": 500, "hz": null})");
-  auto r = cihaz_ayari_oku(json::nlohmann_den(j));
+  auto r = cihaz_ayari_oku(json::nlohmann_den(j).value());
   ASSERT_TRUE(r);
   EXPECT_EQ(r->yerlesim, Yerlesim::Ust);
   EXPECT_EQ(r->kayma, 500);
-  EXPECT_EQ(cihaz_ayari_oku(json::nlohmann_den(nlohmann::json::parse(R"({"hz": 60.0})"))).error().mesaj,
+  EXPECT_EQ(cihaz_ayari_oku(json::nlohmann_den(nlohmann::json::parse(R"({"hz": 60.0})")).value()).error().mesaj,
             "invalid type: floating point `60.0`, expected u32");
 }
 

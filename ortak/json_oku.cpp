@@ -10,12 +10,13 @@
 
 namespace ortak::json {
 
-bool Deger::operator==(const Deger&) const = default;
+bool Deger::operator==(const Deger& o) const { return v == o.v; }
 
 namespace {
 
 // Deeper nesting is refused: nothing we read nests like that, and the tree is freed recursively.
 constexpr std::size_t kEnDerin = 128;
+constexpr const char* kDerinlikHatasi = "recursion limit exceeded";
 
 // Builds the tree from the parser's events, keeping every member and the kind of every number.
 class Kurucu final : public nlohmann::json_sax<nlohmann::json> {
@@ -74,7 +75,7 @@ class Kurucu final : public nlohmann::json_sax<nlohmann::json> {
   }
   bool ac(Deger d) {
     if (acik_.size() >= kEnDerin) {
-      sorun = Hata{"recursion limit exceeded"};
+      sorun = Hata{kDerinlikHatasi};
       return false;
     }
     acik_.push_back(yerlestir(std::move(d)));
@@ -111,7 +112,9 @@ Sonuc<Deger> ayristir(std::string_view metin) {
   return std::move(k.kok);
 }
 
-Deger nlohmann_den(const nlohmann::json& j) {
+namespace {
+
+std::optional<Deger> donustur(const nlohmann::json& j, std::size_t derinlik) {
   using T = nlohmann::json::value_t;
   switch (j.type()) {
     case T::boolean: return Deger{j.get<bool>()};
@@ -124,19 +127,37 @@ Deger nlohmann_den(const nlohmann::json& j) {
     case T::number_float: return Deger{Kesirli{j.get<double>(), j.dump()}};
     case T::string: return Deger{j.get<std::string>()};
     case T::array: {
+      if (derinlik >= kEnDerin) return std::nullopt;
       Deger::Dizi d;
       d.reserve(j.size());
-      for (auto& e : j) d.push_back(nlohmann_den(e));
+      for (auto& e : j) {
+        auto x = donustur(e, derinlik + 1);
+        if (!x) return x;
+        d.push_back(std::move(*x));
+      }
       return Deger{std::move(d)};
     }
     case T::object: {
+      if (derinlik >= kEnDerin) return std::nullopt;
       Deger::Nesne n;
       n.reserve(j.size());
-      for (auto& [ad, e] : j.items()) n.push_back(Uye{ad, nlohmann_den(e)});
+      for (auto& [ad, e] : j.items()) {
+        auto x = donustur(e, derinlik + 1);
+        if (!x) return x;
+        n.push_back(Uye{ad, std::move(*x)});
+      }
       return Deger{std::move(n)};
     }
     default: return Deger{nullptr};
   }
+}
+
+}  // namespace
+
+Sonuc<Deger> nlohmann_den(const nlohmann::json& j) {
+  auto d = donustur(j, 0);
+  if (!d) return hata(kDerinlikHatasi);
+  return std::move(*d);
 }
 
 Hata gecersiz_tur(const Deger& bulunan, std::string_view beklenen) {

@@ -48,8 +48,8 @@ struct Uye {
 // 128 levels is refused (our records nest four deep). The message is the parser's.
 Sonuc<Deger> ayristir(std::string_view metin);
 
-// A value that another JSON library already parsed (each member name once).
-Deger nlohmann_den(const nlohmann::json& j);
+// A value that another JSON library already parsed (each member name once); the same depth limit.
+Sonuc<Deger> nlohmann_den(const nlohmann::json& j);
 
 // Refusal messages. `beklenen` names what the reader wanted: "u32", "a string", "struct CihazAyari".
 Hata gecersiz_tur(const Deger& bulunan, std::string_view beklenen);    // "invalid type: ..."

@@ -188,10 +188,22 @@ TEST(JsonKayit, IsaretliVeKesirliSinirlar) {
 
 TEST(JsonKayit, BaskaKutuphaneninAyristirdigiDeger) {
   auto j = nlohmann::json::parse(R"({"ad": "x", "sayi": 3, "isaretli": -4, "kesirli": 0.25, "renk": "Mavi"})");
-  EXPECT_EQ(oku<Ornek>(nlohmann_den(j)),
+  EXPECT_EQ(oku<Ornek>(nlohmann_den(j).value()),
             (Ornek{.ad = "x", .sayi = 3, .renk = Renk::Mavi, .isaretli = -4, .kesirli = 0.25}));
-  EXPECT_EQ(oku<Ornek>(nlohmann_den(nlohmann::json{{"ad", ""}, {"sayi", 1.0}})).error().mesaj,
+  EXPECT_EQ(oku<Ornek>(nlohmann_den(nlohmann::json{{"ad", ""}, {"sayi", 1.0}}).value()).error().mesaj,
             "invalid type: floating point `1.0`, expected u8");
   // A non-negative integer built as a signed one is still an integer that fits.
-  EXPECT_EQ(oku<Ornek>(nlohmann_den(nlohmann::json{{"ad", ""}, {"sayi", std::int64_t{9}}}))->sayi, 9);
+  EXPECT_EQ(oku<Ornek>(nlohmann_den(nlohmann::json{{"ad", ""}, {"sayi", std::int64_t{9}}}).value())->sayi, 9);
+}
+
+TEST(JsonKayit, BaskaKutuphaneninDegerindeDerinlikSiniri) {
+  auto ic_ice = [](std::size_t n) {
+    auto j = nlohmann::json::array();
+    for (std::size_t i = 1; i < n; ++i) j = nlohmann::json::array({std::move(j)});
+    return j;
+  };
+  EXPECT_TRUE(nlohmann_den(ic_ice(128)));
+  auto r = nlohmann_den(ic_ice(129));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().mesaj, "recursion limit exceeded");
 }
