@@ -44,8 +44,9 @@ struct Uye {
   bool operator==(const Uye&) const = default;
 };
 
-// The whole text as one JSON value, with nothing but white space after it; nesting deeper than
-// 128 levels is refused (our records nest four deep). The message is the parser's.
+// The whole text as one JSON value, with nothing but white space after it (a leading UTF-8
+// byte-order mark is skipped); nesting deeper than 128 levels is refused (our records nest four
+// deep). The message is the parser's, with its line and column.
 Sonuc<Deger> ayristir(std::string_view metin);
 
 // A value that another JSON library already parsed (each member name once); the same depth limit.

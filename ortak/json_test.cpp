@@ -69,6 +69,7 @@ TEST(JsonAyristir, JsonOlmayanMetinReddedilir) {
     EXPECT_FALSE(ayristir(metin)) << metin;
   }
   EXPECT_TRUE(ayristir(" [ ] \n\t\r"));
+  EXPECT_TRUE(ayristir("\xEF\xBB\xBF[]"));  // as Windows editors save it
   auto r = ayristir("[1] x");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().mesaj.find("[json.exception"), std::string::npos) << r.error().mesaj;
