@@ -141,20 +141,37 @@ struct Bicim<std::vector<T>> {
   }
 };
 
+// A fixed-length array read into the given variables in order ("a tuple of size n"), and written
+// from them: for small records stored as arrays, such as [width, height, refresh rate].
+template <class... T>
+Sonuc<> demete_oku(const Deger& d, T&... hedefler) {
+  auto e = demet_oku(d, sizeof...(T));
+  if (!e) return std::unexpected(std::move(e.error()));
+  std::size_t i = 0;
+  Sonuc<> sonuc;
+  auto bir = [&](auto& hedef) {
+    if (!sonuc) return;
+    auto x = Bicim<std::remove_cvref_t<decltype(hedef)>>::oku((*e)[i++]);
+    if (x) hedef = std::move(*x);
+    else sonuc = std::unexpected(std::move(x.error()));
+  };
+  (bir(hedefler), ...);
+  return sonuc;
+}
+
+template <class... T>
+nlohmann::ordered_json demet_yaz(const T&... degerler) {
+  return nlohmann::ordered_json::array({Bicim<T>::yaz(degerler)...});
+}
+
 template <class A, class B>
 struct Bicim<std::pair<A, B>> {
   static Sonuc<std::pair<A, B>> oku(const Deger& d) {
-    auto e = demet_oku(d, 2);
-    if (!e) return std::unexpected(std::move(e.error()));
-    auto a = Bicim<A>::oku((*e)[0]);
-    if (!a) return std::unexpected(std::move(a.error()));
-    auto b = Bicim<B>::oku((*e)[1]);
-    if (!b) return std::unexpected(std::move(b.error()));
-    return std::pair<A, B>{std::move(*a), std::move(*b)};
+    std::pair<A, B> p;
+    if (auto r = demete_oku(d, p.first, p.second); !r) return std::unexpected(std::move(r.error()));
+    return p;
   }
-  static nlohmann::ordered_json yaz(const std::pair<A, B>& p) {
-    return nlohmann::ordered_json::array({Bicim<A>::yaz(p.first), Bicim<B>::yaz(p.second)});
-  }
+  static nlohmann::ordered_json yaz(const std::pair<A, B>& p) { return demet_yaz(p.first, p.second); }
 };
 
 template <class T>
