@@ -20,3 +20,8 @@ pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 add_library(asio::asio INTERFACE IMPORTED)
 target_compile_definitions(asio::asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
 target_link_libraries(asio::asio INTERFACE Threads::Threads)
+# g++ 12 sees a large coroutine frame's allocation inlined down to aligned_alloc but not asio's
+# matching deallocation, and warns falsely on every such frame.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(asio::asio INTERFACE -Wno-mismatched-new-delete)
+endif()
