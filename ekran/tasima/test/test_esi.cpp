@@ -1,0 +1,74 @@
+#include "ekran/tasima/test/test_esi.hpp"
+
+#include <random>
+
+#include <asio/strand.hpp>
+
+#include "ekran/tasima/udp_soketi.hpp"
+
+namespace ekran::tasima::test {
+
+namespace {
+
+ortak::Sonuc<UcNoktaPtr> uc_kur(asio::any_io_executor yurutucu, asio::ip::udp::endpoint yerel,
+                                const SoketSarici& sarici, UcNoktaAyari ayar) {
+  asio::any_io_executor serit = asio::make_strand(yurutucu);
+  auto soket = udp_soketi_ac(serit, yerel);
+  if (!soket) return ortak::hata(soket.error());
+  auto s = std::move(*soket);
+  if (sarici) s = sarici(serit, std::move(s));
+  return uc_nokta_kur(serit, std::move(s), std::move(ayar));
+}
+
+}  // namespace
+
+ortak::Sonuc<TestEsi> TestEsi::kur(asio::any_io_executor yurutucu, TestEsiAyari ayar) {
+  auto tasima = ayar.tasima;
+  if (!tasima) {
+    auto t = tasima_ayari();
+    t->tek_yonlu_akis = std::uint64_t{1} << 40;
+    tasima = t;
+  }
+  auto istemci = kablo_istemci_ayari(ayar.alpn, tasima);
+  if (!istemci) return ortak::hata(istemci.error());
+  auto uc = uc_kur(std::move(yurutucu), ayar.yerel, ayar.sarici, UcNoktaAyari{.istemci = std::move(*istemci)});
+  if (!uc) return ortak::hata(uc.error());
+  return TestEsi{std::move(*uc)};
+}
+
+ortak::Sonuc<UcNoktaPtr> test_sunucusu(asio::any_io_executor yurutucu, TasimaAyariPtr tasima, SoketSarici sarici,
+                                       std::string_view alpn) {
+  auto sunucu = tasima ? kablo_sunucu_ayari(alpn, std::move(tasima)) : sunucu_ayari(alpn);
+  if (!sunucu) return ortak::hata(sunucu.error());
+  return uc_kur(std::move(yurutucu), {asio::ip::address_v4::loopback(), 0}, sarici,
+                UcNoktaAyari{.sunucu = std::move(*sunucu)});
+}
+
+asio::awaitable<ortak::Sonuc<std::vector<std::uint8_t>>> hepsini_oku(AlAkisi& akis, std::size_t sinir) {
+  std::vector<std::uint8_t> hepsi;
+  std::vector<std::uint8_t> tampon(64 * 1024);
+  for (;;) {
+    auto n = co_await akis.oku(tampon);
+    if (!n) co_return ortak::hata(n.error());
+    if (*n == 0) co_return hepsi;
+    if (hepsi.size() + *n > sinir) co_return ortak::hata("akış sınırı aştı");
+    hepsi.insert(hepsi.end(), tampon.begin(), tampon.begin() + static_cast<std::ptrdiff_t>(*n));
+  }
+}
+
+asio::awaitable<ortak::Sonuc<>> hepsini_yaz(GonderAkisi& akis, std::span<const std::uint8_t> veri) {
+  if (auto r = co_await akis.yaz(veri); !r) co_return r;
+  co_return co_await akis.bitir();
+}
+
+std::vector<std::uint8_t> ornek_veri(std::size_t boy, std::uint32_t tohum) {
+  std::vector<std::uint8_t> v(boy);
+  std::mt19937 r(tohum);
+  for (std::size_t i = 0; i < boy; i += 4) {
+    auto x = r();
+    for (std::size_t k = 0; k < 4 && i + k < boy; ++k) v[i + k] = static_cast<std::uint8_t>(x >> (8 * k));
+  }
+  return v;
+}
+
+}  // namespace ekran::tasima::test

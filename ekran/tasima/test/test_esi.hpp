@@ -1,0 +1,49 @@
+#pragma once
+// A stand-in for the tablet on the same transport: a client endpoint with the client settings that
+// connects to a host as the device does, and a few stream helpers. Later tests build the device's
+// side of the session protocol on top of it.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <asio/any_io_executor.hpp>
+
+#include "ekran/etiketler.hpp"
+#include "ekran/tasima/uc_nokta.hpp"
+
+namespace ekran::tasima::test {
+
+// Puts a decorator around a fresh socket; gets the strand the endpoint will run on.
+using SoketSarici =
+    std::function<std::unique_ptr<DatagramSoketi>(asio::any_io_executor serit, std::unique_ptr<DatagramSoketi>)>;
+
+struct TestEsiAyari {
+  std::string alpn{ALPN};
+  // Null: tasima_ayari() with room for very many unidirectional streams. ngtcp2 0.12 never retires
+  // a stream the peer opened for sending only, so a receiver of one video stream per frame must
+  // grant them all up front.
+  TasimaAyariPtr tasima;
+  asio::ip::udp::endpoint yerel{asio::ip::address_v4::loopback(), 0};
+  SoketSarici sarici;
+};
+
+class TestEsi {
+ public:
+  static ortak::Sonuc<TestEsi> kur(asio::any_io_executor yurutucu, TestEsiAyari ayar = {});
+  asio::awaitable<ortak::Sonuc<BaglantiPtr>> baglan(asio::ip::udp::endpoint host) { return uc_nokta->baglan(host); }
+  UcNoktaPtr uc_nokta;
+};
+
+// A server endpoint on 127.0.0.1 with a free port, as the host's listener makes it.
+ortak::Sonuc<UcNoktaPtr> test_sunucusu(asio::any_io_executor yurutucu, TasimaAyariPtr tasima = nullptr,
+                                       SoketSarici sarici = {}, std::string_view alpn = ALPN);
+
+// Every byte up to the end of the stream; more than `sinir` is an error.
+asio::awaitable<ortak::Sonuc<std::vector<std::uint8_t>>> hepsini_oku(AlAkisi& akis, std::size_t sinir);
+// Writes everything and finishes the stream.
+asio::awaitable<ortak::Sonuc<>> hepsini_yaz(GonderAkisi& akis, std::span<const std::uint8_t> veri);
+// Deterministic filler bytes for transfers that are checked at the other end.
+std::vector<std::uint8_t> ornek_veri(std::size_t boy, std::uint32_t tohum = 1);
+
+}  // namespace ekran::tasima::test
