@@ -68,7 +68,8 @@ class AkisIc {
   // Copies unread bytes into `hedef`; the count.
   std::size_t oku(std::span<std::uint8_t> hedef);
 
-  bool kapandi = false;  // QUIC has closed the stream
+  bool kapandi = false;      // QUIC has closed the stream
+  bool kredi_dondu = false;  // the peer may open another stream in its place
 };
 
 class QuicGonderAkisi final : public GonderAkisi {

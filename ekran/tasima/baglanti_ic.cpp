@@ -95,6 +95,7 @@ struct Geri {
     auto a = std::move(it->second);
     c.akislar_.erase(it);
     a->kapandi = true;
+    a->kredi_dondu = true;  // QUIC counts the stream as closed itself
     bool hatali = bayrak & NGTCP2_STREAM_CLOSE_FLAG_APP_ERROR_CODE_SET;
     if (a->gonderir && !a->gonderme_hatasi && hatali) {
       a->gonderme_hatasi = fmt::format("akış karşı taraftan durduruldu (kod {})", kod);
@@ -117,6 +118,7 @@ struct Geri {
     a->gelen_basi = 0;
     a->gelen_boy = 0;
     a->okuma.uyandir();
+    c.uzak_tek_yonlu_bitti(*a);
     return 0;
   }
 
@@ -630,6 +632,16 @@ AkisIc* BaglantiIc::uzak_akis(std::int64_t id) {
   return sonuc;
 }
 
+void BaglantiIc::uzak_tek_yonlu_bitti(AkisIc& a) {
+  // ngtcp2 0.12 never closes a stream the peer opened for sending only, so it never grants the peer
+  // another one in its place: we do, once our side is done with it. (ngtcp2 still keeps a small
+  // record of each such stream until the connection ends.)
+  if (a.gonderir || a.kredi_dondu || durum_ != Durum::Acik) return;
+  a.kredi_dondu = true;
+  ngtcp2_conn_extend_max_streams_uni(conn_, 1);
+  yazma_planla();
+}
+
 void BaglantiIc::krediyi_geri_ver(AkisIc& a, std::uint64_t n) {
   ngtcp2_conn_extend_max_stream_offset(conn_, a.id, n);
   ngtcp2_conn_extend_max_offset(conn_, n);
@@ -724,6 +736,7 @@ awaitable<ortak::Sonuc<std::size_t>> BaglantiIc::oku(std::shared_ptr<BaglantiIc>
     }
     if (a->fin_geldi) {
       a->fin_okundu = true;
+      b->uzak_tek_yonlu_bitti(*a);
       co_return 0;
     }
     if (b->durum_ != Durum::Acik) co_return ortak::hata(b->kapanis_hatasi());
@@ -759,6 +772,7 @@ void BaglantiIc::durdur(AkisIc& a, std::uint64_t kod) {
   a.gelen_basi = 0;
   a.gelen_boy = 0;
   a.okuma.uyandir();
+  uzak_tek_yonlu_bitti(a);
   yazma_planla();
 }
 

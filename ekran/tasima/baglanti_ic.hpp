@@ -101,6 +101,7 @@ class BaglantiIc : public std::enable_shared_from_this<BaglantiIc> {
   void yazma_listesine(AkisIc& a);
   void el_sikisma_bitti();
   void krediyi_geri_ver(AkisIc& a, std::uint64_t n);
+  void uzak_tek_yonlu_bitti(AkisIc& a);
 
   std::shared_ptr<UcNoktaIc> uc_;  // released at the end
   TasimaAyariPtr tasima_;

@@ -23,13 +23,7 @@ ortak::Sonuc<UcNoktaPtr> uc_kur(asio::any_io_executor yurutucu, asio::ip::udp::e
 }  // namespace
 
 ortak::Sonuc<TestEsi> TestEsi::kur(asio::any_io_executor yurutucu, TestEsiAyari ayar) {
-  auto tasima = ayar.tasima;
-  if (!tasima) {
-    auto t = tasima_ayari();
-    t->tek_yonlu_akis = std::uint64_t{1} << 40;
-    tasima = t;
-  }
-  auto istemci = kablo_istemci_ayari(ayar.alpn, tasima);
+  auto istemci = ayar.tasima ? kablo_istemci_ayari(ayar.alpn, ayar.tasima) : istemci_ayari(ayar.alpn);
   if (!istemci) return ortak::hata(istemci.error());
   auto uc = uc_kur(std::move(yurutucu), ayar.yerel, ayar.sarici, UcNoktaAyari{.istemci = std::move(*istemci)});
   if (!uc) return ortak::hata(uc.error());

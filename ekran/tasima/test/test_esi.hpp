@@ -20,10 +20,7 @@ using SoketSarici =
 
 struct TestEsiAyari {
   std::string alpn{ALPN};
-  // Null: tasima_ayari() with room for very many unidirectional streams. ngtcp2 0.12 never retires
-  // a stream the peer opened for sending only, so a receiver of one video stream per frame must
-  // grant them all up front.
-  TasimaAyariPtr tasima;
+  TasimaAyariPtr tasima;  // null: tasima_ayari()
   asio::ip::udp::endpoint yerel{asio::ip::address_v4::loopback(), 0};
   SoketSarici sarici;
 };
