@@ -207,7 +207,7 @@ ortak::Sonuc<gnutls_session_t> oturum_ac(unsigned bayraklar, gnutls_priority_t o
   if ((r = gnutls_priority_set(s, oncelik)) < 0) return hata(r);
   if ((r = gnutls_credentials_set(s, GNUTLS_CRD_CERTIFICATE, kimlik)) < 0) return hata(r);
   auto p = datum(alpn);
-  if ((r = gnutls_alpn_set_protocols(s, &p, 1, GNUTLS_ALPN_MANDATORY)) < 0) return hata(r);
+  if (!alpn.empty() && (r = gnutls_alpn_set_protocols(s, &p, 1, GNUTLS_ALPN_MANDATORY)) < 0) return hata(r);
   if (sunucu) {
     gnutls_handshake_set_hook_function(s, GNUTLS_HANDSHAKE_CLIENT_HELLO, GNUTLS_HOOK_POST, alpn_sart);
   } else {

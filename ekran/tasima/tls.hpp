@@ -51,7 +51,7 @@ ortak::Sonuc<SunucuAyari> sunucu_ayari(std::string_view alpn, const SertifikaCif
 
 // Client settings: TLS 1.3 only, offers exactly `alpn`, accepts any server certificate (chain,
 // name, validity are not looked at) while TLS still checks the server's CertificateVerify against
-// the key of the certificate it presented; no client certificate.
+// the key of the certificate it presented; no client certificate. An empty `alpn` offers none.
 ortak::Sonuc<IstemciAyari> istemci_ayari(std::string_view alpn);
 
 // The cable variants: the same settings with the given transport settings in place. On failure the

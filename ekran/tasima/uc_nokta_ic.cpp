@@ -120,7 +120,7 @@ void UcNoktaIc::bitti(BaglantiIc* b) { hepsi_.erase(b); }
 
 bool UcNoktaIc::gonder(const asio::ip::udp::endpoint& hedef, std::span<const std::uint8_t> veri, std::size_t parca,
                        BaglantiIc& b) {
-  if (kapali_) return true;
+  if (soket_kapali_) return true;
   if (!tikali_ && soket_->gonder(hedef, veri, parca)) return true;
   if (!tikali_) {
     tikali_ = true;
@@ -144,7 +144,7 @@ void UcNoktaIc::tikaliyken_bekle(BaglantiIc& b) {
 awaitable<void> UcNoktaIc::bosalt(std::shared_ptr<UcNoktaIc> u) {
   for (;;) {
     auto r = co_await u->soket_->yazilabilir();
-    if (!r || u->kapali_) co_return;
+    if (!r || u->soket_kapali_) co_return;
     if (u->soket_->gonder(u->bekleyen_hedef_, u->bekleyen_, u->bekleyen_parca_)) break;
   }
   u->tikali_ = false;
@@ -191,6 +191,7 @@ void UcNoktaIc::kapat(std::uint64_t kod, const std::string& neden) {
   hepsi_.clear();
   cidler_.clear();
   soket_->kapat();
+  soket_kapali_ = true;
   kabul_kuyrugu_.clear();
   kabul_sinyali_.uyandir();
   yazmayi_bekleyenler_.clear();

@@ -83,7 +83,8 @@ class UcNoktaIc : public std::enable_shared_from_this<UcNoktaIc> {
   asio::any_io_executor serit_;
   std::unique_ptr<DatagramSoketi> soket_;
   UcNoktaAyari ayar_;
-  bool kapali_ = false;
+  bool kapali_ = false;        // no new connections; the close packets still go out
+  bool soket_kapali_ = false;
   std::array<std::uint8_t, 32> sifirlama_sirri_{};
   ngtcp2_sockaddr_union yerel_adres_{};
   ngtcp2_socklen yerel_boy_ = 0;

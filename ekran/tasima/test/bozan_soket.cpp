@@ -53,8 +53,8 @@ struct BozanSoket::Ic {
 };
 
 BozanSoket::BozanSoket(asio::any_io_executor serit, std::unique_ptr<DatagramSoketi> ic, Bozma giden, Bozma gelen,
-                       std::uint64_t tohum)
-    : ic_(std::make_shared<Ic>()), denetim_(std::make_shared<Denetim>()) {
+                       std::uint64_t tohum, std::shared_ptr<Denetim> denetim)
+    : ic_(std::make_shared<Ic>()), denetim_(std::move(denetim)) {
   ic_->serit = std::move(serit);
   ic_->soket = std::move(ic);
   ic_->giden = giden;
@@ -140,6 +140,12 @@ asio::awaitable<ortak::Sonuc<std::size_t>> BozanSoket::al(std::span<AlinanDatagr
 void BozanSoket::kapat() {
   ic_->kapali = true;
   ic_->soket->kapat();
+}
+
+SoketSarici bozan(Bozma giden, Bozma gelen, std::uint64_t tohum, std::shared_ptr<BozanSoket::Denetim> denetim) {
+  return [=](asio::any_io_executor serit, std::unique_ptr<DatagramSoketi> s) -> std::unique_ptr<DatagramSoketi> {
+    return std::make_unique<BozanSoket>(std::move(serit), std::move(s), giden, gelen, tohum, denetim);
+  };
 }
 
 // --- two sockets in memory ---

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <vector>
 
@@ -31,23 +30,23 @@ enum class Yon { Giden, Gelen };
 
 class BozanSoket final : public DatagramSoketi {
  public:
-  // `serit` must be the strand the endpoint runs on (give the same one to uc_nokta_kur): delayed
-  // datagrams are sent from its timers.
-  BozanSoket(asio::any_io_executor serit, std::unique_ptr<DatagramSoketi> ic, Bozma giden, Bozma gelen,
-             std::uint64_t tohum);
-  ~BozanSoket() override;
-
-  // The controls below may be used from any thread.
+  // Controls and counters; usable from any thread.
   struct Denetim {
     std::atomic<bool> karanlik{false};          // drop everything both ways
     std::atomic<std::uint64_t> giden_bayt{0};   // what the endpoint tried to send
     std::atomic<std::uint64_t> gelen_bayt{0};   // what reached the endpoint
     std::atomic<std::uint64_t> giden_datagram{0};
     std::atomic<std::size_t> en_buyuk_giden{0};
-    std::mutex kilit;
-    // Return false to drop; looked at before the random faults. Set before the traffic starts.
+    // Return false to drop; looked at before the random faults. Set before the socket is made.
     std::function<bool(Yon, std::span<const std::uint8_t>)> suzgec;
   };
+
+  // `serit` must be the strand the endpoint runs on (give the same one to uc_nokta_kur): delayed
+  // datagrams are sent from its timers.
+  BozanSoket(asio::any_io_executor serit, std::unique_ptr<DatagramSoketi> ic, Bozma giden, Bozma gelen,
+             std::uint64_t tohum, std::shared_ptr<Denetim> denetim = std::make_shared<Denetim>());
+  ~BozanSoket() override;
+
   const std::shared_ptr<Denetim>& denetim() const { return denetim_; }
 
   asio::ip::udp::endpoint yerel_adres() const override;
@@ -63,6 +62,13 @@ class BozanSoket final : public DatagramSoketi {
   std::shared_ptr<Ic> ic_;
   std::shared_ptr<Denetim> denetim_;
 };
+
+// Puts a decorator around a fresh socket; gets the strand the endpoint will run on.
+using SoketSarici =
+    std::function<std::unique_ptr<DatagramSoketi>(asio::any_io_executor serit, std::unique_ptr<DatagramSoketi>)>;
+
+// A SoketSarici that wraps the socket in a BozanSoket with these faults and controls.
+SoketSarici bozan(Bozma giden, Bozma gelen, std::uint64_t tohum, std::shared_ptr<BozanSoket::Denetim> denetim);
 
 // Two sockets joined in memory, like the two ends of a cable link: fixed addresses, datagrams of
 // up to `boy` bytes (longer ones are cut), never full; a datagram sent after the other end is gone

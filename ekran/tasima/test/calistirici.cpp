@@ -2,9 +2,19 @@
 
 #include <atomic>
 
+#include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
 namespace ekran::tasima::test {
+
+asio::awaitable<void> uyu(std::chrono::milliseconds sure) {
+  asio::steady_timer t(co_await asio::this_coro::executor, sure);
+  std::error_code ec;
+  co_await t.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+}
 
 Calistirici::~Calistirici() {
   std::atomic<bool> bitti{false};

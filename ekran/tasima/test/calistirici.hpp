@@ -12,6 +12,9 @@
 
 namespace ekran::tasima::test {
 
+// Sleeps inside a coroutine.
+asio::awaitable<void> uyu(std::chrono::milliseconds sure);
+
 class Calistirici {
  public:
   explicit Calistirici(std::size_t is_parcacigi = 4) : havuz_(is_parcacigi) {}

@@ -10,13 +10,10 @@
 #include <asio/any_io_executor.hpp>
 
 #include "ekran/etiketler.hpp"
+#include "ekran/tasima/test/bozan_soket.hpp"
 #include "ekran/tasima/uc_nokta.hpp"
 
 namespace ekran::tasima::test {
-
-// Puts a decorator around a fresh socket; gets the strand the endpoint will run on.
-using SoketSarici =
-    std::function<std::unique_ptr<DatagramSoketi>(asio::any_io_executor serit, std::unique_ptr<DatagramSoketi>)>;
 
 struct TestEsiAyari {
   std::string alpn{ALPN};
