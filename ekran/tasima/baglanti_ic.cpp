@@ -436,7 +436,11 @@ void BaglantiIc::yaz() {
       if (n == NGTCP2_ERR_STREAM_DATA_BLOCKED) {
         a->engelli = true;
       } else if (n == NGTCP2_ERR_STREAM_SHUT_WR || n == NGTCP2_ERR_STREAM_NOT_FOUND) {
-        if (!a->gonderme_hatasi) a->gonderme_hatasi = "akış kapandı";
+        // Only the peer's STOP_SENDING shuts a stream we still write to. Its queued bytes stop
+        // counting against the window: QUIC will not deliver them.
+        if (!a->gonderme_hatasi) a->gonderme_hatasi = "akış karşı taraftan durduruldu";
+        tampondaki_ -= a->serbest_birak();
+        pencere_sinyali_.uyandir();
       } else if (akis_bayti >= 0) {
         a->gonderilen += static_cast<std::uint64_t>(akis_bayti);
         if ((bayrak & NGTCP2_WRITE_STREAM_FLAG_FIN) && static_cast<std::size_t>(akis_bayti) == vbayt) a->fin_gitti = true;

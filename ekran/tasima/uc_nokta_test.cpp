@@ -82,7 +82,7 @@ TEST(TasimaBaglanti, KapanisKoduVeNedeniKarsiyaUlasir) {
       auto& kapatan = s.sunucu_kapatir ? *k : **i;
       auto& karsi = s.sunucu_kapatir ? **i : *k;
       // The other end is waiting for a stream when the close comes.
-      auto bekleyen = asio::co_spawn(co_await asio::this_coro::executor, karsi.tek_yonlu_kabul(), asio::use_awaitable);
+      Arkaplan bekleyen(co_await asio::this_coro::executor, karsi.tek_yonlu_kabul());
       kapatan.kapat(s.kod, s.neden);
       auto uzakta = co_await karsi.kapanis();
       EXPECT_EQ(uzakta.kod, s.kod);
@@ -92,7 +92,7 @@ TEST(TasimaBaglanti, KapanisKoduVeNedeniKarsiyaUlasir) {
       auto burada = co_await kapatan.kapanis();
       EXPECT_EQ(burada.neden, s.neden);
       EXPECT_FALSE(burada.uzaktan);
-      auto akis = co_await std::move(bekleyen);
+      auto akis = co_await bekleyen.sonuc();
       EXPECT_FALSE(akis);
       if (!akis && !s.neden.empty()) {
         EXPECT_NE(akis.error().mesaj.find(s.neden), std::string::npos);
@@ -160,10 +160,10 @@ TEST(TasimaBaglanti, UcNoktaKapanincaKabulBiterVePortBosalir) {
     EXPECT_TRUE(i && k);
     if (!i || !k) co_return;
     auto ex = co_await asio::this_coro::executor;
-    auto bekleyen = asio::co_spawn(ex, (*sunucu)->kabul(), asio::use_awaitable);
+    Arkaplan bekleyen(ex, (*sunucu)->kabul());
     co_await uyu(20ms);
     (*sunucu)->kapat(9, "kapanıyor");
-    EXPECT_EQ(co_await std::move(bekleyen), nullptr);
+    EXPECT_EQ(co_await bekleyen.sonuc(), nullptr);
     EXPECT_EQ(co_await (*sunucu)->kabul(), nullptr);
     auto son = co_await (*i)->kapanis();
     EXPECT_EQ(son.kod, 9u);

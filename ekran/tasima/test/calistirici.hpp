@@ -7,6 +7,9 @@
 #include <thread>
 
 #include <asio/co_spawn.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/experimental/concurrent_channel.hpp>
+#include <asio/use_awaitable.hpp>
 #include <asio/thread_pool.hpp>
 #include <asio/use_future.hpp>
 
@@ -14,6 +17,35 @@ namespace ekran::tasima::test {
 
 // Sleeps inside a coroutine.
 asio::awaitable<void> uyu(std::chrono::milliseconds sure);
+
+// A coroutine started at once (co_spawn with use_awaitable would wait until awaited), whose result
+// is awaited later.
+template <class T>
+class Arkaplan {
+ public:
+  Arkaplan(asio::any_io_executor yurutucu, asio::awaitable<T> is) : d_(std::make_shared<Durum>(yurutucu)) {
+    asio::co_spawn(yurutucu, std::move(is), [d = d_](std::exception_ptr e, T v) {
+      d->deger = std::move(v);
+      d->istisna = e;
+      d->bitti.try_send(std::error_code{}, 0);
+    });
+  }
+  asio::awaitable<T> sonuc() {
+    std::error_code ec;
+    co_await d_->bitti.async_receive(asio::redirect_error(asio::use_awaitable, ec));
+    if (d_->istisna) std::rethrow_exception(d_->istisna);
+    co_return std::move(d_->deger);
+  }
+
+ private:
+  struct Durum {
+    explicit Durum(asio::any_io_executor y) : bitti(y, 1) {}
+    T deger{};
+    std::exception_ptr istisna;
+    asio::experimental::concurrent_channel<void(std::error_code, int)> bitti;
+  };
+  std::shared_ptr<Durum> d_;
+};
 
 class Calistirici {
  public:
