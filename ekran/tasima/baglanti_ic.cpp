@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 
 #include <asio/co_spawn.hpp>
 #include <asio/post.hpp>
@@ -30,8 +27,6 @@ asio::ip::udp::endpoint uc_noktasi(const ngtcp2_addr& a) {
   e.resize(a.addrlen);
   return e;
 }
-
-void iz(void*, const char* f, ...) { va_list a; va_start(a, f); std::vfprintf(stderr, f, a); va_end(a); std::fputc('\n', stderr); }
 
 ortak::Hata iptal() { return ortak::Hata{"işlem iptal edildi"}; }
 
@@ -208,7 +203,6 @@ void BaglantiIc::ayarlari_doldur(ngtcp2_settings& s, ngtcp2_transport_params& p,
   s.initial_ts = ts;
   s.initial_rtt = ns(t.ilk_rtt);
   s.cc_algo = NGTCP2_CC_ALGO_BBR;
-  if (std::getenv("TASIMA_IZ")) s.log_printf = iz;
   // A handshake that makes no progress within the idle time-out will not make any.
   s.handshake_timeout = ns(t.bosta_kalma);
   if (t.mtu_kesfi) {

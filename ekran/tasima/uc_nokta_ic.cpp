@@ -66,6 +66,7 @@ awaitable<void> UcNoktaIc::alma_dongusu(std::shared_ptr<UcNoktaIc> u) {
 
 void UcNoktaIc::datagram_isle(const AlinanDatagram& d, ngtcp2_tstamp ts) {
   auto veri = std::span<const std::uint8_t>(d.tampon.data(), d.uzunluk);
+  if (veri.empty()) return;  // ngtcp2 asserts on an empty datagram
   ngtcp2_version_cid vc;
   int r = ngtcp2_pkt_decode_version_cid(&vc, veri.data(), veri.size(), CID_BOYU);
   if (r == NGTCP2_ERR_VERSION_NEGOTIATION) {
