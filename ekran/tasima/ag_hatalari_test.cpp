@@ -16,22 +16,13 @@ namespace {
 struct BozukAg {
   std::shared_ptr<BozanSoket::Denetim> sunucu_d = std::make_shared<BozanSoket::Denetim>();
   std::shared_ptr<BozanSoket::Denetim> istemci_d = std::make_shared<BozanSoket::Denetim>();
-  UcNoktaPtr sunucu;
-  std::optional<TestEsi> esi;
+  std::unique_ptr<UcCifti> u;
 
   BozukAg(Calistirici& c, Bozma sunucu_giden, Bozma istemci_giden, std::uint64_t tohum, TasimaAyariPtr t = nullptr,
-          Bozma sunucu_gelen = {}, Bozma istemci_gelen = {}) {
-    auto s = test_sunucusu(c.yurutucu(), t, bozan(sunucu_giden, sunucu_gelen, tohum, sunucu_d));
-    auto e = TestEsi::kur(c.yurutucu(),
-                          TestEsiAyari{.tasima = t, .sarici = bozan(istemci_giden, istemci_gelen, tohum + 1000, istemci_d)});
-    if (!s || !e) throw std::runtime_error("uç noktalar kurulamadı");
-    sunucu = *s;
-    esi = std::move(*e);
-  }
-  ~BozukAg() {
-    sunucu->kapat(0, "");
-    esi->uc_nokta->kapat(0, "");
-  }
+          Bozma sunucu_gelen = {}, Bozma istemci_gelen = {})
+      : u(UcCifti::kur(c.yurutucu(),
+                       TestEsiAyari{.tasima = t, .sarici = bozan(istemci_giden, istemci_gelen, tohum + 1000, istemci_d)},
+                       t, bozan(sunucu_giden, sunucu_gelen, tohum, sunucu_d))) {}
 };
 
 // `veri` from the client to the server on one stream; true when it arrives whole.
@@ -55,9 +46,9 @@ TEST(TasimaAgHatalari, ElSikismaIkiYondeYuzdeOtuzKayiptaTamamlanir) {
   for (std::uint64_t tohum : {1, 2, 3}) {
     BozukAg ag(c, Bozma{.kayip = 0.3}, Bozma{.kayip = 0.3}, tohum);
     c.calistir([&]() -> awaitable<void> {
-      auto b = co_await ag.esi->baglan(ag.sunucu->yerel_adres());
+      auto b = co_await ag.u->esi.baglan(ag.u->sunucu->yerel_adres());
       EXPECT_TRUE(b) << "tohum " << tohum << ": " << (b ? "" : b.error().mesaj);
-      auto k = co_await ag.sunucu->kabul();
+      auto k = co_await ag.u->sunucu->kabul();
       EXPECT_TRUE(k && b && k->kanal_bagi() == (*b)->kanal_bagi()) << "tohum " << tohum;
     }(), 30s);
   }
@@ -80,11 +71,8 @@ TEST(TasimaAgHatalari, YirmiMiBBozukAgdaEksiksizUlasir) {
   for (auto& s : tablo) {
     BozukAg ag(c, s.giden, s.giden, ++tohum, nullptr, s.gelen, s.gelen);
     c.calistir([&]() -> awaitable<void> {
-      auto b = co_await ag.esi->baglan(ag.sunucu->yerel_adres());
-      EXPECT_TRUE(b) << s.ne;
-      auto k = co_await ag.sunucu->kabul();
-      if (!b || !k) co_return;
-      EXPECT_TRUE(co_await aktar(**b, *k, veri)) << s.ne;
+      auto b = co_await ag.u->bagla();
+      EXPECT_TRUE(co_await aktar(*b.istemci, *b.sunucu, veri)) << s.ne;
     }(), 60s);
   }
 }
@@ -92,20 +80,15 @@ TEST(TasimaAgHatalari, YirmiMiBBozukAgdaEksiksizUlasir) {
 // A blackout shorter than the idle time-out is survived; timings are scaled down from 5 s of
 // darkness and 15 s of idle time-out.
 TEST(TasimaAgHatalari, KisaKararmaAtlatilir) {
-  auto t = tasima_ayari();
-  t->bosta_kalma = 1500ms;
-  t->canli_tutma = 500ms;
+  auto t = kisa_tasima(1500ms, 500ms);
   Calistirici c;
   BozukAg ag(c, {}, {}, 21, t);
   auto veri = ornek_veri(8 << 20, 6);
   c.calistir([&]() -> awaitable<void> {
-    auto b = co_await ag.esi->baglan(ag.sunucu->yerel_adres());
-    auto k = co_await ag.sunucu->kabul();
-    EXPECT_TRUE(b && k);
-    if (!b || !k) co_return;
-    auto g = co_await (*b)->tek_yonlu_ac();
+    auto b = co_await ag.u->bagla();
+    auto g = co_await b.istemci->tek_yonlu_ac();
     Arkaplan yazan(co_await asio::this_coro::executor, hepsini_yaz(**g, veri));
-    auto a = co_await k->tek_yonlu_kabul();
+    auto a = co_await b.sunucu->tek_yonlu_kabul();
     std::vector<std::uint8_t> okunan;
     std::vector<std::uint8_t> tampon(64 * 1024);
     bool karardi = false;
@@ -127,30 +110,25 @@ TEST(TasimaAgHatalari, KisaKararmaAtlatilir) {
 }
 
 TEST(TasimaAgHatalari, BostaKalmaSuresindenUzunKararmaIkiUcuKapatir) {
-  auto t = tasima_ayari();
-  t->bosta_kalma = 500ms;
-  t->canli_tutma = 150ms;
+  auto t = kisa_tasima(500ms, 150ms);
   Calistirici c;
   BozukAg ag(c, {}, {}, 31, t);
   c.calistir([&]() -> awaitable<void> {
-    auto b = co_await ag.esi->baglan(ag.sunucu->yerel_adres());
-    auto k = co_await ag.sunucu->kabul();
-    EXPECT_TRUE(b && k);
-    if (!b || !k) co_return;
-    auto g = co_await (*b)->tek_yonlu_ac();
+    auto b = co_await ag.u->bagla();
+    auto g = co_await b.istemci->tek_yonlu_ac();
     auto veri = ornek_veri(1 << 20);
     Arkaplan yazan(co_await asio::this_coro::executor, hepsini_yaz(**g, veri));
     ag.istemci_d->karanlik = true;
     auto bas = std::chrono::steady_clock::now();
-    auto sunucu_son = co_await k->kapanis();
-    auto istemci_son = co_await (*b)->kapanis();
+    auto sunucu_son = co_await b.sunucu->kapanis();
+    auto istemci_son = co_await b.istemci->kapanis();
     EXPECT_LT(std::chrono::steady_clock::now() - bas, 3s);
     for (auto* son : {&sunucu_son, &istemci_son}) {
       EXPECT_FALSE(son->uygulama);
       EXPECT_FALSE(son->uzaktan);
     }
     co_await yazan.sonuc();
-    EXPECT_FALSE(co_await (*b)->tek_yonlu_ac());
+    EXPECT_FALSE(co_await b.istemci->tek_yonlu_ac());
   }(), 20s);
 }
 
@@ -162,13 +140,11 @@ TEST(TasimaAgHatalari, SunucuDogrulanmamisAdreseUcKatindanFazlaGondermez) {
   auto sunucu_d = std::make_shared<BozanSoket::Denetim>();
   auto ilk = std::make_shared<std::atomic<int>>(0);
   sunucu_d->suzgec = [ilk](Yon y, std::span<const std::uint8_t>) { return y == Yon::Giden || (*ilk)++ == 0; };
-  auto sunucu = test_sunucusu(c.yurutucu(), nullptr, bozan({}, {}, 41, sunucu_d));
-  auto esi = TestEsi::kur(c.yurutucu());
-  ASSERT_TRUE(sunucu && esi);
+  auto u = UcCifti::kur(c.yurutucu(), {}, nullptr, bozan({}, {}, 41, sunucu_d));
   c.calistir([&]() -> awaitable<void> {
-    Arkaplan baglanti(co_await asio::this_coro::executor, esi->baglan((*sunucu)->yerel_adres()));
+    Arkaplan baglanti(co_await asio::this_coro::executor, u->esi.baglan(u->sunucu->yerel_adres()));
     co_await uyu(2500ms);
-    esi->uc_nokta->kapat(0, "");
+    u->esi.uc_nokta->kapat(0, "");
     co_await baglanti.sonuc();
   }(), 20s);
   auto alinan = sunucu_d->gelen_bayt.load();
@@ -176,5 +152,4 @@ TEST(TasimaAgHatalari, SunucuDogrulanmamisAdreseUcKatindanFazlaGondermez) {
   EXPECT_GE(alinan, 1200u);
   EXPECT_GT(gonderilen, alinan);
   EXPECT_LE(gonderilen, 3 * alinan);
-  (*sunucu)->kapat(0, "");
 }

@@ -7,7 +7,7 @@
 #include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include "ekran/tasima/baglanti_ic.hpp"
+#include "ekran/tasima/quic_baglanti.hpp"
 
 namespace ekran::tasima {
 

@@ -9,48 +9,21 @@ using namespace ekran::tasima::test;
 using asio::awaitable;
 using namespace std::chrono_literals;
 
-namespace {
-
-struct Cift {
-  UcNoktaPtr sunucu;
-  TestEsi esi;
-  BaglantiPtr istemci_b, sunucu_b;
-  ~Cift() {
-    if (sunucu) sunucu->kapat(0, "");
-    if (esi.uc_nokta) esi.uc_nokta->kapat(0, "");
-  }
-};
-
-// Endpoints are made outside coroutines: g++ 12 mishandles class-type coroutine parameters with
-// default arguments.
-std::unique_ptr<Cift> uclar(Calistirici& c, const TestEsiAyari& esi_ayari = {}, TasimaAyariPtr sunucu_tasima = nullptr) {
-  return std::unique_ptr<Cift>(
-      new Cift{*test_sunucusu(c.yurutucu(), std::move(sunucu_tasima)), *TestEsi::kur(c.yurutucu(), esi_ayari), {}, {}});
-}
-
-awaitable<void> bagla(Cift& k) {
-  auto b = co_await k.esi.baglan(k.sunucu->yerel_adres());
-  if (!b) throw std::runtime_error(b.error().mesaj);
-  k.istemci_b = *b;
-  k.sunucu_b = co_await k.sunucu->kabul();
-}
-
-}  // namespace
 
 // ngtcp2 0.12 never hands back the credit of a stream the peer opened for sending only; without
 // our own hand-back the 101st stream would never open.
 TEST(TasimaAkis, YuzdenFazlaTekYonluAkisSirayla) {
   Calistirici c;
-  auto k = uclar(c);
+  auto u = UcCifti::kur(c.yurutucu());
   c.calistir([&]() -> awaitable<void> {
-    co_await bagla(*k);
+    auto k = co_await u->bagla();
     auto veri = ornek_veri(1000);
     for (int i = 0; i < 300; ++i) {
-      auto g = co_await k->sunucu_b->tek_yonlu_ac();
+      auto g = co_await k.sunucu->tek_yonlu_ac();
       EXPECT_TRUE(g) << i;
       if (!g) break;
       EXPECT_TRUE(co_await hepsini_yaz(**g, veri));
-      auto a = co_await k->istemci_b->tek_yonlu_kabul();
+      auto a = co_await k.istemci->tek_yonlu_kabul();
       EXPECT_TRUE(a);
       auto okunan = co_await hepsini_oku(**a, 2000);
       EXPECT_EQ(*okunan, veri);
@@ -61,9 +34,9 @@ TEST(TasimaAkis, YuzdenFazlaTekYonluAkisSirayla) {
 // More streams at once than the peer allows: the surplus waits for credit, then everything arrives.
 TEST(TasimaAkis, AkisSiniriAsilincaAcmaKrediBekler) {
   Calistirici c;
-  auto k = uclar(c);
+  auto u = UcCifti::kur(c.yurutucu());
   c.calistir([&]() -> awaitable<void> {
-    co_await bagla(*k);
+    auto k = co_await u->bagla();
     auto ex = co_await asio::this_coro::executor;
     constexpr int ADET = 250;
     auto gonder = [](BaglantiPtr b, int i) -> awaitable<bool> {
@@ -73,11 +46,11 @@ TEST(TasimaAkis, AkisSiniriAsilincaAcmaKrediBekler) {
       co_return bool(co_await hepsini_yaz(**g, veri));
     };
     std::vector<std::future<bool>> gonderenler;
-    for (int i = 0; i < ADET; ++i) gonderenler.push_back(asio::co_spawn(ex, gonder(k->istemci_b, i), asio::use_future));
+    for (int i = 0; i < ADET; ++i) gonderenler.push_back(asio::co_spawn(ex, gonder(k.istemci, i), asio::use_future));
     std::set<std::vector<std::uint8_t>> beklenen, gelen;
     for (int i = 0; i < ADET; ++i) beklenen.insert(ornek_veri(20000, static_cast<std::uint32_t>(i)));
     for (int i = 0; i < ADET; ++i) {
-      auto a = co_await k->sunucu_b->tek_yonlu_kabul();
+      auto a = co_await k.sunucu->tek_yonlu_kabul();
       EXPECT_TRUE(a);
       if (!a) co_return;
       auto okunan = co_await hepsini_oku(**a, 30000);
@@ -91,13 +64,13 @@ TEST(TasimaAkis, AkisSiniriAsilincaAcmaKrediBekler) {
 
 TEST(TasimaAkis, CiftYonluAkisIkiYondenDeTasir) {
   Calistirici c;
-  auto k = uclar(c);
+  auto u = UcCifti::kur(c.yurutucu());
   c.calistir([&]() -> awaitable<void> {
-    co_await bagla(*k);
+    auto k = co_await u->bagla();
     // Each side opens one and answers the other's with what it received, reversed.
     for (bool istemci_acar : {true, false}) {
-      auto& acan = istemci_acar ? *k->istemci_b : *k->sunucu_b;
-      auto& kabul_eden = istemci_acar ? *k->sunucu_b : *k->istemci_b;
+      auto& acan = istemci_acar ? *k.istemci : *k.sunucu;
+      auto& kabul_eden = istemci_acar ? *k.sunucu : *k.istemci;
       auto a = co_await acan.cift_yonlu_ac();
       EXPECT_TRUE(a);
       auto soru = ornek_veri(300000, 7);
@@ -123,14 +96,14 @@ TEST(TasimaAkis, PenceredenBuyukYazmaOkuyucuyuBekler) {
   auto t = tasima_ayari();
   t->gonderme_penceresi = 1'000'000;
   t->akis_penceresi = 200'000;
-  auto k = uclar(c, TestEsiAyari{.tasima = t}, t);
+  auto u = UcCifti::kur(c.yurutucu(), TestEsiAyari{.tasima = t}, t);
   c.calistir([&]() -> awaitable<void> {
-    co_await bagla(*k);
+    auto k = co_await u->bagla();
     auto veri = ornek_veri(8 << 20, 3);
     auto ex = co_await asio::this_coro::executor;
-    auto g = co_await k->istemci_b->tek_yonlu_ac();
+    auto g = co_await k.istemci->tek_yonlu_ac();
     Arkaplan yazan(ex, hepsini_yaz(**g, veri));
-    auto a = co_await k->sunucu_b->tek_yonlu_kabul();
+    auto a = co_await k.sunucu->tek_yonlu_kabul();
     co_await uyu(200ms);  // the writer is stuck on the window meanwhile
     auto okunan = co_await hepsini_oku(**a, veri.size());
     EXPECT_TRUE(okunan && *okunan == veri);
@@ -140,13 +113,13 @@ TEST(TasimaAkis, PenceredenBuyukYazmaOkuyucuyuBekler) {
 
 TEST(TasimaAkis, BekleyenOkuyucuSifirlamaKodunuAlir) {
   Calistirici c;
-  auto k = uclar(c);
+  auto u = UcCifti::kur(c.yurutucu());
   c.calistir([&]() -> awaitable<void> {
-    co_await bagla(*k);
-    auto g = co_await k->istemci_b->tek_yonlu_ac();
+    auto k = co_await u->bagla();
+    auto g = co_await k.istemci->tek_yonlu_ac();
     std::vector<std::uint8_t> bas{1, 2, 3};
     EXPECT_TRUE(co_await (*g)->yaz(bas));
-    auto a = co_await k->sunucu_b->tek_yonlu_kabul();
+    auto a = co_await k.sunucu->tek_yonlu_kabul();
     std::vector<std::uint8_t> tampon(10);
     EXPECT_EQ(*co_await (*a)->oku(tampon), 3u);
     auto ex = co_await asio::this_coro::executor;
@@ -160,22 +133,22 @@ TEST(TasimaAkis, BekleyenOkuyucuSifirlamaKodunuAlir) {
     }
     EXPECT_FALSE(co_await (*g)->yaz(bas));
     // The connection is unharmed.
-    auto g2 = co_await k->istemci_b->tek_yonlu_ac();
+    auto g2 = co_await k.istemci->tek_yonlu_ac();
     EXPECT_TRUE(co_await hepsini_yaz(**g2, bas));
-    auto a2 = co_await k->sunucu_b->tek_yonlu_kabul();
+    auto a2 = co_await k.sunucu->tek_yonlu_kabul();
     EXPECT_EQ(*co_await hepsini_oku(**a2, 10), bas);
   }(), 10s);
 }
 
 TEST(TasimaAkis, DurdurulanAkisinYazariHataAlir) {
   Calistirici c;
-  auto k = uclar(c);
+  auto u = UcCifti::kur(c.yurutucu());
   c.calistir([&]() -> awaitable<void> {
-    co_await bagla(*k);
-    auto a = co_await k->istemci_b->cift_yonlu_ac();
+    auto k = co_await u->bagla();
+    auto a = co_await k.istemci->cift_yonlu_ac();
     auto parca = ornek_veri(100000);
     EXPECT_TRUE(co_await a->gonder->yaz(parca));
-    auto b = co_await k->sunucu_b->cift_yonlu_kabul();
+    auto b = co_await k.sunucu->cift_yonlu_kabul();
     b->al->durdur(9);
     ortak::Sonuc<> son;
     for (int i = 0; i < 200 && son; ++i) {
@@ -193,21 +166,21 @@ TEST(TasimaAkis, DurdurulanAkisinYazariHataAlir) {
 // one finished and dropped is delivered whole.
 TEST(TasimaAkis, BitirilmedenBirakilanAkisSifirlanir) {
   Calistirici c;
-  auto k = uclar(c);
+  auto u = UcCifti::kur(c.yurutucu());
   c.calistir([&]() -> awaitable<void> {
-    co_await bagla(*k);
+    auto k = co_await u->bagla();
     auto veri = ornek_veri(5000);
     {
-      auto g = co_await k->istemci_b->tek_yonlu_ac();
+      auto g = co_await k.istemci->tek_yonlu_ac();
       EXPECT_TRUE(co_await (*g)->yaz(veri));
     }
     {
-      auto g = co_await k->istemci_b->tek_yonlu_ac();
+      auto g = co_await k.istemci->tek_yonlu_ac();
       EXPECT_TRUE(co_await hepsini_yaz(**g, veri));
     }
-    auto yarim = co_await k->sunucu_b->tek_yonlu_kabul();
+    auto yarim = co_await k.sunucu->tek_yonlu_kabul();
     EXPECT_FALSE(co_await hepsini_oku(**yarim, 10000));
-    auto tam = co_await k->sunucu_b->tek_yonlu_kabul();
+    auto tam = co_await k.sunucu->tek_yonlu_kabul();
     auto okunan = co_await hepsini_oku(**tam, 10000);
     EXPECT_TRUE(okunan && *okunan == veri);
   }(), 10s);
@@ -217,13 +190,13 @@ TEST(TasimaAkis, BitirilmedenBirakilanAkisSifirlanir) {
 TEST(TasimaAkis, IptalEdilenOkumaAkisiBozmaz) {
   using namespace asio::experimental::awaitable_operators;
   Calistirici c;
-  auto k = uclar(c);
+  auto u = UcCifti::kur(c.yurutucu());
   c.calistir([&]() -> awaitable<void> {
-    co_await bagla(*k);
-    auto g = co_await k->istemci_b->tek_yonlu_ac();
+    auto k = co_await u->bagla();
+    auto g = co_await k.istemci->tek_yonlu_ac();
     std::vector<std::uint8_t> bir{1};
     EXPECT_TRUE(co_await (*g)->yaz(bir));
-    auto a = co_await k->sunucu_b->tek_yonlu_kabul();
+    auto a = co_await k.sunucu->tek_yonlu_kabul();
     std::vector<std::uint8_t> tampon(10);
     EXPECT_EQ(*co_await (*a)->oku(tampon), 1u);
     auto yaris = co_await ((*a)->oku(tampon) || uyu(50ms));

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include <asio/co_spawn.hpp>
 #include <asio/post.hpp>
-#include <asio/use_awaitable.hpp>
 #include <sodium.h>
 
 #include "ekran/tasima/uc_nokta_ic.hpp"
@@ -28,168 +26,20 @@ asio::ip::udp::endpoint uc_noktasi(const ngtcp2_addr& a) {
   return e;
 }
 
-ortak::Hata iptal() { return ortak::Hata{"işlem iptal edildi"}; }
-
 }  // namespace
-
-// ngtcp2's callbacks; `u` is always the BaglantiIc.
-struct Geri {
-  static BaglantiIc& b(void* u) { return *static_cast<BaglantiIc*>(u); }
-
-  static ngtcp2_conn* conn_bul(ngtcp2_crypto_conn_ref* ref) { return static_cast<BaglantiIc*>(ref->user_data)->conn_; }
-
-  static int el_sikisma_tamam(ngtcp2_conn*, void* u) {
-    b(u).el_sikisma_bitti();
-    return 0;
-  }
-
-  static AkisIc* bul(BaglantiIc& c, std::int64_t id) {
-    auto it = c.akislar_.find(id);
-    return it == c.akislar_.end() ? nullptr : it->second.get();
-  }
-
-  static int akis_verisi(ngtcp2_conn* conn, std::uint32_t bayrak, std::int64_t id, std::uint64_t, const std::uint8_t* veri,
-                         std::size_t boy, void* u, void*) {
-    auto& c = b(u);
-    auto* a = c.uzak_akis(id);
-    if (!a || !a->alir || a->durduruldu || a->sifirlama_kodu) {
-      // Nobody reads these bytes any more; the connection's credit still has to come back.
-      ngtcp2_conn_extend_max_offset(conn, boy);
-      return 0;
-    }
-    if (boy > 0) {
-      if (a->gelen.empty() || a->gelen.back().capacity() - a->gelen.back().size() < boy) {
-        a->gelen.emplace_back().reserve(std::max<std::size_t>(boy, 16384));
-      }
-      a->gelen.back().insert(a->gelen.back().end(), veri, veri + boy);
-      a->gelen_boy += boy;
-    }
-    if (bayrak & NGTCP2_STREAM_DATA_FLAG_FIN) a->fin_geldi = true;
-    a->okuma.uyandir();
-    return 0;
-  }
-
-  static int onaylandi(ngtcp2_conn*, std::int64_t id, std::uint64_t ofset, std::uint64_t boy, void* u, void*) {
-    auto& c = b(u);
-    if (auto* a = bul(c, id)) {
-      c.tampondaki_ -= a->onaylandi(ofset + boy);
-      c.pencere_sinyali_.uyandir();
-    }
-    return 0;
-  }
-
-  static int akis_acildi(ngtcp2_conn*, std::int64_t id, void* u) {
-    b(u).uzak_akis(id);
-    return 0;
-  }
-
-  static int akis_kapandi(ngtcp2_conn*, std::uint32_t bayrak, std::int64_t id, std::uint64_t kod, void* u, void*) {
-    auto& c = b(u);
-    auto it = c.akislar_.find(id);
-    if (it == c.akislar_.end()) return 0;
-    auto a = std::move(it->second);
-    c.akislar_.erase(it);
-    a->kapandi = true;
-    a->kredi_dondu = true;  // QUIC counts the stream as closed itself
-    bool hatali = bayrak & NGTCP2_STREAM_CLOSE_FLAG_APP_ERROR_CODE_SET;
-    if (a->gonderir && !a->gonderme_hatasi && hatali) {
-      a->gonderme_hatasi = fmt::format("akış karşı taraftan durduruldu (kod {})", kod);
-    }
-    if (a->alir && !a->fin_geldi && !a->sifirlama_kodu && !a->durduruldu) a->sifirlama_kodu = kod;
-    c.tampondaki_ -= a->serbest_birak();
-    a->parcalar.clear();  // QUIC no longer points into them
-    a->okuma.uyandir();
-    c.pencere_sinyali_.uyandir();
-    return 0;
-  }
-
-  static int akis_sifirlandi(ngtcp2_conn* conn, std::int64_t id, std::uint64_t, std::uint64_t kod, void* u, void*) {
-    auto& c = b(u);
-    auto* a = c.uzak_akis(id);
-    if (!a || !a->alir) return 0;
-    a->sifirlama_kodu = kod;
-    ngtcp2_conn_extend_max_offset(conn, a->gelen_boy);
-    a->gelen.clear();
-    a->gelen_basi = 0;
-    a->gelen_boy = 0;
-    a->okuma.uyandir();
-    c.uzak_tek_yonlu_bitti(*a);
-    return 0;
-  }
-
-  static int yerel_akis_kredisi(ngtcp2_conn*, std::uint64_t, void* u) {
-    b(u).akis_sinyali_.uyandir();
-    return 0;
-  }
-
-  static int akis_kredisi(ngtcp2_conn*, std::int64_t id, std::uint64_t, void* u, void*) {
-    auto& c = b(u);
-    if (auto* a = bul(c, id); a && a->engelli) {
-      a->engelli = false;
-      c.yazma_listesine(*a);
-    }
-    return 0;
-  }
-
-  static void rastgele(std::uint8_t* hedef, std::size_t boy, const ngtcp2_rand_ctx*) { randombytes_buf(hedef, boy); }
-
-  static int yeni_cid(ngtcp2_conn*, ngtcp2_cid* cid, std::uint8_t* jeton, std::size_t, void* u) {
-    auto& c = b(u);
-    c.uc_->yeni_cid(*cid, jeton);
-    c.uc_->cid_ekle(*cid, c.shared_from_this());
-    return 0;
-  }
-
-  static int cid_kaldir(ngtcp2_conn*, const ngtcp2_cid* cid, void* u) {
-    auto& c = b(u);
-    c.uc_->cid_sil(*cid, &c);
-    return 0;
-  }
-
-  static ngtcp2_callbacks hepsi(bool sunucu) {
-    ngtcp2_callbacks g{};
-    if (sunucu) {
-      g.recv_client_initial = ngtcp2_crypto_recv_client_initial_cb;
-    } else {
-      g.client_initial = ngtcp2_crypto_client_initial_cb;
-      g.recv_retry = ngtcp2_crypto_recv_retry_cb;
-    }
-    g.recv_crypto_data = ngtcp2_crypto_recv_crypto_data_cb;
-    g.encrypt = ngtcp2_crypto_encrypt_cb;
-    g.decrypt = ngtcp2_crypto_decrypt_cb;
-    g.hp_mask = ngtcp2_crypto_hp_mask_cb;
-    g.update_key = ngtcp2_crypto_update_key_cb;
-    g.delete_crypto_aead_ctx = ngtcp2_crypto_delete_crypto_aead_ctx_cb;
-    g.delete_crypto_cipher_ctx = ngtcp2_crypto_delete_crypto_cipher_ctx_cb;
-    g.get_path_challenge_data = ngtcp2_crypto_get_path_challenge_data_cb;
-    g.version_negotiation = ngtcp2_crypto_version_negotiation_cb;
-    g.handshake_completed = el_sikisma_tamam;
-    g.recv_stream_data = akis_verisi;
-    g.acked_stream_data_offset = onaylandi;
-    g.stream_open = akis_acildi;
-    g.stream_close = akis_kapandi;
-    g.stream_reset = akis_sifirlandi;
-    g.extend_max_local_streams_bidi = yerel_akis_kredisi;
-    g.extend_max_local_streams_uni = yerel_akis_kredisi;
-    g.extend_max_stream_data = akis_kredisi;
-    g.rand = rastgele;
-    g.get_new_connection_id = yeni_cid;
-    g.remove_connection_id = cid_kaldir;
-    return g;
-  }
-};
 
 // --- set-up ---
 
 BaglantiIc::BaglantiIc(std::shared_ptr<UcNoktaIc> uc, const asio::ip::udp::endpoint& uzak, TasimaAyariPtr tasima)
-    : uzak(uzak),
+    : serit(uc->serit()),
+      uzak(uzak),
       uc_(std::move(uc)),
       tasima_(std::move(tasima)),
-      durum_sinyali_(uc_->serit()),
-      zamanlayici_(uc_->serit()),
-      akis_sinyali_(uc_->serit()),
-      pencere_sinyali_(uc_->serit()) {
-  ref_.get_conn = Geri::conn_bul;
+      durum_sinyali_(serit),
+      zamanlayici_(serit),
+      akis_sinyali_(serit),
+      pencere_sinyali_(serit) {
+  ref_.get_conn = conn_bul;
   ref_.user_data = this;
 }
 
@@ -249,7 +99,7 @@ ortak::Sonuc<std::shared_ptr<BaglantiIc>> BaglantiIc::sunucu_kur(std::shared_ptr
   p.original_dcid = hd.dcid;
   p.stateless_reset_token_present = 1;
   std::memcpy(p.stateless_reset_token, jeton, sizeof jeton);
-  auto geri = Geri::hepsi(true);
+  auto geri = geri_cagirmalar(true);
   ngtcp2_path_storage ps;
   if (int r = ngtcp2_conn_server_new(&b->conn_, &hd.scid, &scid, &uc->yol(uzak, ps), hd.version, &geri, &s, &p, nullptr,
                                      b.get());
@@ -275,7 +125,7 @@ ortak::Sonuc<std::shared_ptr<BaglantiIc>> BaglantiIc::istemci_kur(std::shared_pt
   ngtcp2_settings s;
   ngtcp2_transport_params p;
   b->ayarlari_doldur(s, p, simdi_ns());
-  auto geri = Geri::hepsi(false);
+  auto geri = geri_cagirmalar(false);
   ngtcp2_path_storage ps;
   if (int r = ngtcp2_conn_client_new(&b->conn_, &dcid, &scid, &uc->yol(uzak, ps), NGTCP2_PROTO_VER_V1, &geri, &s, &p,
                                      nullptr, b.get());
@@ -357,7 +207,7 @@ void BaglantiIc::hata_ile_kapat(int hata) {
 void BaglantiIc::yazma_planla() {
   if (yazma_planli_ || (durum_ != Durum::ElSikisma && durum_ != Durum::Acik)) return;
   yazma_planli_ = true;
-  asio::post(uc_->serit(), [w = weak_from_this()] {
+  asio::post(serit, [w = weak_from_this()] {
     if (auto b = w.lock()) {
       b->yazma_planli_ = false;
       b->yaz();
@@ -607,222 +457,6 @@ void BaglantiIc::son() {
 ortak::Hata BaglantiIc::kapanis_hatasi() const {
   if (kapanis_.neden.empty()) return ortak::Hata{fmt::format("bağlantı kapandı (kod {})", kapanis_.kod)};
   return ortak::Hata::sebepli("bağlantı kapandı", kapanis_.neden);
-}
-
-// --- streams ---
-
-AkisIc* BaglantiIc::uzak_akis(std::int64_t id) {
-  if (auto it = akislar_.find(id); it != akislar_.end()) return it->second.get();
-  if (ngtcp2_conn_is_local_stream(conn_, id)) return nullptr;
-  bool cift = ngtcp2_is_bidi_stream(id);
-  auto& sonraki = sonraki_uzak_[cift];
-  if (id < sonraki) return nullptr;  // finished and forgotten
-  AkisIc* sonuc = nullptr;
-  // Streams the peer skipped over are open too; they are accepted in order.
-  for (auto i = sonraki; i <= id; i += 4) {
-    auto a = std::make_shared<AkisIc>(i, uc_->serit(), cift, true);
-    akislar_[i] = a;
-    gelen_akislar_[cift].push_back(a);
-    sonuc = a.get();
-  }
-  sonraki = id + 4;
-  akis_sinyali_.uyandir();
-  return sonuc;
-}
-
-void BaglantiIc::uzak_tek_yonlu_bitti(AkisIc& a) {
-  // ngtcp2 0.12 never closes a stream the peer opened for sending only, so it never grants the peer
-  // another one in its place: we do, once our side is done with it. (ngtcp2 still keeps a small
-  // record of each such stream until the connection ends.)
-  if (a.gonderir || a.kredi_dondu || durum_ != Durum::Acik) return;
-  a.kredi_dondu = true;
-  ngtcp2_conn_extend_max_streams_uni(conn_, 1);
-  yazma_planla();
-}
-
-void BaglantiIc::krediyi_geri_ver(AkisIc& a, std::uint64_t n) {
-  ngtcp2_conn_extend_max_stream_offset(conn_, a.id, n);
-  ngtcp2_conn_extend_max_offset(conn_, n);
-  yazma_planla();
-}
-
-awaitable<ortak::Sonuc<>> BaglantiIc::el_sikisma_bekle(std::shared_ptr<BaglantiIc> b) {
-  while (b->durum_ == Durum::ElSikisma) {
-    bool uyandi = co_await b->durum_sinyali_.bekle();
-    if (!uyandi) {
-      b->kapat(0, "");
-      co_return ortak::hata(iptal());
-    }
-  }
-  if (b->durum_ == Durum::Acik) co_return ortak::Sonuc<>{};
-  if (b->kapanis_.neden.empty()) co_return ortak::hata(fmt::format("kod {}", b->kapanis_.kod));
-  co_return ortak::hata(b->kapanis_.neden);
-}
-
-awaitable<ortak::Sonuc<std::shared_ptr<AkisIc>>> BaglantiIc::akis_ac(std::shared_ptr<BaglantiIc> b, bool cift) {
-  for (;;) {
-    if (b->durum_ != Durum::Acik) co_return ortak::hata(b->kapanis_hatasi());
-    std::int64_t id = -1;
-    int r = cift ? ngtcp2_conn_open_bidi_stream(b->conn_, &id, nullptr) : ngtcp2_conn_open_uni_stream(b->conn_, &id, nullptr);
-    if (r == 0) {
-      auto a = std::make_shared<AkisIc>(id, b->uc_->serit(), true, cift);
-      b->akislar_[id] = a;
-      co_return a;
-    }
-    if (r != NGTCP2_ERR_STREAM_ID_BLOCKED) co_return ortak::hata("akış açılamadı", ngtcp2_strerror(r));
-    // The peer's limit on open streams: wait until it grants more.
-    bool uyandi = co_await b->akis_sinyali_.bekle();
-    if (!uyandi) co_return ortak::hata(iptal());
-  }
-}
-
-awaitable<ortak::Sonuc<std::shared_ptr<AkisIc>>> BaglantiIc::akis_kabul(std::shared_ptr<BaglantiIc> b, bool cift) {
-  for (;;) {
-    auto& kuyruk = b->gelen_akislar_[cift];
-    if (!kuyruk.empty()) {
-      auto a = std::move(kuyruk.front());
-      kuyruk.pop_front();
-      co_return a;
-    }
-    if (b->durum_ != Durum::Acik) co_return ortak::hata(b->kapanis_hatasi());
-    bool uyandi = co_await b->akis_sinyali_.bekle();
-    if (!uyandi) co_return ortak::hata(iptal());
-  }
-}
-
-awaitable<KapanisBilgisi> BaglantiIc::kapanis_bekle(std::shared_ptr<BaglantiIc> b) {
-  while (b->durum_ == Durum::ElSikisma || b->durum_ == Durum::Acik) {
-    bool uyandi = co_await b->durum_sinyali_.bekle();
-    if (!uyandi) break;
-  }
-  co_return b->kapanis_;
-}
-
-awaitable<ortak::Sonuc<>> BaglantiIc::yaz(std::shared_ptr<BaglantiIc> b, std::shared_ptr<AkisIc> a,
-                                         std::span<const std::uint8_t> veri) {
-  if (a->fin_istendi) co_return ortak::hata("akış bitmiş, yazılamaz");
-  while (!veri.empty()) {
-    if (b->durum_ != Durum::Acik) co_return ortak::hata(b->kapanis_hatasi());
-    if (a->gonderme_hatasi) co_return ortak::hata(*a->gonderme_hatasi);
-    if (a->kapandi) co_return ortak::hata("akış kapandı");
-    const auto pencere = b->tasima_->gonderme_penceresi;
-    if (b->tampondaki_ >= pencere) {
-      bool uyandi = co_await b->pencere_sinyali_.bekle();
-      if (!uyandi) co_return ortak::hata(iptal());
-      continue;
-    }
-    auto n = static_cast<std::size_t>(std::min<std::uint64_t>(veri.size(), pencere - b->tampondaki_));
-    a->ekle(veri.first(n));
-    b->tampondaki_ += n;
-    veri = veri.subspan(n);
-    b->yazma_listesine(*a);
-  }
-  co_return ortak::Sonuc<>{};
-}
-
-awaitable<ortak::Sonuc<std::size_t>> BaglantiIc::oku(std::shared_ptr<BaglantiIc> b, std::shared_ptr<AkisIc> a,
-                                                    std::span<std::uint8_t> tampon) {
-  if (tampon.empty()) co_return 0;
-  for (;;) {
-    if (a->sifirlama_kodu) co_return ortak::hata(fmt::format("akış karşı taraftan sıfırlandı (kod {})", *a->sifirlama_kodu));
-    if (a->durduruldu) co_return ortak::hata("akış durduruldu");
-    // Bytes that arrived are delivered even after the connection has closed.
-    if (a->gelen_boy > 0) {
-      auto n = a->oku(tampon);
-      if (b->durum_ == Durum::Acik) b->krediyi_geri_ver(*a, n);
-      co_return n;
-    }
-    if (a->fin_geldi) {
-      a->fin_okundu = true;
-      b->uzak_tek_yonlu_bitti(*a);
-      co_return 0;
-    }
-    if (b->durum_ != Durum::Acik) co_return ortak::hata(b->kapanis_hatasi());
-    bool uyandi = co_await a->okuma.bekle();
-    if (!uyandi) co_return ortak::hata(iptal());
-  }
-}
-
-ortak::Sonuc<> BaglantiIc::bitir(AkisIc& a) {
-  if (a.fin_istendi) return {};
-  if (durum_ != Durum::Acik) return ortak::hata(kapanis_hatasi());
-  if (a.gonderme_hatasi) return ortak::hata(*a.gonderme_hatasi);
-  a.fin_istendi = true;
-  yazma_listesine(a);
-  return {};
-}
-
-void BaglantiIc::sifirla(AkisIc& a, std::uint64_t kod) {
-  if (durum_ != Durum::Acik || a.gonderme_hatasi || a.kapandi) return;
-  ngtcp2_conn_shutdown_stream_write(conn_, a.id, kod);
-  a.gonderme_hatasi = "akış sıfırlandı";
-  tampondaki_ -= a.serbest_birak();
-  pencere_sinyali_.uyandir();
-  yazma_planla();
-}
-
-void BaglantiIc::durdur(AkisIc& a, std::uint64_t kod) {
-  if (durum_ != Durum::Acik || a.durduruldu || a.fin_okundu || a.sifirlama_kodu || a.kapandi) return;
-  ngtcp2_conn_shutdown_stream_read(conn_, a.id, kod);
-  a.durduruldu = true;
-  ngtcp2_conn_extend_max_offset(conn_, a.gelen_boy);
-  a.gelen.clear();
-  a.gelen_basi = 0;
-  a.gelen_boy = 0;
-  a.okuma.uyandir();
-  uzak_tek_yonlu_bitti(a);
-  yazma_planla();
-}
-
-void BaglantiIc::okuyucu_birakti(AkisIc& a) {
-  if (!a.fin_okundu) durdur(a, 0);
-  // A stream the peer opened for sending only is ours no more once its reader is gone.
-  if (!a.gonderir) akislar_.erase(a.id);
-}
-
-// --- the handle ---
-
-QuicBaglanti::QuicBaglanti(std::shared_ptr<BaglantiIc> ic, std::shared_ptr<QuicUcNokta> uc)
-    : ic_(std::move(ic)), uc_(std::move(uc)) {}
-
-QuicBaglanti::~QuicBaglanti() {
-  asio::post(serit(), [ic = ic_] { ic->kapat(0, ""); });
-}
-
-const asio::any_io_executor& QuicBaglanti::serit() const { return uc_->ic()->serit(); }
-
-awaitable<ortak::Sonuc<CiftYonluAkis>> QuicBaglanti::cift_yonlu_ac() {
-  auto a = co_await asio::co_spawn(serit(), BaglantiIc::akis_ac(ic_, true), asio::use_awaitable);
-  if (!a) co_return ortak::hata(a.error());
-  co_return CiftYonluAkis{std::make_unique<QuicGonderAkisi>(shared_from_this(), *a),
-                          std::make_unique<QuicAlAkisi>(shared_from_this(), *a)};
-}
-
-awaitable<ortak::Sonuc<CiftYonluAkis>> QuicBaglanti::cift_yonlu_kabul() {
-  auto a = co_await asio::co_spawn(serit(), BaglantiIc::akis_kabul(ic_, true), asio::use_awaitable);
-  if (!a) co_return ortak::hata(a.error());
-  co_return CiftYonluAkis{std::make_unique<QuicGonderAkisi>(shared_from_this(), *a),
-                          std::make_unique<QuicAlAkisi>(shared_from_this(), *a)};
-}
-
-awaitable<ortak::Sonuc<std::unique_ptr<GonderAkisi>>> QuicBaglanti::tek_yonlu_ac() {
-  auto a = co_await asio::co_spawn(serit(), BaglantiIc::akis_ac(ic_, false), asio::use_awaitable);
-  if (!a) co_return ortak::hata(a.error());
-  co_return std::make_unique<QuicGonderAkisi>(shared_from_this(), *a);
-}
-
-awaitable<ortak::Sonuc<std::unique_ptr<AlAkisi>>> QuicBaglanti::tek_yonlu_kabul() {
-  auto a = co_await asio::co_spawn(serit(), BaglantiIc::akis_kabul(ic_, false), asio::use_awaitable);
-  if (!a) co_return ortak::hata(a.error());
-  co_return std::make_unique<QuicAlAkisi>(shared_from_this(), *a);
-}
-
-void QuicBaglanti::kapat(std::uint64_t kod, std::string_view neden) {
-  asio::post(serit(), [ic = ic_, kod, neden = std::string(neden)] { ic->kapat(kod, neden); });
-}
-
-awaitable<KapanisBilgisi> QuicBaglanti::kapanis() {
-  co_return co_await asio::co_spawn(serit(), BaglantiIc::kapanis_bekle(ic_), asio::use_awaitable);
 }
 
 }  // namespace ekran::tasima

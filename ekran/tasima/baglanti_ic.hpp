@@ -1,6 +1,7 @@
 #pragma once
 // One QUIC connection on ngtcp2: packets in and out, its timer, its streams, its close. Everything
 // here runs on the endpoint's strand; the handle QuicBaglanti forwards to it from any thread.
+// ngtcp2's callbacks are in ngtcp2_geri.cpp, the stream operations in akis_islemleri.cpp.
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -24,7 +25,6 @@
 namespace ekran::tasima {
 
 class UcNoktaIc;
-class QuicUcNokta;
 
 // ngtcp2's clock: nanoseconds of the monotonic clock, the same one the timers use.
 inline ngtcp2_tstamp simdi_ns() {
@@ -80,6 +80,8 @@ class BaglantiIc : public std::enable_shared_from_this<BaglantiIc> {
   // The error every operation returns once the connection has ended.
   ortak::Hata kapanis_hatasi() const;
 
+  // The endpoint's strand, which runs all of this.
+  const asio::any_io_executor serit;
   // Set before a handle exists and never changed afterwards, so handles read them from any thread.
   asio::ip::udp::endpoint uzak;
   std::array<std::uint8_t, 32> kanal_bagi{};
@@ -87,6 +89,8 @@ class BaglantiIc : public std::enable_shared_from_this<BaglantiIc> {
  private:
   friend struct Geri;  // ngtcp2's callbacks
 
+  static ngtcp2_callbacks geri_cagirmalar(bool sunucu);
+  static ngtcp2_conn* conn_bul(ngtcp2_crypto_conn_ref* ref);
   ortak::Sonuc<> tls_kur(const SunucuAyari* sunucu, const IstemciAyari* istemci);
   void ayarlari_doldur(ngtcp2_settings& s, ngtcp2_transport_params& p, ngtcp2_tstamp ts) const;
   void zamanlayici_kur();
@@ -108,7 +112,6 @@ class BaglantiIc : public std::enable_shared_from_this<BaglantiIc> {
   ngtcp2_conn* conn_ = nullptr;
   std::optional<TlsOturumu> tls_;
   ngtcp2_crypto_conn_ref ref_{};
-  ngtcp2_path_storage yol_{};
   ngtcp2_cid ilk_dcid_{};  // server: the client's first destination id, routed here too
   bool sunucu_ = false;
 
@@ -131,29 +134,6 @@ class BaglantiIc : public std::enable_shared_from_this<BaglantiIc> {
   Sinyal akis_sinyali_;  // a stream arrived, or stream credit grew
   std::uint64_t tampondaki_ = 0;  // queued and not yet acknowledged, over all streams
   Sinyal pencere_sinyali_;
-};
-
-// The handle the session layer holds. Dropping the last handle (and every stream of it) closes the
-// connection with code 0.
-class QuicBaglanti final : public Baglanti, public std::enable_shared_from_this<QuicBaglanti> {
- public:
-  QuicBaglanti(std::shared_ptr<BaglantiIc> ic, std::shared_ptr<QuicUcNokta> uc);
-  ~QuicBaglanti() override;
-  awaitable<ortak::Sonuc<CiftYonluAkis>> cift_yonlu_ac() override;
-  awaitable<ortak::Sonuc<CiftYonluAkis>> cift_yonlu_kabul() override;
-  awaitable<ortak::Sonuc<std::unique_ptr<GonderAkisi>>> tek_yonlu_ac() override;
-  awaitable<ortak::Sonuc<std::unique_ptr<AlAkisi>>> tek_yonlu_kabul() override;
-  void kapat(std::uint64_t kod, std::string_view neden) override;
-  awaitable<KapanisBilgisi> kapanis() override;
-  asio::ip::udp::endpoint uzak_adres() const override { return ic_->uzak; }
-  std::array<std::uint8_t, 32> kanal_bagi() const override { return ic_->kanal_bagi; }
-
-  const std::shared_ptr<BaglantiIc>& ic() const { return ic_; }
-  const asio::any_io_executor& serit() const;
-
- private:
-  std::shared_ptr<BaglantiIc> ic_;
-  std::shared_ptr<QuicUcNokta> uc_;
 };
 
 }  // namespace ekran::tasima

@@ -79,25 +79,20 @@ std::vector<std::uint32_t> surumler_alindi(asio::ip::udp::socket& s) {
 TEST(TasimaKotuGirdi, CopDatagramlarBaglantiyiVeUcNoktayiBozmaz) {
   Calistirici c;
   asio::ip::udp::socket saldiran(c.yurutucu(), asio::ip::udp::endpoint(asio::ip::address_v4::loopback(), 0));
-  auto sunucu = test_sunucusu(c.yurutucu());
-  auto esi = TestEsi::kur(c.yurutucu());
-  ASSERT_TRUE(sunucu && esi);
-  auto hedef = (*sunucu)->yerel_adres();
+  auto u = UcCifti::kur(c.yurutucu());
+  auto hedef = u->sunucu->yerel_adres();
   auto veri = ornek_veri(4 << 20, 8);
   c.calistir([&]() -> awaitable<void> {
     auto ex = co_await asio::this_coro::executor;
-    auto b = co_await esi->baglan(hedef);
-    auto k = co_await (*sunucu)->kabul();
-    EXPECT_TRUE(b && k);
-    if (!b || !k) co_return;
-    auto g = co_await (*b)->tek_yonlu_ac();
+    auto b = co_await u->bagla();
+    auto g = co_await b.istemci->tek_yonlu_ac();
     Arkaplan yazan(ex, hepsini_yaz(**g, veri));
     auto tablo = cop_tablosu();
     for (int tur = 0; tur < 20; ++tur) {
       for (auto& [ne, d] : tablo) saldiran.send_to(asio::buffer(d), hedef);
       co_await uyu(2ms);
     }
-    auto a = co_await k->tek_yonlu_kabul();
+    auto a = co_await b.sunucu->tek_yonlu_kabul();
     auto okunan = co_await hepsini_oku(**a, veri.size());
     EXPECT_TRUE(okunan && *okunan == veri);
     EXPECT_TRUE(co_await yazan.sonuc());
@@ -106,15 +101,9 @@ TEST(TasimaKotuGirdi, CopDatagramlarBaglantiyiVeUcNoktayiBozmaz) {
     EXPECT_GE(cevaplar.size(), 20u);
     for (auto& c : cevaplar) EXPECT_EQ(c, 0u);
     // New connections are still accepted.
-    auto yeni = TestEsi::kur(ex);
-    auto b2 = co_await yeni->baglan(hedef);
-    EXPECT_TRUE(b2);
-    auto k2 = co_await (*sunucu)->kabul();
-    EXPECT_TRUE(k2 && b2 && k2->kanal_bagi() == (*b2)->kanal_bagi());
-    yeni->uc_nokta->kapat(0, "");
+    auto b2 = co_await u->bagla();
+    EXPECT_EQ(b2.sunucu->kanal_bagi(), b2.istemci->kanal_bagi());
   }(), 30s);
-  (*sunucu)->kapat(0, "");
-  esi->uc_nokta->kapat(0, "");
 }
 
 // Datagrams of a live connection sent again later, from another address: QUIC drops the
@@ -129,20 +118,15 @@ TEST(TasimaKotuGirdi, BaskaAdrestenTekrarlananDatagramlarBaglantiyiBozmaz) {
     if (y == Yon::Giden && kayit->size() < 400) kayit->emplace_back(d.begin(), d.end());
     return true;
   };
-  auto sunucu = test_sunucusu(c.yurutucu());
-  auto esi = TestEsi::kur(c.yurutucu(), TestEsiAyari{.sarici = bozan({}, {}, 5, istemci_d)});
-  ASSERT_TRUE(sunucu && esi);
-  auto hedef = (*sunucu)->yerel_adres();
+  auto u = UcCifti::kur(c.yurutucu(), TestEsiAyari{.sarici = bozan({}, {}, 5, istemci_d)});
+  auto hedef = u->sunucu->yerel_adres();
   asio::ip::udp::socket tekrarlayan(c.yurutucu(), asio::ip::udp::endpoint(asio::ip::address_v4::loopback(), 0));
   c.calistir([&]() -> awaitable<void> {
-    auto b = co_await esi->baglan(hedef);
-    auto k = co_await (*sunucu)->kabul();
-    EXPECT_TRUE(b && k);
-    if (!b || !k) co_return;
+    auto b = co_await u->bagla();
     auto ilk = ornek_veri(1 << 20, 1);
-    auto g = co_await (*b)->tek_yonlu_ac();
+    auto g = co_await b.istemci->tek_yonlu_ac();
     EXPECT_TRUE(co_await hepsini_yaz(**g, ilk));
-    auto a = co_await k->tek_yonlu_kabul();
+    auto a = co_await b.sunucu->tek_yonlu_kabul();
     EXPECT_EQ(*co_await hepsini_oku(**a, ilk.size()), ilk);
     std::vector<Datagram> kopya;
     {
@@ -151,37 +135,28 @@ TEST(TasimaKotuGirdi, BaskaAdrestenTekrarlananDatagramlarBaglantiyiBozmaz) {
     }
     for (auto& d : kopya) tekrarlayan.send_to(asio::buffer(d), hedef);
     auto ikinci = ornek_veri(1 << 20, 2);
-    auto g2 = co_await (*b)->tek_yonlu_ac();
+    auto g2 = co_await b.istemci->tek_yonlu_ac();
     EXPECT_TRUE(co_await hepsini_yaz(**g2, ikinci));
-    auto a2 = co_await k->tek_yonlu_kabul();
+    auto a2 = co_await b.sunucu->tek_yonlu_kabul();
     EXPECT_EQ(*co_await hepsini_oku(**a2, ikinci.size()), ikinci);
-    EXPECT_EQ(k->uzak_adres(), esi->uc_nokta->yerel_adres());
+    EXPECT_EQ(b.sunucu->uzak_adres(), u->esi.uc_nokta->yerel_adres());
   }(), 30s);
-  (*sunucu)->kapat(0, "");
-  esi->uc_nokta->kapat(0, "");
 }
 
 // The peer vanishes in the middle of a stream (no close, nothing more): the reader learns it from
 // the idle time-out and the endpoint serves the next peer.
 TEST(TasimaKotuGirdi, AkisOrtasindaKaybolanKarsiTarafYalnizKendiBaglantisiniBitirir) {
-  auto t = tasima_ayari();
-  t->bosta_kalma = 500ms;
-  t->canli_tutma = 150ms;
+  auto t = kisa_tasima(500ms, 150ms);
   Calistirici c;
   auto istemci_d = std::make_shared<BozanSoket::Denetim>();
-  auto sunucu = test_sunucusu(c.yurutucu(), t);
-  auto esi = TestEsi::kur(c.yurutucu(), TestEsiAyari{.tasima = t, .sarici = bozan({}, {}, 6, istemci_d)});
-  ASSERT_TRUE(sunucu && esi);
+  auto u = UcCifti::kur(c.yurutucu(), TestEsiAyari{.tasima = t, .sarici = bozan({}, {}, 6, istemci_d)}, t);
   c.calistir([&]() -> awaitable<void> {
     auto ex = co_await asio::this_coro::executor;
-    auto b = co_await esi->baglan((*sunucu)->yerel_adres());
-    auto k = co_await (*sunucu)->kabul();
-    EXPECT_TRUE(b && k);
-    if (!b || !k) co_return;
-    auto g = co_await (*b)->tek_yonlu_ac();
+    auto b = co_await u->bagla();
+    auto g = co_await b.istemci->tek_yonlu_ac();
     auto yarim = ornek_veri(1 << 20);
     EXPECT_TRUE(co_await (*g)->yaz(yarim));
-    auto a = co_await k->tek_yonlu_kabul();
+    auto a = co_await b.sunucu->tek_yonlu_kabul();
     std::vector<std::uint8_t> tampon(1 << 20);
     auto ilk = co_await (*a)->oku(tampon);
     EXPECT_TRUE(ilk && *ilk > 0);
@@ -192,11 +167,9 @@ TEST(TasimaKotuGirdi, AkisOrtasindaKaybolanKarsiTarafYalnizKendiBaglantisiniBiti
       EXPECT_TRUE(sonuc.error().mesaj.starts_with("bağlantı kapandı")) << sonuc.error().mesaj;
     }
     auto yeni = TestEsi::kur(ex, TestEsiAyari{.tasima = t});
-    auto b2 = co_await yeni->baglan((*sunucu)->yerel_adres());
+    auto b2 = co_await yeni->baglan(u->sunucu->yerel_adres());
     EXPECT_TRUE(b2);
-    EXPECT_TRUE(co_await (*sunucu)->kabul());
+    EXPECT_TRUE(co_await u->sunucu->kabul());
     yeni->uc_nokta->kapat(0, "");
   }(), 20s);
-  (*sunucu)->kapat(0, "");
-  esi->uc_nokta->kapat(0, "");
 }

@@ -112,25 +112,19 @@ TEST(TasimaTls, IstemciHerSertifikayiKabulEder) {
 
 TEST(TasimaTls, BaskaYaDaHicAlpnSunanIstemciReddedilir) {
   Calistirici c;
-  auto sunucu = test_sunucusu(c.yurutucu());
-  ASSERT_TRUE(sunucu);
+  auto u = UcCifti::kur(c.yurutucu());
   for (std::string alpn : {"h3", "ombry-dizoved/2", ""}) {
     auto esi = TestEsi::kur(c.yurutucu(), TestEsiAyari{.alpn = alpn});
     ASSERT_TRUE(esi);
-    auto sonuc = c.calistir(esi->baglan((*sunucu)->yerel_adres()), 10s);
+    auto sonuc = c.calistir(esi->baglan(u->sunucu->yerel_adres()), 10s);
     ASSERT_FALSE(sonuc) << "'" << alpn << "'";
     // CRYPTO_ERROR with TLS alert 120, no_application_protocol.
     EXPECT_NE(sonuc.error().mesaj.find("0x178"), std::string::npos) << sonuc.error().mesaj;
     esi->uc_nokta->kapat(0, "");
   }
   // None of them reached the accept queue: the first connection there is a proper one.
-  auto esi = TestEsi::kur(c.yurutucu());
   c.calistir([&]() -> awaitable<void> {
-    auto b = co_await esi->baglan((*sunucu)->yerel_adres());
-    EXPECT_TRUE(b);
-    auto k = co_await (*sunucu)->kabul();
-    EXPECT_TRUE(k && b && k->kanal_bagi() == (*b)->kanal_bagi());
+    auto b = co_await u->bagla();
+    EXPECT_EQ(b.sunucu->kanal_bagi(), b.istemci->kanal_bagi());
   }(), 10s);
-  (*sunucu)->kapat(0, "");
-  esi->uc_nokta->kapat(0, "");
 }

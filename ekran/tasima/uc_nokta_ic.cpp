@@ -5,11 +5,9 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/post.hpp>
-#include <asio/use_awaitable.hpp>
 #include <ngtcp2/ngtcp2_crypto.h>
 #include <sodium.h>
 
-#include "ekran/tasima/udp_soketi.hpp"
 
 namespace ekran::tasima {
 
@@ -196,44 +194,6 @@ void UcNoktaIc::kapat(std::uint64_t kod, const std::string& neden) {
   kabul_kuyrugu_.clear();
   kabul_sinyali_.uyandir();
   yazmayi_bekleyenler_.clear();
-}
-
-// --- the handle ---
-
-QuicUcNokta::~QuicUcNokta() {
-  asio::post(ic_->serit(), [ic = ic_] { ic->kapat(0, ""); });
-}
-
-awaitable<BaglantiPtr> QuicUcNokta::kabul() {
-  auto b = co_await asio::co_spawn(ic_->serit(), UcNoktaIc::kabul(ic_), asio::use_awaitable);
-  if (!b) co_return nullptr;
-  co_return std::make_shared<QuicBaglanti>(std::move(b), shared_from_this());
-}
-
-awaitable<ortak::Sonuc<BaglantiPtr>> QuicUcNokta::baglan(asio::ip::udp::endpoint adres) {
-  auto b = co_await asio::co_spawn(ic_->serit(), UcNoktaIc::baglan(ic_, adres), asio::use_awaitable);
-  if (!b) co_return ortak::hata(b.error());
-  co_return std::make_shared<QuicBaglanti>(std::move(*b), shared_from_this());
-}
-
-void QuicUcNokta::kapat(std::uint64_t kod, std::string_view neden) {
-  asio::post(ic_->serit(), [ic = ic_, kod, neden = std::string(neden)] { ic->kapat(kod, neden); });
-}
-
-ortak::Sonuc<UcNoktaPtr> uc_nokta_kur(asio::any_io_executor yurutucu, std::unique_ptr<DatagramSoketi> soket,
-                                      UcNoktaAyari ayar) {
-  if (!ayar.sunucu && !ayar.istemci) return ortak::hata("uç nokta kurulamadı: TLS ayarı yok");
-  if (!soket) return ortak::hata("uç nokta kurulamadı: soket yok");
-  auto ic = std::make_shared<UcNoktaIc>(std::move(yurutucu), std::move(soket), std::move(ayar));
-  ic->baslat();
-  return std::make_shared<QuicUcNokta>(std::move(ic));
-}
-
-ortak::Sonuc<UcNoktaPtr> udp_uc_noktasi(asio::any_io_executor yurutucu, asio::ip::udp::endpoint yerel,
-                                        UcNoktaAyari ayar) {
-  auto soket = udp_soketi_ac(yurutucu, yerel);
-  if (!soket) return ortak::hata(soket.error());
-  return uc_nokta_kur(std::move(yurutucu), std::move(*soket), std::move(ayar));
 }
 
 }  // namespace ekran::tasima

@@ -107,19 +107,4 @@ class UcNoktaIc : public std::enable_shared_from_this<UcNoktaIc> {
   std::vector<std::weak_ptr<BaglantiIc>> yazmayi_bekleyenler_;
 };
 
-// The handle. Dropping the last handle of the endpoint and of its connections closes it.
-class QuicUcNokta final : public UcNokta, public std::enable_shared_from_this<QuicUcNokta> {
- public:
-  explicit QuicUcNokta(std::shared_ptr<UcNoktaIc> ic) : ic_(std::move(ic)) {}
-  ~QuicUcNokta() override;
-  awaitable<BaglantiPtr> kabul() override;
-  awaitable<ortak::Sonuc<BaglantiPtr>> baglan(asio::ip::udp::endpoint adres) override;
-  void kapat(std::uint64_t kod, std::string_view neden) override;
-  asio::ip::udp::endpoint yerel_adres() const override { return ic_->yerel; }
-  const std::shared_ptr<UcNoktaIc>& ic() const { return ic_; }
-
- private:
-  std::shared_ptr<UcNoktaIc> ic_;
-};
-
 }  // namespace ekran::tasima

@@ -11,14 +11,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Short idle time-outs so that no test waits for the real 15 s.
-std::shared_ptr<TasimaAyari> kisa_tasima(std::chrono::milliseconds bosta, std::chrono::milliseconds canli) {
-  auto t = tasima_ayari();
-  t->bosta_kalma = bosta;
-  t->canli_tutma = canli;
-  return t;
-}
-
 awaitable<bool> yanki_calisir(Baglanti& gonderen, Baglanti& alan) {
   auto akis = co_await gonderen.tek_yonlu_ac();
   if (!akis) co_return false;
@@ -34,27 +26,19 @@ awaitable<bool> yanki_calisir(Baglanti& gonderen, Baglanti& alan) {
 
 TEST(TasimaBaglanti, IkiUcAyniKanalBaginiHesaplarBaglantilarFarkli) {
   Calistirici c;
-  auto sunucu = test_sunucusu(c.yurutucu());
-  auto esi = TestEsi::kur(c.yurutucu());
-  ASSERT_TRUE(sunucu && esi);
+  auto u = UcCifti::kur(c.yurutucu());
   c.calistir([&]() -> awaitable<void> {
-    auto i1 = co_await esi->baglan((*sunucu)->yerel_adres());
-    auto s1 = co_await (*sunucu)->kabul();
-    auto i2 = co_await esi->baglan((*sunucu)->yerel_adres());
-    auto s2 = co_await (*sunucu)->kabul();
-    EXPECT_TRUE(i1 && i2 && s1 && s2);
-    if (!i1 || !i2 || !s1 || !s2) co_return;
-    EXPECT_EQ((*i1)->kanal_bagi(), s1->kanal_bagi());
-    EXPECT_EQ((*i2)->kanal_bagi(), s2->kanal_bagi());
-    EXPECT_NE(s1->kanal_bagi(), s2->kanal_bagi());
-    EXPECT_NE(s1->kanal_bagi(), decltype(s1->kanal_bagi()){});
-    EXPECT_EQ(s1->uzak_adres(), esi->uc_nokta->yerel_adres());
-    EXPECT_EQ((*i1)->uzak_adres(), (*sunucu)->yerel_adres());
-    EXPECT_TRUE(co_await yanki_calisir(**i1, *s1));
-    EXPECT_TRUE(co_await yanki_calisir(*s2, **i2));
+    auto b1 = co_await u->bagla();
+    auto b2 = co_await u->bagla();
+    EXPECT_EQ(b1.istemci->kanal_bagi(), b1.sunucu->kanal_bagi());
+    EXPECT_EQ(b2.istemci->kanal_bagi(), b2.sunucu->kanal_bagi());
+    EXPECT_NE(b1.sunucu->kanal_bagi(), b2.sunucu->kanal_bagi());
+    EXPECT_NE(b1.sunucu->kanal_bagi(), decltype(b1.sunucu->kanal_bagi()){});
+    EXPECT_EQ(b1.sunucu->uzak_adres(), u->esi.uc_nokta->yerel_adres());
+    EXPECT_EQ(b1.istemci->uzak_adres(), u->sunucu->yerel_adres());
+    EXPECT_TRUE(co_await yanki_calisir(*b1.istemci, *b1.sunucu));
+    EXPECT_TRUE(co_await yanki_calisir(*b2.sunucu, *b2.istemci));
   }(), 10s);
-  (*sunucu)->kapat(0, "");
-  esi->uc_nokta->kapat(0, "");
 }
 
 TEST(TasimaBaglanti, KapanisKoduVeNedeniKarsiyaUlasir) {
@@ -70,17 +54,12 @@ TEST(TasimaBaglanti, KapanisKoduVeNedeniKarsiyaUlasir) {
       {false, 77, ""},
   };
   Calistirici c;
-  auto sunucu = test_sunucusu(c.yurutucu());
-  auto esi = TestEsi::kur(c.yurutucu());
-  ASSERT_TRUE(sunucu && esi);
+  auto u = UcCifti::kur(c.yurutucu());
   for (auto& s : tablo) {
     c.calistir([&]() -> awaitable<void> {
-      auto i = co_await esi->baglan((*sunucu)->yerel_adres());
-      auto k = co_await (*sunucu)->kabul();
-      EXPECT_TRUE(i && k);
-      if (!i || !k) co_return;
-      auto& kapatan = s.sunucu_kapatir ? *k : **i;
-      auto& karsi = s.sunucu_kapatir ? **i : *k;
+      auto b = co_await u->bagla();
+      auto& kapatan = s.sunucu_kapatir ? *b.sunucu : *b.istemci;
+      auto& karsi = s.sunucu_kapatir ? *b.istemci : *b.sunucu;
       // The other end is waiting for a stream when the close comes.
       Arkaplan bekleyen(co_await asio::this_coro::executor, karsi.tek_yonlu_kabul());
       kapatan.kapat(s.kod, s.neden);
@@ -100,72 +79,50 @@ TEST(TasimaBaglanti, KapanisKoduVeNedeniKarsiyaUlasir) {
       EXPECT_FALSE(co_await kapatan.tek_yonlu_ac());
     }(), 10s);
   }
-  (*sunucu)->kapat(0, "");
-  esi->uc_nokta->kapat(0, "");
 }
 
 TEST(TasimaBaglanti, CanliTutmaBostaBaglantiyiAcikTutar) {
   Calistirici c;
   auto t = kisa_tasima(400ms, 100ms);
-  auto sunucu = test_sunucusu(c.yurutucu(), t);
-  auto esi = TestEsi::kur(c.yurutucu(), TestEsiAyari{.tasima = t});
-  ASSERT_TRUE(sunucu && esi);
+  auto u = UcCifti::kur(c.yurutucu(), TestEsiAyari{.tasima = t}, t);
   c.calistir([&]() -> awaitable<void> {
-    auto i = co_await esi->baglan((*sunucu)->yerel_adres());
-    auto k = co_await (*sunucu)->kabul();
-    EXPECT_TRUE(i && k);
-    if (!i || !k) co_return;
+    auto b = co_await u->bagla();
     co_await uyu(1500ms);
-    EXPECT_TRUE(co_await yanki_calisir(**i, *k));
+    EXPECT_TRUE(co_await yanki_calisir(*b.istemci, *b.sunucu));
   }(), 10s);
-  (*sunucu)->kapat(0, "");
-  esi->uc_nokta->kapat(0, "");
 }
 
 TEST(TasimaBaglanti, SusanKarsiTarafBostaKalmaSuresindeKapanir) {
   Calistirici c;
   auto t = kisa_tasima(400ms, 100ms);
-  auto sunucu = test_sunucusu(c.yurutucu(), t);
   auto denetim = std::make_shared<BozanSoket::Denetim>();
-  auto esi = TestEsi::kur(c.yurutucu(), TestEsiAyari{.tasima = t, .sarici = bozan({}, {}, 1, denetim)});
-  ASSERT_TRUE(sunucu && esi);
+  auto u = UcCifti::kur(c.yurutucu(), TestEsiAyari{.tasima = t, .sarici = bozan({}, {}, 1, denetim)}, t);
   c.calistir([&]() -> awaitable<void> {
-    auto i = co_await esi->baglan((*sunucu)->yerel_adres());
-    auto k = co_await (*sunucu)->kabul();
-    EXPECT_TRUE(i && k);
-    if (!i || !k) co_return;
+    auto b = co_await u->bagla();
     denetim->karanlik = true;
     auto bas = std::chrono::steady_clock::now();
-    auto son = co_await k->kapanis();
+    auto son = co_await b.sunucu->kapanis();
     auto gecen = std::chrono::steady_clock::now() - bas;
     EXPECT_FALSE(son.uygulama);
     EXPECT_FALSE(son.uzaktan);
     EXPECT_GE(gecen, 300ms);
     EXPECT_LE(gecen, 1500ms);
-    EXPECT_FALSE(co_await k->tek_yonlu_ac());
+    EXPECT_FALSE(co_await b.sunucu->tek_yonlu_ac());
   }(), 10s);
-  (*sunucu)->kapat(0, "");
-  esi->uc_nokta->kapat(0, "");
 }
 
 TEST(TasimaBaglanti, UcNoktaKapanincaKabulBiterVePortBosalir) {
   Calistirici c;
-  auto sunucu = test_sunucusu(c.yurutucu());
-  auto esi = TestEsi::kur(c.yurutucu());
-  ASSERT_TRUE(sunucu && esi);
-  auto adres = (*sunucu)->yerel_adres();
+  auto u = UcCifti::kur(c.yurutucu());
+  auto adres = u->sunucu->yerel_adres();
   c.calistir([&]() -> awaitable<void> {
-    auto i = co_await esi->baglan(adres);
-    auto k = co_await (*sunucu)->kabul();
-    EXPECT_TRUE(i && k);
-    if (!i || !k) co_return;
-    auto ex = co_await asio::this_coro::executor;
-    Arkaplan bekleyen(ex, (*sunucu)->kabul());
+    auto b = co_await u->bagla();
+    Arkaplan bekleyen(co_await asio::this_coro::executor, u->sunucu->kabul());
     co_await uyu(20ms);
-    (*sunucu)->kapat(9, "kapanıyor");
+    u->sunucu->kapat(9, "kapanıyor");
     EXPECT_EQ(co_await bekleyen.sonuc(), nullptr);
-    EXPECT_EQ(co_await (*sunucu)->kabul(), nullptr);
-    auto son = co_await (*i)->kapanis();
+    EXPECT_EQ(co_await u->sunucu->kabul(), nullptr);
+    auto son = co_await b.istemci->kapanis();
     EXPECT_EQ(son.kod, 9u);
     EXPECT_EQ(son.neden, "kapanıyor");
     EXPECT_TRUE(son.uzaktan);
@@ -174,38 +131,26 @@ TEST(TasimaBaglanti, UcNoktaKapanincaKabulBiterVePortBosalir) {
   auto tekrar = udp_soketi_ac(c.yurutucu(), adres);
   EXPECT_TRUE(tekrar) << (tekrar ? "" : tekrar.error().mesaj);
   if (tekrar) (*tekrar)->kapat();
-  esi->uc_nokta->kapat(0, "");
 }
 
 TEST(TasimaBaglanti, BirakilanBaglantiKapanir) {
   Calistirici c;
-  auto sunucu = test_sunucusu(c.yurutucu());
-  auto esi = TestEsi::kur(c.yurutucu());
-  ASSERT_TRUE(sunucu && esi);
+  auto u = UcCifti::kur(c.yurutucu());
   c.calistir([&]() -> awaitable<void> {
-    auto i = co_await esi->baglan((*sunucu)->yerel_adres());
-    EXPECT_TRUE(i);
-    if (!i) co_return;
-    {
-      auto k = co_await (*sunucu)->kabul();
-      EXPECT_TRUE(k);
-    }
-    auto son = co_await (*i)->kapanis();
+    auto b = co_await u->bagla();
+    b.sunucu.reset();
+    auto son = co_await b.istemci->kapanis();
     EXPECT_TRUE(son.uygulama);
     EXPECT_TRUE(son.uzaktan);
     EXPECT_EQ(son.kod, 0u);
   }(), 10s);
-  (*sunucu)->kapat(0, "");
-  esi->uc_nokta->kapat(0, "");
 }
 
 TEST(TasimaBaglanti, YalnizSunucuOlanUcNoktaBaglantiAcmaz) {
   Calistirici c;
-  auto sunucu = test_sunucusu(c.yurutucu());
-  ASSERT_TRUE(sunucu);
-  auto sonuc = c.calistir((*sunucu)->baglan({asio::ip::address_v4::loopback(), 9}), 5s);
+  auto u = UcCifti::kur(c.yurutucu());
+  auto sonuc = c.calistir(u->sunucu->baglan({asio::ip::address_v4::loopback(), 9}), 5s);
   ASSERT_FALSE(sonuc);
   EXPECT_TRUE(sonuc.error().mesaj.starts_with("bağlantı kurulamadı: ")) << sonuc.error().mesaj;
   EXPECT_FALSE(uc_nokta_kur(c.yurutucu(), *udp_soketi_ac(c.yurutucu(), {}), UcNoktaAyari{}));
-  (*sunucu)->kapat(0, "");
 }

@@ -30,12 +30,41 @@ ortak::Sonuc<TestEsi> TestEsi::kur(asio::any_io_executor yurutucu, TestEsiAyari 
   return TestEsi{std::move(*uc)};
 }
 
+std::shared_ptr<TasimaAyari> kisa_tasima(std::chrono::milliseconds bosta, std::chrono::milliseconds canli) {
+  auto t = tasima_ayari();
+  t->bosta_kalma = bosta;
+  t->canli_tutma = canli;
+  return t;
+}
+
 ortak::Sonuc<UcNoktaPtr> test_sunucusu(asio::any_io_executor yurutucu, TasimaAyariPtr tasima, SoketSarici sarici,
                                        std::string_view alpn) {
   auto sunucu = tasima ? kablo_sunucu_ayari(alpn, std::move(tasima)) : sunucu_ayari(alpn);
   if (!sunucu) return ortak::hata(sunucu.error());
   return uc_kur(std::move(yurutucu), {asio::ip::address_v4::loopback(), 0}, sarici,
                 UcNoktaAyari{.sunucu = std::move(*sunucu)});
+}
+
+std::unique_ptr<UcCifti> UcCifti::kur(asio::any_io_executor yurutucu, const TestEsiAyari& esi_ayari,
+                                     TasimaAyariPtr sunucu_tasima, SoketSarici sunucu_sarici) {
+  auto sunucu = test_sunucusu(yurutucu, std::move(sunucu_tasima), std::move(sunucu_sarici));
+  if (!sunucu) throw std::runtime_error(sunucu.error().mesaj);
+  auto esi = TestEsi::kur(yurutucu, esi_ayari);
+  if (!esi) throw std::runtime_error(esi.error().mesaj);
+  return std::unique_ptr<UcCifti>(new UcCifti{std::move(*sunucu), std::move(*esi)});
+}
+
+UcCifti::~UcCifti() {
+  sunucu->kapat(0, "");
+  esi.uc_nokta->kapat(0, "");
+}
+
+asio::awaitable<UcCifti::Baglantilar> UcCifti::bagla() {
+  auto b = co_await esi.baglan(sunucu->yerel_adres());
+  if (!b) throw std::runtime_error(b.error().mesaj);
+  auto k = co_await sunucu->kabul();
+  if (!k) throw std::runtime_error("bağlantı kabul edilmedi");
+  co_return Baglantilar{std::move(*b), std::move(k)};
 }
 
 asio::awaitable<ortak::Sonuc<std::vector<std::uint8_t>>> hepsini_oku(AlAkisi& akis, std::size_t sinir) {

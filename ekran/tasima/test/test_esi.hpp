@@ -29,9 +29,29 @@ class TestEsi {
   UcNoktaPtr uc_nokta;
 };
 
+// Transport settings with short idle and keep-alive times, so that no test waits for the real 15 s.
+std::shared_ptr<TasimaAyari> kisa_tasima(std::chrono::milliseconds bosta, std::chrono::milliseconds canli);
+
 // A server endpoint on 127.0.0.1 with a free port, as the host's listener makes it.
 ortak::Sonuc<UcNoktaPtr> test_sunucusu(asio::any_io_executor yurutucu, TasimaAyariPtr tasima = nullptr,
                                        SoketSarici sarici = {}, std::string_view alpn = ALPN);
+
+// A server endpoint and a test peer on loopback; both endpoints close when this goes.
+struct UcCifti {
+  UcNoktaPtr sunucu;
+  TestEsi esi;
+
+  // Throws when an endpoint cannot be made.
+  static std::unique_ptr<UcCifti> kur(asio::any_io_executor yurutucu, const TestEsiAyari& esi_ayari = {},
+                                      TasimaAyariPtr sunucu_tasima = nullptr, SoketSarici sunucu_sarici = {});
+  ~UcCifti();
+
+  struct Baglantilar {
+    BaglantiPtr istemci, sunucu;
+  };
+  // One connection between them, both ends; throws when the handshake fails.
+  asio::awaitable<Baglantilar> bagla();
+};
 
 // Every byte up to the end of the stream; more than `sinir` is an error.
 asio::awaitable<ortak::Sonuc<std::vector<std::uint8_t>>> hepsini_oku(AlAkisi& akis, std::size_t sinir);
