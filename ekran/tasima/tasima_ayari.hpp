@@ -20,7 +20,8 @@ struct TasimaAyari {
   std::uint64_t baglanti_penceresi = (std::uint64_t{1} << 62) - 1;  // receive window per connection
   std::uint64_t gonderme_penceresi = 10'000'000;  // bytes a connection buffers until acknowledged
   // Datagram sizes. With discovery on, connections start at 1200 bytes and probe up to
-  // `mtu_ust_sinir`; with it off they use `ilk_mtu` from the first packet and never change it.
+  // `mtu_ust_sinir` (ngtcp2's own probe sizes, its own timing); with it off they use `ilk_mtu`
+  // from the first packet and never change it, so `en_kucuk_mtu` is the same as `ilk_mtu` there.
   std::size_t ilk_mtu = 1200;
   std::size_t en_kucuk_mtu = 1200;
   bool mtu_kesfi = true;

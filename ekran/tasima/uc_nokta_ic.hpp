@@ -36,6 +36,8 @@ struct CidOzeti {
   }
 };
 
+// Held by the endpoint handle, by its connections until they end, and by its receive loop, which
+// ends when kapat() closes the socket; kapat() comes from the handle's kapat or its destructor.
 class UcNoktaIc : public std::enable_shared_from_this<UcNoktaIc> {
  public:
   static constexpr std::size_t CID_BOYU = 16;

@@ -88,9 +88,8 @@ class UdpSoketi final : public DatagramSoketi {
         }
         co_return static_cast<std::size_t>(n);
       }
-      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-        // An error queued by an earlier send (ICMP) concerns no datagram here: wait for the next.
-      }
+      // Nothing queued, or an error an earlier send left behind (ICMP), which concerns no datagram
+      // here: wait for the next one.
       std::error_code ec;
       co_await s_.async_wait(asio::ip::udp::socket::wait_read, asio::redirect_error(asio::use_awaitable, ec));
       if (ec) co_return ortak::hata("soket kapandı", ec.message());
