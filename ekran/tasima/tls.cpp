@@ -60,29 +60,6 @@ int her_sertifika(gnutls_session_t) { return 0; }
 
 }  // namespace
 
-class TlsSunucu {
- public:
-  gnutls_certificate_credentials_t kimlik = nullptr;
-  gnutls_priority_t oncelik = nullptr;
-  std::string alpn;
-  std::vector<std::uint8_t> der;
-  ~TlsSunucu() {
-    if (kimlik) gnutls_certificate_free_credentials(kimlik);
-    if (oncelik) gnutls_priority_deinit(oncelik);
-  }
-};
-
-class TlsIstemci {
- public:
-  gnutls_certificate_credentials_t kimlik = nullptr;
-  gnutls_priority_t oncelik = nullptr;
-  std::string alpn;
-  ~TlsIstemci() {
-    if (kimlik) gnutls_certificate_free_credentials(kimlik);
-    if (oncelik) gnutls_priority_deinit(oncelik);
-  }
-};
-
 ortak::Sonuc<SertifikaCifti> sertifika_uret(std::string_view dns_adi, ortak::DuvarZamani baslangic,
                                             ortak::DuvarZamani bitis) {
   auto hata = [](int r) { return ortak::hata("sertifika üretilemedi", gnutls_metni(r)); };

@@ -1,7 +1,10 @@
 #pragma once
-// The GnuTLS session of one QUIC connection; used by the connection code only.
+// The TLS configurations behind SunucuAyari and IstemciAyari, and the GnuTLS session of one QUIC
+// connection; used by the transport only.
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include <gnutls/gnutls.h>
 #include <ngtcp2/ngtcp2_crypto.h>
@@ -9,6 +12,29 @@
 #include "ekran/tasima/tls.hpp"
 
 namespace ekran::tasima {
+
+class TlsSunucu {
+ public:
+  gnutls_certificate_credentials_t kimlik = nullptr;
+  gnutls_priority_t oncelik = nullptr;
+  std::string alpn;
+  std::vector<std::uint8_t> der;  // the certificate presented
+  ~TlsSunucu() {
+    if (kimlik) gnutls_certificate_free_credentials(kimlik);
+    if (oncelik) gnutls_priority_deinit(oncelik);
+  }
+};
+
+class TlsIstemci {
+ public:
+  gnutls_certificate_credentials_t kimlik = nullptr;
+  gnutls_priority_t oncelik = nullptr;
+  std::string alpn;
+  ~TlsIstemci() {
+    if (kimlik) gnutls_certificate_free_credentials(kimlik);
+    if (oncelik) gnutls_priority_deinit(oncelik);
+  }
+};
 
 // Owns one gnutls_session_t, configured for ngtcp2. `ref` must outlive the session: the crypto
 // callbacks find the connection through it.

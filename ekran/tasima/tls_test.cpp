@@ -3,6 +3,7 @@
 
 #include "ekran/tasima/test/calistirici.hpp"
 #include "ekran/tasima/test/test_esi.hpp"
+#include "ekran/tasima/tls_oturumu.hpp"
 
 using namespace ekran::tasima;
 using namespace ekran::tasima::test;
@@ -39,6 +40,20 @@ SertifikaOzeti ozet(const std::vector<std::uint8_t>& der) {
   o.imza = gnutls_x509_crt_get_signature_algorithm(c);
   gnutls_x509_crt_deinit(c);
   return o;
+}
+
+// A server that shows `sertifika` but signs with `anahtar`, which GnuTLS lets through only when
+// told not to compare them; our own builder refuses such a pair.
+std::shared_ptr<TlsSunucu> sahte_sunucu(const std::string& sertifika, const std::string& anahtar) {
+  auto tls = std::make_shared<TlsSunucu>();
+  tls->alpn = ekran::ALPN;
+  EXPECT_EQ(gnutls_priority_init(&tls->oncelik, "%DISABLE_TLS13_COMPAT_MODE:NORMAL:-VERS-ALL:+VERS-TLS1.3", nullptr), 0);
+  EXPECT_EQ(gnutls_certificate_allocate_credentials(&tls->kimlik), 0);
+  gnutls_certificate_set_flags(tls->kimlik, GNUTLS_CERTIFICATE_SKIP_KEY_CERT_MATCH);
+  gnutls_datum_t s{reinterpret_cast<unsigned char*>(const_cast<char*>(sertifika.data())), static_cast<unsigned>(sertifika.size())};
+  gnutls_datum_t a{reinterpret_cast<unsigned char*>(const_cast<char*>(anahtar.data())), static_cast<unsigned>(anahtar.size())};
+  EXPECT_GE(gnutls_certificate_set_x509_key_mem2(tls->kimlik, &s, &a, GNUTLS_X509_FMT_PEM, nullptr, 0), 0);
+  return tls;
 }
 
 }  // namespace
@@ -105,6 +120,26 @@ TEST(TasimaTls, IstemciHerSertifikayiKabulEder) {
     ASSERT_TRUE(sunucu && esi);
     auto sonuc = c.calistir(esi->baglan((*sunucu)->yerel_adres()), 10s);
     EXPECT_TRUE(sonuc) << s.ne << ": " << (sonuc ? "" : sonuc.error().mesaj);
+    (*sunucu)->kapat(0, "");
+    esi->uc_nokta->kapat(0, "");
+  }
+}
+
+// Any certificate is accepted, but the server must prove it holds that certificate's key.
+TEST(TasimaTls, IstemciSertifikaninAnahtariniTutmayanSunucuyuReddeder) {
+  auto simdi = std::chrono::system_clock::now();
+  auto bir = sertifika_uret("ombry", simdi - 1h, simdi + 24h);
+  auto iki = sertifika_uret("ombry", simdi - 1h, simdi + 24h);
+  ASSERT_TRUE(bir && iki);
+  Calistirici c;
+  for (bool dogru_anahtar : {true, false}) {
+    auto tls = sahte_sunucu(bir->sertifika, dogru_anahtar ? bir->anahtar : iki->anahtar);
+    auto sunucu = udp_uc_noktasi(c.yurutucu(), {asio::ip::address_v4::loopback(), 0},
+                                 UcNoktaAyari{.sunucu = SunucuAyari{tls, tasima_ayari()}});
+    auto esi = TestEsi::kur(c.yurutucu());
+    ASSERT_TRUE(sunucu && esi);
+    auto sonuc = c.calistir(esi->baglan((*sunucu)->yerel_adres()), 10s);
+    EXPECT_EQ(bool(sonuc), dogru_anahtar) << (sonuc ? "" : sonuc.error().mesaj);
     (*sunucu)->kapat(0, "");
     esi->uc_nokta->kapat(0, "");
   }
