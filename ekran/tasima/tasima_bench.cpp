@@ -5,6 +5,7 @@
 //   (c) heap per idle connection.
 // Usage: tasima_bench [MiB for (a)] [frames for (b)] [connections for (c)]
 #include <malloc.h>
+#include <sys/resource.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -209,6 +210,14 @@ Yuzdelik quic_video_ms(std::size_t kare_boyu, int kare) {
 
 std::size_t yigin() { return mallinfo2().uordblks; }
 
+// Times this process was taken off the CPU against its will: other load on the machine shows up
+// in the latencies, this tells how much.
+long zorla_cikarilma() {
+  rusage r{};
+  getrusage(RUSAGE_SELF, &r);
+  return r.ru_nivcsw;
+}
+
 // (c) heap growth for `adet` idle connections, both ends together, per connection.
 double bosta_baglanti_bayt(int adet) {
   QuicCift q;
@@ -253,12 +262,18 @@ int main(int argc, char** argv) {
   std::printf("(a) tek akış, %zu MiB, tek çekirdek\n", mib);
   std::printf("    ham UDP  %8.1f MB/s\n    QUIC     %8.1f MB/s   oran %.2f (hedef >= 0.40)\n\n", ham, quic, quic / ham);
 
+  auto cs0 = zorla_cikarilma();
   auto hv = ham_video_ms(datagram, 100000, kare);
+  auto cs1 = zorla_cikarilma();
   auto qv = quic_video_ms(100000, kare);
+  auto cs2 = zorla_cikarilma();
   std::printf("(b) video yükü: 60 akış/s x 100 KB, %d kare\n", kare);
   std::printf("    ham UDP  p50 %6.3f ms  p99 %6.3f ms\n", hv.p50, hv.p99);
-  std::printf("    QUIC     p50 %6.3f ms  p99 %6.3f ms   oran p50 %.1f, p99 %.1f (hedef p99 < 5 ms)\n\n", qv.p50,
+  std::printf("    QUIC     p50 %6.3f ms  p99 %6.3f ms   oran p50 %.1f, p99 %.1f (hedef p99 < 5 ms)\n", qv.p50,
               qv.p99, qv.p50 / hv.p50, qv.p99 / hv.p99);
+  double yuk[1] = {0};
+  getloadavg(yuk, 1);
+  std::printf("    işlemci dışına itilme: ham %ld, QUIC %ld kez; sistem yükü %.1f\n\n", cs1 - cs0, cs2 - cs1, yuk[0]);
 
   double bayt = bosta_baglanti_bayt(baglanti);
   std::printf("(c) boşta bağlantı başına yığın (iki uç birlikte, %d bağlantı): %.0f bayt (%.1f datagram)\n", baglanti,
