@@ -6,6 +6,10 @@
 
 #include <fmt/format.h>
 
+#include "app/platform.hpp"
+#include "ortak/dosya.hpp"
+#include "ortak/json_yaz.hpp"
+
 namespace app {
 
 namespace ch = std::chrono;
@@ -90,6 +94,32 @@ bool Kayit::ekle(std::string_view acik, std::uint64_t baslangic_ms, std::uint64_
   cihaz.son_sure = saniye;
   cihaz.toplam += saniye;
   return true;
+}
+
+ortak::Sonuc<Kayit> kayit_oku(std::string_view metin) { return ortak::json::metinden_oku<Kayit>(metin); }
+
+std::string kayit_metni(const Kayit& kayit) { return ortak::json::dosya_metni(ortak::json::yaz(kayit)); }
+
+KullanimDeposu KullanimDeposu::yukle(std::filesystem::path yol) {
+  KullanimDeposu d(std::move(yol));
+  auto metin = ortak::dosya_oku(d.yol_);
+  if (!metin) return d;
+  if (auto kayit = kayit_oku(*metin)) {
+    d.kayit_ = std::move(*kayit);
+  } else {
+    d.bozuk_ = true;
+  }
+  return d;
+}
+
+void KullanimDeposu::ekle(std::string_view acik, std::uint64_t baslangic_ms, std::uint64_t saniye) {
+  if (!kayit_.ekle(acik, baslangic_ms, saniye)) return;
+  (void)veri_klasorunu_olustur(yol_.parent_path());
+  if (bozuk_) {
+    ortak::bozugu_kenara_al(yol_);
+    bozuk_ = false;
+  }
+  (void)ortak::atomik_yaz(yol_, kayit_metni(kayit_));
 }
 
 }  // namespace app

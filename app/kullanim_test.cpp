@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+
+#include "ortak/dosya.hpp"
 
 using namespace app;
 
@@ -112,4 +118,109 @@ TEST_F(Kullanim, TakvimDisindakiBaslangicHicbirSeyDegistirmez) {
   EXPECT_EQ(k, Kayit{});
   EXPECT_EQ(yerel_tarih(UINT64_MAX), std::nullopt);
   EXPECT_EQ(yerel_tarih(0), "1970-01-01");
+}
+
+namespace {
+
+std::filesystem::path gecici_klasor() {
+  auto k = std::filesystem::temp_directory_path() /
+           ("kullanim_test_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::remove_all(k);
+  return k;
+}
+
+}  // namespace
+
+TEST(KullanimDosyasi, Bicim) {
+  EXPECT_EQ(kayit_metni({}), "{\n  \"gunler\": {},\n  \"cihazlar\": {}\n}");
+  Kayit k;
+  k.gunler = {{"2026-12-14", 2700}, {"2026-12-13", 1800}};
+  k.cihazlar[A] = {1797204600000, 4500, 4500};
+  EXPECT_EQ(kayit_metni(k), R"({
+  "gunler": {
+    "2026-12-13": 1800,
+    "2026-12-14": 2700
+  },
+  "cihazlar": {
+    ")" + A + R"(": {
+      "son": 1797204600000,
+      "son_sure": 4500,
+      "toplam": 4500
+    }
+  }
+})");
+  EXPECT_EQ(kayit_oku(kayit_metni(k)), k);
+}
+
+TEST(KullanimDosyasi, Okuma) {
+  Kayit iki_gun;
+  iki_gun.gunler = {{"2026-01-01", 7}};
+  Kayit cihazli;
+  cihazli.cihazlar[A] = {5, 6, 7};
+  struct Durum { std::string metin; std::optional<Kayit> kayit; };
+  for (auto& d : std::vector<Durum>{
+           {"{}", Kayit{}},
+           {R"({"gunler": {"2026-01-01": 3, "2026-01-01": 7}, "surum": 2})", iki_gun},
+           {R"({"cihazlar": {")" + A + R"(": {"toplam": 7, "son_sure": 6, "son": 5, "x": 0}}})", cihazli},
+           {R"({"cihazlar": {")" + A + R"(": {"son": 5, "son_sure": 6}}})", std::nullopt},
+           {R"({"gunler": {}, "gunler": {}})", std::nullopt},
+           {R"({"cihazlar": {")" + A + R"(": {"son": 5, "son": 5, "son_sure": 6, "toplam": 7}}})", std::nullopt},
+           {R"({"gunler": {"2026-01-01": -1}})", std::nullopt},
+           {R"({"gunler": {"2026-01-01": 1.5}})", std::nullopt},
+           {"[]", Kayit{}},
+           {"kullanım", std::nullopt},
+       }) {
+    auto k = kayit_oku(d.metin);
+    if (d.kayit) {
+      ASSERT_TRUE(k) << d.metin << ": " << k.error().mesaj;
+      EXPECT_EQ(*k, *d.kayit) << d.metin;
+    } else {
+      EXPECT_FALSE(k) << d.metin;
+    }
+  }
+}
+
+TEST(KullanimDosyasi, HerEklemeDosyayiYazar) {
+  auto kok = gecici_klasor();
+  auto yol = kok / "veri" / "kullanim.json";
+  auto d = KullanimDeposu::yukle(yol);
+  EXPECT_EQ(d.kayit(), Kayit{});
+  d.ekle(A, 1'700'000'000'000, 0);
+  EXPECT_EQ(ortak::dosya_oku(yol), kayit_metni(d.kayit())) << "sıfır saniyelik oturum da yazılır";
+  struct stat st{};
+  ASSERT_EQ(::stat((kok / "veri").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  d.ekle(B, 1'700'000'100'000, 30);
+  EXPECT_EQ(KullanimDeposu::yukle(yol).kayit(), d.kayit());
+  std::filesystem::remove_all(kok);
+}
+
+TEST(KullanimDosyasi, ReddedilenDosyaBosOkunurVeBirKezKenaraAlinir) {
+  auto kok = gecici_klasor();
+  std::filesystem::create_directories(kok);
+  auto yol = kok / "kullanim.json";
+  std::string eski = R"({"gunler": {"2026-01-01": 9}, "cihazlar": {")" + A + R"(": {"son": 1, "son_sure": 2}}})";
+  std::ofstream(yol) << eski;
+  auto d = KullanimDeposu::yukle(yol);
+  EXPECT_EQ(d.kayit(), Kayit{});
+  d.ekle(B, 1'700'000'000'000, 10);
+  d.ekle(B, 1'700'000'100'000, 10);
+  EXPECT_EQ(ortak::dosya_oku(kok / "kullanim.json.bozuk"), eski);
+  EXPECT_EQ(KullanimDeposu::yukle(yol).kayit().cihazlar.at(B).toplam, 20u);
+  std::filesystem::remove_all(kok);
+}
+
+TEST(KullanimDosyasi, YazilamayanDosyaBellektekiKaydiKaybetmez) {
+  auto kok = gecici_klasor();
+  std::filesystem::create_directories(kok);
+  std::ofstream(kok / "veri") << "klasör yerine dosya";
+  auto yol = kok / "veri" / "kullanim.json";
+  auto d = KullanimDeposu::yukle(yol);
+  d.ekle(A, 1'700'000'000'000, 10);
+  EXPECT_EQ(d.kayit().cihazlar.at(A).toplam, 10u);
+  std::filesystem::remove(kok / "veri");
+  d.ekle(A, 1'700'000'100'000, 5);
+  EXPECT_EQ(KullanimDeposu::yukle(yol).kayit().cihazlar.at(A).toplam, 15u);
+  std::filesystem::remove_all(kok);
 }
