@@ -27,6 +27,12 @@ std::optional<std::string> ag_anahtari(const std::optional<asio::ip::address>& a
   return fmt::format("{}.{}.{}", o[0], o[1], o[2]);
 }
 
+bool ag_anahtarini_yaz(ekran::TaninanDeposu& depo, std::optional<std::string> anahtar) {
+  if (depo.gecerli_ag() == anahtar) return false;
+  depo.ag_ayarla(std::move(anahtar));
+  return true;
+}
+
 AgIzleyici::AgIzleyici(std::function<bool()> yenile, std::function<void()> bildir, Bekleyici& bekleyici)
     : yenile_(std::move(yenile)), bildir_(std::move(bildir)), bekleyici_(bekleyici), is_([this] {
         do {

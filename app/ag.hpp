@@ -10,6 +10,7 @@
 #include <asio/ip/udp.hpp>
 
 #include "app/bekleyici.hpp"
+#include "ekran/taninan_deposu.hpp"
 
 namespace app {
 
@@ -23,6 +24,10 @@ std::optional<asio::ip::address> yerel_adres_bul(
 // "a.b.c" from the first three octets of an IPv4 address; none for no address, IPv6, 0.0.0.0
 // and 127.x.x.x.
 std::optional<std::string> ag_anahtari(const std::optional<asio::ip::address>& adres);
+
+// Puts the key into the store's current-network slot; true when it differs from what was there
+// (both none counts as the same). Called with the store's lock held.
+bool ag_anahtarini_yaz(ekran::TaninanDeposu& depo, std::optional<std::string> anahtar);
 
 // Thread "ag": runs `yenile` at once and then every 5 seconds, and calls `bildir` each time it
 // answers that the network key changed. Stopped and joined by its destructor (the host, at exit).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 
 #include "app/test/sahte_bekleyici.hpp"
@@ -59,4 +60,18 @@ TEST(Ag, IzleyiciHemenSonraBesSaniyedeBirYeniler) {
   EXPECT_EQ(yenileme, 4u);
   EXPECT_EQ(bildirim, 2);
   for (auto s : b.sureler()) EXPECT_EQ(s, std::chrono::milliseconds(5000));
+}
+
+TEST(Ag, AnahtarDegisinceDepoyaYazilir) {
+  auto depo = ekran::TaninanDeposu::yukle(std::filesystem::temp_directory_path() / "ag_test_yok" / "t.json");
+  struct Adim { std::optional<std::string> anahtar; bool degisti; };
+  for (auto& a : std::vector<Adim>{{std::nullopt, false},
+                                   {"192.168.1", true},
+                                   {"192.168.1", false},
+                                   {"10.0.0", true},
+                                   {std::nullopt, true},
+                                   {std::nullopt, false}}) {
+    EXPECT_EQ(ag_anahtarini_yaz(depo, a.anahtar), a.degisti) << a.anahtar.value_or("yok");
+    EXPECT_EQ(depo.gecerli_ag(), a.anahtar);
+  }
 }

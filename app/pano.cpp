@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include "app/anahtar.hpp"
 #include "app/png.hpp"
 
 namespace app {
@@ -34,6 +35,14 @@ std::optional<ekran::PanoOgesi> ogeye_cevir(HamIcerik ham, std::size_t png_sinir
 
 std::optional<ekran::PanoOgesi> pano_oku(const sistem::Pano& pano, std::size_t png_siniri) {
   return ogeye_cevir(ham_oku(pano), png_siniri);
+}
+
+bool pano_paylasiliyor_mu(std::span<const std::string> bagli_anahtarlar, const ekran::TaninanDeposu& depo) {
+  for (auto& metin : bagli_anahtarlar) {
+    auto acik = anahtar_coz(metin);
+    if (acik && depo.ayar_al(*acik).pano) return true;
+  }
+  return false;
 }
 
 bool PanoEsitleme::uygula(const ekran::PanoOgesi& oge) {

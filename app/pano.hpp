@@ -8,10 +8,13 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
+#include <string>
 #include <thread>
 
 #include "app/bekleyici.hpp"
 #include "ekran/mesaj.hpp"
+#include "ekran/taninan_deposu.hpp"
 #include "sistem/pano.hpp"
 
 namespace app {
@@ -23,6 +26,11 @@ inline constexpr std::chrono::milliseconds PANO_YOKLAMA_ARALIGI{500};
 // The clipboard's content as an item to send, or none: text of 1 to PANO_METIN_SINIRI bytes
 // (other text hides any image), else the image as a PNG of at most `png_siniri` bytes.
 std::optional<ekran::PanoOgesi> pano_oku(const sistem::Pano& pano, std::size_t png_siniri = PANO_PNG_SINIRI);
+
+// Whether any of the connected devices (their key texts, in row order) shares the clipboard under
+// the settings in force for it now; a key text that does not decode to 32 bytes is skipped. Called
+// with the rows' lock and, inside it, the store's lock held.
+bool pano_paylasiliyor_mu(std::span<const std::string> bagli_anahtarlar, const ekran::TaninanDeposu& depo);
 
 // The clipboard shared by the watcher and the writer. A write and the remembering of the change
 // number it caused are one step under `kilit_`, and the watcher decides and reads under the same

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <future>
 #include <random>
 
 #include "app/png.hpp"
 #include "app/test/sahte_bekleyici.hpp"
+#include "ortak/onaltilik.hpp"
 
 using namespace app;
 using ekran::PanoOgesi;
@@ -187,4 +191,37 @@ TEST(Pano, YaziciGelisSirasiylaUygularVeKapanirkenKuyruguBitirir) {
   }
   EXPECT_EQ(p.yazilanlar, (std::vector<PanoOgesi>{pano::Metin{"bir"}, pano::Gorsel{}, pano::Metin{"üç"}}));
   EXPECT_EQ(p.metin_oku(), "üç");
+}
+
+TEST(Pano, PaylasimBagliCihazlarinGecerliAyarindan) {
+  auto yol = std::filesystem::temp_directory_path() / ("pano_test_" + std::to_string(::getpid())) / "t.json";
+  auto depo = ekran::TaninanDeposu::yukle(yol);
+  ekran::AcikAnahtar kapali{}, acik{}, profilli{};
+  kapali.fill(1);
+  acik.fill(2);
+  profilli.fill(3);
+  ASSERT_TRUE(depo.ekle("kapalı", kapali));
+  ASSERT_TRUE(depo.ekle("profilli", profilli));
+  ekran::CihazAyari ayar;
+  ayar.pano = false;
+  ASSERT_TRUE(depo.ayar_yaz(kapali, ayar));
+  // On network 10.0.0 the third device has its own settings, with the clipboard off.
+  depo.ag_ayarla("10.0.0");
+  ASSERT_TRUE(depo.ag_profili(profilli, true));
+  ASSERT_TRUE(depo.ayar_yaz(profilli, ayar));
+
+  auto metin = [](const ekran::AcikAnahtar& a) { return ortak::onaltilik_yaz(a); };
+  struct Durum { std::vector<std::string> bagli; std::optional<std::string> ag; bool paylasiliyor; };
+  for (auto& d : std::vector<Durum>{
+           {{}, "10.0.0", false},
+           {{metin(kapali)}, "10.0.0", false},
+           {{metin(kapali), metin(acik)}, "10.0.0", true},  // unknown device: the defaults share
+           {{metin(profilli)}, "10.0.0", false},
+           {{metin(profilli)}, std::nullopt, true},
+           {{"zz", metin(kapali)}, "10.0.0", false},
+       }) {
+    depo.ag_ayarla(d.ag);
+    EXPECT_EQ(pano_paylasiliyor_mu(d.bagli, depo), d.paylasiliyor) << d.bagli.size() << d.ag.value_or("-");
+  }
+  std::filesystem::remove_all(yol.parent_path());
 }
