@@ -124,3 +124,10 @@ TEST(Dosya, AgacSilmeBaglantiyiIzlemez) {
   EXPECT_TRUE(agaci_sil(klasor / "yok"));
   fs::remove_all(klasor);
 }
+
+TEST(Utf8, AsciiHarfBuyuklugu) {
+  EXPECT_TRUE(ascii_esit("Root\\MttVDD", "ROOT\\mttvdd"));
+  EXPECT_FALSE(ascii_esit("Root\\MttVDD", "Root\\MttVDD0"));
+  EXPECT_FALSE(ascii_esit("ı", "I"));  // only ASCII letters fold
+  EXPECT_EQ(ascii_kucuk("OEM7.INF Ğ"), "oem7.inf Ğ");
+}

@@ -169,6 +169,23 @@ std::size_t utf8_uzunluk(std::string_view s) {
   return sayi;
 }
 
+namespace {
+char kucuk(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
+
+bool ascii_esit(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (kucuk(a[i]) != kucuk(b[i])) return false;
+  return true;
+}
+
+std::string ascii_kucuk(std::string_view s) {
+  std::string r(s);
+  for (auto& c : r) c = kucuk(c);
+  return r;
+}
+
 std::string_view bosluk_kirp(std::string_view s) {
   std::size_t bas = 0;
   while (bas < s.size()) {
