@@ -1,27 +1,11 @@
 #include "ekran-win/test/sanal_makine.hpp"
 
-#include <unistd.h>
-
-#include <atomic>
-#include <random>
-
 #include "ekran-win/sanal.hpp"
 #include "ortak/dosya.hpp"
 
 namespace ekranwin::test {
 
 namespace fs = std::filesystem;
-
-GeciciKlasor::GeciciKlasor() {
-  static std::atomic<int> sayac{0};
-  yol_ = fs::temp_directory_path() /
-         fmt::format("ravez-test-{}-{}-{:08x}", ::getpid(), sayac++, std::random_device{}());
-  fs::create_directories(yol_);
-}
-
-GeciciKlasor::~GeciciKlasor() { (void)ortak::agaci_sil(yol_); }
-
-fs::path arac_klasoru() { return ARAC_KLASORU; }
 
 fs::path vdd_klasoru_yaz(const fs::path& yer) {
   auto vdd = yer / "vdd";

@@ -12,24 +12,12 @@
 #include "sistem/simule_aygit_agaci.hpp"
 #include "sistem/simule_ekran_sistemi.hpp"
 #include "sistem/simule_makine.hpp"
+#include "sistem/test/gecici_klasor.hpp"
 
 namespace ekranwin::test {
 
-// A folder no other test (or test process) uses; removed with everything in it by the destructor.
-class GeciciKlasor {
- public:
-  GeciciKlasor();
-  ~GeciciKlasor();
-  GeciciKlasor(const GeciciKlasor&) = delete;
-  GeciciKlasor& operator=(const GeciciKlasor&) = delete;
-  const std::filesystem::path& yol() const { return yol_; }
-
- private:
-  std::filesystem::path yol_;
-};
-
-// The folder of the stand-in tools.
-std::filesystem::path arac_klasoru();
+using sistem::test::arac_klasoru;
+using sistem::test::GeciciKlasor;
 
 // Writes a vdd folder with the four driver files (placeholder contents) and returns it.
 std::filesystem::path vdd_klasoru_yaz(const std::filesystem::path& yer);
