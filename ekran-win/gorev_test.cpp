@@ -33,25 +33,14 @@ const std::string YONETICI_TANIMI = R"xml(<?xml version="1.0" encoding="UTF-16"?
   <Actions Context="Kullanici"><Exec><Command>"C:\Program Files\Ravez &lt;deneme&gt;\ravez.exe"</Command></Exec></Actions>
 </Task>)xml";
 
-const std::string GIRIS_TANIMI = R"xml(<?xml version="1.0" encoding="UTF-16"?>
-<Task version="1.2" xmlns="http://schemas.microsoft.com/windows/2004/02/mit/task">
-  <RegistrationInfo>
-    <Description>Ravez Oduvavi'i yönetici olarak başlatır (sanal ekran için)</Description>
-    <SecurityDescriptor>D:(A;;FA;;;BA)(A;;FA;;;SY)(A;;GRGX;;;AU)</SecurityDescriptor>
-  </RegistrationInfo>
-  <Triggers><LogonTrigger><Enabled>true</Enabled><UserId>EV\ali &amp; veli</UserId></LogonTrigger></Triggers>
-  <Principals><Principal id="Kullanici"><UserId>EV\ali &amp; veli</UserId><LogonType>InteractiveToken</LogonType><RunLevel>HighestAvailable</RunLevel></Principal></Principals>
-  <Settings>
-    <MultipleInstancesPolicy>IgnoreNew</MultipleInstancesPolicy>
-    <DisallowStartIfOnBatteries>false</DisallowStartIfOnBatteries>
-    <StopIfGoingOnBatteries>false</StopIfGoingOnBatteries>
-    <ExecutionTimeLimit>PT0S</ExecutionTimeLimit>
-    <Priority>5</Priority>
-    <StartWhenAvailable>false</StartWhenAvailable>
-    <AllowHardTerminate>true</AllowHardTerminate>
-  </Settings>
-  <Actions Context="Kullanici"><Exec><Command>"C:\Program Files\Ravez &lt;deneme&gt;\ravez.exe"</Command></Exec></Actions>
-</Task>)xml";
+// The logon task differs only in its triggers.
+std::string giris_tanimi() {
+  auto t = YONETICI_TANIMI;
+  t.replace(t.find("<Triggers/>"), 11,
+            "<Triggers><LogonTrigger><Enabled>true</Enabled><UserId>EV\\ali &amp; veli</UserId></LogonTrigger></Triggers>");
+  return t;
+}
+const std::string GIRIS_TANIMI = giris_tanimi();
 
 const std::string KULLANICI = "EV\\ali & veli";
 const std::string YOL = "C:\\Program Files\\Ravez <deneme>\\ravez.exe";
