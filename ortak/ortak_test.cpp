@@ -69,6 +69,7 @@ TEST(Dosya, AtomikYazmaIzinVeIcerik) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(klasor / "a" / "b"), {}), 1);
   EXPECT_FALSE(dosya_oku(klasor / "yok"));
+  EXPECT_FALSE(klasor_olustur(yol / "alt"));  // a file stands where the folder should be
   bozugu_kenara_al(yol);
   atomik_yaz(yol, "daha yeni");
   bozugu_kenara_al(yol);
