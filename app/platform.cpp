@@ -2,8 +2,7 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
-
+#include "ekran-win/gorev.hpp"
 #include "ortak/dosya.hpp"
 #include "ortak/utf8.hpp"
 
@@ -18,14 +17,15 @@ fs::path veri_klasoru(std::optional<std::string_view> appdata) {
   return fs::path(kok) / VERI_KLASORU_ADI;
 }
 
-fs::path veri_klasoru() {
-  const char* d = std::getenv("APPDATA");
-  return veri_klasoru(d ? std::optional<std::string_view>(d) : std::nullopt);
-}
+fs::path veri_klasoru(const sistem::Ortam& ortam) { return veri_klasoru(ortam.degisken("APPDATA")); }
 
 ortak::Sonuc<> veri_klasorunu_olustur(const fs::path& klasor) {
   return ortak::klasor_olustur(klasor, fs::perms::owner_all);
 }
+
+bool SchtasksGorevleri::yonetici_gorevi_var_mi() { return ekranwin::yonetici_gorevi_var_mi(h_); }
+bool SchtasksGorevleri::giris_gorevi_etkin_mi() { return ekranwin::giris_gorevi_etkin_mi(h_); }
+ortak::Sonuc<> SchtasksGorevleri::giris_gorevi_ayarla(bool acik) { return ekranwin::giris_gorevi_ayarla(h_, acik); }
 
 bool GiristeBaslat::yonetici_gorevi_var() {
   std::call_once(sorgulandi_, [&] { yonetici_gorevi_var_ = gorevler_.yonetici_gorevi_var_mi(); });

@@ -7,8 +7,10 @@
 #include <optional>
 #include <string_view>
 
+#include "ekran-win/hizmetler.hpp"
 #include "ortak/hata.hpp"
 #include "sistem/oturum_acilisi.hpp"
+#include "sistem/ortam.hpp"
 
 namespace app {
 
@@ -20,7 +22,7 @@ bool yonetici_mi();
 // APPDATA joined with the folder name; a relative folder when APPDATA is unset or not valid
 // UTF-8. The folder is not created here.
 std::filesystem::path veri_klasoru(std::optional<std::string_view> appdata);
-std::filesystem::path veri_klasoru();
+std::filesystem::path veri_klasoru(const sistem::Ortam& ortam);
 
 // Creates the data folder, and any missing parent, readable by its owner only.
 ortak::Sonuc<> veri_klasorunu_olustur(const std::filesystem::path& klasor);
@@ -32,6 +34,18 @@ class ZamanlanmisGorevler {
   virtual bool yonetici_gorevi_var_mi() = 0;  // the on-demand elevated task exists
   virtual bool giris_gorevi_etkin_mi() = 0;   // the logon task exists and is enabled
   virtual ortak::Sonuc<> giris_gorevi_ayarla(bool acik) = 0;
+};
+
+// The display platform's scheduled tasks, run through schtasks.
+class SchtasksGorevleri final : public ZamanlanmisGorevler {
+ public:
+  explicit SchtasksGorevleri(const ekranwin::Hizmetler& h) : h_(h) {}
+  bool yonetici_gorevi_var_mi() override;
+  bool giris_gorevi_etkin_mi() override;
+  ortak::Sonuc<> giris_gorevi_ayarla(bool acik) override;
+
+ private:
+  const ekranwin::Hizmetler& h_;
 };
 
 // Start at login: the logon task's enabled state while the elevated task exists (asked once per

@@ -1,7 +1,6 @@
 #include "sistem/oturum_acilisi.hpp"
 
 #include <cerrno>
-#include <cstdlib>
 #include <system_error>
 
 #include "ortak/dosya.hpp"
@@ -39,12 +38,6 @@ std::string exec_yaz(std::string_view arguman) {
   return deger;
 }
 
-std::optional<std::string_view> ortam(const char* ad) {
-  const char* d = std::getenv(ad);
-  if (!d) return std::nullopt;
-  return std::string_view(d);
-}
-
 }  // namespace
 
 std::string masaustu_girdisi(const fs::path& program) {
@@ -67,7 +60,12 @@ std::optional<fs::path> XdgOturumAcilisi::klasor_bul(std::optional<std::string_v
   return std::nullopt;
 }
 
-std::optional<fs::path> XdgOturumAcilisi::klasor_bul() { return klasor_bul(ortam("XDG_CONFIG_HOME"), ortam("HOME")); }
+std::optional<fs::path> XdgOturumAcilisi::klasor_bul(const Ortam& ortam) {
+  auto xdg = ortam.degisken("XDG_CONFIG_HOME");
+  auto home = ortam.degisken("HOME");
+  return klasor_bul(xdg ? std::optional<std::string_view>(*xdg) : std::nullopt,
+                    home ? std::optional<std::string_view>(*home) : std::nullopt);
+}
 
 ortak::Sonuc<bool> XdgOturumAcilisi::etkin_mi() {
   if (!dosya_) return klasor_yok();

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "ortak/hata.hpp"
+#include "sistem/ortam.hpp"
 
 namespace sistem {
 
@@ -32,7 +33,7 @@ class XdgOturumAcilisi final : public OturumAcilisi {
   // $XDG_CONFIG_HOME/autostart, else $HOME/.config/autostart; relative values are ignored.
   static std::optional<std::filesystem::path> klasor_bul(std::optional<std::string_view> xdg_config_home,
                                                          std::optional<std::string_view> home);
-  static std::optional<std::filesystem::path> klasor_bul();
+  static std::optional<std::filesystem::path> klasor_bul(const Ortam& ortam);
 
  private:
   std::optional<std::filesystem::path> dosya_;
