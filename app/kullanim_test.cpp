@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 
 #include "ortak/dosya.hpp"
+#include "sistem/test/gecici_klasor.hpp"
 
 using namespace app;
 
@@ -120,18 +120,6 @@ TEST_F(Kullanim, TakvimDisindakiBaslangicHicbirSeyDegistirmez) {
   EXPECT_EQ(yerel_tarih(0), "1970-01-01");
 }
 
-namespace {
-
-std::filesystem::path gecici_klasor() {
-  auto k = std::filesystem::temp_directory_path() /
-           ("kullanim_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  std::filesystem::remove_all(k);
-  return k;
-}
-
-}  // namespace
-
 TEST(KullanimDosyasi, Bicim) {
   EXPECT_EQ(kayit_metni({}), "{\n  \"gunler\": {},\n  \"cihazlar\": {}\n}");
   Kayit k;
@@ -182,7 +170,8 @@ TEST(KullanimDosyasi, Okuma) {
 }
 
 TEST(KullanimDosyasi, HerEklemeDosyayiYazar) {
-  auto kok = gecici_klasor();
+  sistem::test::GeciciKlasor gecici;
+  auto kok = gecici.yol();
   auto yol = kok / "veri" / "kullanim.json";
   auto d = KullanimDeposu::yukle(yol);
   EXPECT_EQ(d.kayit(), Kayit{});
@@ -193,12 +182,11 @@ TEST(KullanimDosyasi, HerEklemeDosyayiYazar) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   d.ekle(B, 1'700'000'100'000, 30);
   EXPECT_EQ(KullanimDeposu::yukle(yol).kayit(), d.kayit());
-  std::filesystem::remove_all(kok);
 }
 
 TEST(KullanimDosyasi, ReddedilenDosyaBosOkunurVeBirKezKenaraAlinir) {
-  auto kok = gecici_klasor();
-  std::filesystem::create_directories(kok);
+  sistem::test::GeciciKlasor gecici;
+  auto kok = gecici.yol();
   auto yol = kok / "kullanim.json";
   std::string eski = R"({"gunler": {"2026-01-01": 9}, "cihazlar": {")" + A + R"(": {"son": 1, "son_sure": 2}}})";
   std::ofstream(yol) << eski;
@@ -208,12 +196,11 @@ TEST(KullanimDosyasi, ReddedilenDosyaBosOkunurVeBirKezKenaraAlinir) {
   d.ekle(B, 1'700'000'100'000, 10);
   EXPECT_EQ(ortak::dosya_oku(kok / "kullanim.json.bozuk"), eski);
   EXPECT_EQ(KullanimDeposu::yukle(yol).kayit().cihazlar.at(B).toplam, 20u);
-  std::filesystem::remove_all(kok);
 }
 
 TEST(KullanimDosyasi, YazilamayanDosyaBellektekiKaydiKaybetmez) {
-  auto kok = gecici_klasor();
-  std::filesystem::create_directories(kok);
+  sistem::test::GeciciKlasor gecici;
+  auto kok = gecici.yol();
   std::ofstream(kok / "veri") << "klasör yerine dosya";
   auto yol = kok / "veri" / "kullanim.json";
   auto d = KullanimDeposu::yukle(yol);
@@ -222,5 +209,4 @@ TEST(KullanimDosyasi, YazilamayanDosyaBellektekiKaydiKaybetmez) {
   std::filesystem::remove(kok / "veri");
   d.ekle(A, 1'700'000'100'000, 5);
   EXPECT_EQ(KullanimDeposu::yukle(yol).kayit().cihazlar.at(A).toplam, 15u);
-  std::filesystem::remove_all(kok);
 }

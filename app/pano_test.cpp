@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <future>
 #include <random>
 
 #include "app/png.hpp"
 #include "app/test/sahte_bekleyici.hpp"
 #include "ortak/onaltilik.hpp"
+#include "sistem/test/gecici_klasor.hpp"
 
 using namespace app;
 using ekran::PanoOgesi;
@@ -194,8 +192,8 @@ TEST(Pano, YaziciGelisSirasiylaUygularVeKapanirkenKuyruguBitirir) {
 }
 
 TEST(Pano, PaylasimBagliCihazlarinGecerliAyarindan) {
-  auto yol = std::filesystem::temp_directory_path() / ("pano_test_" + std::to_string(::getpid())) / "t.json";
-  auto depo = ekran::TaninanDeposu::yukle(yol);
+  sistem::test::GeciciKlasor gecici;
+  auto depo = ekran::TaninanDeposu::yukle(gecici.yol() / "taninanlar.json");
   ekran::AcikAnahtar kapali{}, acik{}, profilli{};
   kapali.fill(1);
   acik.fill(2);
@@ -223,5 +221,4 @@ TEST(Pano, PaylasimBagliCihazlarinGecerliAyarindan) {
     depo.ag_ayarla(d.ag);
     EXPECT_EQ(pano_paylasiliyor_mu(d.bagli, depo), d.paylasiliyor) << d.bagli.size() << d.ag.value_or("-");
   }
-  std::filesystem::remove_all(yol.parent_path());
 }

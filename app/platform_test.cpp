@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <vector>
+
+#include "sistem/test/gecici_klasor.hpp"
 
 using namespace app;
 namespace fs = std::filesystem;
@@ -22,15 +23,13 @@ TEST(Platform, VeriKlasoru) {
 }
 
 TEST(Platform, VeriKlasoruYalnizSahibineAcik) {
-  auto kok = fs::temp_directory_path() / ("platform_test_" + std::to_string(::getpid()));
-  fs::remove_all(kok);
-  auto klasor = veri_klasoru(kok.string());
+  sistem::test::GeciciKlasor gecici;
+  auto klasor = veri_klasoru((gecici.yol() / "appdata").string());
   ASSERT_TRUE(veri_klasorunu_olustur(klasor));
   ASSERT_TRUE(veri_klasorunu_olustur(klasor)) << "var olan klasör";
   struct stat st{};
   ASSERT_EQ(::stat(klasor.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  fs::remove_all(kok);
 }
 
 namespace {

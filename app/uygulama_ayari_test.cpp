@@ -2,24 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <thread>
 
 #include "ortak/dosya.hpp"
+#include "sistem/test/gecici_klasor.hpp"
 
 using namespace app;
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path gecici_klasor() {
-  auto k = fs::temp_directory_path() / ("uygulama_ayari_test_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  fs::remove_all(k);
-  return k;
-}
 
 const char* VARSAYILAN_METIN = R"({
   "vurgu": "#FF8A3D",
@@ -109,11 +102,12 @@ TEST(UygulamaAyari, DosyaBicimi) {
 }
 
 TEST(UygulamaAyari, IlkYazmaKlasoruSahibineOzelKurar) {
-  auto kok = gecici_klasor();
+  sistem::test::GeciciKlasor gecici;
+  auto kok = gecici.yol();
   auto yol = kok / "veri" / "uygulama.json";
   UygulamaDeposu d(yol);
   EXPECT_EQ(d.al(), UygulamaAyari{});
-  EXPECT_FALSE(fs::exists(kok)) << "okumak hiçbir şey oluşturmaz";
+  EXPECT_FALSE(fs::exists(kok / "veri")) << "okumak hiçbir şey oluşturmaz";
 
   UygulamaAyari yeni;
   yeni.vurgu = "#00FF00";
@@ -126,12 +120,11 @@ TEST(UygulamaAyari, IlkYazmaKlasoruSahibineOzelKurar) {
   ASSERT_EQ(::stat((kok / "veri").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(UygulamaDeposu(yol).al(), yeni) << "yeniden okunur";
-  fs::remove_all(kok);
 }
 
 TEST(UygulamaAyari, ReddedilenDosyaBirKezKenaraAlinir) {
-  auto kok = gecici_klasor();
-  fs::create_directories(kok);
+  sistem::test::GeciciKlasor gecici;
+  auto kok = gecici.yol();
   auto yol = kok / "uygulama.json";
   std::ofstream(yol) << R"({"ag_gorunur": "evet", "ad": "Eski"})";
   UygulamaDeposu d(yol);
@@ -142,12 +135,11 @@ TEST(UygulamaAyari, ReddedilenDosyaBirKezKenaraAlinir) {
   ASSERT_TRUE(d.yaz(UygulamaAyari{}));
   EXPECT_EQ(ortak::dosya_oku(kok / "uygulama.json.bozuk"), R"({"ag_gorunur": "evet", "ad": "Eski"})");
   EXPECT_EQ(ortak::dosya_oku(yol), VARSAYILAN_METIN);
-  fs::remove_all(kok);
 }
 
 TEST(UygulamaAyari, YazilamayanDosyaBellegiDegistirmez) {
-  auto kok = gecici_klasor();
-  fs::create_directories(kok);
+  sistem::test::GeciciKlasor gecici;
+  auto kok = gecici.yol();
   std::ofstream(kok / "veri") << "klasör yerine dosya";
   UygulamaDeposu d(kok / "veri" / "uygulama.json");
   UygulamaAyari yeni;
@@ -156,12 +148,12 @@ TEST(UygulamaAyari, YazilamayanDosyaBellegiDegistirmez) {
   ASSERT_FALSE(r);
   EXPECT_FALSE(r.error().mesaj.empty());
   EXPECT_EQ(d.al(), UygulamaAyari{});
-  fs::remove_all(kok);
 }
 
 // Concurrent writers: whichever write lands last in the file is also the one in memory.
 TEST(UygulamaAyari, EsZamanliYazmalarDosyaVeBellekteAyni) {
-  auto kok = gecici_klasor();
+  sistem::test::GeciciKlasor gecici;
+  auto kok = gecici.yol();
   auto yol = kok / "uygulama.json";
   UygulamaDeposu d(yol);
   std::vector<std::thread> yazarlar;
@@ -175,5 +167,4 @@ TEST(UygulamaAyari, EsZamanliYazmalarDosyaVeBellekteAyni) {
     });
   for (auto& y : yazarlar) y.join();
   EXPECT_EQ(uygulama_ayari_oku(ortak::dosya_oku(yol).value()), d.al());
-  fs::remove_all(kok);
 }

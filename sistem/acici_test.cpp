@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "ortak/dosya.hpp"
+#include "sistem/test/gecici_klasor.hpp"
 
 using namespace sistem;
 namespace fs = std::filesystem;
@@ -19,19 +20,12 @@ namespace {
 class AciciTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    klasor_ = fs::temp_directory_path() /
-              ("acici_test_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(klasor_);
-    fs::create_directories(klasor_);
     program_ = klasor_ / "ac";
     std::ofstream(program_) << "#!/bin/sh\n"
                                "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.gecici\"\n"
                                "mv \"$0.gecici\" \"$0.cikti\"\n";
     fs::permissions(program_, fs::perms::owner_all);
   }
-  void TearDown() override { fs::remove_all(klasor_); }
-
   // What the stand-in was given; it runs detached, so wait for its output to appear.
   std::string cikti() {
     auto yol = program_;
@@ -40,7 +34,9 @@ class AciciTest : public ::testing::Test {
     return ortak::dosya_oku(yol).value_or("<yok>");
   }
 
-  fs::path klasor_, program_;
+  test::GeciciKlasor gecici_;
+  fs::path klasor_ = gecici_.yol();
+  fs::path program_;
 };
 
 }  // namespace

@@ -2,25 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <fstream>
 
 #include "ortak/dosya.hpp"
+#include "sistem/test/gecici_klasor.hpp"
 
 using namespace sistem;
 namespace fs = std::filesystem;
-
-namespace {
-
-fs::path gecici_klasor() {
-  auto k = fs::temp_directory_path() / ("oturum_acilisi_test_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  fs::remove_all(k);
-  return k;
-}
-
-}  // namespace
 
 TEST(OturumAcilisi, KlasorXdgKurallarinaGore) {
   using O = std::optional<std::string_view>;
@@ -37,7 +26,8 @@ TEST(OturumAcilisi, KlasorXdgKurallarinaGore) {
 }
 
 TEST(OturumAcilisi, AcKapaVeDosyaBicimi) {
-  auto k = gecici_klasor();
+  test::GeciciKlasor gecici;
+  auto k = gecici.yol();
   XdgOturumAcilisi giris(k / "autostart", "/opt/Ravez Oduvavi/ravez-oduvavi");
   EXPECT_EQ(giris.etkin_mi(), false);
   ASSERT_TRUE(giris.etkinlestir());
@@ -54,7 +44,6 @@ TEST(OturumAcilisi, AcKapaVeDosyaBicimi) {
   // An entry the desktop marked hidden is off.
   std::ofstream(k / "autostart" / "ravez-oduvavi.desktop") << "[Desktop Entry]\nHidden=true\n";
   EXPECT_EQ(giris.etkin_mi(), false);
-  fs::remove_all(k);
 }
 
 TEST(OturumAcilisi, ExecDegeriTirnaklanir) {
@@ -70,12 +59,11 @@ TEST(OturumAcilisi, HatalarMetinleriyle) {
   EXPECT_EQ(klasorsuz.kapat().error().mesaj, "başlangıç klasörü bulunamadı");
 
   // The autostart "folder" is a file: nothing can be written under it.
-  auto k = gecici_klasor();
-  fs::create_directories(k);
+  test::GeciciKlasor gecici;
+  auto k = gecici.yol();
   std::ofstream(k / "dosya") << "x";
   XdgOturumAcilisi bozuk(k / "dosya", "/p");
   auto r = bozuk.etkinlestir();
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().mesaj.starts_with("başlangıç kaydı yazılamadı: ")) << r.error().mesaj;
-  fs::remove_all(k);
 }
