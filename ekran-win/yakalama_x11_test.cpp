@@ -6,26 +6,14 @@
 #include <cstdlib>
 
 #include "ekran-win/cogaltma_x11.hpp"
+#include "ekran-win/test/resim.hpp"
 #include "ekran-win/test/xvfb.hpp"
 #include "ekran-win/yakalama.hpp"
 
 using namespace ekranwin;
+using ekranwin::test::bilinen_resim;
 
 namespace {
-
-// A picture with structure everywhere: gradients and a checkerboard of solid blocks.
-Doku bilinen_resim(std::uint32_t w, std::uint32_t h) {
-  Doku d = Doku::yeni(w, h);
-  for (std::uint32_t y = 0; y < h; ++y)
-    for (std::uint32_t x = 0; x < w; ++x) {
-      auto* p = d.piksel(x, y);
-      const bool blok = ((x / 40) + (y / 40)) % 2;
-      p[0] = static_cast<std::uint8_t>(x * 255 / w);
-      p[1] = static_cast<std::uint8_t>(y * 255 / h);
-      p[2] = blok ? 220 : 30;
-    }
-  return d;
-}
 
 void imleci_tasi(const std::string& gorunum, int x, int y) {
   xcb_connection_t* c = xcb_connect(gorunum.c_str(), nullptr);
