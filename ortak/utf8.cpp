@@ -95,6 +95,62 @@ std::string utf8_kayipli(std::string_view s) {
   return r;
 }
 
+std::u16string utf16_yaz(std::string_view s) {
+  std::u16string r;
+  r.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t c = 0xFFFD;
+    if (auto n = dizi_boyu(s, i)) {
+      c = kod_noktasi(s, i, n);
+      i += n;
+    } else {
+      i += gecersiz_boyu(s, i);
+    }
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      r.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      r.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      r.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return r;
+}
+
+std::string utf16_oku(std::u16string_view s) {
+  std::string r;
+  r.reserve(s.size());
+  auto ekle = [&](char32_t c) {
+    if (c < 0x80) {
+      r.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      r.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      r.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      r.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      r.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      r.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      r.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      r.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      r.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      r.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  };
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char32_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      ekle(0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00));
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      ekle(0xFFFD);
+    } else {
+      ekle(c);
+    }
+  }
+  return r;
+}
+
 std::string_view utf8_kes(std::string_view s, std::size_t en_cok) {
   std::size_t i = 0;
   for (std::size_t sayi = 0; i < s.size() && sayi < en_cok; ++sayi) {
