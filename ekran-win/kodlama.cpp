@@ -63,7 +63,7 @@ bool parametre_kumesi_var_mi(std::span<const std::uint8_t> v, bool hevc) {
 
 ortak::Sonuc<Kodlayici> kodlayici_kur(const KodlayiciBulucu& bulucu, bool hevc, std::uint32_t genislik,
                                       std::uint32_t yukseklik, std::uint32_t fps, std::uint32_t kbit_s,
-                                      Zamanlama zaman) {
+                                      const ortak::Saat& saat) {
   auto adaylar = bulucu(hevc);
   if (adaylar.empty()) return ortak::hata(fmt::format("{} donanım kodlayıcısı yok", hevc ? "HEVC" : "H.264"));
   auto& aday = adaylar.front();
@@ -72,7 +72,7 @@ ortak::Sonuc<Kodlayici> kodlayici_kur(const KodlayiciBulucu& bulucu, bool hevc, 
   k.ad = aday.ad;
   k.hevc = hevc;
   k.fps = fps == 0 ? 1 : fps;
-  k.zaman = std::move(zaman);
+  k.saat = &saat;
   auto a = aday.etkinlestir(KodlayiciTurleri{hevc, genislik, yukseklik, k.fps, bit_hizi(kbit_s)});
   if (!a) return ortak::hata(a.error());
   k.aygit = std::move(*a);
@@ -103,7 +103,7 @@ ortak::Sonuc<bool> kodlayici_olay_isle(Kodlayici& k) {
 }
 
 ortak::Sonuc<std::vector<ekran::KodluPaket>> kodla(Kodlayici& k, const Nv12Doku& resim, std::uint64_t zaman_us) {
-  const ortak::Saat& saat = *k.zaman.saat;
+  const ortak::Saat& saat = *k.saat;
   const auto girdi_sonu = saat.monoton() + GIRDI_BEKLEME;
   while (k.girdi_hakki == 0) {
     auto o = kodlayici_olay_isle(k);
@@ -111,7 +111,7 @@ ortak::Sonuc<std::vector<ekran::KodluPaket>> kodla(Kodlayici& k, const Nv12Doku&
     if (!*o) {
       // No credit in time: this picture is not encoded.
       if (saat.monoton() >= girdi_sonu) return kuyrugu_bosalt(k);
-      k.zaman.bekle(GIRDI_YOKLAMA);
+      saat.uyu(GIRDI_YOKLAMA);
     }
   }
   const auto zaman_100ns = static_cast<std::int64_t>(zaman_us * 10);
@@ -122,7 +122,7 @@ ortak::Sonuc<std::vector<ekran::KodluPaket>> kodla(Kodlayici& k, const Nv12Doku&
   while (k.kuyruk.empty() && saat.monoton() < cikti_sonu) {
     auto o = kodlayici_olay_isle(k);
     if (!o) return ortak::hata(o.error());
-    if (!*o) k.zaman.bekle(CIKTI_YOKLAMA);
+    if (!*o) saat.uyu(CIKTI_YOKLAMA);
   }
   return kuyrugu_bosalt(k);
 }

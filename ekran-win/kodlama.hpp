@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "ekran-win/kodlayici_aygiti.hpp"
-#include "ekran-win/zamanlama.hpp"
 #include "ekran/kaynak.hpp"
 #include "ortak/hata.hpp"
+#include "ortak/saat.hpp"
 
 namespace ekranwin {
 
@@ -24,12 +24,12 @@ struct Kodlayici {
   std::uint32_t fps = 1;
   std::uint32_t girdi_hakki = 0;  // input requests announced and not yet answered
   bool hevc = false;
-  Zamanlama zaman;
+  const ortak::Saat* saat = &ortak::SistemSaati::ortak();  // the bounded waits sleep on it
 };
 
 ortak::Sonuc<Kodlayici> kodlayici_kur(const KodlayiciBulucu& bulucu, bool hevc, std::uint32_t genislik,
                                       std::uint32_t yukseklik, std::uint32_t fps, std::uint32_t kbit_s,
-                                      Zamanlama zaman = {});
+                                      const ortak::Saat& saat = ortak::SistemSaati::ortak());
 
 // Submits one picture (sample time in microseconds) and returns every packet drained, oldest first.
 ortak::Sonuc<std::vector<ekran::KodluPaket>> kodla(Kodlayici& k, const Nv12Doku& resim, std::uint64_t zaman_us);

@@ -72,13 +72,7 @@ CiktiSonucu ornek(std::vector<std::uint8_t> veri, bool anahtar, std::optional<st
 class Kodlama : public ::testing::Test {
  protected:
   void SetUp() override {
-    Zamanlama z;
-    z.saat = &saat;
-    z.uyu = [this](std::chrono::nanoseconds d) {
-      saat.ilerlet(d);
-      uyku += d;
-    };
-    auto k = kodlayici_kur(bulucu(), false, 64, 32, 0, 5000, z);
+    auto k = kodlayici_kur(bulucu(), false, 64, 32, 0, 5000, saat);
     ASSERT_TRUE(k) << k.error().mesaj;
     kod = std::move(*k);
   }
@@ -93,7 +87,6 @@ class Kodlama : public ::testing::Test {
   }
   std::shared_ptr<Senaryo> s = std::make_shared<Senaryo>();
   ortak::SahteSaat saat;
-  std::chrono::nanoseconds uyku{0};
   Kodlayici kod;
   Nv12Doku resim = Nv12Doku::yeni(64, 32);
 };
@@ -118,27 +111,29 @@ TEST_F(Kodlama, KurulumOzellikleriSirayla) {
 TEST_F(Kodlama, GirdiIstenmezse50msSonraKareAtlanir) {
   s->olaylar.push_back(std::optional{AygitOlayi::CiktiVar});  // late output of an earlier frame
   s->ciktilar.push_back(ornek({1, 2, 3}, false));
+  const auto t0 = saat.monoton();
   auto p = kodla(kod, resim, 7);
   ASSERT_TRUE(p) << p.error().mesaj;
   ASSERT_EQ(p->size(), 1u);
   EXPECT_EQ((*p)[0].zaman_us, 123u);
   EXPECT_TRUE(s->girdiler.empty());
-  EXPECT_GE(uyku, 50ms);
-  EXPECT_LT(uyku, 51ms);
+  EXPECT_GE(saat.monoton() - t0, 50ms);
+  EXPECT_LT(saat.monoton() - t0, 51ms);
 }
 
 TEST_F(Kodlama, GecGelenCiktiSonrakiCagrida) {
   s->olaylar.push_back(std::optional{AygitOlayi::GirdiIste});
   s->olaylar.push_back(std::optional{AygitOlayi::Diger});
+  auto t0 = saat.monoton();
   auto p = kodla(kod, resim, 1000);
   ASSERT_TRUE(p);
   EXPECT_TRUE(p->empty());
   EXPECT_EQ(s->girdiler, std::vector<std::int64_t>{10000});  // microseconds × 10
-  EXPECT_GE(uyku, 40ms);
+  EXPECT_GE(saat.monoton() - t0, 40ms);
   EXPECT_EQ(kod.girdi_hakki, 0u);
 
   // The output arrives after the wait: the next call returns it with its own picture's output.
-  uyku = {};
+  t0 = saat.monoton();
   s->olaylar.push_back(std::optional{AygitOlayi::CiktiVar});
   s->olaylar.push_back(std::optional{AygitOlayi::GirdiIste});
   s->olaylar.push_back(std::optional{AygitOlayi::CiktiVar});
@@ -148,7 +143,7 @@ TEST_F(Kodlama, GecGelenCiktiSonrakiCagrida) {
   ASSERT_TRUE(p);
   ASSERT_EQ(p->size(), 1u);  // the output wait ends as soon as anything is queued
   EXPECT_EQ((*p)[0].zaman_us, 1000u);
-  EXPECT_EQ(uyku, 0ns);
+  EXPECT_EQ(saat.monoton() - t0, 0ns);
   p = kodla(kod, resim, 3000);
   ASSERT_TRUE(p);
   ASSERT_EQ(p->size(), 1u);
