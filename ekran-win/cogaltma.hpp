@@ -47,9 +47,9 @@ class Cogaltici {
   virtual void kare_birak() = 0;
 };
 
-class EkranSistemi {
+class YakalamaSistemi {
  public:
-  virtual ~EkranSistemi() = default;
+  virtual ~YakalamaSistemi() = default;
   virtual ortak::Sonuc<std::vector<EkranBilgisi>> ekranlar() = 0;
   virtual ortak::Sonuc<std::unique_ptr<Cogaltici>> cogalt(const EkranBilgisi& ekran) = 0;
 };

@@ -255,9 +255,9 @@ class XCogaltici final : public Cogaltici {
   std::int32_t sicak_x_ = 0, sicak_y_ = 0;
 };
 
-class XEkranSistemi final : public EkranSistemi {
+class XYakalamaSistemi final : public YakalamaSistemi {
  public:
-  explicit XEkranSistemi(std::string gorunum) : gorunum_(std::move(gorunum)) {}
+  explicit XYakalamaSistemi(std::string gorunum) : gorunum_(std::move(gorunum)) {}
 
   ortak::Sonuc<std::vector<EkranBilgisi>> ekranlar() override {
     Baglanti b;
@@ -296,8 +296,8 @@ class XEkranSistemi final : public EkranSistemi {
 
 }  // namespace
 
-std::unique_ptr<EkranSistemi> x11_ekran_sistemi(std::string gorunum) {
-  return std::make_unique<XEkranSistemi>(std::move(gorunum));
+std::unique_ptr<YakalamaSistemi> x11_yakalama_sistemi(std::string gorunum) {
+  return std::make_unique<XYakalamaSistemi>(std::move(gorunum));
 }
 
 }  // namespace ekranwin

@@ -9,6 +9,6 @@
 namespace ekranwin {
 
 // `gorunum`: an X display name such as ":5"; empty means the DISPLAY environment variable.
-std::unique_ptr<EkranSistemi> x11_ekran_sistemi(std::string gorunum);
+std::unique_ptr<YakalamaSistemi> x11_yakalama_sistemi(std::string gorunum);
 
 }  // namespace ekranwin

@@ -25,7 +25,7 @@ bool ad_esit(std::string_view a, std::string_view b) {
   return true;
 }
 
-ortak::Sonuc<std::vector<EkranBilgisi>> ekranlari_listele(EkranSistemi& sistem) {
+ortak::Sonuc<std::vector<EkranBilgisi>> ekranlari_listele(YakalamaSistemi& sistem) {
   auto liste = sistem.ekranlar();
   if (!liste) return ortak::hata(liste.error());
   // The main screen is the output at the desktop origin; nothing else is consulted.
@@ -33,7 +33,7 @@ ortak::Sonuc<std::vector<EkranBilgisi>> ekranlari_listele(EkranSistemi& sistem) 
   return liste;
 }
 
-ortak::Sonuc<Yakalayici> yakalayici_ac(EkranSistemi& sistem, const std::optional<std::string>& ekran_adi) {
+ortak::Sonuc<Yakalayici> yakalayici_ac(YakalamaSistemi& sistem, const std::optional<std::string>& ekran_adi) {
   auto liste = ekranlari_listele(sistem);
   if (!liste) return ortak::hata(liste.error());
   const EkranBilgisi* secilen = nullptr;

@@ -32,10 +32,10 @@ struct Yakalayici {
   std::shared_ptr<Doku> kare;  // the clean image with the pointer drawn in; handed out by kare_yakala
 };
 
-ortak::Sonuc<std::vector<EkranBilgisi>> ekranlari_listele(EkranSistemi& sistem);
+ortak::Sonuc<std::vector<EkranBilgisi>> ekranlari_listele(YakalamaSistemi& sistem);
 
 // The named output (ASCII case ignored), or the main screen when no name is given.
-ortak::Sonuc<Yakalayici> yakalayici_ac(EkranSistemi& sistem, const std::optional<std::string>& ekran_adi);
+ortak::Sonuc<Yakalayici> yakalayici_ac(YakalamaSistemi& sistem, const std::optional<std::string>& ekran_adi);
 
 // The frame image (always the same object) with the latest desktop and the pointer; nullptr when
 // nothing changed within `bekleme_ms`.

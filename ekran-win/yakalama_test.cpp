@@ -4,7 +4,7 @@
 #include "ekran-win/yakalama.hpp"
 
 using namespace ekranwin;
-using ekranwin::test::SahteEkranSistemi;
+using ekranwin::test::SahteYakalamaSistemi;
 
 namespace {
 
@@ -55,7 +55,7 @@ class Yakalama : public ::testing::Test {
     return {p[0], p[1], p[2], p[3]};
   }
 
-  SahteEkranSistemi sistem;
+  SahteYakalamaSistemi sistem;
   Yakalayici yak;
   Doku masaustu = duz(8, 8, 10, 20, 30);
 };
@@ -225,7 +225,7 @@ TEST_F(Yakalama, HatalarVeBirakma) {
 }
 
 TEST(YakalamaAcma, EkranAdiYalnizAsciiBuyukKucukHarfiGozArdiEder) {
-  SahteEkranSistemi s;
+  SahteYakalamaSistemi s;
   s.liste = {{"\\\\.\\DISPLAY1", 0, 0, 8, 8, false}, {"EKRAN-İ", -8, 0, 8, 8, false}, {"abcÇ", 8, 0, 8, 8, false}};
   struct Satir {
     std::optional<std::string> ad;

@@ -39,10 +39,10 @@ class YakalamaX11 : public ::testing::Test {
     auto x = test::Xvfb::baslat(320, 240);
     ASSERT_TRUE(x) << x.error().mesaj;
     xvfb = std::move(*x);
-    sistem = x11_ekran_sistemi(xvfb->gorunum());
+    sistem = x11_yakalama_sistemi(xvfb->gorunum());
   }
   std::unique_ptr<test::Xvfb> xvfb;
-  std::unique_ptr<EkranSistemi> sistem;
+  std::unique_ptr<YakalamaSistemi> sistem;
 };
 
 }  // namespace
@@ -102,7 +102,7 @@ TEST_F(YakalamaX11, KaybolanEkranHataVerirYenisiAcilir) {
   // A fresh capture on a display that is back works again.
   auto x = test::Xvfb::baslat(160, 120);
   ASSERT_TRUE(x);
-  auto yeni_sistem = x11_ekran_sistemi((*x)->gorunum());
+  auto yeni_sistem = x11_yakalama_sistemi((*x)->gorunum());
   auto y2 = yakalayici_ac(*yeni_sistem, std::nullopt);
   ASSERT_TRUE(y2) << y2.error().mesaj;
   auto k2 = kare_yakala(*y2, 100);
@@ -111,7 +111,7 @@ TEST_F(YakalamaX11, KaybolanEkranHataVerirYenisiAcilir) {
 }
 
 TEST(YakalamaX11Acma, EkranYoksaHata) {
-  auto s = x11_ekran_sistemi(":65000");
+  auto s = x11_yakalama_sistemi(":65000");
   auto y = yakalayici_ac(*s, std::nullopt);
   ASSERT_FALSE(y);
   EXPECT_EQ(y.error().mesaj, "X ekranına bağlanılamadı (:65000)");

@@ -18,12 +18,12 @@ ortak::Sonuc<ImlecSekliBilgisi> SahteCogaltici::imlec_sekli(std::span<std::uint8
   return d_->sekil_bilgisi;
 }
 
-ortak::Sonuc<std::vector<EkranBilgisi>> SahteEkranSistemi::ekranlar() {
+ortak::Sonuc<std::vector<EkranBilgisi>> SahteYakalamaSistemi::ekranlar() {
   if (listeleme_hatasi) return ortak::hata(*listeleme_hatasi);
   return liste;
 }
 
-ortak::Sonuc<std::unique_ptr<Cogaltici>> SahteEkranSistemi::cogalt(const EkranBilgisi& ekran) {
+ortak::Sonuc<std::unique_ptr<Cogaltici>> SahteYakalamaSistemi::cogalt(const EkranBilgisi& ekran) {
   acilanlar.push_back(ekran.ad);
   if (cogaltma_hatasi) return ortak::hata(*cogaltma_hatasi);
   return std::unique_ptr<Cogaltici>(std::make_unique<SahteCogaltici>(durum));

@@ -28,7 +28,7 @@ class SahteCogaltici final : public Cogaltici {
   std::shared_ptr<SahteCogaltmaDurumu> d_;
 };
 
-class SahteEkranSistemi final : public EkranSistemi {
+class SahteYakalamaSistemi final : public YakalamaSistemi {
  public:
   std::vector<EkranBilgisi> liste;
   std::shared_ptr<SahteCogaltmaDurumu> durum = std::make_shared<SahteCogaltmaDurumu>();
