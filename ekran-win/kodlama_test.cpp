@@ -2,72 +2,16 @@
 
 #include "ekran-win/kodlama.hpp"
 #include "ekran-win/nv12.hpp"
+#include "ekran-win/test/sahte_kodlayici.hpp"
 
 using namespace ekranwin;
 using namespace std::chrono_literals;
+using test::SahteAygit;
+using test::Senaryo;
 
 namespace {
 
-// A transform whose events and outputs are scripted by the test.
-struct Senaryo {
-  std::deque<ortak::Sonuc<std::optional<AygitOlayi>>> olaylar;
-  std::deque<ortak::Sonuc<CiktiSonucu>> ciktilar;
-  std::vector<std::pair<KodekOzelligi, std::uint32_t>> ozellikler;
-  std::vector<std::int64_t> girdiler;
-  std::optional<std::vector<std::uint8_t>> baslik;
-  int baslik_okuma = 0;
-  int tur_yenileme = 0;
-  bool basladi = false;
-  // Runs when the encoder is asked for an event and none is scripted (the test's clock moves here).
-  std::function<void()> bos_olayda;
-};
-
-class SahteAygit final : public KodlayiciAygiti {
- public:
-  explicit SahteAygit(std::shared_ptr<Senaryo> s) : s_(std::move(s)) {}
-  ortak::Sonuc<std::optional<AygitOlayi>> olay_al() override {
-    if (s_->olaylar.empty()) return std::optional<AygitOlayi>{};
-    auto o = s_->olaylar.front();
-    s_->olaylar.pop_front();
-    return o;
-  }
-  ortak::Sonuc<void> girdi_ver(const Nv12Doku&, std::int64_t zaman, std::int64_t) override {
-    s_->girdiler.push_back(zaman);
-    return {};
-  }
-  ortak::Sonuc<CiktiSonucu> cikti_al() override {
-    if (s_->ciktilar.empty()) return CiktiSonucu{};
-    auto c = s_->ciktilar.front();
-    s_->ciktilar.pop_front();
-    return c;
-  }
-  ortak::Sonuc<void> cikti_turunu_yenile() override {
-    ++s_->tur_yenileme;
-    return {};
-  }
-  bool ozellik_yaz(KodekOzelligi o, std::uint32_t d) override {
-    s_->ozellikler.emplace_back(o, d);
-    return o != KodekOzelligi::BKareSayisi;  // one refusal, which must not matter
-  }
-  ortak::Sonuc<void> akisi_baslat() override {
-    s_->basladi = true;
-    return {};
-  }
-  std::optional<std::vector<std::uint8_t>> sira_basligi() override {
-    ++s_->baslik_okuma;
-    return s_->baslik;
-  }
-
- private:
-  std::shared_ptr<Senaryo> s_;
-};
-
-CiktiSonucu ornek(std::vector<std::uint8_t> veri, bool anahtar, std::optional<std::int64_t> zaman = 1230) {
-  CiktiSonucu c;
-  c.tur = CiktiSonucu::Ornek;
-  c.ornek = {std::move(veri), zaman, anahtar};
-  return c;
-}
+using test::ornek;
 
 class Kodlama : public ::testing::Test {
  protected:
@@ -76,15 +20,7 @@ class Kodlama : public ::testing::Test {
     ASSERT_TRUE(k) << k.error().mesaj;
     kod = std::move(*k);
   }
-  KodlayiciBulucu bulucu() {
-    return [s = s](bool) {
-      return std::vector<KodlayiciAdayi>{{"Sahte Kodlayıcı", [s](const KodlayiciTurleri& t) {
-                                             s->ozellikler.emplace_back(KodekOzelligi::OrtalamaBitHizi, t.bit_s);
-                                             return ortak::Sonuc<std::unique_ptr<KodlayiciAygiti>>(
-                                                 std::make_unique<SahteAygit>(s));
-                                           }}};
-    };
-  }
+  KodlayiciBulucu bulucu() { return test::sahte_bulucu(s); }
   std::shared_ptr<Senaryo> s = std::make_shared<Senaryo>();
   ortak::SahteSaat saat;
   Kodlayici kod;
