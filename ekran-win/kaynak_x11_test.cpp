@@ -52,6 +52,7 @@ TEST_P(KaynakX11, AynaKipiEkraniKodlarGirdiyiUygular) {
   ASSERT_TRUE(x) << x.error().mesaj;
   const Doku resim = test::bilinen_resim(320, 240);
   ASSERT_TRUE((*x)->ciz(resim));
+  (*x)->imleci_tasi(319, 239);  // the pointer waits in the corner, which the comparison leaves out
 
   auto ortam = platform_ortami((*x)->gorunum());
   std::ostringstream cikti;
@@ -69,8 +70,6 @@ TEST_P(KaynakX11, AynaKipiEkraniKodlarGirdiyiUygular) {
   EXPECT_EQ(cikti.str(), fmt::format("yakalanan: {}.0 320×240 → akış 160×120 @60 | {}\n", (*x)->gorunum(),
                                      hevc ? "x265" : "x264"));
 
-  // The pointer goes to the corner first, where the comparison leaves it out.
-  c->enjektor->uygula(ekran::girdi::FareMutlak{65535, 65535});
   auto p = ilk_paket(*c->kaynak);
   ASSERT_TRUE(p);
   EXPECT_TRUE(p->anahtar);
@@ -83,6 +82,12 @@ TEST_P(KaynakX11, AynaKipiEkraniKodlarGirdiyiUygular) {
   for (std::uint32_t y = 100; y < 120; ++y)
     for (std::uint32_t xx = 140; xx < 160; ++xx) std::memcpy(cozulen.piksel(xx, y), beklenen.piksel(xx, y), 3);
   EXPECT_GT(test::psnr(cozulen, beklenen), PSNR_ESIGI);
+
+  // The injector made with the source acts on the same display.
+  c->enjektor->uygula(ekran::girdi::FareMutlak{0, 0});
+  bool geldi = false;
+  for (int i = 0; i < 200 && !geldi; ++i, std::this_thread::sleep_for(10ms)) geldi = (*x)->imlec() == std::pair{0, 0};
+  EXPECT_TRUE(geldi);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kodekler, KaynakX11, ::testing::Values(ekran::Kodek::H264, ekran::Kodek::Hevc),

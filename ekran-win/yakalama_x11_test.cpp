@@ -15,14 +15,6 @@ using ekranwin::test::bilinen_resim;
 
 namespace {
 
-void imleci_tasi(const std::string& gorunum, int x, int y) {
-  xcb_connection_t* c = xcb_connect(gorunum.c_str(), nullptr);
-  xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  xcb_warp_pointer(c, XCB_NONE, s->root, 0, 0, 0, 0, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
-  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-  xcb_disconnect(c);
-}
-
 // Counts pixels whose colour differs from `resim` (the alpha byte is not compared).
 int farkli_piksel(const Doku& a, const Doku& resim, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
                   std::uint32_t y1) {
@@ -55,7 +47,7 @@ TEST_F(YakalamaX11, BilinenResmiImlecleBirlikteYakalar) {
 
   const Doku resim = bilinen_resim(320, 240);
   ASSERT_TRUE(xvfb->ciz(resim));
-  imleci_tasi(xvfb->gorunum(), 300, 220);
+  xvfb->imleci_tasi(300, 220);
   auto y = yakalayici_ac(*sistem, std::nullopt);
   ASSERT_TRUE(y) << y.error().mesaj;
   auto k = kare_yakala(*y, 100);
@@ -83,7 +75,7 @@ TEST_F(YakalamaX11, BilinenResmiImlecleBirlikteYakalar) {
   EXPECT_EQ(std::memcmp((*k)->piksel(7, 7), kutu.piksel(0, 0), 3), 0);
 
   // A pointer move alone recomposes the frame: the old place is clean again.
-  imleci_tasi(xvfb->gorunum(), 10, 100);
+  xvfb->imleci_tasi(10, 100);
   k = kare_yakala(*y, 500);
   ASSERT_TRUE(k && *k);
   EXPECT_EQ(farkli_piksel(**k, resim, 260, 180, 320, 240), 0);

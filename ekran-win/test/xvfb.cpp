@@ -88,4 +88,23 @@ ortak::Sonuc<void> Xvfb::ciz(const Doku& resim, std::int32_t x, std::int32_t y) 
   return {};
 }
 
+void Xvfb::imleci_tasi(std::int32_t x, std::int32_t y) {
+  xcb_connection_t* c = xcb_connect(gorunum_.c_str(), nullptr);
+  xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  xcb_warp_pointer(c, XCB_NONE, s->root, 0, 0, 0, 0, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  xcb_disconnect(c);
+}
+
+std::pair<std::int32_t, std::int32_t> Xvfb::imlec() {
+  xcb_connection_t* c = xcb_connect(gorunum_.c_str(), nullptr);
+  xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  auto* y = xcb_query_pointer_reply(c, xcb_query_pointer(c, s->root), nullptr);
+  std::pair<std::int32_t, std::int32_t> r{-1, -1};
+  if (y) r = {y->root_x, y->root_y};
+  std::free(y);
+  xcb_disconnect(c);
+  return r;
+}
+
 }  // namespace ekranwin::test

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "ekran-win/doku.hpp"
 #include "ortak/hata.hpp"
@@ -22,6 +23,11 @@ class Xvfb {
   const std::string& gorunum() const { return gorunum_; }  // ":N"
   // Ends the server (the display vanishes under its clients).
   void durdur();
+
+  // Moves the pointer; returns once the server has done it.
+  void imleci_tasi(std::int32_t x, std::int32_t y);
+  // Where the pointer is now.
+  std::pair<std::int32_t, std::int32_t> imlec();
 
   // Puts `resim` onto the root window at (x, y).
   ortak::Sonuc<void> ciz(const Doku& resim, std::int32_t x = 0, std::int32_t y = 0);
