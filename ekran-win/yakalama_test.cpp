@@ -35,6 +35,14 @@ CogaltmaKaresi fare(std::int32_t x, std::int32_t y, std::uint32_t sekil_boyu = 0
   return k;
 }
 
+// A new image and a pointer change in one acquire.
+CogaltmaKaresi fareli(const Doku& d, std::int32_t x, std::int32_t y, std::uint32_t sekil_boyu = 0) {
+  auto k = fare(x, y, sekil_boyu);
+  k.son_sunum = 1;
+  k.masaustu = d.gorunum();
+  return k;
+}
+
 class Yakalama : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,9 +97,7 @@ TEST_F(Yakalama, IlkGoruntudenOnceFareHareketiHicbirSeyVermez) {
 
 TEST_F(Yakalama, YalnizFareHareketiTemizGoruntudenYenidenKurar) {
   renkli_sekil(2, 2, 255, 255, 255, 255);
-  auto ilk = fare(0, 0, 16);
-  ilk.son_sunum = 1;
-  ilk.masaustu = masaustu.gorunum();
+  auto ilk = fareli(masaustu, 0, 0, 16);
   kareler().push_back(ilk);
   auto k1 = kare_yakala(yak, 1);
   ASSERT_TRUE(k1 && *k1);
@@ -112,9 +118,7 @@ TEST_F(Yakalama, KenardanTasanImlecIcKismindanCizilir) {
   for (std::uint8_t r = 0; r < 3; ++r)
     for (std::uint8_t c = 0; c < 3; ++c) sistem.durum->sekil.insert(sistem.durum->sekil.end(), {std::uint8_t(10 * r + c), 0, 0, 255});
   sistem.durum->sekil_bilgisi = {ImlecRenkli, 3, 3, 12};
-  auto k = fare(-1, -2, 36);
-  k.son_sunum = 1;
-  k.masaustu = masaustu.gorunum();
+  auto k = fareli(masaustu, -1, -2, 36);
   kareler().push_back(k);
   auto kare = kare_yakala(yak, 1);
   ASSERT_TRUE(kare && *kare);
@@ -142,9 +146,7 @@ TEST_F(Yakalama, TekRenkSekilYarimYukseklikteVeMaskeleriyleCizilir) {
   s[8 + 32 * 4] = 0x80;    //        pixel 1 AND=0, XOR=0 → black
   sistem.durum->sekil = s;
   sistem.durum->sekil_bilgisi = {ImlecTekRenk, 32, 64, 4};
-  auto k = fare(0, 0, static_cast<std::uint32_t>(s.size()));
-  k.son_sunum = 1;
-  k.masaustu = masaustu.gorunum();
+  auto k = fareli(masaustu, 0, 0, static_cast<std::uint32_t>(s.size()));
   kareler().push_back(k);
   auto kare = kare_yakala(yak, 1);
   ASSERT_TRUE(kare && *kare);
@@ -172,9 +174,7 @@ TEST_F(Yakalama, RenkliVeMaskeliSekillerinKarisimi) {
   for (auto& s : tablo) {
     Doku zemin = duz(8, 8, s.zemin, s.zemin, s.zemin);
     renkli_sekil(1, 1, s.kaynak, s.kaynak, s.kaynak, s.a, s.tur);
-    auto k = fare(4, 4, 4);
-    k.son_sunum = 1;
-    k.masaustu = zemin.gorunum();
+    auto k = fareli(zemin, 4, 4, 4);
     kareler().push_back(k);
     auto kare = kare_yakala(yak, 1);
     ASSERT_TRUE(kare && *kare) << s.tur;
@@ -185,9 +185,7 @@ TEST_F(Yakalama, RenkliVeMaskeliSekillerinKarisimi) {
 
 TEST_F(Yakalama, OkunamayanSekilEskisiniBirakir) {
   renkli_sekil(1, 1, 1, 2, 3, 255);
-  auto k = fare(0, 0, 4);
-  k.son_sunum = 1;
-  k.masaustu = masaustu.gorunum();
+  auto k = fareli(masaustu, 0, 0, 4);
   kareler().push_back(k);
   ASSERT_TRUE(kare_yakala(yak, 1));
   sistem.durum->sekil_hatasi = true;

@@ -21,6 +21,7 @@ class Xvfb {
   Xvfb& operator=(const Xvfb&) = delete;
 
   const std::string& gorunum() const { return gorunum_; }  // ":N"
+  pid_t pid() const { return pid_; }
   // Ends the server (the display vanishes under its clients).
   void durdur();
 
