@@ -102,3 +102,6 @@ TEST(KodlamaAvHiz, Libx265CalisirkenBitHiziniReddeder) {
   Hat h = hat_kur(true, 160, 96, 1000);
   EXPECT_FALSE(h.kodlayici.aygit->ozellik_yaz(KodekOzelligi::OrtalamaBitHizi, bit_hizi(400)));
 }
+
+// libx265 keeps a few of its own allocations past x265_encoder_close; not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
