@@ -19,4 +19,7 @@ pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 # Standalone Asio is header-only.
 add_library(asio::asio INTERFACE IMPORTED)
 target_compile_definitions(asio::asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+# Asio 1.22 looks for <experimental/coroutine> before enabling co_await under clang; libstdc++ has
+# only <coroutine>, which Asio then uses.
+target_compile_definitions(asio::asio INTERFACE $<$<CXX_COMPILER_ID:Clang>:ASIO_HAS_CO_AWAIT=1>)
 target_link_libraries(asio::asio INTERFACE Threads::Threads)

@@ -1,7 +1,7 @@
 // The whole media path on an X display: capture → NV12 → encode, at 60 Hz of changing content.
 // Prints, per size and codec: frames per second sustained, capture time, capture→packet time (p50,
 // p99), CPU cores used by this process and by the X server, and bits per frame.
-//   medya_bench [seconds per case]
+//   medya_bench [seconds per case] [case 1-4]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <signal.h>
@@ -140,7 +140,7 @@ void olc(std::uint32_t w, std::uint32_t h, bool hevc, std::uint32_t kbit, double
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   for (int i = 0; i < 30; ++i) (void)kare_yakala(*y, 20);  // warm up
 
-  std::vector<double> gecikme;
+  std::vector<double> gecikme, donusum;
   std::size_t paket = 0, bayt = 0;
   const double cpu0 = islemci_sn(), sunucu0 = sunucu > 0 ? islemci_sn(sunucu) : 0;
   const auto bas = Saat::now();
@@ -155,6 +155,7 @@ void olc(std::uint32_t w, std::uint32_t h, bool hevc, std::uint32_t kbit, double
       anahtar = false;
     }
     auto n = nv12_donustur(*d, **doku);
+    donusum.push_back(ms(Saat::now() - t1));
     auto p = kodla(*k, **n, static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(t1 - baslangic).count()));
     const auto t2 = Saat::now();
     if (!p) continue;
@@ -173,8 +174,8 @@ void olc(std::uint32_t w, std::uint32_t h, bool hevc, std::uint32_t kbit, double
   const double y50 = yuzdelik(yakalama, 0.5), y99 = yuzdelik(yakalama, 0.99);
   const double k50 = yuzdelik(gecikme, 0.5), k99 = yuzdelik(gecikme, 0.99);
   std::printf("%4u×%-4u %-5s %5.1f kare/s | yakalama p50 %5.2f p99 %5.2f ms + dönüştürme/kodlama p50 %5.2f p99 %5.2f ms"
-              " = p50 %5.2f p99 ≤%5.2f ms | çekirdek %4.2f (+X %4.2f) | %7.0f bit/kare\n",
-              w, h, hevc ? "HEVC" : "H.264", double(paket) / sure, y50, y99, k50, k99, y50 + k50, y99 + k99, cekirdek,
+              " = p50 %5.2f p99 ≤%5.2f ms (dönüştürme p50 %4.2f) | çekirdek %4.2f (+X %4.2f) | %7.0f bit/kare\n",
+              w, h, hevc ? "HEVC" : "H.264", double(paket) / sure, y50, y99, k50, k99, y50 + k50, y99 + k99, yuzdelik(donusum, 0.5), cekirdek,
               sunucu_cekirdek, paket ? double(bayt) * 8 / double(paket) : 0.0);
   std::fflush(stdout);
 }
@@ -184,8 +185,10 @@ void olc(std::uint32_t w, std::uint32_t h, bool hevc, std::uint32_t kbit, double
 int main(int argc, char** argv) {
   const double saniye = argc > 1 ? std::atof(argv[1]) : 5;
   std::printf("çekirdek: %u\n", std::thread::hardware_concurrency());
-  olc(1920, 1080, false, 20000, saniye);
-  olc(1920, 1080, true, 20000, saniye);
-  olc(2732, 2048, false, 40000, saniye);
-  olc(2732, 2048, true, 40000, saniye);
+  // An optional second argument picks one case by number (1 to 4).
+  const int secim = argc > 2 ? std::atoi(argv[2]) : 0;
+  if (secim == 0 || secim == 1) olc(1920, 1080, false, 20000, saniye);
+  if (secim == 0 || secim == 2) olc(1920, 1080, true, 20000, saniye);
+  if (secim == 0 || secim == 3) olc(2732, 2048, false, 40000, saniye);
+  if (secim == 0 || secim == 4) olc(2732, 2048, true, 40000, saniye);
 }

@@ -29,7 +29,11 @@ Sonuc<> klasor_olustur(const fs::path& yol, std::optional<fs::perms> mod) {
     if (auto r = klasor_olustur(ust, mod); !r) return r;
   }
   auto izin = mod ? static_cast<mode_t>(*mod) : 0777;
-  if (::mkdir(yol.c_str(), izin) != 0 && errno != EEXIST) return hata(sistem_hatasi(errno));
+  if (::mkdir(yol.c_str(), izin) != 0) {
+    int e = errno;
+    // Something else already standing there is not a folder we can use.
+    if (e != EEXIST || !fs::is_directory(yol, ec)) return hata(sistem_hatasi(e == EEXIST ? ENOTDIR : e));
+  }
   return {};
 }
 

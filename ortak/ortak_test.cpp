@@ -69,6 +69,7 @@ TEST(Dosya, AtomikYazmaIzinVeIcerik) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(klasor / "a" / "b"), {}), 1);
   EXPECT_FALSE(dosya_oku(klasor / "yok"));
+  EXPECT_FALSE(klasor_olustur(yol / "alt"));  // a file stands where the folder should be
   bozugu_kenara_al(yol);
   atomik_yaz(yol, "daha yeni");
   bozugu_kenara_al(yol);
@@ -123,4 +124,11 @@ TEST(Dosya, AgacSilmeBaglantiyiIzlemez) {
   EXPECT_EQ(*dosya_oku(klasor / "disarida" / "kalmali"), "x");
   EXPECT_TRUE(agaci_sil(klasor / "yok"));
   fs::remove_all(klasor);
+}
+
+TEST(Utf8, AsciiHarfBuyuklugu) {
+  EXPECT_TRUE(ascii_esit("Root\\MttVDD", "ROOT\\mttvdd"));
+  EXPECT_FALSE(ascii_esit("Root\\MttVDD", "Root\\MttVDD0"));
+  EXPECT_FALSE(ascii_esit("ı", "I"));  // only ASCII letters fold
+  EXPECT_EQ(ascii_kucuk("OEM7.INF Ğ"), "oem7.inf Ğ");
 }

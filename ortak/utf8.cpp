@@ -1,6 +1,8 @@
 #include "ortak/utf8.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace ortak {
 
@@ -69,13 +71,34 @@ bool bosluk_mu(char32_t c) {
   }
 }
 
+constexpr std::size_t BLOK = 32;
+
+// Whether the BLOK bytes at i are all ASCII. Clipboard texts of a mebibyte are mostly ASCII, and
+// checking them byte by byte costs far more than copying them.
+bool ascii_blok(std::string_view s, std::size_t i) {
+  std::uint64_t hepsi = 0;
+  for (std::size_t k = 0; k < BLOK; k += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i + k, 8);
+    hepsi |= w;
+  }
+  return (hepsi & 0x8080808080808080ull) == 0;
+}
+
 }  // namespace
 
 bool utf8_gecerli(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
-    auto n = dizi_boyu(s, i);
-    if (n == 0) return false;
-    i += n;
+    if (i + BLOK <= s.size() && ascii_blok(s, i)) {
+      i += BLOK;
+      continue;
+    }
+    // Byte by byte to the end of this block; a sequence may run past it.
+    for (auto son = std::min(s.size(), i + BLOK); i < son;) {
+      auto n = dizi_boyu(s, i);
+      if (n == 0) return false;
+      i += n;
+    }
   }
   return true;
 }
@@ -167,6 +190,23 @@ std::size_t utf8_uzunluk(std::string_view s) {
     i += n ? n : 1;
   }
   return sayi;
+}
+
+namespace {
+char kucuk(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
+
+bool ascii_esit(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (kucuk(a[i]) != kucuk(b[i])) return false;
+  return true;
+}
+
+std::string ascii_kucuk(std::string_view s) {
+  std::string r(s);
+  for (auto& c : r) c = kucuk(c);
+  return r;
 }
 
 std::string_view bosluk_kirp(std::string_view s) {
