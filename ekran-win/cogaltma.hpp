@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ekran-win/doku.hpp"
-#include "ekran-win/ekran_bilgisi.hpp"
+#include "ekran-win/ekran_listesi.hpp"
 #include "ortak/hata.hpp"
 
 namespace ekranwin {

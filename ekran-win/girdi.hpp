@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "ekran-win/ekran_bilgisi.hpp"
+#include "ekran-win/ekran_listesi.hpp"
 #include "ekran-win/girdi_aygiti.hpp"
 #include "ekran/kaynak.hpp"
 

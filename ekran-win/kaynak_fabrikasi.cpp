@@ -102,27 +102,39 @@ ortak::Sonuc<ekran::KaynakCifti> EkranFabrikasi::olustur(const ekran::EkranAyari
 }
 
 namespace {
-// Keeps the capture system alive with the environment that points at it.
+// Keeps the capture system and the virtual display alive with the environment that points at them.
 struct SahipliOrtam {
   std::unique_ptr<YakalamaSistemi> yakalama;
+  std::unique_ptr<SanalEkranDenetimi> sanal;
   KaynakOrtami ortam;
 };
 }  // namespace
 
-std::shared_ptr<KaynakOrtami> platform_ortami(std::string gorunum, SanalEkranDenetimi* sanal) {
+std::shared_ptr<KaynakOrtami> platform_ortami(std::string gorunum, const Hizmetler* hizmetler) {
   if (gorunum.empty()) {
     const char* d = std::getenv("DISPLAY");
     if (d && *d) gorunum = d;
   }
   auto s = std::make_shared<SahipliOrtam>();
   if (!gorunum.empty()) {
+    // The virtual display of the services is not an X screen: extend mode shows the main screen.
     s->yakalama = x11_yakalama_sistemi(gorunum);
     s->ortam.girdi_aygiti = [gorunum](const std::vector<EkranBilgisi>&) { return x11_girdi_aygiti(gorunum); };
+  } else if (hizmetler) {
+    const Hizmetler* h = hizmetler;
+    s->yakalama = sim_yakalama_sistemi([h] { return ekranlari_listele(h->ekranlar); }, 60, h->saat);
+    s->sanal = sanal_ekran_denetimi(*h);
+    s->ortam.saat = &h->saat;
+    s->ortam.girdi_aygiti = [h](const std::vector<EkranBilgisi>&) {
+      const sistem::Dikdortgen d = h->ekranlar.sanal_masaustu();
+      return ortak::Sonuc<std::unique_ptr<GirdiAygiti>>(
+          std::make_unique<GirdiKaydi>(SanalMasaustu{d.sol, d.ust, d.sag - d.sol, d.alt - d.ust}));
+    };
   } else {
     s->yakalama = sim_yakalama_sistemi(tek_sim_ekrani());
   }
   s->ortam.yakalama = s->yakalama.get();
-  s->ortam.sanal = sanal;
+  s->ortam.sanal = s->sanal.get();
   return std::shared_ptr<KaynakOrtami>(s, &s->ortam);
 }
 

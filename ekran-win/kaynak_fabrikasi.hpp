@@ -47,10 +47,12 @@ class EkranFabrikasi final : public ekran::KaynakFabrikasi {
   bool sanal_ekran_;
 };
 
-// This machine's platform: with an X display (`gorunum`, or DISPLAY when empty and set) capture and
-// input go through it; without one the simulated display is captured and input is recorded.
-// `sanal` may bring the virtual display; it must outlive the factory.
-std::shared_ptr<KaynakOrtami> platform_ortami(std::string gorunum = {}, SanalEkranDenetimi* sanal = nullptr);
+// This machine's platform. With an X display (`gorunum`, or DISPLAY when empty and set) capture and
+// input go through it, and extend mode shows the main screen. Without one the outputs of the system
+// services `hizmetler` are captured as screens we draw (one 1920×1080 screen when none are given),
+// input is recorded, and extend mode brings up their virtual display. `hizmetler` must outlive the
+// factory.
+std::shared_ptr<KaynakOrtami> platform_ortami(std::string gorunum = {}, const Hizmetler* hizmetler = nullptr);
 
 // The rectangle that holds every output.
 SanalMasaustu masaustu_siniri(const std::vector<EkranBilgisi>& ekranlar);

@@ -2,9 +2,11 @@
 // What the frame-source factory needs of the virtual display: whether its driver is installed, the
 // bring-up for a session, and switching it off again.
 #include <cstdint>
+#include <memory>
 #include <optional>
 
-#include "ekran-win/ekran_bilgisi.hpp"
+#include "ekran-win/ekran_listesi.hpp"
+#include "ekran-win/hizmetler.hpp"
 #include "ekran/turler.hpp"
 #include "ortak/hata.hpp"
 
@@ -20,5 +22,8 @@ class SanalEkranDenetimi {
                                                           std::optional<std::uint16_t> kayma) = 0;
   virtual ortak::Sonuc<void> sanal_ekran_etkinlestir(bool ac) = 0;
 };
+
+// The virtual display driver on the given services; they must outlive the result.
+std::unique_ptr<SanalEkranDenetimi> sanal_ekran_denetimi(const Hizmetler& h);
 
 }  // namespace ekranwin

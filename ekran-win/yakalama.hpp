@@ -8,7 +8,7 @@
 
 #include "ekran-win/cogaltma.hpp"
 #include "ekran-win/doku.hpp"
-#include "ekran-win/ekran_bilgisi.hpp"
+#include "ekran-win/ekran_listesi.hpp"
 #include "ortak/hata.hpp"
 
 namespace ekranwin {
