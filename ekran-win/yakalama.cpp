@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "ortak/utf8.hpp"
+
 namespace ekranwin {
 
 namespace {
-
-char ascii_kucuk(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Ends an acquire on every path out of kare_yakala.
 struct KareBirakici {
@@ -17,13 +17,6 @@ struct KareBirakici {
 std::uint8_t bayt(const std::vector<std::uint8_t>& b, std::size_t i) { return i < b.size() ? b[i] : 0; }
 
 }  // namespace
-
-bool ad_esit(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_kucuk(a[i]) != ascii_kucuk(b[i])) return false;
-  return true;
-}
 
 ortak::Sonuc<std::vector<EkranBilgisi>> ekranlari_listele(YakalamaSistemi& sistem) {
   auto liste = sistem.ekranlar();
@@ -38,7 +31,7 @@ ortak::Sonuc<Yakalayici> yakalayici_ac(YakalamaSistemi& sistem, const std::optio
   if (!liste) return ortak::hata(liste.error());
   const EkranBilgisi* secilen = nullptr;
   for (auto& e : *liste) {
-    if (ekran_adi ? ad_esit(e.ad, *ekran_adi) : (e.x == 0 && e.y == 0)) {
+    if (ekran_adi ? ortak::ascii_esit(e.ad, *ekran_adi) : (e.x == 0 && e.y == 0)) {
       secilen = &e;
       break;
     }

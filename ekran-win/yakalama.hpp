@@ -44,7 +44,4 @@ ortak::Sonuc<std::shared_ptr<Doku>> kare_yakala(Yakalayici& y, std::uint32_t bek
 // Draws the pointer into `kare` (an image of the output's size).
 void imlec_ciz(const ImlecDurumu& imlec, const EkranBilgisi& ekran, Doku& kare);
 
-// Exact equality ignoring ASCII case only.
-bool ad_esit(std::string_view a, std::string_view b);
-
 }  // namespace ekranwin
