@@ -37,6 +37,12 @@ using Av = std::unique_ptr<T, Silici>;
 
 enum class Tur { X264, X265, Vaapi };
 
+void birakma(void*, std::uint8_t*) {}
+
+AVBufferRef* odunc(const std::uint8_t* veri, std::size_t boy) {
+  return av_buffer_create(const_cast<std::uint8_t*>(veri), boy, birakma, nullptr, 0);
+}
+
 class AvKodlayici final : public KodlayiciAygiti {
  public:
   AvKodlayici(const AVCodec* kodek, Tur tur, const KodlayiciTurleri& t, Av<AVBufferRef> donanim)
@@ -213,12 +219,16 @@ class AvKodlayici final : public KodlayiciAygiti {
     f->width = static_cast<int>(r.genislik);
     f->height = static_cast<int>(r.yukseklik);
     if (tur_ == Tur::X264) {
-      // Borrowed planes: the encoder copies a picture that owns no buffer.
+      // Borrowed planes: libx264 copies the picture while it encodes it, inside this call, so the
+      // library need not copy it first (as it would a picture that owns no buffer).
       f->format = AV_PIX_FMT_NV12;
       f->data[0] = const_cast<std::uint8_t*>(r.y.data());
       f->linesize[0] = static_cast<int>(r.y_adim);
       f->data[1] = const_cast<std::uint8_t*>(r.uv.data());
       f->linesize[1] = static_cast<int>(r.uv_adim);
+      f->buf[0] = odunc(r.y.data(), r.y.size());
+      f->buf[1] = odunc(r.uv.data(), r.uv.size());
+      if (!f->buf[0] || !f->buf[1]) return ortak::hata(av_metni(AVERROR(ENOMEM)));
       return f;
     }
     Av<AVFrame> yazilim(av_frame_alloc());

@@ -136,6 +136,7 @@ void olc(std::uint32_t w, std::uint32_t h, bool hevc, std::uint32_t kbit, double
     }
     xcb_disconnect(c);
   }
+  if (!yakalama.empty()) yakalama.erase(yakalama.begin());  // the first acquire sets the capture up
   const pid_t cizer = cizeri_baslat((*x)->gorunum(), w, h);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   for (int i = 0; i < 30; ++i) (void)kare_yakala(*y, 20);  // warm up
@@ -146,7 +147,23 @@ void olc(std::uint32_t w, std::uint32_t h, bool hevc, std::uint32_t kbit, double
   const auto bas = Saat::now();
   const auto baslangic = bas;
   bool anahtar = true;
-  while (Saat::now() - bas < std::chrono::duration<double>(saniye)) {
+  // The encoder's first pictures (the key frame, its threads starting) take far longer than the rest:
+  // one second of stream runs before anything is counted.
+  const auto isinma = bas + std::chrono::seconds(1);
+  double cpu_isinma = cpu0, sunucu_isinma = sunucu0;
+  bool sayiliyor = false;
+  auto sayim_basi = bas;
+  while (Saat::now() - bas < std::chrono::duration<double>(saniye + 1)) {
+    if (!sayiliyor && Saat::now() >= isinma) {
+      sayiliyor = true;
+      gecikme.clear();
+      donusum.clear();
+      paket = 0;
+      bayt = 0;
+      cpu_isinma = islemci_sn();
+      sunucu_isinma = sunucu > 0 ? islemci_sn(sunucu) : 0;
+      sayim_basi = Saat::now();
+    }
     auto doku = kare_yakala(*y, 100);
     const auto t1 = Saat::now();
     if (!doku || !*doku) continue;
@@ -165,12 +182,24 @@ void olc(std::uint32_t w, std::uint32_t h, bool hevc, std::uint32_t kbit, double
     }
     gecikme.push_back(ms(t2 - t1));
   }
-  const double sure = std::chrono::duration<double>(Saat::now() - bas).count();
-  const double cekirdek = (islemci_sn() - cpu0) / sure;
-  const double sunucu_cekirdek = sunucu > 0 ? (islemci_sn(sunucu) - sunucu0) / sure : 0;
+  const double sure = std::chrono::duration<double>(Saat::now() - sayim_basi).count();
+  const double cekirdek = (islemci_sn() - cpu_isinma) / sure;
+  const double sunucu_cekirdek = sunucu > 0 ? (islemci_sn(sunucu) - sunucu_isinma) / sure : 0;
   kill(cizer, SIGKILL);
   waitpid(cizer, nullptr, 0);
   // Capture → packet: fetching the image, then conversion and encoding until the packet is out.
+  if (std::getenv("AYRINTI")) {
+    auto ust = [](std::vector<double> v) {
+      std::sort(v.rbegin(), v.rend());
+      std::string t;
+      for (std::size_t i = 0; i < std::min<std::size_t>(8, v.size()); ++i) t += fmt::format(" {:.1f}", v[i]);
+      return t;
+    };
+    std::string ilk;
+    for (std::size_t i = 0; i < std::min<std::size_t>(8, gecikme.size()); ++i) ilk += fmt::format(" {:.1f}", gecikme[i]);
+    std::printf("ilk kodlamalar:%s\n", ilk.c_str());
+    std::printf("en uzun yakalama:%s | en uzun kodlama:%s | en uzun dönüştürme:%s | n=%zu\n", ust(yakalama).c_str(), ust(gecikme).c_str(), ust(donusum).c_str(), gecikme.size());
+  }
   const double y50 = yuzdelik(yakalama, 0.5), y99 = yuzdelik(yakalama, 0.99);
   const double k50 = yuzdelik(gecikme, 0.5), k99 = yuzdelik(gecikme, 0.99);
   std::printf("%4u×%-4u %-5s %5.1f kare/s | yakalama p50 %5.2f p99 %5.2f ms + dönüştürme/kodlama p50 %5.2f p99 %5.2f ms"
