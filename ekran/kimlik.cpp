@@ -1,0 +1,116 @@
+#include "ekran/kimlik.hpp"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "ekran/etiketler.hpp"
+#include "ortak/dosya.hpp"
+#include "ortak/onaltilik.hpp"
+#include "ortak/utf8.hpp"
+
+namespace ekran {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void sodyum_hazirla() {
+  // sodium_init is idempotent and thread-safe; without it the random source is not ready.
+  static const bool hazir = [] {
+    if (sodium_init() < 0) std::abort();
+    return true;
+  }();
+  (void)hazir;
+}
+
+// prefix ‖ role ‖ ":" ‖ binding: 56 bytes for the host, 58 for the tablet.
+std::string imzali_metin(std::string_view rol, const KanalBagi& bag) {
+  std::string m;
+  m.reserve(IMZA_ONEKI.size() + rol.size() + 1 + bag.size());
+  m.append(IMZA_ONEKI).append(rol).append(1, ':');
+  m.append(reinterpret_cast<const char*>(bag.data()), bag.size());
+  return m;
+}
+
+}  // namespace
+
+Kimlik::Kimlik(const Tohum& tohum) : tohum_(tohum) {
+  sodyum_hazirla();
+  crypto_sign_seed_keypair(acik_.data(), gizli_.data(), tohum_.data());
+}
+
+Kimlik::Kimlik(const Kimlik&) = default;
+Kimlik& Kimlik::operator=(const Kimlik&) = default;
+
+Kimlik::~Kimlik() {
+  sodium_memzero(tohum_.data(), tohum_.size());
+  sodium_memzero(gizli_.data(), gizli_.size());
+}
+
+Kimlik kimlik_uret() {
+  sodyum_hazirla();
+  Tohum tohum;
+  randombytes_buf(tohum.data(), tohum.size());
+  Kimlik k(tohum);
+  sodium_memzero(tohum.data(), tohum.size());
+  return k;
+}
+
+ortak::Sonuc<Kimlik> kimlik_yukle(const fs::path& yol) {
+  if (auto metin = ortak::dosya_oku(yol); metin && ortak::utf8_gecerli(*metin)) {
+    auto baytlar = ortak::onaltilik_oku(ortak::bosluk_kirp(*metin));
+    if (baytlar && baytlar->size() == 32) {
+      Tohum tohum;
+      std::copy(baytlar->begin(), baytlar->end(), tohum.begin());
+      sodium_memzero(baytlar->data(), baytlar->size());
+      sodium_memzero(metin->data(), metin->size());
+      return Kimlik(tohum);
+    }
+  }
+  if (auto r = ortak::klasor_olustur(yol.parent_path()); !r) return ortak::hata(r.error());
+  auto yeni = kimlik_uret();
+  auto hex = ortak::onaltilik_yaz(yeni.tohum());
+  // The seed is the PC's secret: only its owner may read it.
+  auto r = ortak::atomik_yaz(yol, hex, fs::perms::owner_read | fs::perms::owner_write);
+  sodium_memzero(hex.data(), hex.size());
+  if (!r) return ortak::hata(r.error());
+  return yeni;
+}
+
+std::vector<std::uint8_t> imzala(const Kimlik& kimlik, std::string_view rol, const KanalBagi& bag) {
+  auto metin = imzali_metin(rol, bag);
+  std::vector<std::uint8_t> imza(crypto_sign_BYTES);
+  crypto_sign_detached(imza.data(), nullptr, reinterpret_cast<const unsigned char*>(metin.data()), metin.size(),
+                       kimlik.gizli_.data());
+  return imza;
+}
+
+bool imza_dogrula(const AcikAnahtar& acik, std::string_view rol, const KanalBagi& bag,
+                  std::span<const std::uint8_t> imza) {
+  if (imza.size() != crypto_sign_BYTES) return false;
+  sodyum_hazirla();
+  auto metin = imzali_metin(rol, bag);
+  // Also refuses keys that are not canonical points and scalars that are not reduced.
+  return crypto_sign_verify_detached(imza.data(), reinterpret_cast<const unsigned char*>(metin.data()), metin.size(),
+                                     acik.data()) == 0;
+}
+
+std::string eslesme_kodu(const AcikAnahtar& host, const AcikAnahtar& tablet, const KanalBagi& bag) {
+  std::array<std::uint8_t, KOD_ONEKI.size() + 32 * 3> girdi;
+  auto it = std::copy(KOD_ONEKI.begin(), KOD_ONEKI.end(), girdi.begin());
+  it = std::copy(host.begin(), host.end(), it);
+  it = std::copy(tablet.begin(), tablet.end(), it);
+  std::copy(bag.begin(), bag.end(), it);
+  std::array<std::uint8_t, crypto_hash_sha256_BYTES> ozet;
+  crypto_hash_sha256(ozet.data(), girdi.data(), girdi.size());
+  std::uint32_t n = std::uint32_t{ozet[0]} << 24 | std::uint32_t{ozet[1]} << 16 | std::uint32_t{ozet[2]} << 8 |
+                    std::uint32_t{ozet[3]};
+  n %= 1'000'000;
+  return fmt::format("{:03} {:03}", n / 1000, n % 1000);
+}
+
+}  // namespace ekran

@@ -1,0 +1,60 @@
+#pragma once
+// The known-device store: every approved device, kept in taninanlar.json, and the key of the
+// network the computer is on now. It has no lock of its own: the host keeps it behind one mutex,
+// and every call is one operation under that lock (the file is written while it is held).
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ekran/ayar.hpp"
+#include "ekran/turler.hpp"
+#include "ortak/hata.hpp"
+
+namespace ekran {
+
+class TaninanDeposu {
+ public:
+  // Reads the file. A missing, unreadable or refused file gives an empty list, silently, and is
+  // left as it is; a refused one is copied aside (name + ".bozuk") before the first save replaces it.
+  static TaninanDeposu yukle(std::filesystem::path yol);
+
+  // Writes the whole list (creating the folder); the error is the system's text.
+  ortak::Sonuc<> kaydet();
+
+  bool taniniyor_mu(const AcikAnahtar& acik) const;
+  // Adds the device with default settings, or only renames it when it is already known; saves.
+  ortak::Sonuc<> ekle(std::string ad, const AcikAnahtar& acik);
+  // The settings in force for the current network; the defaults for an unknown device.
+  CihazAyari ayar_al(const AcikAnahtar& acik) const;
+  // Records the kind and screens of the last session; saves only when something changed.
+  // "cihaz tanınmıyor" for an unknown device.
+  ortak::Sonuc<> son_durumu_yaz(const AcikAnahtar& acik, CihazTuru tur, SonKip son, Panel panel);
+  // Replaces the current network's profile when the device has one, else its base settings; saves.
+  // "cihaz tanınmıyor" for an unknown device.
+  ortak::Sonuc<> ayar_yaz(const AcikAnahtar& acik, const CihazAyari& ayar);
+  // Gives the device its own settings on the current network (a copy of its base settings), or
+  // takes them away; saves. "bilgisayar bir ağa bağlı değil" without a network (checked first),
+  // "cihaz tanınmıyor" for an unknown device.
+  ortak::Sonuc<> ag_profili(const AcikAnahtar& acik, bool acik_mi);
+  // Removes every record with the key (none is no error); saves.
+  ortak::Sonuc<> unut(const AcikAnahtar& acik);
+  // The network watch's current key; nothing is written.
+  void ag_ayarla(std::optional<std::string> ag);
+
+  const std::vector<Taninan>& cihazlar() const { return cihazlar_; }
+  const std::optional<std::string>& gecerli_ag() const { return gecerli_ag_; }
+  const std::filesystem::path& yol() const { return yol_; }
+
+ private:
+  explicit TaninanDeposu(std::filesystem::path yol) : yol_(std::move(yol)) {}
+  Taninan* bul(const AcikAnahtar& acik);
+  const Taninan* bul(const AcikAnahtar& acik) const;
+
+  std::filesystem::path yol_;
+  std::vector<Taninan> cihazlar_;
+  std::optional<std::string> gecerli_ag_;
+  bool bozuk_ = false;  // the file was read but refused and has not been copied aside yet
+};
+
+}  // namespace ekran
