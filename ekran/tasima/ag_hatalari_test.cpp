@@ -32,7 +32,7 @@ awaitable<bool> aktar(Baglanti& istemci, Baglanti& sunucu, const std::vector<std
   Arkaplan yazan(co_await asio::this_coro::executor, hepsini_yaz(**g, veri));
   auto a = co_await sunucu.tek_yonlu_kabul();
   if (!a) co_return false;
-  auto okunan = co_await hepsini_oku(**a, veri.size());
+  auto okunan = co_await (*a)->sonuna_kadar_oku(veri.size());
   auto yazildi = co_await yazan.sonuc();
   EXPECT_TRUE(yazildi) << (yazildi ? "" : yazildi.error().mesaj);
   EXPECT_TRUE(okunan) << (okunan ? "" : okunan.error().mesaj);

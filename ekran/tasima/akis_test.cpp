@@ -25,7 +25,7 @@ TEST(TasimaAkis, YuzdenFazlaTekYonluAkisSirayla) {
       EXPECT_TRUE(co_await hepsini_yaz(**g, veri));
       auto a = co_await k.istemci->tek_yonlu_kabul();
       EXPECT_TRUE(a);
-      auto okunan = co_await hepsini_oku(**a, 2000);
+      auto okunan = co_await (*a)->sonuna_kadar_oku(2000);
       EXPECT_EQ(*okunan, veri);
     }
   }(), 20s);
@@ -53,7 +53,7 @@ TEST(TasimaAkis, AkisSiniriAsilincaAcmaKrediBekler) {
       auto a = co_await k.sunucu->tek_yonlu_kabul();
       EXPECT_TRUE(a);
       if (!a) co_return;
-      auto okunan = co_await hepsini_oku(**a, 30000);
+      auto okunan = co_await (*a)->sonuna_kadar_oku(30000);
       EXPECT_TRUE(okunan);
       if (okunan) gelen.insert(*okunan);
     }
@@ -78,11 +78,11 @@ TEST(TasimaAkis, CiftYonluAkisIkiYondenDeTasir) {
       auto b = co_await kabul_eden.cift_yonlu_kabul();
       EXPECT_TRUE(b);
       EXPECT_EQ(b->gonder->kimlik(), a->gonder->kimlik());
-      auto gelen = co_await hepsini_oku(*b->al, soru.size());
+      auto gelen = co_await b->al->sonuna_kadar_oku(soru.size());
       EXPECT_TRUE(gelen && *gelen == soru);
       std::reverse(gelen->begin(), gelen->end());
       EXPECT_TRUE(co_await hepsini_yaz(*b->gonder, *gelen));
-      auto cevap = co_await hepsini_oku(*a->al, soru.size());
+      auto cevap = co_await a->al->sonuna_kadar_oku(soru.size());
       std::reverse(soru.begin(), soru.end());
       EXPECT_TRUE(cevap && *cevap == soru);
     }
@@ -105,7 +105,7 @@ TEST(TasimaAkis, PenceredenBuyukYazmaOkuyucuyuBekler) {
     Arkaplan yazan(ex, hepsini_yaz(**g, veri));
     auto a = co_await k.sunucu->tek_yonlu_kabul();
     co_await uyu(200ms);  // the writer is stuck on the window meanwhile
-    auto okunan = co_await hepsini_oku(**a, veri.size());
+    auto okunan = co_await (*a)->sonuna_kadar_oku(veri.size());
     EXPECT_TRUE(okunan && *okunan == veri);
     EXPECT_TRUE(co_await yazan.sonuc());
   }(), 20s);
@@ -136,7 +136,7 @@ TEST(TasimaAkis, BekleyenOkuyucuSifirlamaKodunuAlir) {
     auto g2 = co_await k.istemci->tek_yonlu_ac();
     EXPECT_TRUE(co_await hepsini_yaz(**g2, bas));
     auto a2 = co_await k.sunucu->tek_yonlu_kabul();
-    EXPECT_EQ(*co_await hepsini_oku(**a2, 10), bas);
+    EXPECT_EQ(*co_await (*a2)->sonuna_kadar_oku(10), bas);
   }(), 10s);
 }
 
@@ -179,9 +179,9 @@ TEST(TasimaAkis, BitirilmedenBirakilanAkisSifirlanir) {
       EXPECT_TRUE(co_await hepsini_yaz(**g, veri));
     }
     auto yarim = co_await k.sunucu->tek_yonlu_kabul();
-    EXPECT_FALSE(co_await hepsini_oku(**yarim, 10000));
+    EXPECT_FALSE(co_await (*yarim)->sonuna_kadar_oku(10000));
     auto tam = co_await k.sunucu->tek_yonlu_kabul();
-    auto okunan = co_await hepsini_oku(**tam, 10000);
+    auto okunan = co_await (*tam)->sonuna_kadar_oku(10000);
     EXPECT_TRUE(okunan && *okunan == veri);
   }(), 10s);
 }
@@ -203,6 +203,6 @@ TEST(TasimaAkis, IptalEdilenOkumaAkisiBozmaz) {
     EXPECT_EQ(yaris.index(), 1u);
     std::vector<std::uint8_t> iki{2, 3};
     EXPECT_TRUE(co_await hepsini_yaz(**g, iki));
-    EXPECT_EQ(*co_await hepsini_oku(**a, 10), iki);
+    EXPECT_EQ(*co_await (*a)->sonuna_kadar_oku(10), iki);
   }(), 10s);
 }

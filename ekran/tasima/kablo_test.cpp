@@ -41,7 +41,7 @@ TEST(TasimaKablo, SabitMtuIleBaglanirVeHicBuyukDatagramGondermez) {
     auto g = co_await k->tek_yonlu_ac();
     EXPECT_TRUE(co_await hepsini_yaz(**g, veri));
     auto a = co_await (*b)->tek_yonlu_kabul();
-    auto okunan = co_await hepsini_oku(**a, veri.size());
+    auto okunan = co_await (*a)->sonuna_kadar_oku(veri.size());
     EXPECT_TRUE(okunan && *okunan == veri);
   }(), 20s);
   // Full-size datagrams from the first one on, none larger, no probing for more.

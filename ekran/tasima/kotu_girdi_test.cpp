@@ -93,7 +93,7 @@ TEST(TasimaKotuGirdi, CopDatagramlarBaglantiyiVeUcNoktayiBozmaz) {
       co_await uyu(2ms);
     }
     auto a = co_await b.sunucu->tek_yonlu_kabul();
-    auto okunan = co_await hepsini_oku(**a, veri.size());
+    auto okunan = co_await (*a)->sonuna_kadar_oku(veri.size());
     EXPECT_TRUE(okunan && *okunan == veri);
     EXPECT_TRUE(co_await yazan.sonuc());
     // Only unknown versions got an answer, and only version negotiation (version 0).
@@ -127,7 +127,7 @@ TEST(TasimaKotuGirdi, BaskaAdrestenTekrarlananDatagramlarBaglantiyiBozmaz) {
     auto g = co_await b.istemci->tek_yonlu_ac();
     EXPECT_TRUE(co_await hepsini_yaz(**g, ilk));
     auto a = co_await b.sunucu->tek_yonlu_kabul();
-    EXPECT_EQ(*co_await hepsini_oku(**a, ilk.size()), ilk);
+    EXPECT_EQ(*co_await (*a)->sonuna_kadar_oku(ilk.size()), ilk);
     std::vector<Datagram> kopya;
     {
       std::lock_guard kk(*kilit);
@@ -138,7 +138,7 @@ TEST(TasimaKotuGirdi, BaskaAdrestenTekrarlananDatagramlarBaglantiyiBozmaz) {
     auto g2 = co_await b.istemci->tek_yonlu_ac();
     EXPECT_TRUE(co_await hepsini_yaz(**g2, ikinci));
     auto a2 = co_await b.sunucu->tek_yonlu_kabul();
-    EXPECT_EQ(*co_await hepsini_oku(**a2, ikinci.size()), ikinci);
+    EXPECT_EQ(*co_await (*a2)->sonuna_kadar_oku(ikinci.size()), ikinci);
     EXPECT_EQ(b.sunucu->uzak_adres(), u->esi.uc_nokta->yerel_adres());
   }(), 30s);
 }
@@ -161,7 +161,7 @@ TEST(TasimaKotuGirdi, AkisOrtasindaKaybolanKarsiTarafYalnizKendiBaglantisiniBiti
     auto ilk = co_await (*a)->oku(tampon);
     EXPECT_TRUE(ilk && *ilk > 0);
     istemci_d->karanlik = true;
-    auto sonuc = co_await hepsini_oku(**a, 4 << 20);
+    auto sonuc = co_await (*a)->sonuna_kadar_oku(4 << 20);
     EXPECT_FALSE(sonuc);
     if (!sonuc) {
       EXPECT_TRUE(sonuc.error().mesaj.starts_with("bağlantı kapandı")) << sonuc.error().mesaj;

@@ -192,7 +192,7 @@ Yuzdelik quic_video_ms(std::size_t kare_boyu, int kare) {
       auto a = co_await cihaz->tek_yonlu_kabul();
       if (!a) break;
       asio::co_spawn(ex, [](std::unique_ptr<AlAkisi> akis, std::size_t boy, std::vector<double>* g) -> awaitable<void> {
-        auto veri = co_await hepsini_oku(*akis, boy);
+        auto veri = co_await akis->sonuna_kadar_oku(boy);
         if (!veri || veri->size() < 8) co_return;
         std::uint64_t ts;
         std::memcpy(&ts, veri->data(), sizeof ts);

@@ -18,7 +18,7 @@ awaitable<bool> yanki_calisir(Baglanti& gonderen, Baglanti& alan) {
   if (!co_await hepsini_yaz(**akis, veri)) co_return false;
   auto gelen = co_await alan.tek_yonlu_kabul();
   if (!gelen) co_return false;
-  auto okunan = co_await hepsini_oku(**gelen, 10);
+  auto okunan = co_await (*gelen)->sonuna_kadar_oku(10);
   co_return okunan && *okunan == veri;
 }
 

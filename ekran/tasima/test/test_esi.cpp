@@ -67,18 +67,6 @@ asio::awaitable<UcCifti::Baglantilar> UcCifti::bagla() {
   co_return Baglantilar{std::move(*b), std::move(k)};
 }
 
-asio::awaitable<ortak::Sonuc<std::vector<std::uint8_t>>> hepsini_oku(AlAkisi& akis, std::size_t sinir) {
-  std::vector<std::uint8_t> hepsi;
-  std::vector<std::uint8_t> tampon(64 * 1024);
-  for (;;) {
-    auto n = co_await akis.oku(tampon);
-    if (!n) co_return ortak::hata(n.error());
-    if (*n == 0) co_return hepsi;
-    if (hepsi.size() + *n > sinir) co_return ortak::hata("akış sınırı aştı");
-    hepsi.insert(hepsi.end(), tampon.begin(), tampon.begin() + static_cast<std::ptrdiff_t>(*n));
-  }
-}
-
 asio::awaitable<ortak::Sonuc<>> hepsini_yaz(GonderAkisi& akis, std::span<const std::uint8_t> veri) {
   if (auto r = co_await akis.yaz(veri); !r) co_return r;
   co_return co_await akis.bitir();

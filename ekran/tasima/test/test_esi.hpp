@@ -53,8 +53,6 @@ struct UcCifti {
   asio::awaitable<Baglantilar> bagla();
 };
 
-// Every byte up to the end of the stream; more than `sinir` is an error.
-asio::awaitable<ortak::Sonuc<std::vector<std::uint8_t>>> hepsini_oku(AlAkisi& akis, std::size_t sinir);
 // Writes everything and finishes the stream.
 asio::awaitable<ortak::Sonuc<>> hepsini_yaz(GonderAkisi& akis, std::span<const std::uint8_t> veri);
 // Deterministic filler bytes for transfers that are checked at the other end.
