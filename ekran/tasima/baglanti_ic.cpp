@@ -157,7 +157,13 @@ void BaglantiIc::paket_al(const ngtcp2_path& yol, std::span<const std::uint8_t> 
     return;
   }
   ngtcp2_pkt_info pi{};
-  if (int r = ngtcp2_conn_read_pkt(conn_, &yol, &pi, veri.data(), veri.size(), ts); r != 0) okuma_hatasi(r);
+  if (int r = ngtcp2_conn_read_pkt(conn_, &yol, &pi, veri.data(), veri.size(), ts); r != 0) {
+    okuma_hatasi(r);
+    return;
+  }
+  ngtcp2_conn_stat st;
+  ngtcp2_conn_get_conn_stat(conn_, &st);
+  rtt_ms.store(static_cast<std::uint32_t>(st.smoothed_rtt / NGTCP2_MILLISECONDS), std::memory_order_relaxed);
 }
 
 void BaglantiIc::okuma_hatasi(int hata) {

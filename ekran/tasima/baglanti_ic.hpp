@@ -3,6 +3,7 @@
 // here runs on the endpoint's strand; the handle QuicBaglanti forwards to it from any thread.
 // ngtcp2's callbacks are in ngtcp2_geri.cpp, the stream operations in akis_islemleri.cpp.
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -85,6 +86,8 @@ class BaglantiIc : public std::enable_shared_from_this<BaglantiIc> {
   // Set before a handle exists and never changed afterwards, so handles read them from any thread.
   asio::ip::udp::endpoint uzak;
   std::array<std::uint8_t, 32> kanal_bagi{};
+  // Smoothed round-trip estimate in ms, refreshed on the strand after each packet read.
+  std::atomic<std::uint32_t> rtt_ms{0};
 
  private:
   friend struct Geri;  // ngtcp2's callbacks

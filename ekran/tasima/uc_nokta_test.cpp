@@ -38,6 +38,9 @@ TEST(TasimaBaglanti, IkiUcAyniKanalBaginiHesaplarBaglantilarFarkli) {
     EXPECT_EQ(b1.istemci->uzak_adres(), u->sunucu->yerel_adres());
     EXPECT_TRUE(co_await yanki_calisir(*b1.istemci, *b1.sunucu));
     EXPECT_TRUE(co_await yanki_calisir(*b2.sunucu, *b2.istemci));
+    // Loopback round trips are far below the 333 ms first estimate once samples exist.
+    EXPECT_LT(b1.sunucu->rtt_ms(), 333u);
+    EXPECT_LT(b1.istemci->rtt_ms(), 333u);
   }(), 10s);
 }
 
