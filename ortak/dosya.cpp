@@ -1,5 +1,6 @@
 #include "ortak/dosya.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,6 +70,59 @@ Sonuc<> atomik_yaz(const fs::path& yol, std::string_view icerik, std::optional<f
     return hata(sistem_hatasi(e));
   }
   return {};
+}
+
+namespace {
+
+// Empties the folder open as `fd` (which it closes); entries are opened relative to it with
+// O_NOFOLLOW, so no step leaves the tree through a link.
+Sonuc<> icini_sil(int fd) {
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    int e = errno;
+    ::close(fd);
+    return hata(sistem_hatasi(e));
+  }
+  Sonuc<> sonuc;
+  errno = 0;
+  while (auto* g = ::readdir(d)) {
+    std::string_view ad = g->d_name;
+    if (ad == "." || ad == "..") continue;
+    int alt = ::openat(::dirfd(d), g->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (alt >= 0) {
+      if (auto r = icini_sil(alt); !r && sonuc) sonuc = r;
+      if (::unlinkat(::dirfd(d), g->d_name, AT_REMOVEDIR) != 0 && sonuc) sonuc = hata(sistem_hatasi(errno));
+    } else if (errno == ENOTDIR || errno == ELOOP) {
+      if (::unlinkat(::dirfd(d), g->d_name, 0) != 0 && errno != ENOENT && sonuc) sonuc = hata(sistem_hatasi(errno));
+    } else if (errno != ENOENT && sonuc) {
+      sonuc = hata(sistem_hatasi(errno));
+    }
+    errno = 0;
+  }
+  ::closedir(d);
+  return sonuc;
+}
+
+}  // namespace
+
+Sonuc<> agaci_sil(const fs::path& yol) {
+  auto ust = yol.parent_path();
+  auto ad = yol.filename();
+  if (ad.empty() || ad == "." || ad == "..") return hata(sistem_hatasi(EINVAL));
+  int ust_fd = ::open(ust.empty() ? "." : ust.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (ust_fd < 0) return errno == ENOENT ? Sonuc<>{} : hata(sistem_hatasi(errno));
+  Sonuc<> sonuc;
+  int fd = ::openat(ust_fd, ad.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    sonuc = icini_sil(fd);
+    if (::unlinkat(ust_fd, ad.c_str(), AT_REMOVEDIR) != 0 && sonuc) sonuc = hata(sistem_hatasi(errno));
+  } else if (errno == ENOTDIR || errno == ELOOP) {
+    if (::unlinkat(ust_fd, ad.c_str(), 0) != 0 && errno != ENOENT) sonuc = hata(sistem_hatasi(errno));
+  } else if (errno != ENOENT) {
+    sonuc = hata(sistem_hatasi(errno));
+  }
+  ::close(ust_fd);
+  return sonuc;
 }
 
 void bozugu_kenara_al(const fs::path& yol) {

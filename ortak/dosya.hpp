@@ -22,6 +22,11 @@ Sonuc<> atomik_yaz(const std::filesystem::path& yol, std::string_view icerik,
 Sonuc<> klasor_olustur(const std::filesystem::path& yol,
                        std::optional<std::filesystem::perms> mod = std::nullopt);
 
+// Removes a file, or a folder with everything in it, without following symbolic links: a link is
+// removed itself, never what it points to, also when it is swapped in during the walk. A missing path
+// is not an error; otherwise the error carries the system's text.
+Sonuc<> agaci_sil(const std::filesystem::path& yol);
+
 // Copies a refused file aside once (name + ".bozuk") so the next write does not lose it silently.
 // Does nothing when the copy already exists.
 void bozugu_kenara_al(const std::filesystem::path& yol);

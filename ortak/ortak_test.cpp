@@ -86,3 +86,49 @@ TEST(Saat, SahteSaatIkiOkumayiBirlikteIlerletir) {
   s.duvar_ayarla(DuvarZamani{std::chrono::seconds{-5}});
   EXPECT_EQ(s.unix_us(), 0u);
 }
+
+TEST(Saat, SahteSaatteUykuSaatiIlerletir) {
+  SahteSaat s;
+  auto m = s.monoton();
+  const Saat& saat = s;
+  saat.uyu(std::chrono::milliseconds{150});
+  EXPECT_EQ(s.monoton() - m, std::chrono::milliseconds{150});
+}
+
+TEST(Utf16, IkiYondeCevrilir) {
+  EXPECT_EQ(utf16_yaz("Girişte \xF0\x9F\x98\x80"), u"Girişte \U0001F600");
+  EXPECT_EQ(utf16_oku(u"Girişte \U0001F600"), "Girişte \xF0\x9F\x98\x80");
+  // invalid input on either side becomes U+FFFD
+  EXPECT_EQ(utf16_yaz("a\xFF"), u"a\uFFFD");
+  std::u16string yalniz{u'a', char16_t{0xD800}, u'b', char16_t{0xDC00}};
+  EXPECT_EQ(utf16_oku(yalniz), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+}
+
+TEST(Dosya, AgacSilmeBaglantiyiIzlemez) {
+  namespace fs = std::filesystem;
+  auto klasor = fs::temp_directory_path() / ("ortak_agac_" + std::to_string(::getpid()));
+  fs::remove_all(klasor);
+  fs::create_directories(klasor / "disarida");
+  fs::create_directories(klasor / "agac" / "alt");
+  ASSERT_TRUE(atomik_yaz(klasor / "disarida" / "kalmali", "x"));
+  ASSERT_TRUE(atomik_yaz(klasor / "agac" / "alt" / "dosya", "y"));
+  fs::create_directory_symlink(klasor / "disarida", klasor / "agac" / "bag");
+  fs::create_symlink(klasor / "disarida" / "kalmali", klasor / "agac" / "alt" / "dosya_bagi");
+  fs::create_directory_symlink(klasor / "disarida", klasor / "kok_bagi");
+
+  ASSERT_TRUE(agaci_sil(klasor / "agac"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(klasor / "agac")));
+  // a link given as the root is removed itself
+  ASSERT_TRUE(agaci_sil(klasor / "kok_bagi"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(klasor / "kok_bagi")));
+  EXPECT_EQ(*dosya_oku(klasor / "disarida" / "kalmali"), "x");
+  EXPECT_TRUE(agaci_sil(klasor / "yok"));
+  fs::remove_all(klasor);
+}
+
+TEST(Utf8, AsciiHarfBuyuklugu) {
+  EXPECT_TRUE(ascii_esit("Root\\MttVDD", "ROOT\\mttvdd"));
+  EXPECT_FALSE(ascii_esit("Root\\MttVDD", "Root\\MttVDD0"));
+  EXPECT_FALSE(ascii_esit("ı", "I"));  // only ASCII letters fold
+  EXPECT_EQ(ascii_kucuk("OEM7.INF Ğ"), "oem7.inf Ğ");
+}

@@ -16,6 +16,18 @@ std::string_view utf8_kes(std::string_view s, std::size_t en_cok);
 
 std::size_t utf8_uzunluk(std::string_view s);
 
+// UTF-16 code units of the text (invalid UTF-8 is first replaced as by utf8_kayipli).
+std::u16string utf16_yaz(std::string_view s);
+
+// UTF-8 text of UTF-16 code units; each unpaired surrogate becomes U+FFFD.
+std::string utf16_oku(std::u16string_view s);
+
+// Equal when only the case of ASCII letters differs; other bytes must match exactly.
+bool ascii_esit(std::string_view a, std::string_view b);
+
+// ASCII letters in lower case; other bytes unchanged.
+std::string ascii_kucuk(std::string_view s);
+
 // Strips Unicode white space (White_Space property) at both ends of valid UTF-8 text.
 std::string_view bosluk_kirp(std::string_view s);
 

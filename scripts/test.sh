@@ -17,7 +17,7 @@ if [ ! -f build-asan/build.ninja ]; then
 fi
 cmake --build build-asan -j "$j" --target $(cat scripts/asan-hedefleri.txt)
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$j" --timeout 600 \
-  -R "$(cat scripts/asan-testleri.txt | paste -sd'|')"
+  -R "^($(paste -sd'|' scripts/asan-testleri.txt))\\."
 
 if [ ! -f build-fuzz/build.ninja ]; then
   CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DFUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

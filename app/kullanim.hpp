@@ -1,0 +1,80 @@
+#pragma once
+// Usage statistics: seconds of use per local calendar day, and per device its last session and total.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ortak/hata.hpp"
+#include "ortak/json_bicim.hpp"
+
+namespace app {
+
+struct CihazKullanimi {
+  std::uint64_t son = 0;       // start of the last recorded session, ms since the Unix epoch
+  std::uint64_t son_sure = 0;  // its length in seconds
+  std::uint64_t toplam = 0;    // all recorded seconds
+  bool operator==(const CihazKullanimi&) const = default;
+};
+
+struct Kayit {
+  std::map<std::string, std::uint64_t> gunler;      // "%Y-%m-%d" local date -> seconds
+  std::map<std::string, CihazKullanimi> cihazlar;  // device key (64 lower-case hex) -> usage
+
+  // Adds one finished session: its seconds go to the local days they fall on (split at each local
+  // midnight that is one well-defined instant), and the device's entry is updated. False, with
+  // nothing changed, when the start lies outside the calendar.
+  bool ekle(std::string_view acik, std::uint64_t baslangic_ms, std::uint64_t saniye);
+  bool operator==(const Kayit&) const = default;
+};
+
+// The local date ("%Y-%m-%d") of an instant in ms since the Unix epoch; none outside the calendar.
+std::optional<std::string> yerel_tarih(std::uint64_t ms);
+
+}  // namespace app
+
+template <>
+struct ortak::json::KayitTanimi<app::CihazKullanimi> {
+  using C = app::CihazKullanimi;
+  static constexpr std::string_view ad = "CihazKullanimi";
+  static constexpr std::array alanlar{alan<&C::son>("son", true), alan<&C::son_sure>("son_sure", true),
+                                      alan<&C::toplam>("toplam", true)};
+};
+
+template <>
+struct ortak::json::KayitTanimi<app::Kayit> {
+  static constexpr std::string_view ad = "Kayit";
+  static constexpr std::array alanlar{alan<&app::Kayit::gunler>("gunler"), alan<&app::Kayit::cihazlar>("cihazlar")};
+};
+
+namespace app {
+
+ortak::Sonuc<Kayit> kayit_oku(std::string_view metin);
+// kullanim.json's text: the file form.
+std::string kayit_metni(const Kayit& kayit);
+
+// The usage records and their file kullanim.json. No lock of its own: the host keeps it behind one.
+class KullanimDeposu {
+ public:
+  // Reads the file; a missing, unreadable or refused file gives empty records, silently. A refused
+  // file is copied aside (name + ".bozuk") before the first write replaces it.
+  static KullanimDeposu yukle(std::filesystem::path yol);
+
+  // Adds one finished session (see Kayit::ekle) and writes the whole file, creating the data
+  // folder owner-only. Failures are dropped: memory keeps the session and the next write carries it.
+  void ekle(std::string_view acik, std::uint64_t baslangic_ms, std::uint64_t saniye);
+
+  const Kayit& kayit() const { return kayit_; }
+  const std::filesystem::path& yol() const { return yol_; }
+
+ private:
+  explicit KullanimDeposu(std::filesystem::path yol) : yol_(std::move(yol)) {}
+
+  std::filesystem::path yol_;
+  Kayit kayit_;
+  bool bozuk_ = false;  // read but refused, not yet copied aside
+};
+
+}  // namespace app

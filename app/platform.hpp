@@ -1,0 +1,71 @@
+#pragma once
+// Small platform services of the shell: elevation, the data folder and start at login.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string_view>
+
+#include "ekran-win/hizmetler.hpp"
+#include "ortak/hata.hpp"
+#include "sistem/oturum_acilisi.hpp"
+#include "sistem/ortam.hpp"
+
+namespace app {
+
+inline constexpr std::string_view VERI_KLASORU_ADI = "Dovuv Avuzora Vuve";
+
+// Whether the process runs with administrator rights (here: effective user id 0).
+bool yonetici_mi();
+
+// APPDATA joined with the folder name; a relative folder when APPDATA is unset or not valid
+// UTF-8. The folder is not created here.
+std::filesystem::path veri_klasoru(std::optional<std::string_view> appdata);
+std::filesystem::path veri_klasoru(const sistem::Ortam& ortam);
+
+// Creates the data folder, and any missing parent, readable by its owner only.
+ortak::Sonuc<> veri_klasorunu_olustur(const std::filesystem::path& klasor);
+
+// The scheduled-task operations that start at login relies on.
+class ZamanlanmisGorevler {
+ public:
+  virtual ~ZamanlanmisGorevler() = default;
+  virtual bool yonetici_gorevi_var_mi() = 0;  // the on-demand elevated task exists
+  virtual bool giris_gorevi_etkin_mi() = 0;   // the logon task exists and is enabled
+  virtual ortak::Sonuc<> giris_gorevi_ayarla(bool acik) = 0;
+};
+
+// The display platform's scheduled tasks, run through schtasks.
+class SchtasksGorevleri final : public ZamanlanmisGorevler {
+ public:
+  explicit SchtasksGorevleri(const ekranwin::Hizmetler& h) : h_(h) {}
+  bool yonetici_gorevi_var_mi() override;
+  bool giris_gorevi_etkin_mi() override;
+  ortak::Sonuc<> giris_gorevi_ayarla(bool acik) override;
+
+ private:
+  const ekranwin::Hizmetler& h_;
+};
+
+// Start at login: the logon task's enabled state while the elevated task exists (asked once per
+// process), else the desktop's per-user entry. One per process; any thread may call it.
+class GiristeBaslat {
+ public:
+  GiristeBaslat(ZamanlanmisGorevler& gorevler, sistem::OturumAcilisi& giris) : gorevler_(gorevler), giris_(giris) {}
+
+  bool acik_mi();
+  ortak::Sonuc<> ayarla(bool acik);
+
+ private:
+  bool yonetici_gorevi_var();
+
+  ZamanlanmisGorevler& gorevler_;
+  sistem::OturumAcilisi& giris_;
+  std::once_flag sorgulandi_;
+  bool yonetici_gorevi_var_ = false;
+  // The logon task's state as last read or set: 0 not known yet, 1 off, 2 on.
+  std::atomic<std::uint8_t> giris_gorevi_durumu_{0};
+};
+
+}  // namespace app

@@ -1,0 +1,83 @@
+#include "sistem/acici.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "ortak/dosya.hpp"
+#include "sistem/test/gecici_klasor.hpp"
+
+using namespace sistem;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A stand-in for xdg-open that writes its arguments, one a line, to a file.
+class AciciTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program_ = klasor_ / "ac";
+    std::ofstream(program_) << "#!/bin/sh\n"
+                               "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.gecici\"\n"
+                               "mv \"$0.gecici\" \"$0.cikti\"\n";
+    fs::permissions(program_, fs::perms::owner_all);
+  }
+  // What the stand-in was given; it runs detached, so wait for its output to appear.
+  std::string cikti() {
+    auto yol = program_;
+    yol += ".cikti";
+    for (int i = 0; i < 500 && !fs::exists(yol); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return ortak::dosya_oku(yol).value_or("<yok>");
+  }
+
+  test::GeciciKlasor gecici_;
+  fs::path klasor_ = gecici_.yol();
+  fs::path program_;
+};
+
+}  // namespace
+
+TEST_F(AciciTest, AdresTekArgumanOlarakKabuksuzGider) {
+  XdgAcici acici(program_.string());
+  std::string adres = "https://örnek.com/a b?x=$HOME;`id`&y='z'";
+  ASSERT_TRUE(acici.hedef_ac(adres));
+  EXPECT_EQ(cikti(), adres + "\n");
+  // The intermediate process was reaped and the program is not our child: nothing left to wait for.
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+TEST_F(AciciTest, DosyaIcindekiKlasorAcilarakGosterilir) {
+  XdgAcici acici(program_.string());
+  ASSERT_TRUE(acici.dosyayi_goster("/tmp/boşluklu klasör/dosya adı.txt"));
+  EXPECT_EQ(cikti(), "/tmp/boşluklu klasör\n");
+}
+
+TEST_F(AciciTest, BaslatilamayanProgramSisteminHatasiniVerir) {
+  auto yok = XdgAcici((klasor_ / "yok").string()).hedef_ac("x");
+  ASSERT_FALSE(yok);
+  EXPECT_EQ(yok.error().mesaj, ortak::sistem_hatasi(ENOENT));
+
+  auto duz = klasor_ / "duz";
+  std::ofstream(duz) << "#!/bin/sh\n";
+  auto izinsiz = XdgAcici(duz.string()).hedef_ac("x");
+  ASSERT_FALSE(izinsiz);
+  EXPECT_EQ(izinsiz.error().mesaj, ortak::sistem_hatasi(EACCES));
+
+  auto path_disi = baslat_ve_birak("ravez-oduvavi-olmayan-program", {});
+  ASSERT_FALSE(path_disi);
+  EXPECT_EQ(path_disi.error().mesaj, ortak::sistem_hatasi(ENOENT));
+}
+
+TEST_F(AciciTest, AdYoluPathIcindeAranir) {
+  auto onceki = std::getenv("PATH") ? std::string(std::getenv("PATH")) : std::string();
+  setenv("PATH", ("/olmayan:" + klasor_.string() + ":" + onceki).c_str(), 1);
+  auto r = baslat_ve_birak("ac", {"bir", "iki üç"});
+  setenv("PATH", onceki.c_str(), 1);
+  ASSERT_TRUE(r) << r.error().mesaj;
+  EXPECT_EQ(cikti(), "bir\niki üç\n");
+}

@@ -1,0 +1,17 @@
+# The stand-in tools of the simulated machine, schtasks and pnputil: one executable each from
+# sistem/main.cpp, in build/araclar. Their logic is in the sistem library. Tests run them by absolute
+# path: the test support learns the folder and depends on them.
+if(NOT FUZZ)
+  foreach(arac schtasks pnputil)
+    add_executable(${arac} ${CMAKE_SOURCE_DIR}/sistem/main.cpp)
+    target_compile_definitions(${arac} PRIVATE SISTEM_ARACI="${arac}")
+    target_link_libraries(${arac} PRIVATE sistem)
+    set_target_properties(${arac} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/araclar)
+  endforeach()
+  add_dependencies(sistem_test_destek schtasks pnputil)
+  target_compile_definitions(sistem_test_destek PRIVATE ARAC_KLASORU="${CMAKE_BINARY_DIR}/araclar")
+  # The display platform's tests run on the simulated machine too.
+  if(TARGET ekran-win_test_destek)
+    target_link_libraries(ekran-win_test_destek PUBLIC sistem_test_destek)
+  endif()
+endif()

@@ -1,0 +1,86 @@
+#include "sistem/calistirici.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ortak/dosya.hpp"
+#include "sistem/test/gecici_klasor.hpp"
+
+using namespace sistem;
+
+namespace {
+
+const Program SH{"/bin/sh", {}};
+
+ortak::Sonuc<IslemSonucu> sh(SurecCalistirici& c, const std::string& betik, std::vector<std::string> ek = {},
+                             const Program& p = SH) {
+  std::vector<std::string> a{"-c", betik, "sh"};
+  a.insert(a.end(), ek.begin(), ek.end());
+  return c.calistir(p, a, true);
+}
+
+}  // namespace
+
+TEST(SurecCalistirici, IkiAkisBirlikteOkunur) {
+  // a child that fills standard error while standard output is still open blocks a reader that
+  // waits for one stream at a time
+  SurecCalistirici c;
+  auto r = sh(c, "head -c 1048576 /dev/zero | tr '\\0' a; head -c 1048576 /dev/zero | tr '\\0' b >&2; echo son; exit 3");
+  ASSERT_TRUE(r) << r.error().mesaj;
+  EXPECT_EQ(r->cikis_kodu, 3);
+  EXPECT_EQ(r->cikti, std::string(1048576, 'a') + "son\n");
+  EXPECT_EQ(r->hata_cikti, std::string(1048576, 'b'));
+}
+
+TEST(SurecCalistirici, ArgumanlarOrtamVeGirdi) {
+  SurecCalistirici c;
+  auto r = sh(c, "printf '%s|' \"$@\"", {"a b", "Girişte", "", "\"'"});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->cikti, "a b|Girişte||\"'|");
+
+  ::setenv("RAVEZ_CALISTIRICI_DENEME", "eski", 1);
+  Program p{"/bin/sh", {{"RAVEZ_CALISTIRICI_DENEME", "yeni"}, {"RAVEZ_EK", "1"}}};
+  r = sh(c, "echo $RAVEZ_CALISTIRICI_DENEME $RAVEZ_EK; env | grep -c RAVEZ_CALISTIRICI_DENEME", {}, p);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->cikti, "yeni 1\n1\n");
+
+  // standard input is empty, not ours
+  r = sh(c, "cat; echo bitti");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->cikti, "bitti\n");
+}
+
+TEST(SurecCalistirici, BaslatmaHatalariVeSinyal) {
+  SurecCalistirici c;
+  test::GeciciKlasor k;
+  auto calismaz = k.yol() / "calismaz";
+  ASSERT_TRUE(ortak::atomik_yaz(calismaz, "#!/bin/sh\n", std::filesystem::perms(0644)));
+  struct Durum { std::filesystem::path yol; std::string hata; };
+  for (auto& d : std::vector<Durum>{{"/olmayan/program", "No such file or directory"},
+                                    {calismaz, "Permission denied"},
+                                    {"sh", "sh: Invalid argument"}}) {
+    auto r = c.calistir({d.yol, {}}, std::vector<std::string>{}, false);
+    ASSERT_FALSE(r) << d.yol;
+    EXPECT_EQ(r.error().mesaj, d.hata);
+  }
+  auto r = sh(c, "kill -9 $$");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->cikis_kodu, 128 + 9);
+}
+
+TEST(SurecCalistirici, IsParcaciklariBirbirineKarismaz) {
+  SurecCalistirici c;
+  std::vector<std::thread> t;
+  std::vector<std::string> sonuc(8);
+  for (int i = 0; i < 8; ++i)
+    t.emplace_back([&, i] {
+      for (int k = 0; k < 10; ++k) {
+        auto r = sh(c, "echo $1; echo $1 >&2", {std::to_string(i)});
+        if (!r || r->cikti != std::to_string(i) + "\n" || r->hata_cikti != r->cikti) return;
+      }
+      sonuc[i] = "tamam";
+    });
+  for (auto& x : t) x.join();
+  EXPECT_EQ(sonuc, std::vector<std::string>(8, "tamam"));
+}

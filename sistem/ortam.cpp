@@ -1,0 +1,50 @@
+#include "sistem/ortam.hpp"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+
+#include "ortak/utf8.hpp"
+
+namespace sistem {
+
+namespace fs = std::filesystem;
+
+fs::path windows_yolu_esle(const fs::path& kok, std::string_view yol) {
+  fs::path sonuc = kok;
+  if (yol.size() >= 2 && yol[1] == ':' && std::isalpha(static_cast<unsigned char>(yol[0]))) {
+    sonuc /= std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(yol[0]))));
+    yol.remove_prefix(2);
+  }
+  while (!yol.empty()) {
+    auto son = yol.find_first_of("\\/");
+    auto parca = yol.substr(0, son);
+    if (!parca.empty() && parca != "." && parca != "..") sonuc /= std::string(parca);
+    if (son == std::string_view::npos) break;
+    yol.remove_prefix(son + 1);
+  }
+  return sonuc;
+}
+
+SistemOrtami::SistemOrtami(fs::path disk_koku) : disk_koku_(std::move(disk_koku)) {}
+
+std::optional<std::string> SistemOrtami::degisken(std::string_view ad) const {
+  const char* d = std::getenv(std::string(ad).c_str());
+  if (!d || !ortak::utf8_gecerli(d)) return std::nullopt;
+  return std::string(d);
+}
+
+fs::path SistemOrtami::gecici_klasor() const {
+  std::error_code ec;
+  auto k = fs::temp_directory_path(ec);
+  return ec ? fs::path("/tmp") : k;
+}
+
+fs::path SistemOrtami::yerel_yol(std::string_view windows_yolu) const {
+  return windows_yolu_esle(disk_koku_, windows_yolu);
+}
+
+std::uint32_t SistemOrtami::surec_no() const { return static_cast<std::uint32_t>(::getpid()); }
+
+}  // namespace sistem

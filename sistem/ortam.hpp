@@ -1,0 +1,46 @@
+#pragma once
+// The process's environment as the display platform sees it: variables, the temporary folder,
+// where the machine's Windows paths live, and the process id.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sistem {
+
+class Ortam {
+ public:
+  virtual ~Ortam() = default;
+
+  // The variable's value; none when it is unset or not valid UTF-8.
+  virtual std::optional<std::string> degisken(std::string_view ad) const = 0;
+
+  // The folder for temporary files.
+  virtual std::filesystem::path gecici_klasor() const = 0;
+
+  // The local path of a fixed Windows path such as "C:\Klasor\dosya".
+  virtual std::filesystem::path yerel_yol(std::string_view windows_yolu) const = 0;
+
+  virtual std::uint32_t surec_no() const = 0;
+};
+
+// Windows drive paths below `kok`: "C:\A\b.inf" is kok/C/A/b.inf. Separators are "\" or "/";
+// empty, "." and ".." components are dropped, so the result never leaves `kok`.
+std::filesystem::path windows_yolu_esle(const std::filesystem::path& kok, std::string_view yol);
+
+// This process's environment; the Windows drives are those of the machine whose drive folder is
+// `disk_koku`.
+class SistemOrtami final : public Ortam {
+ public:
+  explicit SistemOrtami(std::filesystem::path disk_koku);
+  std::optional<std::string> degisken(std::string_view ad) const override;
+  std::filesystem::path gecici_klasor() const override;
+  std::filesystem::path yerel_yol(std::string_view windows_yolu) const override;
+  std::uint32_t surec_no() const override;
+
+ private:
+  std::filesystem::path disk_koku_;
+};
+
+}  // namespace sistem

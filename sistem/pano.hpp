@@ -1,0 +1,52 @@
+#pragma once
+// The system clipboard as the host sees it: a change counter, text, and an RGBA image.
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sistem {
+
+// Width × height pixels, four bytes each (R, G, B, A), rows top to bottom.
+struct RgbaGorsel {
+  std::uint32_t genislik = 0, yukseklik = 0;
+  std::vector<std::uint8_t> piksel;
+  bool operator==(const RgbaGorsel&) const = default;
+};
+
+class Pano {
+ public:
+  virtual ~Pano() = default;
+  // Changes on every write to the clipboard, by anyone.
+  virtual std::uint32_t sira() const = 0;
+  // None when the clipboard holds no text.
+  virtual std::optional<std::string> metin_oku() const = 0;
+  // None when the clipboard holds no image.
+  virtual std::optional<RgbaGorsel> gorsel_oku() const = 0;
+  // Replace the whole content; false when the clipboard cannot be written.
+  virtual bool metin_yaz(std::string_view metin) = 0;
+  virtual bool gorsel_yaz(const RgbaGorsel& gorsel) = 0;
+};
+
+// A clipboard held in memory. Other programs' copies are simulated with `kopyala`, which may put
+// text and an image on it at once, as a real clipboard can hold several formats.
+class BellekPanosu final : public Pano {
+ public:
+  std::uint32_t sira() const override;
+  std::optional<std::string> metin_oku() const override;
+  std::optional<RgbaGorsel> gorsel_oku() const override;
+  bool metin_yaz(std::string_view metin) override;
+  bool gorsel_yaz(const RgbaGorsel& gorsel) override;
+
+  void kopyala(std::optional<std::string> metin, std::optional<RgbaGorsel> gorsel);
+
+ private:
+  mutable std::mutex kilit_;
+  std::uint32_t sira_ = 1;
+  std::optional<std::string> metin_;
+  std::optional<RgbaGorsel> gorsel_;
+};
+
+}  // namespace sistem

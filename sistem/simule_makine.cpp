@@ -1,0 +1,238 @@
+#include "sistem/simule_makine.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+
+#include <nlohmann/json.hpp>
+
+#include "ortak/dosya.hpp"
+#include "ortak/utf8.hpp"
+#include "sistem/ortam.hpp"
+
+namespace sistem {
+
+using ortak::hata;
+using ortak::Sonuc;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+// ---- stored form ----------------------------------------------------------------------------
+
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Dikdortgen, sol, ust, sag, alt)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Kip, alanlar, x, y, genislik, yukseklik, hz)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimKip, genislik, yukseklik, hz)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimAygit, kimlik, ad, aciklama, donanim_kimlikleri,
+                                                donanim_kimligi_okunamaz, devre_disi, surucu, baslama_ms,
+                                                cikis_adi, x, y, kip, kipler, kip_bekliyor, bekleyen_kip, kip_ms)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimEkran, ad, masaustu, hz)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimPaket, yayim_adi, ozgun_ad, saglayici, sinif)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimGorev, ad, tanim, etkin)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimAyarlar, belirme_ms, kip_ms, kip_sonucu)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(MakineDurumu, ayarlar, ekranlar, aygitlar, paketler, gorevler,
+                                                sonraki_aygit_no)
+
+// ---- the machine's behaviour -----------------------------------------------------------------
+
+namespace {
+
+std::optional<std::uint32_t> etiket_sayisi(std::string_view blok, std::string_view etiket) {
+  auto ac = fmt::format("<{}>", etiket);
+  auto p = blok.find(ac);
+  if (p == std::string_view::npos) return std::nullopt;
+  auto bas = blok.data() + p + ac.size();
+  std::uint32_t n = 0;
+  auto [son, ec] = std::from_chars(bas, blok.data() + blok.size(), n);
+  if (ec != std::errc{} || son == bas) return std::nullopt;
+  return n;
+}
+
+// The modes of the driver's settings file: every <resolution> with width, height and refresh rate.
+std::vector<SimKip> ayar_kipleri(std::string_view xml) {
+  std::vector<SimKip> r;
+  for (std::size_t p = 0; (p = xml.find("<resolution>", p)) != std::string_view::npos;) {
+    auto son = xml.find("</resolution>", p);
+    auto blok = xml.substr(p, son == std::string_view::npos ? std::string_view::npos : son - p);
+    auto w = etiket_sayisi(blok, "width"), h = etiket_sayisi(blok, "height"), hz = etiket_sayisi(blok, "refresh_rate");
+    if (w && h && hz && *w > 0 && *h > 0) r.push_back({*w, *h, *hz});
+    p += 1;
+  }
+  return r;
+}
+
+std::int32_t i32(std::uint32_t v) { return static_cast<std::int32_t>(std::min<std::uint32_t>(v, INT32_MAX)); }
+
+}  // namespace
+
+MakineDurumu MakineDurumu::yeni() {
+  MakineDurumu d;
+  d.ekranlar.push_back({"\\\\.\\DISPLAY1", {0, 0, 1920, 1080}, 60});
+  d.aygitlar.push_back({.kimlik = "PCI\\VEN_1234&DEV_1111&SUBSYS_11001AF4&REV_02\\3&267A616A&0&10",
+                        .ad = "Standard VGA Graphics Adapter",
+                        .aciklama = "Standard VGA Graphics Adapter",
+                        .donanim_kimlikleri = {"PCI\\VEN_1234&DEV_1111&SUBSYS_11001AF4&REV_02",
+                                               "PCI\\VEN_1234&DEV_1111&SUBSYS_11001AF4", "PCI\\VEN_1234&DEV_1111"},
+                        .surucu = "display.inf"});
+  return d;
+}
+
+SimAygit* MakineDurumu::aygit(std::string_view kimlik) {
+  for (auto& a : aygitlar)
+    if (ortak::ascii_esit(a.kimlik, kimlik)) return &a;
+  return nullptr;
+}
+
+const SimPaket* MakineDurumu::paket(std::string_view yayim_adi) const {
+  for (auto& p : paketler)
+    if (ortak::ascii_esit(p.yayim_adi, yayim_adi)) return &p;
+  return nullptr;
+}
+
+SimGorev* MakineDurumu::gorev(std::string_view ad) {
+  for (auto& g : gorevler)
+    if (ortak::ascii_esit(g.ad, ad)) return &g;
+  return nullptr;
+}
+
+bool MakineDurumu::sanal_ekran_calisiyor(const SimAygit& a) const {
+  if (a.devre_disi || a.surucu.empty()) return false;
+  auto* p = paket(a.surucu);
+  return p && p->ozgun_ad == SimuleMakine::SURUCU_INF;
+}
+
+void MakineDurumu::aygit_baslat(SimAygit& a, std::int64_t simdi_ms, const fs::path& disk_koku) {
+  a.baslama_ms = simdi_ms;
+  a.kip_bekliyor = false;
+  if (!sanal_ekran_calisiyor(a)) return;
+
+  auto ayar = ortak::dosya_oku(windows_yolu_esle(disk_koku, SimuleMakine::SURUCU_AYAR_DOSYASI));
+  a.kipler = ayar ? ayar_kipleri(*ayar) : std::vector<SimKip>{};
+  if (a.kipler.empty()) a.kipler.push_back({1920, 1080, 60});  // the driver's built-in mode
+  a.kip = a.kipler.front();
+
+  auto digerleri = cikislar(simdi_ms);
+  std::erase_if(digerleri, [&](const SimCikis& c) { return c.aygit == a.kimlik; });
+  if (a.cikis_adi.empty()) {
+    for (int n = 1;; ++n) {
+      auto ad = fmt::format("\\\\.\\DISPLAY{}", n);
+      bool kullanimda = std::ranges::any_of(ekranlar, [&](auto& e) { return ortak::ascii_esit(e.ad, ad); }) ||
+                        std::ranges::any_of(aygitlar, [&](auto& d) { return ortak::ascii_esit(d.cikis_adi, ad); });
+      if (!kullanimda) {
+        a.cikis_adi = ad;
+        break;
+      }
+    }
+  }
+  a.x = 0;
+  for (auto& c : digerleri) a.x = std::max(a.x, c.masaustu.sag);
+  a.y = 0;
+}
+
+void MakineDurumu::bekleyen_kipi_uygula(SimAygit& a, std::int64_t simdi_ms) const {
+  if (!a.kip_bekliyor || simdi_ms < a.kip_ms) return;
+  auto& k = a.bekleyen_kip;
+  if (k.alanlar & KIP_KONUM) a.x = k.x, a.y = k.y;
+  if (k.alanlar & KIP_GENISLIK) a.kip.genislik = k.genislik;
+  if (k.alanlar & KIP_YUKSEKLIK) a.kip.yukseklik = k.yukseklik;
+  if (k.alanlar & KIP_HZ) a.kip.hz = k.hz;
+  a.kip_bekliyor = false;
+}
+
+std::vector<SimCikis> MakineDurumu::cikislar(std::int64_t simdi_ms) const {
+  std::vector<SimCikis> r;
+  for (auto& e : ekranlar) r.push_back({e.ad, e.masaustu, e.hz, {}});
+  for (auto a : aygitlar) {
+    if (!sanal_ekran_calisiyor(a) || simdi_ms < a.baslama_ms + ayarlar.belirme_ms) continue;
+    bekleyen_kipi_uygula(a, simdi_ms);
+    r.push_back({a.cikis_adi, {a.x, a.y, a.x + i32(a.kip.genislik), a.y + i32(a.kip.yukseklik)}, a.kip.hz, a.kimlik});
+  }
+  return r;
+}
+
+// ---- the state folder ------------------------------------------------------------------------
+
+namespace {
+
+// The machine's lock, held while its file descriptor is open.
+class Kilit {
+ public:
+  Kilit(const fs::path& yol, int tur) : fd_(::open(yol.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    if (fd_ < 0) {
+      hata_ = errno;
+      return;
+    }
+    while (::flock(fd_, tur) != 0) {
+      if (errno != EINTR) {
+        hata_ = errno;
+        return;
+      }
+    }
+  }
+  ~Kilit() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Kilit(const Kilit&) = delete;
+  Kilit& operator=(const Kilit&) = delete;
+  int hata() const { return hata_; }
+
+ private:
+  int fd_;
+  int hata_ = 0;
+};
+
+constexpr std::string_view DURUM_OKUNAMADI = "makine durumu okunamadı";
+
+Sonuc<MakineDurumu> durum_yukle(const fs::path& yol) {
+  std::error_code ec;
+  if (!fs::exists(yol, ec)) return MakineDurumu::yeni();
+  auto metin = ortak::dosya_oku(yol);
+  if (!metin) return hata(ortak::Hata::sebepli(DURUM_OKUNAMADI, metin.error()));
+  try {
+    return json::parse(*metin).get<MakineDurumu>();
+  } catch (const std::exception& e) {
+    return hata(DURUM_OKUNAMADI, e.what());
+  }
+}
+
+}  // namespace
+
+SimuleMakine::SimuleMakine(fs::path klasor, const ortak::Saat& saat) : klasor_(std::move(klasor)), saat_(saat) {}
+
+fs::path SimuleMakine::yerel_yol(std::string_view windows_yolu) const {
+  return windows_yolu_esle(disk_koku(), windows_yolu);
+}
+
+ProgramTablosu SimuleMakine::programlar(const fs::path& arac_klasoru) const {
+  auto yol = fs::absolute(klasor_).string();
+  return {.schtasks = {arac_klasoru / "schtasks", {{ORTAM_DEGISKENI, yol}}},
+          .pnputil = {arac_klasoru / "pnputil", {{ORTAM_DEGISKENI, yol}}}};
+}
+
+std::int64_t SimuleMakine::simdi_ms() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(saat_.monoton().time_since_epoch()).count();
+}
+
+Sonuc<> SimuleMakine::degistir(const std::function<Sonuc<>(MakineDurumu&)>& f) {
+  if (auto r = ortak::klasor_olustur(klasor_); !r) return hata(ortak::Hata::sebepli(DURUM_OKUNAMADI, r.error()));
+  Kilit kilit(klasor_ / "kilit", LOCK_EX);
+  if (kilit.hata()) return hata(DURUM_OKUNAMADI, ortak::sistem_hatasi(kilit.hata()));
+  auto durum = durum_yukle(klasor_ / "makine.json");
+  if (!durum) return hata(durum.error());
+  if (auto r = f(*durum); !r) return r;
+  if (auto r = ortak::atomik_yaz(klasor_ / "makine.json", json(*durum).dump(2)); !r)
+    return hata(ortak::Hata::sebepli("makine durumu yazılamadı", r.error()));
+  return {};
+}
+
+Sonuc<MakineDurumu> SimuleMakine::oku() const {
+  std::error_code ec;
+  if (!fs::exists(klasor_ / "makine.json", ec)) return MakineDurumu::yeni();
+  Kilit kilit(klasor_ / "kilit", LOCK_SH);
+  if (kilit.hata()) return hata(DURUM_OKUNAMADI, ortak::sistem_hatasi(kilit.hata()));
+  return durum_yukle(klasor_ / "makine.json");
+}
+
+}  // namespace sistem
