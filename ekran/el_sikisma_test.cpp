@@ -34,8 +34,11 @@ awaitable<std::string> red_oku(TestTableti& t) {
 
 }  // namespace
 
-TEST(OturumElSikisma, TanidikCihazHemenKabulEdilir) {
-  OturumDuzeni d;
+class OturumElSikisma : public testing::TestWithParam<Tasima> {};
+INSTANTIATE_TEST_SUITE_P(, OturumElSikisma, testing::Values(Tasima::Bellek, Tasima::Quic), tasima_adi);
+
+TEST_P(OturumElSikisma, TanidikCihazHemenKabulEdilir) {
+  OturumDuzeni d({.tasima = GetParam()});
   auto tk = kimlik_uret();
   d.tani(tk, "Ayşe'nin tableti");
   d.calistir([&]() -> awaitable<void> {
@@ -77,8 +80,8 @@ TEST(OturumElSikisma, TanidikCihazHemenKabulEdilir) {
   EXPECT_EQ(kayitli[0].panel, (Panel{2048, 1536, 60, 264}));
 }
 
-TEST(OturumElSikisma, YeniCihazOnaylaEslesir) {
-  OturumDuzeni d({.eslesme_acik = true});
+TEST_P(OturumElSikisma, YeniCihazOnaylaEslesir) {
+  OturumDuzeni d({.tasima = GetParam(), .eslesme_acik = true});
   auto tk = kimlik_uret();
   d.calistir([&]() -> awaitable<void> {
     auto t = co_await d.tablet_bagla(tk, "Yeni Tablet");
@@ -118,10 +121,10 @@ TEST(OturumElSikisma, YeniCihazOnaylaEslesir) {
   }());
 }
 
-TEST(OturumElSikisma, OnaylanmayanCihazReddedilir) {
+TEST_P(OturumElSikisma, OnaylanmayanCihazReddedilir) {
   enum class Cevap { Hayir, Dusur, Sessiz };
   for (auto cevap : {Cevap::Hayir, Cevap::Dusur, Cevap::Sessiz}) {
-    DuzenAyari ayar{.eslesme_acik = true};
+    DuzenAyari ayar{.tasima = GetParam(), .eslesme_acik = true};
     ayar.sureler.onay = 200ms;  // the 60-second wait, shortened
     OturumDuzeni d(ayar);
     d.calistir([&]() -> awaitable<void> {
@@ -151,8 +154,8 @@ TEST(OturumElSikisma, OnaylanmayanCihazReddedilir) {
   }
 }
 
-TEST(OturumElSikisma, OnaySoracakArayuzYoksa) {
-  OturumDuzeni d({.eslesme_acik = true});
+TEST_P(OturumElSikisma, OnaySoracakArayuzYoksa) {
+  OturumDuzeni d({.tasima = GetParam(), .eslesme_acik = true});
   d.onaylar.reset();
   d.calistir([&]() -> awaitable<void> {
     auto t = co_await d.tablet_bagla(kimlik_uret());
@@ -168,13 +171,13 @@ TEST(OturumElSikisma, OnaySoracakArayuzYoksa) {
   }());
 }
 
-TEST(OturumElSikisma, SurumUyusmazligi) {
+TEST_P(OturumElSikisma, SurumUyusmazligi) {
   struct Satir { std::uint16_t surum; std::string red, neden; };
   for (auto& s : std::vector<Satir>{
            {3, "sürüm uyuşmuyor: tabletteki Ravez Oduvavi'i güncelleyin", "sürüm uyuşmuyor (3)"},
            {5, "sürüm uyuşmuyor: bilgisayardaki Ravez Oduvavi'i güncelleyin", "sürüm uyuşmuyor (5)"},
        }) {
-    OturumDuzeni d;
+    OturumDuzeni d({.tasima = GetParam()});
     auto tk = kimlik_uret();
     d.tani(tk);
     d.calistir([&]() -> awaitable<void> {
@@ -191,7 +194,7 @@ TEST(OturumElSikisma, SurumUyusmazligi) {
   }
 }
 
-TEST(OturumElSikisma, KotuGirisKarsiligiYalnizcaKapanis) {
+TEST_P(OturumElSikisma, KotuGirisKarsiligiYalnizcaKapanis) {
   // Each case: what the tablet does after opening the control stream, and the host's reason.
   enum class Ne { IlkMesajYanlis, ImzaYerineBaskasi, KotuImza, BaskaBaglantininImzasi, RolHost, KisaImza,
                   BilgiYerineBaskasi, Dar, Alcak, KodekYok, CozulemezCerceve, DevCerceve };
@@ -210,7 +213,7 @@ TEST(OturumElSikisma, KotuGirisKarsiligiYalnizcaKapanis) {
       {Ne::CozulemezCerceve, ""},  // the decoder's words
       {Ne::DevCerceve, "çerçeve çok büyük (1048577 bayt)"},
   };
-  OturumDuzeni d;
+  OturumDuzeni d({.tasima = GetParam()});
   auto tk = kimlik_uret();
   d.tani(tk);
   for (auto& s : tablo) {

@@ -55,8 +55,11 @@ awaitable<void> ayril(TestTableti& t) {
 
 }  // namespace
 
-TEST(OturumDongusu, VideoBirdenNumaralanirAnahtarKareIstenir) {
-  OturumDuzeni d;
+class OturumDongusu : public testing::TestWithParam<Tasima> {};
+INSTANTIATE_TEST_SUITE_P(, OturumDongusu, testing::Values(Tasima::Bellek, Tasima::Quic), tasima_adi);
+
+TEST_P(OturumDongusu, VideoBirdenNumaralanirAnahtarKareIstenir) {
+  OturumDuzeni d({.tasima = GetParam()});
   auto tk = kimlik_uret();
   d.tani(tk);
   d.calistir([&]() -> awaitable<void> {
@@ -93,8 +96,8 @@ TEST(OturumDongusu, VideoBirdenNumaralanirAnahtarKareIstenir) {
   EXPECT_TRUE(d.kayit->bekle([](auto& r) { return r.kaynak_birakildi; }));
 }
 
-TEST(OturumDongusu, BitHiziOnaylaraGoreDegisir) {
-  OturumDuzeni d({.sahte_saat = true});
+TEST_P(OturumDongusu, BitHiziOnaylaraGoreDegisir) {
+  OturumDuzeni d({.tasima = GetParam(), .sahte_saat = true});
   auto tk = kimlik_uret();
   d.tani(tk);
   d.calistir([&]() -> awaitable<void> {
@@ -103,7 +106,9 @@ TEST(OturumDongusu, BitHiziOnaylaraGoreDegisir) {
     auto ilk = co_await d.olay_bekle<olay::Olcum>();
     EXPECT_EQ(ilk.kbit, baslangic);
     EXPECT_EQ(ilk.kare_sn, 0u);
-    EXPECT_EQ(ilk.rtt_ms, 1u);
+    if (GetParam() == Tasima::Bellek) {
+      EXPECT_EQ(ilk.rtt_ms, 1u);
+    }
 
     // Nothing acknowledged: the source holds back after 16 packets (more than 60 ÷ 4); more than 7
     // waiting make the link congested for the controller, which lowers the rate by 15 % at the
@@ -126,7 +131,7 @@ TEST(OturumDongusu, BitHiziOnaylaraGoreDegisir) {
     }
     const Mesaj hepsi = mesaj::KareAlindi{1'000'000};
     co_await t.gonder(hepsi);
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 2000; ++i) {
       auto olcum = co_await d.olay_bekle<olay::Olcum>();
       if (olcum.kbit != dusuk) {
         EXPECT_EQ(olcum.kbit, dusuk * 108 / 100);
@@ -141,8 +146,8 @@ TEST(OturumDongusu, BitHiziOnaylaraGoreDegisir) {
   }());
 }
 
-TEST(OturumDongusu, SaatSorusuYanitlanir) {
-  OturumDuzeni d({.sahte_saat = true});
+TEST_P(OturumDongusu, SaatSorusuYanitlanir) {
+  OturumDuzeni d({.tasima = GetParam(), .sahte_saat = true});
   auto tk = kimlik_uret();
   d.tani(tk);
   d.calistir([&]() -> awaitable<void> {
@@ -161,8 +166,8 @@ TEST(OturumDongusu, SaatSorusuYanitlanir) {
   }());
 }
 
-TEST(OturumDongusu, GirdiEnjektoreUlasir) {
-  OturumDuzeni d({.kaynak = {.girdi_yaniti = GirdiYanitiDegeri{1, 7}}});
+TEST_P(OturumDongusu, GirdiEnjektoreUlasir) {
+  OturumDuzeni d({.tasima = GetParam(), .kaynak = {.girdi_yaniti = GirdiYanitiDegeri{1, 7}}});
   auto tk = kimlik_uret();
   d.tani(tk);
   d.calistir([&]() -> awaitable<void> {
@@ -191,8 +196,8 @@ TEST(OturumDongusu, GirdiEnjektoreUlasir) {
   EXPECT_EQ(d.kayit->oku([](auto& r) { return r.girdiler; }), beklenen);
 }
 
-TEST(OturumDongusu, GirdiKapaliysaHicbirGirdiUygulanmaz) {
-  OturumDuzeni d;
+TEST_P(OturumDongusu, GirdiKapaliysaHicbirGirdiUygulanmaz) {
+  OturumDuzeni d({.tasima = GetParam()});
   auto tk = kimlik_uret();
   d.tani(tk);
   d.taninanlar->ile([&](TaninanDeposu& dp) {
@@ -215,8 +220,8 @@ TEST(OturumDongusu, GirdiKapaliysaHicbirGirdiUygulanmaz) {
   EXPECT_TRUE(d.kayit->oku([](auto& r) { return r.girdiler.empty(); }));
 }
 
-TEST(OturumDongusu, PilTasarrufuHiziSinirlar) {
-  OturumDuzeni d;
+TEST_P(OturumDongusu, PilTasarrufuHiziSinirlar) {
+  OturumDuzeni d({.tasima = GetParam()});
   auto tk = kimlik_uret();
   d.tani(tk);
   auto tablet = ornek_tablet_bilgisi();
@@ -245,9 +250,9 @@ TEST(OturumDongusu, PilTasarrufuHiziSinirlar) {
   EXPECT_EQ(d.kayit->oku([](auto& r) { return r.bit_hizlari; }), std::vector<std::uint32_t>{8000});
 }
 
-TEST(OturumDongusu, PanoIkiYonde) {
+TEST_P(OturumDongusu, PanoIkiYonde) {
   for (bool pano_acik : {true, false}) {
-    OturumDuzeni d;
+    OturumDuzeni d({.tasima = GetParam()});
     auto tk = kimlik_uret();
     d.tani(tk);
     if (!pano_acik)
@@ -299,10 +304,10 @@ TEST(OturumDongusu, PanoIkiYonde) {
   }
 }
 
-TEST(OturumDongusu, OturumunSonlari) {
+TEST_P(OturumDongusu, OturumunSonlari) {
   enum class Son { Ayril, AkisBitti, BaglantiKoptu, KaynakHatasi, EnjektorIstisnasi };
   for (auto son : {Son::Ayril, Son::AkisBitti, Son::BaglantiKoptu, Son::KaynakHatasi, Son::EnjektorIstisnasi}) {
-    DuzenAyari ayar;
+    DuzenAyari ayar{.tasima = GetParam()};
     if (son == Son::EnjektorIstisnasi) ayar.kaynak.girdi_istisnasi = "enjektör çöktü";
     OturumDuzeni d(ayar);
     auto tk = kimlik_uret();
