@@ -11,9 +11,6 @@ using tasima::awaitable;
 
 namespace {
 
-// Messages are never built inside a co_await: g++ 12 destroys such temporaries twice.
-const Mesaj AYRIL = mesaj::Ayril{};
-
 const olay::Koptu& son_koptu(const std::vector<OturumOlayi>& v) { return std::get<olay::Koptu>(v.back()); }
 
 bool baglandi_var(const std::vector<OturumOlayi>& v) {
@@ -61,7 +58,7 @@ TEST_P(OturumElSikisma, TanidikCihazHemenKabulEdilir) {
     EXPECT_EQ(d.sunucu->aktif.load(), 1u);
     EXPECT_EQ(d.sunucu->ortam.baglantilar->ile([](auto& v) { return v.size(); }), 1u);
 
-    co_await t.gonder(AYRIL);
+    co_await t.ayril();
     auto koptu = co_await d.olay_bekle<olay::Koptu>();
     EXPECT_EQ(koptu.acik, tk.acik());
     EXPECT_EQ(koptu.neden, "bitti");
@@ -109,7 +106,7 @@ TEST_P(OturumElSikisma, YeniCihazOnaylaEslesir) {
 
     // Another new device now meets closed pairing, even though the first still runs… but the
     // limit is one tablet: leave first.
-    co_await t.gonder(AYRIL);
+    co_await t.ayril();
     co_await d.olay_bekle<olay::Koptu>();
     auto t2 = co_await d.tablet_bagla(kimlik_uret());
     EXPECT_TRUE(co_await t2.tanis());

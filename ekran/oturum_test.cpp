@@ -18,17 +18,6 @@ using tasima::awaitable;
 
 namespace {
 
-// A known tablet past the handshake; the acceptance and Baglandi are read.
-awaitable<TestTableti> kabul_edilmis(OturumDuzeni& d, const Kimlik& tk) {
-  auto t = co_await d.tablet_bagla(tk);
-  auto m = co_await t.tanis();
-  if (!m) throw std::runtime_error(m.error().mesaj);
-  auto karar = co_await t.oku_tur<mesaj::Karar>();
-  if (!karar || !karar->kabul) throw std::runtime_error("kabul edilmedi");
-  co_await d.olay_bekle<olay::Baglandi>();
-  co_return t;
-}
-
 // The next control message of kind M, skipping others (BitHizi and the like).
 template <class M>
 awaitable<M> mesaj_bekle(TestTableti& t) {
@@ -48,10 +37,6 @@ awaitable<void> yayina_abone(OturumDuzeni& d) {
   }
 }
 
-awaitable<void> ayril(TestTableti& t) {
-  const Mesaj m = mesaj::Ayril{};
-  co_await t.gonder(m);
-}
 
 }  // namespace
 
@@ -63,7 +48,7 @@ TEST_P(OturumDongusu, VideoBirdenNumaralanirAnahtarKareIstenir) {
   auto tk = kimlik_uret();
   d.tani(tk);
   d.calistir([&]() -> awaitable<void> {
-    auto t = co_await kabul_edilmis(d, tk);
+    auto t = co_await d.kabul_edilmis(tk);
     std::vector<AlinanKare> kareler;
     for (int i = 0; i < 6; ++i) {
       auto k = co_await t.kare_al();
@@ -90,7 +75,7 @@ TEST_P(OturumDongusu, VideoBirdenNumaralanirAnahtarKareIstenir) {
       if (!k || k->baslik.anahtar) break;
     }
     EXPECT_EQ(d.kayit->oku([](auto& r) { return r.anahtar_istekleri; }), 1);
-    co_await ayril(t);
+    co_await t.ayril();
     co_await d.olay_bekle<olay::Koptu>();
   }());
   EXPECT_TRUE(d.kayit->bekle([](auto& r) { return r.kaynak_birakildi; }));
@@ -101,7 +86,7 @@ TEST_P(OturumDongusu, BitHiziOnaylaraGoreDegisir) {
   auto tk = kimlik_uret();
   d.tani(tk);
   d.calistir([&]() -> awaitable<void> {
-    auto t = co_await kabul_edilmis(d, tk);
+    auto t = co_await d.kabul_edilmis(tk);
     const std::uint32_t baslangic = 2048u * 1536 * 60 >> 14;  // 11520
     auto ilk = co_await d.olay_bekle<olay::Olcum>();
     EXPECT_EQ(ilk.kbit, baslangic);
@@ -141,7 +126,7 @@ TEST_P(OturumDongusu, BitHiziOnaylaraGoreDegisir) {
     }
     auto artis = co_await mesaj_bekle<mesaj::BitHizi>(t);
     EXPECT_EQ(artis.kbit, dusuk * 108 / 100);
-    co_await ayril(t);
+    co_await t.ayril();
     co_await d.olay_bekle<olay::Koptu>();
   }());
 }
@@ -151,7 +136,7 @@ TEST_P(OturumDongusu, SaatSorusuYanitlanir) {
   auto tk = kimlik_uret();
   d.tani(tk);
   d.calistir([&]() -> awaitable<void> {
-    auto t = co_await kabul_edilmis(d, tk);
+    auto t = co_await d.kabul_edilmis(tk);
     // A message only the host sends is ignored on the way.
     const Mesaj yabanci = mesaj::BitHizi{5};
     co_await t.gonder(yabanci);
@@ -160,7 +145,7 @@ TEST_P(OturumDongusu, SaatSorusuYanitlanir) {
     auto yanit = co_await mesaj_bekle<mesaj::SaatYanit>(t);
     EXPECT_EQ(yanit.tablet_us, 123u);
     EXPECT_EQ(yanit.bilgisayar_us, d.saat.unix_us());
-    co_await ayril(t);
+    co_await t.ayril();
     auto koptu = co_await d.olay_bekle<olay::Koptu>();
     EXPECT_EQ(koptu.neden, "bitti");
   }());
@@ -171,7 +156,7 @@ TEST_P(OturumDongusu, GirdiEnjektoreUlasir) {
   auto tk = kimlik_uret();
   d.tani(tk);
   d.calistir([&]() -> awaitable<void> {
-    auto t = co_await kabul_edilmis(d, tk);
+    auto t = co_await d.kabul_edilmis(tk);
     const Mesaj fare = mesaj::Girdi{girdi::FareMutlak{100, 200}};
     const Mesaj kopyala = mesaj::Girdi{girdi::Kisayol{KisayolKomutu::Kopyala}};
     co_await t.gonder(fare);
@@ -187,7 +172,7 @@ TEST_P(OturumDongusu, GirdiEnjektoreUlasir) {
       if (!m || std::holds_alternative<mesaj::SaatYanit>(*m)) break;
       EXPECT_FALSE(std::holds_alternative<mesaj::GirdiYaniti>(*m));
     }
-    co_await ayril(t);
+    co_await t.ayril();
     co_await d.olay_bekle<olay::Koptu>();
   }());
   std::vector<Girdi> beklenen{girdi::FareMutlak{100, 200}};
@@ -206,7 +191,7 @@ TEST_P(OturumDongusu, GirdiKapaliysaHicbirGirdiUygulanmaz) {
     return dp.ayar_yaz(tk.acik(), a);
   });
   d.calistir([&]() -> awaitable<void> {
-    auto t = co_await kabul_edilmis(d, tk);
+    auto t = co_await d.kabul_edilmis(tk);
     const Mesaj fare = mesaj::Girdi{girdi::FareGoreli{3, -4}};
     const Mesaj kisayol = mesaj::Girdi{girdi::Kisayol{KisayolKomutu::Yapistir}};
     co_await t.gonder(fare);
@@ -214,7 +199,7 @@ TEST_P(OturumDongusu, GirdiKapaliysaHicbirGirdiUygulanmaz) {
     const Mesaj soru = mesaj::SaatSor{1};
     co_await t.gonder(soru);
     co_await mesaj_bekle<mesaj::SaatYanit>(t);  // both were handled before the probe
-    co_await ayril(t);
+    co_await t.ayril();
     co_await d.olay_bekle<olay::Koptu>();
   }());
   EXPECT_TRUE(d.kayit->oku([](auto& r) { return r.girdiler.empty(); }));
@@ -243,7 +228,7 @@ TEST_P(OturumDongusu, PilTasarrufuHiziSinirlar) {
     co_await t.gonder(sarjda);
     pil = co_await d.olay_bekle<olay::Pil>();
     EXPECT_EQ(pil, (olay::Pil{tk.acik(), 15, true, false}));
-    co_await ayril(t);
+    co_await t.ayril();
     co_await d.olay_bekle<olay::Koptu>();
   }());
   // Leaving the saving state restores only the ceiling: no new rate was sent.
@@ -262,7 +247,7 @@ TEST_P(OturumDongusu, PanoIkiYonde) {
         return dp.ayar_yaz(tk.acik(), a);
       });
     d.calistir([&]() -> awaitable<void> {
-      auto t = co_await kabul_edilmis(d, tk);
+      auto t = co_await d.kabul_edilmis(tk);
       const Mesaj gelen = mesaj::Pano{pano::Metin{"tabletten"}};
       co_await t.gonder(gelen);
 
@@ -289,7 +274,7 @@ TEST_P(OturumDongusu, PanoIkiYonde) {
           std::get<mesaj::Pano>(*(co_await t.oku())).oge).metin);
       EXPECT_EQ(metinler, pano_acik ? std::vector<std::string>{"bilgisayardan"} : std::vector<std::string>{});
 
-      co_await ayril(t);
+      co_await t.ayril();
       auto v = co_await d.koptuya_kadar();
       std::vector<OturumOlayi> panolar;
       for (auto& o : v)
@@ -313,10 +298,10 @@ TEST_P(OturumDongusu, OturumunSonlari) {
     auto tk = kimlik_uret();
     d.tani(tk);
     d.calistir([&]() -> awaitable<void> {
-      auto t = co_await kabul_edilmis(d, tk);
+      auto t = co_await d.kabul_edilmis(tk);
       const Mesaj fare = mesaj::Girdi{girdi::FareMutlak{1, 1}};
       switch (son) {
-        case Son::Ayril: co_await ayril(t); break;
+        case Son::Ayril: co_await t.ayril(); break;
         case Son::AkisBitti: co_await t.kontrol_bitir(); break;
         case Son::BaglantiKoptu: t.baglanti()->kapat(7, "tablet gitti"); break;
         case Son::KaynakHatasi: d.kayit->hata_ver("ekran karesi alınamadı: erişim kaybedildi"); break;

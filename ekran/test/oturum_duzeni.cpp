@@ -80,6 +80,16 @@ tasima::awaitable<TestTableti> OturumDuzeni::tablet_bagla(Kimlik k, std::string 
   co_return TestTableti(std::move(*b), std::move(k), std::move(ad));
 }
 
+tasima::awaitable<TestTableti> OturumDuzeni::kabul_edilmis(const Kimlik& k) {
+  auto t = co_await tablet_bagla(k);
+  auto m = co_await t.tanis();
+  if (!m) throw std::runtime_error(m.error().mesaj);
+  auto karar = co_await t.oku_tur<mesaj::Karar>();
+  if (!karar || !karar->kabul) throw std::runtime_error("kabul edilmedi");
+  co_await olay_bekle<olay::Baglandi>();
+  co_return t;
+}
+
 void OturumDuzeni::tani(const Kimlik& k, std::string ad) {
   auto r = taninanlar->ile([&](TaninanDeposu& d) { return d.ekle(std::move(ad), k.acik()); });
   if (!r) throw std::runtime_error(r.error().mesaj);

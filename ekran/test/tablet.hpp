@@ -36,6 +36,8 @@ class TestTableti {
   // Opens the control stream.
   tasima::awaitable<ortak::Sonuc<>> kontrol_ac();
   tasima::awaitable<ortak::Sonuc<>> gonder(const Mesaj& m);
+  // Sends Ayril.
+  tasima::awaitable<ortak::Sonuc<>> ayril();
   // Ends the control stream's send side (no Ayril).
   tasima::awaitable<ortak::Sonuc<>> kontrol_bitir();
   // Bytes as they are, on the control stream.
@@ -55,8 +57,9 @@ class TestTableti {
   // Sends a file on a stream of its own; true when the host answered 0x01.
   tasima::awaitable<ortak::Sonuc<bool>> dosya_gonder(std::string ad, std::vector<std::uint8_t> icerik,
                                                      std::optional<std::uint64_t> bildirilen_boyut = std::nullopt);
-  // Accepts the host's next file stream, reads it and answers 0x01.
-  tasima::awaitable<ortak::Sonuc<AlinanDosya>> dosya_al();
+  // Accepts the host's next file stream, reads it and answers 0x01 (or, `yanitla` false, finishes
+  // its side without answering).
+  tasima::awaitable<ortak::Sonuc<AlinanDosya>> dosya_al(bool yanitla = true);
 
  private:
   tasima::BaglantiPtr baglanti_;
