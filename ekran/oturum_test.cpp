@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include <asio/detached.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
@@ -329,4 +330,124 @@ TEST_P(OturumDongusu, OturumunSonlari) {
     EXPECT_TRUE(d.sunucu->ortam.baglantilar->ile([](auto& v) { return v.empty(); }));
     EXPECT_TRUE(d.kayit->oku([](auto& r) { return r.kaynak_birakildi; }));
   }
+}
+
+// ---- A lossy network ----
+
+namespace {
+
+// What the tablet saw while it kept reading video in the background.
+struct KayipliGozlem {
+  std::mutex kilit;
+  std::uint32_t en_yuksek = 0;
+  std::uint32_t kare = 0;
+  std::vector<std::pair<std::chrono::steady_clock::time_point, std::uint32_t>> hizlar;  // BitHizi as it came
+  std::vector<std::string> panolar;  // Pano items from the host
+};
+
+// Both readers end with the connection; `bitti` closes when they have.
+awaitable<void> video_okuyucu(tasima::BaglantiPtr baglanti, std::shared_ptr<KayipliGozlem> g,
+                              [[maybe_unused]] ortak::Gonderici<int> bitti) {
+  for (;;) {
+    auto k = co_await kare_al(*baglanti);
+    if (!k) co_return;
+    std::lock_guard kilit(g->kilit);
+    g->en_yuksek = std::max(g->en_yuksek, k->baslik.sira);
+    ++g->kare;
+  }
+}
+
+awaitable<void> kontrol_okuyucu(TestTableti& t, std::shared_ptr<KayipliGozlem> g,
+                                [[maybe_unused]] ortak::Gonderici<int> bitti) {
+  for (;;) {
+    auto m = co_await t.oku();
+    if (!m) co_return;
+    std::lock_guard kilit(g->kilit);
+    if (auto* h = std::get_if<mesaj::BitHizi>(&*m)) g->hizlar.emplace_back(std::chrono::steady_clock::now(), h->kbit);
+    if (auto* p = std::get_if<mesaj::Pano>(&*m)) g->panolar.push_back(std::get<pano::Metin>(p->oge).metin);
+  }
+}
+
+}  // namespace
+
+TEST(OturumKayipliAg, YayinSurerHizDuserGirdiVePanoUlasir) {
+  // 5 % loss both ways, 30 ms more on the host's side, up to 8 ms of jitter that reorders datagrams.
+  tasima::test::Bozma giden{.kayip = 0.05, .gecikme = 30ms, .sarsinti = 8ms};
+  tasima::test::Bozma gelen{.kayip = 0.05};
+  auto denetim = std::make_shared<tasima::test::BozanSoket::Denetim>();
+  OturumDuzeni d({.tasima = Tasima::Quic, .sunucu_sarici = tasima::test::bozan(giden, gelen, 4711, denetim)});
+  auto tk = kimlik_uret();
+  d.tani(tk);
+  auto g = std::make_shared<KayipliGozlem>();
+  constexpr int GIRDI = 40;
+  d.calistir([&]() -> awaitable<void> {
+    auto t = co_await d.kabul_edilmis(tk);
+    auto ex = co_await asio::this_coro::executor;
+    auto [bitti_g, bitti_a] = ortak::kanal<int>(std::nullopt);
+    asio::co_spawn(ex, video_okuyucu(t.baglanti(), g, bitti_g), asio::detached);
+    asio::co_spawn(ex, kontrol_okuyucu(t, g, std::move(bitti_g)), asio::detached);
+    co_await yayina_abone(d);
+    asio::steady_timer zamanlayici(ex);
+    // Three seconds of acknowledgements, input and clipboard items, one every 50 ms.
+    for (int i = 0; i < 60; ++i) {
+      std::uint32_t en_yuksek;
+      {
+        std::lock_guard kilit(g->kilit);
+        en_yuksek = g->en_yuksek;
+      }
+      const Mesaj alindi = mesaj::KareAlindi{en_yuksek};
+      co_await t.gonder(alindi);
+      if (i < GIRDI) {
+        const Mesaj girdi = mesaj::Girdi{girdi::FareMutlak{static_cast<std::uint16_t>(i), 0}};
+        co_await t.gonder(girdi);
+      }
+      if (i % 10 == 0) {
+        const Mesaj pano = mesaj::Pano{pano::Metin{"tablet " + std::to_string(i)}};
+        co_await t.gonder(pano);
+        d.sunucu->ortam.yayin.gonder(host_mesaji::Pano{pano::Metin{"bilgisayar " + std::to_string(i)}});
+      }
+      zamanlayici.expires_after(50ms);
+      co_await zamanlayici.async_wait(asio::use_awaitable);
+    }
+    co_await t.ayril();
+    auto v = co_await d.koptuya_kadar();
+    std::vector<std::string> panolar;
+    for (auto& o : v)
+      if (auto* p = std::get_if<olay::Pano>(&o)) panolar.push_back(std::get<pano::Metin>(p->oge).metin);
+    EXPECT_EQ(panolar, (std::vector<std::string>{"tablet 0", "tablet 10", "tablet 20", "tablet 30", "tablet 40",
+                                                 "tablet 50"}));
+    EXPECT_EQ(std::get<olay::Koptu>(v.back()).neden, "bitti");
+    co_await bitti_a.al();  // the readers are done with `t`
+  }());
+
+  // Every input event arrived, in order.
+  auto girdiler = d.kayit->oku([](auto& r) { return r.girdiler; });
+  ASSERT_EQ(girdiler.size(), std::size_t{GIRDI});
+  for (int i = 0; i < GIRDI; ++i) EXPECT_EQ(girdiler[i], Girdi(girdi::FareMutlak{static_cast<std::uint16_t>(i), 0}));
+
+  std::lock_guard kilit(g->kilit);
+  // Video kept coming: about 60 frames a second for three seconds, minus what congestion held back.
+  EXPECT_GT(g->kare, 60u);
+  // The controller lowered the rate by 15 % steps, half a second apart at least, or raised it by 8 %.
+  ASSERT_FALSE(g->hizlar.empty());
+  std::uint32_t onceki = 2048u * 1536 * 60 >> 14;
+  std::optional<std::chrono::steady_clock::time_point> son_dusus;
+  for (auto& [zaman, kbit] : g->hizlar) {
+    bool dusus = kbit == std::max(onceki * 85 / 100, 2000u);
+    EXPECT_TRUE(dusus || kbit == onceki * 108 / 100) << onceki << " → " << kbit;
+    if (dusus) {
+      if (son_dusus) {
+        EXPECT_GE(zaman - *son_dusus, 450ms);  // arrival times jitter a little
+      }
+      son_dusus = zaman;
+    }
+    onceki = kbit;
+  }
+  EXPECT_TRUE(son_dusus);
+  std::string hizlar;
+  for (auto& [_, kbit] : g->hizlar) hizlar += " " + std::to_string(kbit);
+  RecordProperty("hizlar", hizlar);
+  EXPECT_EQ(g->panolar, (std::vector<std::string>{"bilgisayar 0", "bilgisayar 10", "bilgisayar 20", "bilgisayar 30",
+                                                  "bilgisayar 40", "bilgisayar 50"}));
+  EXPECT_GT(denetim->giden_datagram.load(), 0u);
 }

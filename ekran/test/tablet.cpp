@@ -59,8 +59,8 @@ tasima::awaitable<ortak::Sonuc<mesaj::Merhaba>> TestTableti::tanis(TabletBilgisi
   co_return merhaba;
 }
 
-tasima::awaitable<ortak::Sonuc<AlinanKare>> TestTableti::kare_al() {
-  auto akis = co_await baglanti_->tek_yonlu_kabul();
+tasima::awaitable<ortak::Sonuc<AlinanKare>> kare_al(tasima::Baglanti& baglanti) {
+  auto akis = co_await baglanti.tek_yonlu_kabul();
   if (!akis) co_return std::unexpected(akis.error());
   auto govde = co_await cerceve_govdesi_oku(**akis);
   if (!govde) co_return std::unexpected(govde.error());

@@ -26,6 +26,9 @@ struct AlinanDosya {
   std::vector<std::uint8_t> icerik;
 };
 
+// One video stream of the connection: the header and the access unit.
+tasima::awaitable<ortak::Sonuc<AlinanKare>> kare_al(tasima::Baglanti& baglanti);
+
 class TestTableti {
  public:
   TestTableti(tasima::BaglantiPtr baglanti, Kimlik kimlik, std::string ad = "Test Tableti");
@@ -52,8 +55,7 @@ class TestTableti {
   // this connection's binding and the screen info. Returns the host's hello.
   tasima::awaitable<ortak::Sonuc<mesaj::Merhaba>> tanis(TabletBilgisi bilgi = ornek_tablet_bilgisi());
 
-  // One video stream: the header and the access unit.
-  tasima::awaitable<ortak::Sonuc<AlinanKare>> kare_al();
+  tasima::awaitable<ortak::Sonuc<AlinanKare>> kare_al() { return test::kare_al(*baglanti_); }
   // Sends a file on a stream of its own; true when the host answered 0x01.
   tasima::awaitable<ortak::Sonuc<bool>> dosya_gonder(std::string ad, std::vector<std::uint8_t> icerik,
                                                      std::optional<std::uint64_t> bildirilen_boyut = std::nullopt);
