@@ -291,8 +291,9 @@ TEST_P(OturumDongusu, PanoIkiYonde) {
 }
 
 TEST_P(OturumDongusu, OturumunSonlari) {
-  enum class Son { Ayril, AkisBitti, BaglantiKoptu, KaynakHatasi, EnjektorIstisnasi };
-  for (auto son : {Son::Ayril, Son::AkisBitti, Son::BaglantiKoptu, Son::KaynakHatasi, Son::EnjektorIstisnasi}) {
+  enum class Son { Ayril, AkisBitti, DevCerceve, CozulemezCerceve, BaglantiKoptu, KaynakHatasi, EnjektorIstisnasi };
+  for (auto son : {Son::Ayril, Son::AkisBitti, Son::DevCerceve, Son::CozulemezCerceve, Son::BaglantiKoptu,
+                   Son::KaynakHatasi, Son::EnjektorIstisnasi}) {
     DuzenAyari ayar{.tasima = GetParam()};
     if (son == Son::EnjektorIstisnasi) ayar.kaynak.girdi_istisnasi = "enjektör çöktü";
     OturumDuzeni d(ayar);
@@ -301,9 +302,12 @@ TEST_P(OturumDongusu, OturumunSonlari) {
     d.calistir([&]() -> awaitable<void> {
       auto t = co_await d.kabul_edilmis(tk);
       const Mesaj fare = mesaj::Girdi{girdi::FareMutlak{1, 1}};
+      std::vector<std::uint8_t> dev{0x00, 0x10, 0x00, 0x01}, cozulemez{0, 0, 0, 2, 0x0B, 9};  // Girdi tag 9
       switch (son) {
         case Son::Ayril: co_await t.ayril(); break;
         case Son::AkisBitti: co_await t.kontrol_bitir(); break;
+        case Son::DevCerceve: co_await t.ham_gonder(dev); break;
+        case Son::CozulemezCerceve: co_await t.ham_gonder(cozulemez); break;
         case Son::BaglantiKoptu: t.baglanti()->kapat(7, "tablet gitti"); break;
         case Son::KaynakHatasi: d.kayit->hata_ver("ekran karesi alınamadı: erişim kaybedildi"); break;
         case Son::EnjektorIstisnasi: co_await t.gonder(fare); break;
@@ -312,7 +316,9 @@ TEST_P(OturumDongusu, OturumunSonlari) {
       EXPECT_EQ(koptu.acik, tk.acik());
       switch (son) {
         case Son::Ayril:
-        case Son::AkisBitti: EXPECT_EQ(koptu.neden, "bitti"); break;
+        case Son::AkisBitti:
+        case Son::DevCerceve:
+        case Son::CozulemezCerceve: EXPECT_EQ(koptu.neden, "bitti"); break;
         case Son::BaglantiKoptu:
           // Either the message stream's end or the loss of the connection is seen first.
           EXPECT_TRUE(koptu.neden == "bitti" || koptu.neden.starts_with("bağlantı koptu: ")) << koptu.neden;
