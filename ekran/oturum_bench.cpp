@@ -4,6 +4,7 @@
 //   (b) a file each way, MB/s, beside one plain QUIC stream of the same size on the same machine;
 //   (c) soak: the run of (a) for longer, resident memory after the first minute and at the end.
 // Usage: oturum_bench [seconds for (a)=30] [MiB for (b)=1024] [seconds for (c)=0: skipped]
+//                     [threads of the host's runtime=2]
 #include <pthread.h>
 #include <time.h>
 #include <unistd.h>
@@ -87,8 +88,10 @@ std::size_t rss_kb() {
 }
 
 // The host: a session server on UDP loopback with the scripted source.
+int host_is_parcacigi = 2;
+
 struct Host {
-  Calisma calisma{2};
+  Calisma calisma{host_is_parcacigi};
   fs::path klasor;
   std::shared_ptr<test::SahteFabrika> fabrika;
   SunucuPtr sunucu;
@@ -202,7 +205,7 @@ std::pair<double, double> yuzdelik(std::vector<double> v) {
 // (b) The reference: one plain stream of `boy` bytes between the same two kinds of endpoint.
 double duz_akis_mb_s(std::size_t boy) {
   Tablet tablet;
-  Calisma host{2};
+  Calisma host{host_is_parcacigi};
   auto uc = *tasima::test::test_sunucusu(host.ex());
   auto is = [&]() -> awaitable<double> {
     auto b = co_await tablet.esi->baglan(uc->yerel_adres());
@@ -306,6 +309,7 @@ int main(int argc, char** argv) {
   double video_sn = argc > 1 ? std::atof(argv[1]) : 30;
   std::size_t mib = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1024;
   double soak_sn = argc > 3 ? std::atof(argv[3]) : 0;
+  if (argc > 4) host_is_parcacigi = std::max(1, std::atoi(argv[4]));
 
   auto v = video(video_sn);
   auto [p50, p99] = yuzdelik(v.gecikme_ms);
