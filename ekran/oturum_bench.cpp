@@ -202,6 +202,18 @@ std::pair<double, double> yuzdelik(std::vector<double> v) {
   return {sec(0.50), sec(0.99)};
 }
 
+// Reads a stream to its end without keeping it, then answers 0x01 as a file receiver does.
+awaitable<void> sonuna_kadar_al_ve_yanitla(tasima::CiftYonluAkis& a) {
+  std::vector<std::uint8_t> tampon(DOSYA_PARCASI);
+  for (;;) {
+    auto n = co_await a.al->oku(tampon);
+    if (!n || *n == 0) break;
+  }
+  const std::array<std::uint8_t, 1> bir{1};
+  co_await a.gonder->yaz(bir);
+  co_await a.gonder->bitir();
+}
+
 // (b) The reference: one plain stream of `boy` bytes between the same two kinds of endpoint.
 double duz_akis_mb_s(std::size_t boy) {
   Tablet tablet;
@@ -222,14 +234,7 @@ double duz_akis_mb_s(std::size_t boy) {
     auto okuyan = [&]() -> awaitable<void> {
       auto k = co_await uc->kabul();
       auto a = co_await k->cift_yonlu_kabul();
-      std::vector<std::uint8_t> tampon(DOSYA_PARCASI);
-      for (;;) {
-        auto n = co_await a->al->oku(tampon);
-        if (!n || *n == 0) break;
-      }
-      const std::array<std::uint8_t, 1> bir{1};
-      co_await a->gonder->yaz(bir);
-      co_await a->gonder->bitir();
+      co_await sonuna_kadar_al_ve_yanitla(*a);
     };
     asio::co_spawn(host.ex(), okuyan(), asio::detached);
     co_await yazan();
@@ -281,14 +286,7 @@ std::pair<double, double> dosya_mb_s(std::size_t boy) {
     auto okuyan = [&]() -> awaitable<void> {
       auto a = co_await t.baglanti()->cift_yonlu_kabul();
       co_await cerceve_govdesi_oku(*a->al);
-      std::vector<std::uint8_t> tampon(DOSYA_PARCASI);
-      for (;;) {
-        auto n = co_await a->al->oku(tampon);
-        if (!n || *n == 0) break;
-      }
-      const std::array<std::uint8_t, 1> bir{1};
-      co_await a->gonder->yaz(bir);
-      co_await a->gonder->bitir();
+      co_await sonuna_kadar_al_ve_yanitla(*a);
     };
     co_await okuyan();
     for (;;) {  // the host's sender is done once it reports

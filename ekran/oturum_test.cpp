@@ -446,3 +446,91 @@ TEST(OturumKayipliAg, YayinSurerHizDuserGirdiVePanoUlasir) {
                                                   "bilgisayar 40", "bilgisayar 50"}));
   EXPECT_GT(denetim->giden_datagram.load(), 0u);
 }
+
+// ---- Video the transport does not take ----
+
+namespace {
+
+// A send half that never finishes a write: its bytes stay pending until the connection ends.
+class TikaliGonder final : public tasima::GonderAkisi {
+ public:
+  explicit TikaliGonder(tasima::BaglantiPtr b) : b_(std::move(b)) {}
+  awaitable<ortak::Sonuc<>> yaz(std::span<const std::uint8_t>) override {
+    co_await b_->kapanis();
+    co_return ortak::hata("bağlantı kapandı");
+  }
+  awaitable<ortak::Sonuc<>> bitir() override { co_return ortak::Sonuc<>{}; }
+  void sifirla(std::uint64_t) override {}
+  std::int64_t kimlik() const override { return 3; }
+
+ private:
+  tasima::BaglantiPtr b_;
+};
+
+// The host's connections with video streams that never drain; everything else passes through.
+class TikaliVideoBaglanti final : public tasima::Baglanti {
+ public:
+  explicit TikaliVideoBaglanti(tasima::BaglantiPtr ic) : ic_(std::move(ic)) {}
+  awaitable<ortak::Sonuc<tasima::CiftYonluAkis>> cift_yonlu_ac() override { return ic_->cift_yonlu_ac(); }
+  awaitable<ortak::Sonuc<tasima::CiftYonluAkis>> cift_yonlu_kabul() override { return ic_->cift_yonlu_kabul(); }
+  awaitable<ortak::Sonuc<std::unique_ptr<tasima::GonderAkisi>>> tek_yonlu_ac() override {
+    ++acilan;
+    co_return std::make_unique<TikaliGonder>(ic_);
+  }
+  awaitable<ortak::Sonuc<std::unique_ptr<tasima::AlAkisi>>> tek_yonlu_kabul() override {
+    return ic_->tek_yonlu_kabul();
+  }
+  void kapat(std::uint64_t kod, std::string_view neden) override { ic_->kapat(kod, neden); }
+  awaitable<tasima::KapanisBilgisi> kapanis() override { return ic_->kapanis(); }
+  asio::ip::udp::endpoint uzak_adres() const override { return ic_->uzak_adres(); }
+  std::array<std::uint8_t, 32> kanal_bagi() const override { return ic_->kanal_bagi(); }
+  std::uint32_t rtt_ms() const override { return ic_->rtt_ms(); }
+  std::atomic<int> acilan = 0;
+
+ private:
+  tasima::BaglantiPtr ic_;
+};
+
+class TikaliVideoUcu final : public tasima::UcNokta {
+ public:
+  explicit TikaliVideoUcu(tasima::UcNoktaPtr ic) : ic_(std::move(ic)) {}
+  awaitable<tasima::BaglantiPtr> kabul() override {
+    auto b = co_await ic_->kabul();
+    if (!b) co_return nullptr;
+    son = std::make_shared<TikaliVideoBaglanti>(std::move(b));
+    co_return son;
+  }
+  awaitable<ortak::Sonuc<tasima::BaglantiPtr>> baglan(asio::ip::udp::endpoint a) override { return ic_->baglan(a); }
+  void kapat(std::uint64_t kod, std::string_view neden) override { ic_->kapat(kod, neden); }
+  asio::ip::udp::endpoint yerel_adres() const override { return ic_->yerel_adres(); }
+  std::shared_ptr<TikaliVideoBaglanti> son;
+
+ private:
+  tasima::UcNoktaPtr ic_;
+};
+
+}  // namespace
+
+TEST(OturumBekleyenVideo, SinirAsilincaPaketDuserKaynakBekler) {
+  std::shared_ptr<TikaliVideoUcu> tikali;
+  // 3 MB packets: three fit under the bound of pending bytes, the fourth does not.
+  OturumDuzeni d({.kaynak = {.paket_boyu = 3'000'000},
+                  .uc_sarici = [&](tasima::UcNoktaPtr ic) {
+                    tikali = std::make_shared<TikaliVideoUcu>(std::move(ic));
+                    return tikali;
+                  }});
+  auto tk = kimlik_uret();
+  d.tani(tk);
+  d.calistir([&]() -> awaitable<void> {
+    auto t = co_await d.kabul_edilmis(tk);
+    // The tablet acknowledges far ahead: the peer's backlog never holds the source back.
+    const Mesaj alindi = mesaj::KareAlindi{1'000'000};
+    co_await t.gonder(alindi);
+    // Only the bound can make the source hold back new frames now.
+    EXPECT_TRUE(d.kayit->bekle([](auto& r) { return r.tikanik_atlanan > 0 && r.uretilen >= 4; }));
+    EXPECT_EQ(tikali->son->acilan.load(), 3);
+    co_await t.ayril();
+    auto koptu = co_await d.olay_bekle<olay::Koptu>();
+    EXPECT_EQ(koptu.neden, "bitti");
+  }());
+}

@@ -45,7 +45,8 @@ OturumDuzeni::OturumDuzeni(DuzenAyari ayar) {
     if (!e) throw std::runtime_error(e.error().mesaj);
     esi.emplace(std::move(*e));
   }
-  asio::co_spawn(havuz, baglanti_kabul(sunucu, uc, ayar.kablo), asio::detached);
+  sunucu_ucu = ayar.uc_sarici ? ayar.uc_sarici(uc) : uc;
+  asio::co_spawn(havuz, baglanti_kabul(sunucu, sunucu_ucu, ayar.kablo), asio::detached);
 }
 
 OturumDuzeni::~OturumDuzeni() {

@@ -3,6 +3,7 @@
 // store in a temporary folder, the host's approval and event receivers, short waits, and a runtime
 // of four threads. Tablets connect with `tablet_bagla` and play their side with TestTableti.
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -42,6 +43,8 @@ struct DuzenAyari {
       .olcum = std::chrono::milliseconds{20},
       .yeniden_baglanti_adimi = std::chrono::milliseconds{50},
   };
+  // Wraps the host's endpoint (a transport that misbehaves in a way of the test's choosing).
+  std::function<tasima::UcNoktaPtr(tasima::UcNoktaPtr)> uc_sarici;
   // QUIC only: decorators around the host's and the tablets' sockets (a lossy network).
   tasima::test::SoketSarici sunucu_sarici;
   tasima::test::SoketSarici tablet_sarici;
@@ -90,6 +93,7 @@ class OturumDuzeni {
   std::shared_ptr<SahteKayit> kayit;
   SunucuPtr sunucu;
   tasima::UcNoktaPtr uc;                    // the host's endpoint
+  tasima::UcNoktaPtr sunucu_ucu;            // what the host accepts on (`uc`, or its wrapper)
   std::optional<tasima::test::TestEsi> esi;  // QUIC: the tablets' client endpoint
 };
 
