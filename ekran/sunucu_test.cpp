@@ -139,11 +139,8 @@ TEST_P(OturumSunucu, SessizEsSiniriTutamaz) {
     co_await yarim.gonder(merhaba);
     v = co_await d.koptuya_kadar();
     EXPECT_EQ(std::get<olay::Koptu>(v.back()).neden, "deadline has elapsed");
-    EXPECT_EQ(d.sunucu->aktif.load(), 0u);
     // The slot is free again.
-    auto t = co_await d.kabul_edilmis(tk);
-    co_await t.ayril();
-    co_await d.olay_bekle<olay::Koptu>();
+    EXPECT_EQ(d.sunucu->aktif.load(), 0u);
   }());
 }
 

@@ -247,15 +247,17 @@ TEST(OturumTekSeferlik, CevapDusurmeVeZamanAsimi) {
 
 TEST(OturumTekSeferlik, SureSinirliIsKendiBasinaDevamEder) {
   auto bitti = std::make_shared<std::atomic<bool>>(false);
-  auto sonuc = calistir([bitti]() -> asio::awaitable<std::pair<std::optional<int>, std::optional<int>>> {
+  auto devam = std::make_shared<Isaret>();
+  auto sonuc = calistir([bitti, devam]() -> asio::awaitable<std::pair<std::optional<int>, std::optional<int>>> {
     auto hizli = co_await sure_sinirli([]() -> asio::awaitable<int> { co_return 7; }, 1s);
-    auto yavas_is = [bitti]() -> asio::awaitable<int> {
-      co_await uyu(50ms);
+    auto yavas_is = [bitti, devam]() -> asio::awaitable<int> {
+      co_await devam->bekle();
       *bitti = true;
       co_return 8;
     };
     auto yavas = co_await sure_sinirli(std::move(yavas_is), 5ms);
     EXPECT_FALSE(*bitti);
+    devam->bildir();  // the timed-out work goes on by itself
     co_return std::pair{hizli, yavas};
   });
   EXPECT_EQ(sonuc.first, 7);
