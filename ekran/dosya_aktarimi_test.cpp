@@ -200,10 +200,11 @@ TEST_P(DosyaOturumda, KaydedilemeyenDosyadanIzKalmaz) {
   d.calistir([&]() -> awaitable<void> {
     auto t = co_await d.kabul_edilmis(tk);
     // A header over 4 GiB, and a file that ends halfway: no answer, no file, no event.
+    // (The host stops the stream at once, so the tablet may also fail to write the rest.)
     auto buyuk = co_await t.dosya_gonder("buyuk.bin", baytlar("az"), DOSYA_SINIRI + 1);
-    EXPECT_TRUE(buyuk && !*buyuk);
+    EXPECT_TRUE(!buyuk || !*buyuk);
     auto yarim = co_await t.dosya_gonder("yarim.bin", std::vector<std::uint8_t>(500, 7), 1000);
-    EXPECT_TRUE(yarim && !*yarim);
+    EXPECT_TRUE(!yarim || !*yarim);
     // The session goes on.
     auto tamam = co_await t.dosya_gonder("tamam.txt", baytlar("tamam"));
     EXPECT_TRUE(tamam && *tamam);

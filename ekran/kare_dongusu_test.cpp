@@ -76,13 +76,12 @@ TEST(OturumKareDongusu, KomutlarGelisSirasiylaUygulanir) {
 
 TEST(OturumKareDongusu, TikaniklikteYalnizAnahtarKareGelir) {
   KareIsParcacigi k(true);
-  std::this_thread::sleep_for(60ms);
+  EXPECT_TRUE(k.kayit->bekle([](auto& r) { return r.tikanik_atlanan >= 3; }));
   k.dur = true;
   ASSERT_EQ(k.sonuc.wait_for(5s), std::future_status::ready);
   // The opening key frame still goes out; the rest is held back.
   ASSERT_TRUE(k.paketler->al_dene()->anahtar);
   EXPECT_FALSE(k.paketler->al_dene());
-  EXPECT_GT(k.kayit->oku([](auto& r) { return r.tikanik_atlanan; }), 0u);
 }
 
 TEST(OturumKareDongusu, KaynakHatasiDondurulur) {
