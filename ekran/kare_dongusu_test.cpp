@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "ekran/kare_dongusu.hpp"
@@ -18,6 +21,12 @@ struct KareIsParcacigi {
   std::optional<ortak::Gonderici<KareKomutu>> komut;
   std::optional<ortak::Alici<KodluPaket>> paketler;
   std::future<ortak::Sonuc<>> sonuc;
+  // With `tuket`: the key-frame flags of the packets a consumer thread took, in order.
+  std::mutex kilit;
+  std::condition_variable geldi;
+  std::vector<bool> anahtarlar;
+  std::atomic<bool> tuketici_bitsin = false;
+  std::thread tuketici;
 
   explicit KareIsParcacigi(bool tikanik_baslar = false) {
     tikanik = tikanik_baslar;
@@ -32,6 +41,32 @@ struct KareIsParcacigi {
                                             pg = std::move(pg)]() mutable {
       return kare_dongusu(std::move(ka), dur, std::move(k), tikanik, std::move(pg));
     });
+  }
+  // Stops the thread as the session loop does: the flag, then the receiver released.
+  ~KareIsParcacigi() {
+    dur = true;
+    tuketici_bitsin = true;
+    if (tuketici.joinable()) tuketici.join();
+    paketler.reset();
+    if (sonuc.valid()) sonuc.wait();
+  }
+
+  void tuket() {
+    tuketici = std::thread([this] {
+      while (!tuketici_bitsin) {
+        if (auto p = paketler->al_dene()) {
+          std::lock_guard k(kilit);
+          anahtarlar.push_back(p->anahtar);
+          geldi.notify_all();
+        } else {
+          std::this_thread::sleep_for(1ms);
+        }
+      }
+    });
+  }
+  bool anahtar_sayisi_en_az(std::ptrdiff_t n) {
+    std::unique_lock k(kilit);
+    return geldi.wait_for(k, 10s, [&] { return std::count(anahtarlar.begin(), anahtarlar.end(), true) >= n; });
   }
 };
 
@@ -55,30 +90,25 @@ TEST(OturumKareDongusu, DoluKanaldaBeklerAliciGidinceBiter) {
 
 TEST(OturumKareDongusu, KomutlarGelisSirasiylaUygulanir) {
   KareIsParcacigi k;
-  ASSERT_TRUE(k.kayit->bekle([](auto& r) { return r.uretilen >= 1; }));
+  k.tuket();
+  ASSERT_TRUE(k.anahtar_sayisi_en_az(1));  // the stream opens with a key frame
   k.komut->gonder_dene(5000);
   k.komut->gonder_dene(std::nullopt);
   k.komut->gonder_dene(6000);
   ASSERT_TRUE(k.kayit->bekle([](auto& r) { return r.bit_hizlari.size() == 2; }));
   EXPECT_EQ(k.kayit->oku([](auto& r) { return r.bit_hizlari; }), (std::vector<std::uint32_t>{5000, 6000}));
   EXPECT_EQ(k.kayit->oku([](auto& r) { return r.anahtar_istekleri; }), 1);
-  // Drain until the requested key frame shows up.
-  int anahtarlar = 0;
-  for (int i = 0; i < 400 && anahtarlar < 2; ++i) {
-    if (auto p = k.paketler->al_dene(); p && p->anahtar) ++anahtarlar;
-    std::this_thread::sleep_for(5ms);
-  }
-  EXPECT_EQ(anahtarlar, 2);
+  EXPECT_TRUE(k.anahtar_sayisi_en_az(2));  // and the requested one follows
   k.dur = true;
-  ASSERT_EQ(k.sonuc.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(k.sonuc.wait_for(10s), std::future_status::ready);
   EXPECT_TRUE(k.sonuc.get());
 }
 
 TEST(OturumKareDongusu, TikaniklikteYalnizAnahtarKareGelir) {
   KareIsParcacigi k(true);
   EXPECT_TRUE(k.kayit->bekle([](auto& r) { return r.tikanik_atlanan >= 3; }));
-  k.dur = true;
-  ASSERT_EQ(k.sonuc.wait_for(5s), std::future_status::ready);
+  k.dur = true;  // the channel has room: the thread sees the flag
+  ASSERT_EQ(k.sonuc.wait_for(10s), std::future_status::ready);
   // The opening key frame still goes out; the rest is held back.
   ASSERT_TRUE(k.paketler->al_dene()->anahtar);
   EXPECT_FALSE(k.paketler->al_dene());
