@@ -80,6 +80,8 @@ class Baglanti {
   virtual asio::ip::udp::endpoint uzak_adres() const = 0;
   // 32 bytes exported from this connection's TLS session under the protocol's label.
   virtual std::array<std::uint8_t, 32> kanal_bagi() const = 0;
+  // The current smoothed round-trip estimate in whole milliseconds.
+  virtual std::uint32_t rtt_ms() const = 0;
 };
 
 using BaglantiPtr = std::shared_ptr<Baglanti>;

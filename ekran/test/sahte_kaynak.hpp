@@ -1,0 +1,76 @@
+#pragma once
+// A scripted frame source, input injector and factory for session tests. The source yields
+// real-looking Annex-B packets at a fixed frame rate, sized by the current bitrate, a key frame
+// first and on request; it keeps new frames back under congestion like the real one, and fails
+// when told to. Everything the session does to it is written to a shared record.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ekran/kaynak.hpp"
+
+namespace ekran::test {
+
+// What the session did to the source, the injector and the factory; shared with the test.
+struct SahteKayit {
+  mutable std::mutex kilit;
+  std::condition_variable degisti;
+
+  // factory
+  int olusturma = 0;
+  std::optional<EkranAyari> ekran;
+  std::optional<CihazAyari> cihaz;
+  std::uint32_t baslangic_kbit = 0;
+  // source
+  std::vector<std::uint32_t> bit_hizlari;  // bit_hizi_ayarla calls in order
+  int anahtar_istekleri = 0;
+  std::uint32_t uretilen = 0;  // packets handed out
+  std::uint32_t tikanik_atlanan = 0;  // frames held back under congestion
+  bool kaynak_birakildi = false;
+  std::optional<std::string> hata;  // the next sonraki_kare fails with this text
+  // injector
+  std::vector<Girdi> girdiler;
+
+  // Waits (at most `sure`) until pred(*this) holds; true when it did.
+  template <class P>
+  bool bekle(P pred, std::chrono::milliseconds sure = std::chrono::seconds{10}) {
+    std::unique_lock k(kilit);
+    return degisti.wait_for(k, sure, [&] { return pred(*this); });
+  }
+  template <class F>
+  decltype(auto) oku(F f) const {
+    std::lock_guard k(kilit);
+    return f(*this);
+  }
+  void hata_ver(std::string metin);
+};
+
+struct SahteAyar {
+  unsigned kare_hizi = 60;
+  std::optional<std::string> fabrika_hatasi;        // the factory fails with this text
+  std::optional<GirdiYanitiDegeri> girdi_yaniti;     // what the injector answers
+  std::optional<std::uint32_t> paket_boyu;           // fixed size instead of bitrate ÷ frame rate
+};
+
+// The bytes of packet `sira`: start codes and NAL headers of the codec, then a filler that a peer
+// can recompute to check the content arrived whole.
+std::vector<std::uint8_t> sahte_paket(Kodek kodek, std::uint32_t sira, bool anahtar, std::size_t boyut);
+
+class SahteFabrika final : public KaynakFabrikasi {
+ public:
+  explicit SahteFabrika(SahteAyar ayar = {});
+  ortak::Sonuc<KaynakCifti> olustur(const EkranAyari& ekran, const CihazAyari& cihaz,
+                                    std::uint32_t baslangic_kbit) override;
+  std::shared_ptr<SahteKayit> kayit() const { return kayit_; }
+
+ private:
+  SahteAyar ayar_;
+  std::shared_ptr<SahteKayit> kayit_ = std::make_shared<SahteKayit>();
+};
+
+}  // namespace ekran::test

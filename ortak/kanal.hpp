@@ -1,0 +1,215 @@
+#pragma once
+// A many-producer, one-consumer channel, bounded or unbounded, in the manner of an mpsc queue:
+// the channel closes for the receiver once every sender is gone (after it has taken what is left),
+// and for the senders once the receiver is gone. Senders may wait in a coroutine, block a plain
+// thread, or just try; the receiver may wait or try. Thread-safe throughout.
+//
+// A receiver can share its wake-up signal with other sources (`isaret_paylas`), so that one task
+// waits on several channels at once and then tries each of them.
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <asio/awaitable.hpp>
+
+#include "ortak/isaret.hpp"
+
+namespace ortak {
+
+enum class KanalHatasi { Bos, Dolu, Kapali };
+
+namespace detay {
+
+template <class T>
+struct KanalDurumu {
+  explicit KanalDurumu(std::optional<std::size_t> k) : kapasite(k) {}
+
+  std::mutex kilit;
+  std::deque<T> kuyruk;
+  std::optional<std::size_t> kapasite;
+  std::size_t gonderici_sayisi = 1;
+  bool alici_var = true;
+  IsaretPtr alici_isareti = std::make_shared<Isaret>();
+  std::condition_variable yer_acildi;             // senders blocking a thread
+  std::vector<IsaretPtr> yer_bekleyenler;         // senders waiting in a coroutine
+
+  bool yer_var() const { return !kapasite || kuyruk.size() < *kapasite; }
+
+  // Wakes every waiting sender after the lock is released.
+  void gondericileri_uyandir(std::unique_lock<std::mutex>& k) {
+    auto bekleyenler = std::move(yer_bekleyenler);
+    yer_bekleyenler.clear();
+    k.unlock();
+    yer_acildi.notify_all();
+    for (auto& i : bekleyenler) i->bildir();
+  }
+};
+
+}  // namespace detay
+
+template <class T>
+class Alici;
+
+template <class T>
+class Gonderici {
+ public:
+  Gonderici(const Gonderici& o) : d_(o.d_) {
+    if (d_) {
+      std::lock_guard k(d_->kilit);
+      ++d_->gonderici_sayisi;
+    }
+  }
+  Gonderici(Gonderici&& o) noexcept : d_(std::move(o.d_)) {}
+  Gonderici& operator=(Gonderici o) noexcept {
+    std::swap(d_, o.d_);
+    return *this;
+  }
+  ~Gonderici() { birak(); }
+
+  // Adds the value when there is room. Kapali: the receiver is gone.
+  std::expected<void, KanalHatasi> gonder_dene(T deger) {
+    std::unique_lock k(d_->kilit);
+    if (!d_->alici_var) return std::unexpected(KanalHatasi::Kapali);
+    if (!d_->yer_var()) return std::unexpected(KanalHatasi::Dolu);
+    d_->kuyruk.push_back(std::move(deger));
+    auto isaret = d_->alici_isareti;
+    k.unlock();
+    isaret->bildir();
+    return {};
+  }
+
+  // Waits in the coroutine for room; false when the receiver is gone.
+  asio::awaitable<bool> gonder(T deger) {
+    auto d = d_;
+    for (;;) {
+      auto bekle = std::make_shared<Isaret>();
+      {
+        std::unique_lock k(d->kilit);
+        if (!d->alici_var) co_return false;
+        if (d->yer_var()) {
+          d->kuyruk.push_back(std::move(deger));
+          auto isaret = d->alici_isareti;
+          k.unlock();
+          isaret->bildir();
+          co_return true;
+        }
+        d->yer_bekleyenler.push_back(bekle);
+      }
+      co_await bekle->bekle();
+    }
+  }
+
+  // Blocks the calling thread for room; false when the receiver is gone. Not for coroutines.
+  bool gonder_bekle(T deger) {
+    std::unique_lock k(d_->kilit);
+    d_->yer_acildi.wait(k, [&] { return !d_->alici_var || d_->yer_var(); });
+    if (!d_->alici_var) return false;
+    d_->kuyruk.push_back(std::move(deger));
+    auto isaret = d_->alici_isareti;
+    k.unlock();
+    isaret->bildir();
+    return true;
+  }
+
+  bool kapali() const {
+    std::lock_guard k(d_->kilit);
+    return !d_->alici_var;
+  }
+
+ private:
+  template <class U>
+  friend std::pair<Gonderici<U>, Alici<U>> kanal(std::optional<std::size_t>);
+  explicit Gonderici(std::shared_ptr<detay::KanalDurumu<T>> d) : d_(std::move(d)) {}
+
+  void birak() {
+    if (!d_) return;
+    std::unique_lock k(d_->kilit);
+    bool son = --d_->gonderici_sayisi == 0;
+    auto isaret = d_->alici_isareti;
+    k.unlock();
+    if (son) isaret->bildir();
+    d_.reset();
+  }
+
+  std::shared_ptr<detay::KanalDurumu<T>> d_;
+};
+
+template <class T>
+class Alici {
+ public:
+  Alici(Alici&& o) noexcept : d_(std::move(o.d_)) {}
+  Alici& operator=(Alici&& o) noexcept {
+    if (this != &o) {
+      birak();
+      d_ = std::move(o.d_);
+    }
+    return *this;
+  }
+  ~Alici() { birak(); }
+
+  // The oldest value; Bos while senders remain, Kapali once they are all gone and nothing is left.
+  std::expected<T, KanalHatasi> al_dene() {
+    std::unique_lock k(d_->kilit);
+    if (!d_->kuyruk.empty()) {
+      T deger = std::move(d_->kuyruk.front());
+      d_->kuyruk.pop_front();
+      d_->gondericileri_uyandir(k);
+      return deger;
+    }
+    return std::unexpected(d_->gonderici_sayisi == 0 ? KanalHatasi::Kapali : KanalHatasi::Bos);
+  }
+
+  // Waits for the next value; none once the channel is closed and empty.
+  asio::awaitable<std::optional<T>> al() {
+    for (;;) {
+      auto r = al_dene();
+      if (r) co_return std::move(*r);
+      if (r.error() == KanalHatasi::Kapali) co_return std::nullopt;
+      IsaretPtr isaret;
+      {
+        std::lock_guard k(d_->kilit);
+        isaret = d_->alici_isareti;
+      }
+      co_await isaret->bekle();
+    }
+  }
+
+  // From now on every new value, and the close, also signals `isaret`.
+  void isaret_paylas(IsaretPtr isaret) {
+    std::lock_guard k(d_->kilit);
+    d_->alici_isareti = std::move(isaret);
+  }
+
+ private:
+  template <class U>
+  friend std::pair<Gonderici<U>, Alici<U>> kanal(std::optional<std::size_t>);
+  explicit Alici(std::shared_ptr<detay::KanalDurumu<T>> d) : d_(std::move(d)) {}
+
+  // Closes the channel for the senders and drops what is queued.
+  void birak() {
+    if (!d_) return;
+    std::deque<T> kalan;
+    std::unique_lock k(d_->kilit);
+    d_->alici_var = false;
+    kalan.swap(d_->kuyruk);
+    d_->gondericileri_uyandir(k);
+    d_.reset();
+  }
+
+  std::shared_ptr<detay::KanalDurumu<T>> d_;
+};
+
+// A channel holding at most `kapasite` values, or any number when none is given.
+template <class T>
+std::pair<Gonderici<T>, Alici<T>> kanal(std::optional<std::size_t> kapasite) {
+  auto d = std::make_shared<detay::KanalDurumu<T>>(kapasite);
+  return {Gonderici<T>(d), Alici<T>(d)};
+}
+
+}  // namespace ortak
