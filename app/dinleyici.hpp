@@ -1,0 +1,18 @@
+#pragma once
+// The host main task: brings the network side up (identity, QUIC endpoint, discovery, the two
+// channels to the sessions, the session server, the cable links) and runs the accept loop.
+#include <functional>
+#include <memory>
+
+#include <asio/awaitable.hpp>
+
+namespace app {
+
+class Host;
+
+// Spawned once by Host::baslat. A failure before the accept loop is stored in `hata` and pushed
+// once; the rest of the program keeps running. Ends when the endpoint closes.
+asio::awaitable<void> dinleyici_gorevi(std::shared_ptr<Host> host, std::function<void()> durum_bildir,
+                                       std::function<void()> cihaz_ekle_ac);
+
+}  // namespace app
