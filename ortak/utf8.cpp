@@ -8,31 +8,17 @@ namespace ortak {
 
 namespace {
 
-// Length of the valid sequence at s[i], or 0 when it is invalid there.
-std::size_t dizi_boyu(std::string_view s, std::size_t i) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  if (c < 0x80) return 1;
-  std::size_t n;
-  unsigned char alt = 0x80, ust = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) n = 2;
-  else if (c == 0xE0) { n = 3; alt = 0xA0; }
-  else if (c == 0xED) { n = 3; ust = 0x9F; }
-  else if (c >= 0xE1 && c <= 0xEF) n = 3;
-  else if (c == 0xF0) { n = 4; alt = 0x90; }
-  else if (c == 0xF4) { n = 4; ust = 0x8F; }
-  else if (c >= 0xF1 && c <= 0xF3) n = 4;
-  else return 0;
-  if (i + 1 >= s.size() || b(i + 1) < alt || b(i + 1) > ust) return 0;
-  for (std::size_t k = 2; k < n; ++k)
-    if (i + k >= s.size() || (b(i + k) & 0xC0) != 0x80) return 0;
-  return n;
-}
+// The sequence starting at s[i]: how many bytes it should have (0 for a byte that cannot start
+// one) and how many of them are there and well-formed (the maximal subpart).
+struct Onek {
+  std::size_t beklenen;
+  std::size_t uyan;
+};
 
-// How many bytes of an invalid sequence form one maximal subpart (at least 1).
-std::size_t gecersiz_boyu(std::string_view s, std::size_t i) {
+Onek onek(std::string_view s, std::size_t i) {
   auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   unsigned char c = b(i);
+  if (c < 0x80) return {1, 1};
   std::size_t n;
   unsigned char alt = 0x80, ust = 0xBF;
   if (c >= 0xC2 && c <= 0xDF) n = 2;
@@ -42,14 +28,23 @@ std::size_t gecersiz_boyu(std::string_view s, std::size_t i) {
   else if (c == 0xF0) { n = 4; alt = 0x90; }
   else if (c == 0xF4) { n = 4; ust = 0x8F; }
   else if (c >= 0xF1 && c <= 0xF3) n = 4;
-  else return 1;
+  else return {0, 1};
   std::size_t k = 1;
   if (i + k < s.size() && b(i + k) >= alt && b(i + k) <= ust) {
     ++k;
     while (k < n && i + k < s.size() && (b(i + k) & 0xC0) == 0x80) ++k;
   }
-  return k;
+  return {n, k};
 }
+
+// Length of the valid sequence at s[i], or 0 when it is invalid there.
+std::size_t dizi_boyu(std::string_view s, std::size_t i) {
+  auto o = onek(s, i);
+  return o.uyan == o.beklenen ? o.beklenen : 0;
+}
+
+// How many bytes of an invalid sequence form one maximal subpart (at least 1).
+std::size_t gecersiz_boyu(std::string_view s, std::size_t i) { return onek(s, i).uyan; }
 
 char32_t kod_noktasi(std::string_view s, std::size_t i, std::size_t n) {
   auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[k])); };

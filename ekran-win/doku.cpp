@@ -1,0 +1,43 @@
+#include "ekran-win/doku.hpp"
+
+#include <cstring>
+
+namespace ekranwin {
+
+Doku Doku::yeni(std::uint32_t genislik, std::uint32_t yukseklik) {
+  Doku d;
+  d.genislik = genislik;
+  d.yukseklik = yukseklik;
+  d.adim = std::size_t{genislik} * 4;
+  d.veri.assign(d.adim * yukseklik, 0);
+  return d;
+}
+
+Nv12Doku Nv12Doku::yeni(std::uint32_t genislik, std::uint32_t yukseklik) {
+  Nv12Doku d;
+  d.genislik = genislik;
+  d.yukseklik = yukseklik;
+  d.y_adim = genislik;
+  d.uv_adim = std::size_t{(genislik + 1) / 2} * 2;
+  d.y.assign(d.y_adim * yukseklik, 0);
+  d.uv.assign(d.uv_adim * ((yukseklik + 1) / 2), 128);
+  return d;
+}
+
+ortak::Sonuc<void> doku_kopyala(const DokuGorunumu& kaynak, Doku& hedef) {
+  if (kaynak.genislik != hedef.genislik || kaynak.yukseklik != hedef.yukseklik || kaynak.veri == nullptr ||
+      kaynak.adim < std::size_t{kaynak.genislik} * 4) {
+    return ortak::hata(fmt::format("doku boyutu uyuşmuyor ({}×{} → {}×{})", kaynak.genislik, kaynak.yukseklik,
+                                   hedef.genislik, hedef.yukseklik));
+  }
+  const std::size_t satir = std::size_t{kaynak.genislik} * 4;
+  if (kaynak.adim == hedef.adim) {
+    std::memcpy(hedef.veri.data(), kaynak.veri, hedef.adim * hedef.yukseklik);
+  } else {
+    for (std::uint32_t r = 0; r < kaynak.yukseklik; ++r)
+      std::memcpy(hedef.veri.data() + r * hedef.adim, kaynak.veri + r * kaynak.adim, satir);
+  }
+  return {};
+}
+
+}  // namespace ekranwin

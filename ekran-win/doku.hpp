@@ -1,0 +1,44 @@
+#pragma once
+// Images in memory: the stand-ins for the graphics card's textures.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "ortak/hata.hpp"
+
+namespace ekranwin {
+
+// A read-only look at BGRA pixels someone else owns (a captured image).
+struct DokuGorunumu {
+  std::uint32_t genislik = 0, yukseklik = 0;
+  std::size_t adim = 0;  // bytes per row
+  const std::uint8_t* veri = nullptr;
+};
+
+// A BGRA image (byte order blue, green, red, alpha), rows `adim` bytes apart.
+struct Doku {
+  std::uint32_t genislik = 0, yukseklik = 0;
+  std::size_t adim = 0;
+  std::vector<std::uint8_t> veri;
+
+  static Doku yeni(std::uint32_t genislik, std::uint32_t yukseklik);
+  std::uint8_t* piksel(std::uint32_t x, std::uint32_t y) { return veri.data() + y * adim + std::size_t{x} * 4; }
+  const std::uint8_t* piksel(std::uint32_t x, std::uint32_t y) const {
+    return veri.data() + y * adim + std::size_t{x} * 4;
+  }
+  DokuGorunumu gorunum() const { return {genislik, yukseklik, adim, veri.data()}; }
+};
+
+// An NV12 image: full-size luma plane, then interleaved Cb/Cr at half size in both directions.
+struct Nv12Doku {
+  std::uint32_t genislik = 0, yukseklik = 0;
+  std::size_t y_adim = 0, uv_adim = 0;
+  std::vector<std::uint8_t> y, uv;
+
+  static Nv12Doku yeni(std::uint32_t genislik, std::uint32_t yukseklik);
+};
+
+// Copies a whole image; sizes must match exactly (a mismatch is an error, never an overrun).
+ortak::Sonuc<void> doku_kopyala(const DokuGorunumu& kaynak, Doku& hedef);
+
+}  // namespace ekranwin

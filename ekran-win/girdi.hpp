@@ -1,0 +1,42 @@
+#pragma once
+// Applies the peer's input events to the display a session shows.
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "ekran-win/ekran_listesi.hpp"
+#include "ekran-win/girdi_aygiti.hpp"
+#include "ekran/kaynak.hpp"
+
+namespace ekranwin {
+
+// Owned by the session task; dropping it removes the synthetic pen it made.
+class EkranGirdisi final : public ekran::GirdiEnjektoru {
+ public:
+  EkranGirdisi(std::unique_ptr<GirdiAygiti> aygit, EkranBilgisi ekran, bool ctrl_komut);
+  ~EkranGirdisi() override;
+
+  // Never answers.
+  std::optional<ekran::GirdiYanitiDegeri> uygula(const ekran::Girdi& girdi) override;
+  void kalem_enjekte(std::int32_t x, std::int32_t y, std::uint16_t basinc, std::int8_t egim_x, std::int8_t egim_y,
+                     ekran::KalemEvresi evre);
+
+  bool temasta() const { return temasta_; }
+  bool menzilde() const { return menzilde_; }
+
+ private:
+  std::unique_ptr<GirdiAygiti> aygit_;
+  bool kalem_var_ = false;
+  bool temasta_ = false;
+  bool menzilde_ = false;
+  EkranBilgisi ekran_;
+  bool ctrl_komut_;
+};
+
+// A peer point (0 to 65535 across the output) in desktop pixels.
+std::pair<double, double> noktayi_esle(const EkranBilgisi& ekran, std::uint16_t x, std::uint16_t y);
+
+// Rounded to nearest with halves away from zero, saturated to 32 bits; not-a-number gives 0.
+std::int32_t yuvarla_doyur(double v);
+
+}  // namespace ekranwin

@@ -1,0 +1,111 @@
+#include "ekran-win/girdi_x11.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include "ekran-win/tarama_kodu.hpp"
+
+namespace ekranwin {
+
+namespace {
+
+constexpr std::uint8_t X_TUS_FARKI = 8;  // X key codes are Linux key codes plus 8
+
+class XGirdiAygiti final : public GirdiAygiti {
+ public:
+  explicit XGirdiAygiti(xcb_connection_t* c) : c_(c) {
+    xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    kok_ = s->root;
+    genislik_ = s->width_in_pixels;
+    yukseklik_ = s->height_in_pixels;
+  }
+  ~XGirdiAygiti() override { xcb_disconnect(c_); }
+
+  SanalMasaustu sanal_masaustu() override { return {0, 0, genislik_, yukseklik_}; }
+
+  void fare_gonder(std::span<const FareGirdisi> girdiler) override {
+    for (auto& g : girdiler) fare(g);
+    xcb_flush(c_);
+  }
+
+  void klavye_gonder(const KlavyeGirdisi& g) override {
+    auto tus = tarama_kodundan_tus(g.tarama, g.bayraklar & TUS_GENIS);
+    if (!tus || *tus + X_TUS_FARKI > 255) return;
+    sahte(g.bayraklar & TUS_BIRAK ? XCB_KEY_RELEASE : XCB_KEY_PRESS, static_cast<std::uint8_t>(*tus + X_TUS_FARKI));
+    xcb_flush(c_);
+  }
+
+  bool kalem_aygiti_olustur() override { return kalem_.olustur(); }
+  bool kalem_gonder(const KalemOrnegi& o) override { return kalem_.gonder(o); }
+  void kalem_aygiti_birak() override { kalem_.aygit_var = false; }
+
+ private:
+  void sahte(std::uint8_t tur, std::uint8_t ayrinti, std::int16_t x = 0, std::int16_t y = 0) {
+    xcb_test_fake_input(c_, tur, ayrinti, XCB_CURRENT_TIME, tur == XCB_MOTION_NOTIFY ? kok_ : XCB_NONE, x, y, 0);
+  }
+
+  static std::int16_t kirp(std::int64_t v) { return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, -32768, 32767)); }
+
+  void tikla(std::uint8_t dugme) {
+    sahte(XCB_BUTTON_PRESS, dugme);
+    sahte(XCB_BUTTON_RELEASE, dugme);
+  }
+
+  // Wheel distance in notches of 120 becomes button clicks; a remainder waits for the next event.
+  void tekerlek(std::int64_t& birikim, std::int32_t veri, std::uint8_t arti, std::uint8_t eksi) {
+    birikim += veri;
+    for (; birikim >= TEKERLEK_ADIMI; birikim -= TEKERLEK_ADIMI) tikla(arti);
+    for (; birikim <= -std::int64_t{TEKERLEK_ADIMI}; birikim += TEKERLEK_ADIMI) tikla(eksi);
+  }
+
+  void fare(const FareGirdisi& g) {
+    const std::uint32_t b = g.bayraklar;
+    if (b & FARE_HAREKET) {
+      if (b & FARE_MUTLAK) {
+        // Normalised 0..65535 across the virtual desktop back to pixels.
+        const std::int64_t sx = genislik_ < 3 ? 1 : genislik_ - 1, sy = yukseklik_ < 3 ? 1 : yukseklik_ - 1;
+        const std::int64_t x = (std::int64_t{g.dx} * sx + 32767) / 65535;
+        const std::int64_t y = (std::int64_t{g.dy} * sy + 32767) / 65535;
+        sahte(XCB_MOTION_NOTIFY, 0, kirp(x), kirp(y));
+      } else {
+        sahte(XCB_MOTION_NOTIFY, 1, kirp(g.dx), kirp(g.dy));
+      }
+    }
+    if (b & FARE_SOL_BAS) sahte(XCB_BUTTON_PRESS, 1);
+    if (b & FARE_SOL_BIRAK) sahte(XCB_BUTTON_RELEASE, 1);
+    if (b & FARE_SAG_BAS) sahte(XCB_BUTTON_PRESS, 3);
+    if (b & FARE_SAG_BIRAK) sahte(XCB_BUTTON_RELEASE, 3);
+    if (b & FARE_ORTA_BAS) sahte(XCB_BUTTON_PRESS, 2);
+    if (b & FARE_ORTA_BIRAK) sahte(XCB_BUTTON_RELEASE, 2);
+    if (b & FARE_TEKERLEK) tekerlek(dikey_, g.veri, 4, 5);         // away from the user scrolls up
+    if (b & FARE_YATAY_TEKERLEK) tekerlek(yatay_, g.veri, 7, 6);   // positive scrolls right
+  }
+
+  xcb_connection_t* c_;
+  xcb_window_t kok_ = 0;
+  std::int32_t genislik_ = 0, yukseklik_ = 0;
+  std::int64_t dikey_ = 0, yatay_ = 0;
+  KalemKaydi kalem_;
+};
+
+}  // namespace
+
+ortak::Sonuc<std::unique_ptr<GirdiAygiti>> x11_girdi_aygiti(const std::string& gorunum) {
+  xcb_connection_t* c = xcb_connect(gorunum.empty() ? nullptr : gorunum.c_str(), nullptr);
+  if (xcb_connection_has_error(c)) {
+    xcb_disconnect(c);
+    return ortak::hata(fmt::format("X ekranına bağlanılamadı ({})", gorunum.empty() ? "DISPLAY" : gorunum));
+  }
+  auto* v = xcb_test_get_version_reply(c, xcb_test_get_version(c, 2, 2), nullptr);
+  if (!v) {
+    xcb_disconnect(c);
+    return ortak::hata("X sunucusunda XTEST yok");
+  }
+  std::free(v);
+  return std::unique_ptr<GirdiAygiti>(std::make_unique<XGirdiAygiti>(c));
+}
+
+}  // namespace ekranwin

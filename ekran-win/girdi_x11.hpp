@@ -1,0 +1,15 @@
+#pragma once
+// Mouse and keyboard into an X display through XTest; the pen is recorded (no synthetic pen here).
+#include <memory>
+#include <string>
+
+#include "ekran-win/girdi_aygiti.hpp"
+#include "ekran-win/girdi_kaydi.hpp"
+#include "ortak/hata.hpp"
+
+namespace ekranwin {
+
+// `gorunum`: an X display name; empty means the DISPLAY environment variable.
+ortak::Sonuc<std::unique_ptr<GirdiAygiti>> x11_girdi_aygiti(const std::string& gorunum);
+
+}  // namespace ekranwin

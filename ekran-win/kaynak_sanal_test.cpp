@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "ekran-win/kaynak_fabrikasi.hpp"
+#include "ekran-win/sanal.hpp"
+#include "ekran-win/test/cozucu.hpp"
+#include "ekran-win/test/sanal_makine.hpp"
+
+using namespace ekranwin;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::optional<sistem::SimAygit> sanal_aygit(test::SanalMakine& m) {
+  for (auto& a : m.durum().aygitlar)
+    if (a.kimlik.starts_with("ROOT\\DISPLAY")) return a;
+  return std::nullopt;
+}
+
+}  // namespace
+
+// Extend mode on the simulated machine: the factory brings up its virtual display, captures it as a
+// screen we draw, and switches it off when the source goes.
+TEST(KaynakSanal, GenisletSanalEkraniAcarYakalarVeKapatir) {
+  unsetenv("DISPLAY");
+  test::SanalMakine m;
+  ASSERT_TRUE(surucu_kur(m.h, m.vdd));
+  auto ortam = platform_ortami("", &m.h);
+  std::ostringstream cikti;
+  ortam->cikti = &cikti;
+  EkranFabrikasi fabrika(ortam, std::nullopt, true);
+  ekran::EkranAyari ayar;
+  ayar.genislik = 1280;
+  ayar.yukseklik = 800;
+  ayar.hz = 60;
+  ayar.kip = ekran::EkranKipi::Genislet;
+  ekran::CihazAyari cihaz;
+  cihaz.yerlesim = ekran::Yerlesim::Sag;
+  auto c = fabrika.olustur(ayar, cihaz, 4000);
+  ASSERT_TRUE(c) << c.error().mesaj;
+
+  auto aygit = sanal_aygit(m);
+  ASSERT_TRUE(aygit);
+  EXPECT_FALSE(aygit->devre_disi);
+  EXPECT_EQ(cikti.str(), fmt::format("yakalanan: {} 1280×800 → akış 1280×800 @60 | x264\n", aygit->cikis_adi));
+
+  test::Cozucu cozucu(false);
+  std::optional<ekran::KodluPaket> paket;
+  for (int i = 0; i < 20 && !paket; ++i) {
+    auto p = c->kaynak->sonraki_kare(20ms, false);
+    ASSERT_TRUE(p) << p.error().mesaj;
+    paket = *p;
+  }
+  ASSERT_TRUE(paket);
+  EXPECT_TRUE(paket->anahtar);
+  auto kareler = cozucu.coz(paket->veri);
+  ASSERT_TRUE(kareler && kareler->size() == 1u);
+  EXPECT_EQ((*kareler)[0].bgra.genislik, 1280u);
+
+  c->kaynak.reset();
+  aygit = sanal_aygit(m);
+  ASSERT_TRUE(aygit);
+  EXPECT_TRUE(aygit->devre_disi);
+}
+
+TEST(KaynakSanal, SurucuYoksaAnaEkranYakalanir) {
+  unsetenv("DISPLAY");
+  test::SanalMakine m;
+  auto ortam = platform_ortami("", &m.h);
+  std::ostringstream cikti;
+  ortam->cikti = &cikti;
+  ekran::EkranAyari ayar;
+  ayar.genislik = 640;
+  ayar.yukseklik = 400;
+  ayar.hz = 30;
+  auto c = kare_kaynagi_olustur(*ortam, std::nullopt, true, ayar, {}, 1000);
+  ASSERT_TRUE(c) << c.error().mesaj;
+  auto liste = ekranlari_listele(m.h.ekranlar);
+  ASSERT_TRUE(liste && !liste->empty());
+  EXPECT_EQ(cikti.str(), fmt::format("yakalanan: {} {}×{} → akış 640×400 @30 | x264\n", (*liste)[0].ad,
+                                     (*liste)[0].genislik, (*liste)[0].yukseklik));
+  EXPECT_FALSE(sanal_aygit(m));
+}

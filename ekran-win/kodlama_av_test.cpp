@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "ekran-win/kodlama.hpp"
+#include "ekran-win/nv12.hpp"
+#include "ekran-win/test/cozucu.hpp"
+#include "ekran-win/test/resim.hpp"
+
+using namespace ekranwin;
+
+namespace {
+
+constexpr double PSNR_ESIGI = 32.0;  // dB; a visibly faithful picture
+
+struct Hat {
+  Nv12Donusturucu donusturucu;
+  Kodlayici kodlayici;
+};
+
+Hat hat_kur(bool hevc, std::uint32_t w, std::uint32_t h, std::uint32_t kbit, std::uint32_t fps = 30) {
+  auto d = nv12_donusturucu_kur(w, h, w, h);
+  EXPECT_TRUE(d);
+  auto k = kodlayici_kur(av_kodlayicilari, hevc, w, h, fps, kbit);
+  EXPECT_TRUE(k) << (k ? "" : k.error().mesaj);
+  return {std::move(*d), std::move(*k)};
+}
+
+std::vector<ekran::KodluPaket> kodla_hepsi(Hat& h, const Doku& resim, std::uint64_t zaman_us) {
+  auto n = nv12_donustur(h.donusturucu, resim);
+  EXPECT_TRUE(n);
+  auto p = kodla(h.kodlayici, **n, zaman_us);
+  EXPECT_TRUE(p) << (p ? "" : p.error().mesaj);
+  return p ? *p : std::vector<ekran::KodluPaket>{};
+}
+
+class KodlamaAv : public ::testing::TestWithParam<bool> {};
+
+}  // namespace
+
+TEST_P(KodlamaAv, BilinenResimCozulunceKaynagaBenzer) {
+  const bool hevc = GetParam();
+  const Doku resim = test::bilinen_resim(320, 240);
+  Hat h = hat_kur(hevc, 320, 240, 3000);
+  test::Cozucu cozucu(hevc);
+  std::vector<test::CozulenKare> kareler;
+  for (int i = 0; i < 5; ++i) {
+    for (auto& p : kodla_hepsi(h, resim, std::uint64_t(i) * 33333)) {
+      EXPECT_EQ(p.anahtar, i == 0) << i;
+      if (p.anahtar) {
+        EXPECT_TRUE(parametre_kumesi_var_mi(p.veri, hevc));
+      }
+      EXPECT_EQ(p.zaman_us, std::uint64_t(i) * 33333);
+      auto c = cozucu.coz(p.veri);
+      ASSERT_TRUE(c) << c.error().mesaj;
+      for (auto& k : *c) kareler.push_back(std::move(k));
+    }
+  }
+  // Low latency: every picture comes out of its own call.
+  ASSERT_EQ(kareler.size(), 5u);
+  EXPECT_TRUE(kareler[0].anahtar);
+  for (auto& k : kareler) EXPECT_GT(test::psnr(k.bgra, resim), PSNR_ESIGI);
+}
+
+TEST_P(KodlamaAv, ZorlananKareAnahtarKaredir) {
+  const bool hevc = GetParam();
+  Hat h = hat_kur(hevc, 160, 96, 1000);
+  test::Cozucu cozucu(hevc);
+  for (int i = 0; i < 6; ++i) {
+    if (i == 4) kodek_degeri_yaz(*h.kodlayici.aygit, KodekOzelligi::AnahtarKareZorla, 1);
+    auto paketler = kodla_hepsi(h, test::gurultu(160, 96, i), std::uint64_t(i) * 33333);
+    ASSERT_EQ(paketler.size(), 1u);
+    EXPECT_EQ(paketler[0].anahtar, i == 0 || i == 4) << i;
+    EXPECT_EQ(parametre_kumesi_var_mi(paketler[0].veri, hevc), i == 0 || i == 4) << i;
+    auto c = cozucu.coz(paketler[0].veri);
+    ASSERT_TRUE(c && c->size() == 1u);
+    EXPECT_EQ((*c)[0].anahtar, i == 0 || i == 4) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kodekler, KodlamaAv, ::testing::Values(false, true),
+                         [](const auto& i) { return i.param ? "Hevc" : "H264"; });
+
+TEST(KodlamaAvHiz, BitHiziDegisinceCiktiDegisir) {
+  Hat h = hat_kur(false, 320, 240, 4000);
+  auto ortalama = [&](int bas, int son) {
+    std::size_t toplam = 0;
+    for (int i = bas; i < son; ++i)
+      for (auto& p : kodla_hepsi(h, test::gurultu(320, 240, i), std::uint64_t(i) * 33333)) toplam += p.veri.size();
+    return double(toplam) / (son - bas);
+  };
+  ortalama(0, 10);  // past the key frame
+  const double yuksek = ortalama(10, 40);
+  ASSERT_TRUE(h.kodlayici.aygit->ozellik_yaz(KodekOzelligi::OrtalamaBitHizi, bit_hizi(400)));
+  ortalama(40, 50);  // the rate buffer drains
+  const double dusuk = ortalama(50, 80);
+  // 4000 kbit/s at 30 frames/s is about 16.7 kB a frame, 400 kbit/s about 1.7 kB.
+  EXPECT_GT(yuksek, 10000.0);
+  EXPECT_LT(dusuk, 3000.0);
+  EXPECT_LT(dusuk * 4, yuksek);
+}
+
+TEST(KodlamaAvHiz, Libx265CalisirkenBitHiziniReddeder) {
+  Hat h = hat_kur(true, 160, 96, 1000);
+  EXPECT_FALSE(h.kodlayici.aygit->ozellik_yaz(KodekOzelligi::OrtalamaBitHizi, bit_hizi(400)));
+}
+
+// libx265 keeps a few of its own allocations past x265_encoder_close; not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }

@@ -1,0 +1,110 @@
+#include "ekran-win/test/xvfb.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+namespace ekranwin::test {
+
+ortak::Sonuc<std::unique_ptr<Xvfb>> Xvfb::baslat(std::uint32_t genislik, std::uint32_t yukseklik) {
+  int boru[2];
+  if (pipe(boru) != 0) return ortak::hata("boru açılamadı", ortak::sistem_hatasi(errno));
+  const std::string ekran = fmt::format("{}x{}x24", genislik, yukseklik);
+  const std::string fd = std::to_string(boru[1]);
+  pid_t pid = fork();
+  if (pid < 0) return ortak::hata("fork", ortak::sistem_hatasi(errno));
+  if (pid == 0) {
+    close(boru[0]);
+    int bos = open("/dev/null", O_RDWR);
+    if (bos >= 0) {
+      dup2(bos, 1);
+      dup2(bos, 2);
+    }
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", ekran.c_str(), "-nolisten", "tcp",
+           "-noreset", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(boru[1]);
+  auto x = std::unique_ptr<Xvfb>(new Xvfb);
+  x->pid_ = pid;
+  std::string satir;
+  for (;;) {
+    pollfd p{boru[0], POLLIN, 0};
+    if (::poll(&p, 1, 20000) <= 0) break;
+    char c;
+    if (read(boru[0], &c, 1) != 1 || c == '\n') break;
+    satir.push_back(c);
+  }
+  close(boru[0]);
+  if (satir.empty()) return ortak::hata("Xvfb başlamadı (xvfb paketi kurulu mu?)");
+  x->gorunum_ = ":" + satir;
+  return x;
+}
+
+Xvfb::~Xvfb() { durdur(); }
+
+void Xvfb::durdur() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  int durum = 0;
+  waitpid(pid_, &durum, 0);
+  pid_ = -1;
+}
+
+ortak::Sonuc<void> Xvfb::ciz(const Doku& resim, std::int32_t x, std::int32_t y) {
+  xcb_connection_t* c = xcb_connect(gorunum_.c_str(), nullptr);
+  if (xcb_connection_has_error(c)) {
+    xcb_disconnect(c);
+    return ortak::hata("X ekranına bağlanılamadı");
+  }
+  xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  xcb_gcontext_t gc = xcb_generate_id(c);
+  xcb_create_gc(c, gc, s->root, 0, nullptr);
+  // Bands small enough for a request without BIG-REQUESTS.
+  const std::uint32_t bant = std::max<std::uint32_t>(1, 200000 / std::max<std::uint32_t>(1, resim.genislik * 4));
+  std::vector<std::uint8_t> tampon;
+  for (std::uint32_t r = 0; r < resim.yukseklik; r += bant) {
+    const std::uint32_t h = std::min(bant, resim.yukseklik - r);
+    tampon.assign(resim.veri.begin() + static_cast<std::ptrdiff_t>(r * resim.adim),
+                  resim.veri.begin() + static_cast<std::ptrdiff_t>((r + h) * resim.adim));
+    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, s->root, gc, static_cast<std::uint16_t>(resim.genislik),
+                  static_cast<std::uint16_t>(h), static_cast<std::int16_t>(x), static_cast<std::int16_t>(y + r), 0,
+                  24, static_cast<std::uint32_t>(tampon.size()), tampon.data());
+  }
+  xcb_free_gc(c, gc);
+  auto* yanit = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);  // waits for the server
+  std::free(yanit);
+  const bool hata_var = xcb_connection_has_error(c);
+  xcb_disconnect(c);
+  if (hata_var) return ortak::hata("X çizimi başarısız");
+  return {};
+}
+
+void Xvfb::imleci_tasi(std::int32_t x, std::int32_t y) {
+  xcb_connection_t* c = xcb_connect(gorunum_.c_str(), nullptr);
+  xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  xcb_warp_pointer(c, XCB_NONE, s->root, 0, 0, 0, 0, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  xcb_disconnect(c);
+}
+
+std::pair<std::int32_t, std::int32_t> Xvfb::imlec() {
+  xcb_connection_t* c = xcb_connect(gorunum_.c_str(), nullptr);
+  xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  auto* y = xcb_query_pointer_reply(c, xcb_query_pointer(c, s->root), nullptr);
+  std::pair<std::int32_t, std::int32_t> r{-1, -1};
+  if (y) r = {y->root_x, y->root_y};
+  std::free(y);
+  xcb_disconnect(c);
+  return r;
+}
+
+}  // namespace ekranwin::test

@@ -1,0 +1,42 @@
+#pragma once
+// A private X server for one test: started with a free display number, stopped by the destructor.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "ekran-win/doku.hpp"
+#include "ortak/hata.hpp"
+
+namespace ekranwin::test {
+
+class Xvfb {
+ public:
+  // Starts Xvfb with one screen of the given size (24-bit colour) and waits until it answers.
+  static ortak::Sonuc<std::unique_ptr<Xvfb>> baslat(std::uint32_t genislik, std::uint32_t yukseklik);
+  ~Xvfb();
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+
+  const std::string& gorunum() const { return gorunum_; }  // ":N"
+  pid_t pid() const { return pid_; }
+  // Ends the server (the display vanishes under its clients).
+  void durdur();
+
+  // Moves the pointer; returns once the server has done it.
+  void imleci_tasi(std::int32_t x, std::int32_t y);
+  // Where the pointer is now.
+  std::pair<std::int32_t, std::int32_t> imlec();
+
+  // Puts `resim` onto the root window at (x, y).
+  ortak::Sonuc<void> ciz(const Doku& resim, std::int32_t x = 0, std::int32_t y = 0);
+
+ private:
+  Xvfb() = default;
+  pid_t pid_ = -1;
+  std::string gorunum_;
+};
+
+}  // namespace ekranwin::test
