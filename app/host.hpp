@@ -29,6 +29,7 @@
 #include "app/pano.hpp"
 #include "app/platform.hpp"
 #include "app/uygulama_ayari.hpp"
+#include "ekran-win/kaynak_fabrikasi.hpp"
 #include "ekran/kaynak.hpp"
 #include "ekran/kesif.hpp"
 #include "ekran/oturum_ortami.hpp"
@@ -65,8 +66,11 @@ struct HostAyari {
   std::unique_ptr<Bekleyici> pano_bekleyici;
   std::unique_ptr<Bekleyici> ag_bekleyici;
 
-  // Builds the frame-source factory once the listener is up.
-  std::function<std::shared_ptr<ekran::KaynakFabrikasi>()> fabrika;
+  // Builds the frame-source factory once the listener is up: this machine's platform, no output
+  // chosen by name, extend mode on the virtual display.
+  std::function<std::shared_ptr<ekran::KaynakFabrikasi>()> fabrika = [] {
+    return std::make_shared<ekranwin::EkranFabrikasi>(ekranwin::platform_ortami(), std::nullopt, true);
+  };
   // The main screen's size, whether the virtual display driver is installed, whether the process
   // runs elevated. The last two are asked once.
   std::function<std::pair<std::int32_t, std::int32_t>()> ekran_boyutu;
