@@ -2,6 +2,7 @@
 // The transport as the session layer sees it: an endpoint that accepts or opens connections, and
 // connections that carry streams. One implementation runs QUIC (ngtcp2) over a datagram socket
 // (UDP, or a cable link); tests may put an in-memory double behind the same interfaces.
+// Endpoints are made by udp_uc_noktasi and uc_nokta_kur (ekran/tasima/uc_nokta.hpp).
 //
 // Threading: every operation may be called from any thread or executor; awaiting operations resume
 // on the awaiting coroutine's own executor. Closing a connection (either end, idle time-out, endpoint

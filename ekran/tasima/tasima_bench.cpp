@@ -1,0 +1,282 @@
+// Transport figures on loopback, each beside a raw UDP loop of the same datagram size measured in
+// the same run:
+//   (a) one stream of 256 MiB, MB/s, everything on one thread (one core);
+//   (b) video-like load: 60 unidirectional streams per second of 100 KB each, delivery latency;
+//   (c) heap per idle connection.
+// Usage: tasima_bench [MiB for (a)] [frames for (b)] [connections for (c)]
+#include <malloc.h>
+#include <sys/resource.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/io_context.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include "ekran/tasima/test/test_esi.hpp"
+
+using namespace ekran::tasima;
+using namespace ekran::tasima::test;
+using asio::awaitable;
+using Saat = std::chrono::steady_clock;
+
+namespace {
+
+double saniye(Saat::duration d) { return std::chrono::duration<double>(d).count(); }
+std::uint64_t simdi_ns() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(Saat::now().time_since_epoch()).count());
+}
+
+// Two connected UDP sockets on 127.0.0.1.
+struct HamCift {
+  int a = -1, b = -1;
+  HamCift() {
+    a = socket(AF_INET, SOCK_DGRAM, 0);
+    b = socket(AF_INET, SOCK_DGRAM, 0);
+    int boy = 4 << 20;
+    setsockopt(b, SOL_SOCKET, SO_RCVBUF, &boy, sizeof boy);
+    sockaddr_in adres{};
+    adres.sin_family = AF_INET;
+    adres.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(b, reinterpret_cast<sockaddr*>(&adres), sizeof adres);
+    socklen_t n = sizeof adres;
+    getsockname(b, reinterpret_cast<sockaddr*>(&adres), &n);
+    connect(a, reinterpret_cast<sockaddr*>(&adres), sizeof adres);
+  }
+  ~HamCift() {
+    close(a);
+    close(b);
+  }
+};
+
+double ham_akis_mb_s(std::size_t datagram, std::size_t toplam) {
+  HamCift h;
+  std::vector<std::uint8_t> giden(datagram, 0x5a), gelen(65536);
+  auto bas = Saat::now();
+  std::size_t alinan = 0;
+  for (std::size_t g = 0; g < toplam; g += datagram) {
+    send(h.a, giden.data(), giden.size(), 0);
+    auto n = recv(h.b, gelen.data(), gelen.size(), 0);
+    if (n > 0) alinan += static_cast<std::size_t>(n);
+  }
+  return static_cast<double>(alinan) / saniye(Saat::now() - bas) / 1e6;
+}
+
+struct Yuzdelik {
+  double p50 = 0, p99 = 0;
+};
+
+Yuzdelik yuzdelik(std::vector<double> v) {
+  if (v.empty()) return {};
+  std::sort(v.begin(), v.end());
+  auto sec = [&](double p) { return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))]; };
+  return {sec(0.50), sec(0.99)};
+}
+
+// A frame's worth of datagrams every 1/60 s, sent and received on one thread.
+Yuzdelik ham_video_ms(std::size_t datagram, std::size_t kare_boyu, int kare) {
+  HamCift h;
+  std::vector<std::uint8_t> giden(datagram, 0x5a), gelen(65536);
+  std::vector<double> gecikme;
+  auto siradaki = Saat::now();
+  for (int i = 0; i < kare; ++i) {
+    siradaki += std::chrono::microseconds(16667);
+    auto bas = Saat::now();
+    std::size_t n = (kare_boyu + datagram - 1) / datagram;
+    for (std::size_t k = 0; k < n; ++k) send(h.a, giden.data(), giden.size(), 0);
+    for (std::size_t k = 0; k < n; ++k) recv(h.b, gelen.data(), gelen.size(), 0);
+    gecikme.push_back(saniye(Saat::now() - bas) * 1000);
+    std::this_thread::sleep_until(siradaki);
+  }
+  return yuzdelik(gecikme);
+}
+
+// Coroutine lambdas below live in named variables that outlive their coroutines: a lambda's
+// captures are in the lambda object, not in the coroutine frame.
+
+// A client and a server endpoint on one io_context and one connection between them.
+struct QuicCift {
+  asio::io_context ctx{1};
+  UcNoktaPtr sunucu;
+  std::optional<TestEsi> esi;
+  std::shared_ptr<BozanSoket::Denetim> olcum = std::make_shared<BozanSoket::Denetim>();
+  explicit QuicCift(bool olc = false) {
+    sunucu = *test_sunucusu(ctx.get_executor());
+    esi = *TestEsi::kur(ctx.get_executor(), TestEsiAyari{.sarici = olc ? bozan({}, {}, 1, olcum) : SoketSarici{}});
+  }
+  void kapat() {
+    sunucu->kapat(0, "");
+    esi->uc_nokta->kapat(0, "");
+  }
+};
+
+// (a) on one thread; the client writes, the server reads.
+double quic_akis_mb_s(std::size_t toplam, std::size_t* en_buyuk_datagram = nullptr) {
+  QuicCift q(en_buyuk_datagram != nullptr);
+  double sonuc = 0;
+  auto is = [&]() -> awaitable<void> {
+    auto b = co_await q.esi->baglan(q.sunucu->yerel_adres());
+    auto k = co_await q.sunucu->kabul();
+    if (!b || !k) {
+      std::fprintf(stderr, "bağlanılamadı\n");
+      co_return;
+    }
+    auto g = co_await (*b)->tek_yonlu_ac();
+    std::vector<std::uint8_t> parca(1 << 20, 0x5a);
+    auto bas = Saat::now();
+    auto yazan = [&]() -> awaitable<void> {
+      for (std::size_t i = 0; i < toplam; i += parca.size()) co_await (*g)->yaz(parca);
+      co_await (*g)->bitir();
+    };
+    asio::co_spawn(co_await asio::this_coro::executor, yazan(), asio::detached);
+    auto a = co_await k->tek_yonlu_kabul();
+    std::vector<std::uint8_t> tampon(1 << 20);
+    std::size_t alinan = 0;
+    for (;;) {
+      auto n = co_await (*a)->oku(tampon);
+      if (!n || *n == 0) break;
+      alinan += *n;
+    }
+    sonuc = static_cast<double>(alinan) / saniye(Saat::now() - bas) / 1e6;
+    q.kapat();
+  };
+  asio::co_spawn(q.ctx, is(), asio::detached);
+  q.ctx.run();
+  if (en_buyuk_datagram) *en_buyuk_datagram = q.olcum->en_buyuk_giden;
+  return sonuc;
+}
+
+// (b) the host side sends one stream per frame, each from a task of its own; latency is from the
+// stream's opening to the reader's end of stream.
+Yuzdelik quic_video_ms(std::size_t kare_boyu, int kare) {
+  QuicCift q;
+  std::vector<double> gecikme;
+  auto is = [&]() -> awaitable<void> {
+    auto ex = co_await asio::this_coro::executor;
+    auto b = co_await q.esi->baglan(q.sunucu->yerel_adres());
+    auto k = co_await q.sunucu->kabul();
+    if (!b || !k) co_return;
+    BaglantiPtr host = k, cihaz = *b;
+    auto kareler = [&]() -> awaitable<void> {
+      asio::steady_timer t(co_await asio::this_coro::executor);
+      auto siradaki = Saat::now();
+      for (int i = 0; i < kare; ++i) {
+        siradaki += std::chrono::microseconds(16667);
+        asio::co_spawn(co_await asio::this_coro::executor, [](BaglantiPtr h, std::size_t boy) -> awaitable<void> {
+          std::vector<std::uint8_t> paket(boy, 0x33);
+          auto ts = simdi_ns();
+          std::memcpy(paket.data(), &ts, sizeof ts);
+          auto g = co_await h->tek_yonlu_ac();
+          if (!g) co_return;
+          co_await (*g)->yaz(paket);
+          co_await (*g)->bitir();
+        }(host, kare_boyu), asio::detached);
+        t.expires_at(siradaki);
+        co_await t.async_wait(asio::use_awaitable);
+      }
+    };
+    asio::co_spawn(ex, kareler(), asio::detached);
+    for (int i = 0; i < kare; ++i) {
+      auto a = co_await cihaz->tek_yonlu_kabul();
+      if (!a) break;
+      asio::co_spawn(ex, [](std::unique_ptr<AlAkisi> akis, std::size_t boy, std::vector<double>* g) -> awaitable<void> {
+        auto veri = co_await akis->sonuna_kadar_oku(boy);
+        if (!veri || veri->size() < 8) co_return;
+        std::uint64_t ts;
+        std::memcpy(&ts, veri->data(), sizeof ts);
+        g->push_back(static_cast<double>(simdi_ns() - ts) / 1e6);
+      }(std::move(*a), kare_boyu, &gecikme), asio::detached);
+    }
+    asio::steady_timer t(ex, std::chrono::milliseconds(200));
+    co_await t.async_wait(asio::use_awaitable);
+    q.kapat();
+  };
+  asio::co_spawn(q.ctx, is(), asio::detached);
+  q.ctx.run();
+  return yuzdelik(gecikme);
+}
+
+std::size_t yigin() { return mallinfo2().uordblks; }
+
+// Times this process was taken off the CPU against its will: other load on the machine shows up
+// in the latencies, this tells how much.
+long zorla_cikarilma() {
+  rusage r{};
+  getrusage(RUSAGE_SELF, &r);
+  return r.ru_nivcsw;
+}
+
+// (c) heap growth for `adet` idle connections, both ends together, per connection.
+double bosta_baglanti_bayt(int adet) {
+  QuicCift q;
+  double sonuc = 0;
+  auto is = [&]() -> awaitable<void> {
+    std::vector<BaglantiPtr> tut;
+    // One connection first, so that lazily made things are not counted.
+    tut.push_back(*co_await q.esi->baglan(q.sunucu->yerel_adres()));
+    tut.push_back(co_await q.sunucu->kabul());
+    asio::steady_timer t(co_await asio::this_coro::executor, std::chrono::milliseconds(100));
+    co_await t.async_wait(asio::use_awaitable);
+    auto once = yigin();
+    for (int i = 0; i < adet; ++i) {
+      auto b = co_await q.esi->baglan(q.sunucu->yerel_adres());
+      if (b) tut.push_back(*b);
+      tut.push_back(co_await q.sunucu->kabul());
+    }
+    t.expires_after(std::chrono::milliseconds(500));
+    co_await t.async_wait(asio::use_awaitable);
+    sonuc = static_cast<double>(yigin() - once) / adet;
+    tut.clear();
+    q.kapat();
+  };
+  asio::co_spawn(q.ctx, is(), asio::detached);
+  q.ctx.run();
+  return sonuc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 256;
+  int kare = argc > 2 ? std::atoi(argv[2]) : 300;
+  int baglanti = argc > 3 ? std::atoi(argv[3]) : 200;
+
+  std::size_t datagram = 0;
+  quic_akis_mb_s(32 << 20, &datagram);
+  std::printf("QUIC datagram boyu (yol MTU keşfinden sonra): %zu bayt\n\n", datagram);
+
+  double ham = ham_akis_mb_s(datagram, mib << 20);
+  double quic = quic_akis_mb_s(mib << 20);
+  std::printf("(a) tek akış, %zu MiB, tek çekirdek\n", mib);
+  std::printf("    ham UDP  %8.1f MB/s\n    QUIC     %8.1f MB/s   oran %.2f (hedef >= 0.40)\n\n", ham, quic, quic / ham);
+
+  auto cs0 = zorla_cikarilma();
+  auto hv = ham_video_ms(datagram, 100000, kare);
+  auto cs1 = zorla_cikarilma();
+  auto qv = quic_video_ms(100000, kare);
+  auto cs2 = zorla_cikarilma();
+  std::printf("(b) video yükü: 60 akış/s x 100 KB, %d kare\n", kare);
+  std::printf("    ham UDP  p50 %6.3f ms  p99 %6.3f ms\n", hv.p50, hv.p99);
+  std::printf("    QUIC     p50 %6.3f ms  p99 %6.3f ms   oran p50 %.1f, p99 %.1f (hedef p99 < 5 ms)\n", qv.p50,
+              qv.p99, qv.p50 / hv.p50, qv.p99 / hv.p99);
+  double yuk[1] = {0};
+  getloadavg(yuk, 1);
+  std::printf("    işlemci dışına itilme: ham %ld, QUIC %ld kez; sistem yükü %.1f\n\n", cs1 - cs0, cs2 - cs1, yuk[0]);
+
+  double bayt = bosta_baglanti_bayt(baglanti);
+  std::printf("(c) boşta bağlantı başına yığın (iki uç birlikte, %d bağlantı): %.0f bayt (%.1f datagram)\n", baglanti,
+              bayt, bayt / static_cast<double>(datagram));
+  return 0;
+}

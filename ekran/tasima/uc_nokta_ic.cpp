@@ -1,0 +1,199 @@
+#include "ekran/tasima/uc_nokta_ic.hpp"
+
+#include <algorithm>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/post.hpp>
+#include <ngtcp2/ngtcp2_crypto.h>
+#include <sodium.h>
+
+
+namespace ekran::tasima {
+
+namespace {
+
+// Enough receive slots for about 64 KiB of datagrams per wake-up, and never fewer than four.
+std::size_t alma_yeri_sayisi(std::size_t paket) { return std::max<std::size_t>(4, 65536 / paket); }
+
+}  // namespace
+
+UcNoktaIc::UcNoktaIc(asio::any_io_executor yurutucu, std::unique_ptr<DatagramSoketi> soket, UcNoktaAyari ayar)
+    : yerel(soket->yerel_adres()),
+      paket_siniri(soket->en_buyuk_yuk()),
+      serit_(asio::make_strand(yurutucu)),
+      soket_(std::move(soket)),
+      ayar_(std::move(ayar)),
+      kabul_sinyali_(serit_) {
+  randombytes_buf(sifirlama_sirri_.data(), sifirlama_sirri_.size());
+  std::memcpy(&yerel_adres_, yerel.data(), yerel.size());
+  yerel_boy_ = static_cast<ngtcp2_socklen>(yerel.size());
+  auto yer = alma_yeri_sayisi(paket_siniri);
+  alma_.resize(yer * paket_siniri);
+  yerler_.resize(yer);
+  for (std::size_t i = 0; i < yer; ++i) {
+    yerler_[i].tampon = std::span<std::uint8_t>(alma_).subspan(i * paket_siniri, paket_siniri);
+  }
+  en_cok_parca_ = std::max<std::size_t>(1, soket_->en_cok_parca());
+  gonderim_.resize(en_cok_parca_ * paket_siniri);
+}
+
+UcNoktaIc::~UcNoktaIc() = default;
+
+void UcNoktaIc::baslat() { asio::co_spawn(serit_, alma_dongusu(shared_from_this()), asio::detached); }
+
+const ngtcp2_path& UcNoktaIc::yol(const asio::ip::udp::endpoint& uzak, ngtcp2_path_storage& ps) const {
+  ngtcp2_path_storage_init(&ps, &yerel_adres_.sa, yerel_boy_,
+                           static_cast<const ngtcp2_sockaddr*>(static_cast<const void*>(uzak.data())),
+                           static_cast<ngtcp2_socklen>(uzak.size()), nullptr);
+  return ps.path;
+}
+
+awaitable<void> UcNoktaIc::alma_dongusu(std::shared_ptr<UcNoktaIc> u) {
+  for (;;) {
+    auto n = co_await u->soket_->al(u->yerler_);
+    if (!n || u->kapali_) break;
+    auto ts = simdi_ns();
+    for (std::size_t i = 0; i < *n; ++i) u->datagram_isle(u->yerler_[i], ts);
+    // Answer after the whole batch: acknowledgements and data then share packets.
+    auto dokunulanlar = std::move(u->dokunulanlar_);
+    u->dokunulanlar_.clear();
+    for (auto& b : dokunulanlar) b->yaz();
+  }
+}
+
+void UcNoktaIc::datagram_isle(const AlinanDatagram& d, ngtcp2_tstamp ts) {
+  auto veri = std::span<const std::uint8_t>(d.tampon.data(), d.uzunluk);
+  if (veri.empty()) return;  // ngtcp2 asserts on an empty datagram
+  ngtcp2_version_cid vc;
+  int r = ngtcp2_pkt_decode_version_cid(&vc, veri.data(), veri.size(), CID_BOYU);
+  if (r == NGTCP2_ERR_VERSION_NEGOTIATION) {
+    // Only to a datagram as large as an Initial, so that we never amplify a small one.
+    if (ayar_.sunucu && !kapali_ && veri.size() >= NGTCP2_MAX_UDP_PAYLOAD_SIZE) surum_anlasmasi(vc, d.kaynak);
+    return;
+  }
+  if (r != 0) return;
+  std::shared_ptr<BaglantiIc> b;
+  if (auto it = cidler_.find(Cid(vc.dcid, vc.dcidlen)); it != cidler_.end()) {
+    b = it->second;
+  } else {
+    if (!ayar_.sunucu || kapali_ || vc.version == 0) return;
+    ngtcp2_pkt_hd hd;
+    if (ngtcp2_accept(&hd, veri.data(), veri.size()) != 0) return;
+    auto yeni = BaglantiIc::sunucu_kur(shared_from_this(), hd, d.kaynak, *ayar_.sunucu);
+    if (!yeni) return;
+    b = std::move(*yeni);
+    hepsi_.emplace(b.get(), b);
+  }
+  ngtcp2_path_storage ps;
+  b->paket_al(yol(d.kaynak, ps), veri, ts);
+  if (std::find(dokunulanlar_.begin(), dokunulanlar_.end(), b) == dokunulanlar_.end()) {
+    dokunulanlar_.push_back(std::move(b));
+  }
+}
+
+void UcNoktaIc::surum_anlasmasi(const ngtcp2_version_cid& vc, const asio::ip::udp::endpoint& kaynak) {
+  std::array<std::uint8_t, 256> paket;
+  const std::uint32_t surumler[] = {NGTCP2_PROTO_VER_V1};
+  std::uint8_t rastgele;
+  randombytes_buf(&rastgele, 1);
+  auto n = ngtcp2_pkt_write_version_negotiation(paket.data(), paket.size(), rastgele, vc.scid, vc.scidlen, vc.dcid,
+                                                vc.dcidlen, surumler, 1);
+  if (n > 0 && !tikali_) soket_->gonder(kaynak, std::span(paket.data(), static_cast<std::size_t>(n)),
+                                        static_cast<std::size_t>(n));
+}
+
+void UcNoktaIc::yeni_cid(ngtcp2_cid& cid, std::uint8_t* jeton) {
+  cid.datalen = CID_BOYU;
+  randombytes_buf(cid.data, CID_BOYU);
+  ngtcp2_crypto_generate_stateless_reset_token(jeton, sifirlama_sirri_.data(), sifirlama_sirri_.size(), &cid);
+}
+
+void UcNoktaIc::kabul_kuyruguna(std::shared_ptr<BaglantiIc> b) {
+  if (kapali_) return;
+  kabul_kuyrugu_.push_back(std::move(b));
+  kabul_sinyali_.uyandir();
+}
+
+void UcNoktaIc::bitti(BaglantiIc* b) { hepsi_.erase(b); }
+
+bool UcNoktaIc::gonder(const asio::ip::udp::endpoint& hedef, std::span<const std::uint8_t> veri, std::size_t parca,
+                       BaglantiIc& b) {
+  if (soket_kapali_) return true;
+  if (!tikali_ && soket_->gonder(hedef, veri, parca)) return true;
+  if (!tikali_) {
+    tikali_ = true;
+    bekleyen_.assign(veri.begin(), veri.end());
+    bekleyen_hedef_ = hedef;
+    bekleyen_parca_ = parca;
+    asio::co_spawn(serit_, bosalt(shared_from_this()), asio::detached);
+  }
+  tikaliyken_bekle(b);
+  return false;
+}
+
+void UcNoktaIc::tikaliyken_bekle(BaglantiIc& b) {
+  auto w = b.weak_from_this();
+  for (auto& v : yazmayi_bekleyenler_) {
+    if (!v.owner_before(w) && !w.owner_before(v)) return;
+  }
+  yazmayi_bekleyenler_.push_back(std::move(w));
+}
+
+awaitable<void> UcNoktaIc::bosalt(std::shared_ptr<UcNoktaIc> u) {
+  for (;;) {
+    auto r = co_await u->soket_->yazilabilir();
+    if (!r || u->soket_kapali_) co_return;
+    if (u->soket_->gonder(u->bekleyen_hedef_, u->bekleyen_, u->bekleyen_parca_)) break;
+  }
+  u->tikali_ = false;
+  u->bekleyen_.clear();
+  auto bekleyenler = std::move(u->yazmayi_bekleyenler_);
+  u->yazmayi_bekleyenler_.clear();
+  for (auto& w : bekleyenler) {
+    if (auto b = w.lock()) b->yaz();
+  }
+}
+
+awaitable<std::shared_ptr<BaglantiIc>> UcNoktaIc::kabul(std::shared_ptr<UcNoktaIc> u) {
+  for (;;) {
+    while (!u->kabul_kuyrugu_.empty()) {
+      auto b = std::move(u->kabul_kuyrugu_.front());
+      u->kabul_kuyrugu_.pop_front();
+      if (b->durum() == BaglantiIc::Durum::Acik) co_return b;
+    }
+    if (u->kapali_) co_return nullptr;
+    bool uyandi = co_await u->kabul_sinyali_.bekle();
+    if (!uyandi) co_return nullptr;
+  }
+}
+
+awaitable<ortak::Sonuc<std::shared_ptr<BaglantiIc>>> UcNoktaIc::baglan(std::shared_ptr<UcNoktaIc> u,
+                                                                      asio::ip::udp::endpoint adres) {
+  if (u->kapali_) co_return ortak::hata("bağlantı kurulamadı: uç nokta kapalı");
+  if (!u->ayar_.istemci) co_return ortak::hata("bağlantı kurulamadı: bu uç nokta bağlantı açmaz");
+  auto b = BaglantiIc::istemci_kur(u, adres, *u->ayar_.istemci);
+  if (!b) co_return ortak::hata(b.error());
+  u->hepsi_.emplace(b->get(), *b);
+  (*b)->yaz();
+  auto r = co_await BaglantiIc::el_sikisma_bekle(*b);
+  if (!r) co_return ortak::hata(ortak::Hata::sebepli("bağlantı kurulamadı", r.error()));
+  co_return std::move(*b);
+}
+
+void UcNoktaIc::kapat(std::uint64_t kod, const std::string& neden) {
+  if (kapali_) return;
+  kapali_ = true;
+  std::vector<std::shared_ptr<BaglantiIc>> hepsi;
+  for (auto& [p, b] : hepsi_) hepsi.push_back(b);
+  for (auto& b : hepsi) b->uc_kapaniyor(kod, neden);
+  hepsi_.clear();
+  cidler_.clear();
+  soket_->kapat();
+  soket_kapali_ = true;
+  kabul_kuyrugu_.clear();
+  kabul_sinyali_.uyandir();
+  yazmayi_bekleyenler_.clear();
+}
+
+}  // namespace ekran::tasima
