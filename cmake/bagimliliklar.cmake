@@ -23,3 +23,8 @@ target_compile_definitions(asio::asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECAT
 # only <coroutine>, which Asio then uses.
 target_compile_definitions(asio::asio INTERFACE $<$<CXX_COMPILER_ID:Clang>:ASIO_HAS_CO_AWAIT=1>)
 target_link_libraries(asio::asio INTERFACE Threads::Threads)
+# g++ 12 sees a large coroutine frame's allocation inlined down to aligned_alloc but not asio's
+# matching deallocation, and warns falsely on every such frame.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(asio::asio INTERFACE -Wno-mismatched-new-delete)
+endif()

@@ -6,6 +6,7 @@
 //
 // A receiver can share its wake-up signal with other sources (`isaret_paylas`), so that one task
 // waits on several channels at once and then tries each of them.
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -22,7 +23,7 @@
 
 namespace ortak {
 
-enum class KanalHatasi { Bos, Dolu, Kapali };
+enum class KanalHatasi { Bos, Dolu, Kapali, ZamanAsimi };
 
 namespace detay {
 
@@ -73,7 +74,7 @@ class Gonderici {
   ~Gonderici() { birak(); }
 
   // Adds the value when there is room. Kapali: the receiver is gone.
-  std::expected<void, KanalHatasi> gonder_dene(T deger) {
+  std::expected<void, KanalHatasi> gonder_dene(T deger) const {
     std::unique_lock k(d_->kilit);
     if (!d_->alici_var) return std::unexpected(KanalHatasi::Kapali);
     if (!d_->yer_var()) return std::unexpected(KanalHatasi::Dolu);
@@ -85,7 +86,7 @@ class Gonderici {
   }
 
   // Waits in the coroutine for room; false when the receiver is gone.
-  asio::awaitable<bool> gonder(T deger) {
+  asio::awaitable<bool> gonder(T deger) const {
     auto d = d_;
     for (;;) {
       auto bekle = std::make_shared<Isaret>();
@@ -106,7 +107,7 @@ class Gonderici {
   }
 
   // Blocks the calling thread for room; false when the receiver is gone. Not for coroutines.
-  bool gonder_bekle(T deger) {
+  bool gonder_bekle(T deger) const {
     std::unique_lock k(d_->kilit);
     d_->yer_acildi.wait(k, [&] { return !d_->alici_var || d_->yer_var(); });
     if (!d_->alici_var) return false;
@@ -177,6 +178,23 @@ class Alici {
         isaret = d_->alici_isareti;
       }
       co_await isaret->bekle();
+    }
+  }
+
+  // The same within `sure`: Kapali at the end, ZamanAsimi when the time ran out.
+  asio::awaitable<std::expected<T, KanalHatasi>> al(std::chrono::nanoseconds sure) {
+    auto son = std::chrono::steady_clock::now() + sure;
+    for (;;) {
+      auto r = al_dene();
+      if (r || r.error() == KanalHatasi::Kapali) co_return r;
+      auto kalan = son - std::chrono::steady_clock::now();
+      if (kalan <= std::chrono::nanoseconds::zero()) co_return std::unexpected(KanalHatasi::ZamanAsimi);
+      IsaretPtr isaret;
+      {
+        std::lock_guard k(d_->kilit);
+        isaret = d_->alici_isareti;
+      }
+      co_await isaret->bekle(kalan);
     }
   }
 

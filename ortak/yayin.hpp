@@ -87,7 +87,7 @@ class Yayin {
 
   // Hands the value to every current receiver and returns how many there are; with none, the value
   // comes back as the error.
-  std::expected<std::size_t, T> gonder(T deger) {
+  std::expected<std::size_t, T> gonder(T deger) const {
     std::unique_lock k(d_->kilit);
     auto n = d_->alicilar.size();
     if (n == 0) return std::unexpected(std::move(deger));
