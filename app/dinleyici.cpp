@@ -1,15 +1,76 @@
 #include "app/dinleyici.hpp"
 
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/this_coro.hpp>
+#include <fmt/format.h>
+
 #include "app/host.hpp"
+#include "app/olay_dongusu.hpp"
+#include "app/onay.hpp"
+#include "ekran/etiketler.hpp"
+#include "ekran/kimlik.hpp"
+#include "ekran/tasima/tls.hpp"
+#include "ekran/tasima/uc_nokta.hpp"
 
 namespace app {
 
+namespace {
+
+// The system's words in an error of the form "our words: the system's words".
+std::string_view sebep(const ortak::Hata& h) {
+  auto i = h.mesaj.find(": ");
+  return i == std::string::npos ? std::string_view(h.mesaj) : std::string_view(h.mesaj).substr(i + 2);
+}
+
+// The QUIC endpoint of the listener; the error is the text the status shows.
+ortak::Sonuc<ekran::tasima::UcNoktaPtr> uc_nokta_ac(asio::any_io_executor yurutucu, asio::ip::udp::endpoint adres) {
+  auto acilamadi = [&](std::string_view neden) {
+    return ortak::hata(
+        fmt::format("UDP {} açılamadı: başka bir Ravez Oduvavi açık olabilir ({})", adres.port(), neden));
+  };
+  auto tls = ekran::tasima::sunucu_ayari(ekran::ALPN);
+  if (!tls) return acilamadi(tls.error().mesaj);
+  auto uc = ekran::tasima::udp_uc_noktasi(std::move(yurutucu), adres, {.sunucu = std::move(*tls)});
+  if (!uc) return acilamadi(sebep(uc.error()));
+  return uc;
+}
+
+}  // namespace
+
 asio::awaitable<void> dinleyici_gorevi(std::shared_ptr<Host> host, std::function<void()> durum_bildir,
                                        std::function<void()> cihaz_ekle_ac) {
-  (void)host;
-  (void)durum_bildir;
-  (void)cihaz_ekle_ac;
-  co_return;
+  auto yurutucu = co_await asio::this_coro::executor;
+  auto basarisiz = [&](const ortak::Hata& h) {
+    host->hata.ile([&](auto& x) { x = h.mesaj; });
+    durum_bildir();
+  };
+
+  // The data folder owner-only first: the identity and every store write go into it.
+  if (auto r = veri_klasorunu_olustur(host->klasor); !r) co_return basarisiz(r.error());
+  auto kimlik = ekran::kimlik_yukle(host->klasor / "kimlik.hex");
+  if (!kimlik) co_return basarisiz(kimlik.error());
+  auto uc = uc_nokta_ac(yurutucu, {host->ayar_.dinleme_adresi, host->ayar_.quic_portu});
+  if (!uc) co_return basarisiz(uc.error());
+  host->uc_nokta_.ile([&](auto& u) { u = *uc; });
+  host->kesif.ile([&](KesifYuvasi& k) { k.quic_portu = (*uc)->yerel_adres().port(); });
+
+  host->kesif_ayarla();
+
+  auto [onay_gonderici, onay_alici] = ortak::kanal<ekran::OnayIstegi>(ekran::ONAY_KANALI_KAPASITESI);
+  auto [olay_gonderici, olay_alici] = ortak::kanal<ekran::OturumOlayi>(std::nullopt);
+  asio::co_spawn(yurutucu, onay_gorevi(std::move(onay_alici), host, durum_bildir, std::move(cihaz_ekle_ac)),
+                 asio::detached);
+  asio::co_spawn(yurutucu, olay_dongusu(std::move(olay_alici), host, durum_bildir), asio::detached);
+
+  // Until the session server is built here, incoming connections are closed at once.
+  (void)onay_gonderici;
+  (void)olay_gonderici;
+  for (auto ag_uc = std::move(*uc);;) {
+    auto baglanti = co_await ag_uc->kabul();
+    if (!baglanti) break;
+    baglanti->kapat(0, "bitti");
+  }
 }
 
 void Host::sunucuyu_adlandir(const std::string& ad) { (void)ad; }

@@ -1,0 +1,101 @@
+#include "app/dinleyici.hpp"
+
+#include <gtest/gtest.h>
+
+#include <asio/io_context.hpp>
+#include <asio/ip/udp.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "app/host.hpp"
+#include "app/test/host_duzeni.hpp"
+
+using namespace app;
+using app::test::HostDuzeni;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Polls `kosul` until it holds or 10 s have passed.
+template <class F>
+bool bekle(F kosul) {
+  for (int i = 0; i < 1000; ++i) {
+    if (kosul()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return kosul();
+}
+
+// The port the listener holds; 0 until it is up.
+std::uint16_t quic_portu(Host& h) { return h.kesif.ile([](KesifYuvasi& k) { return k.quic_portu; }); }
+bool kesif_calisiyor(Host& h) { return h.kesif.ile([](KesifYuvasi& k) { return k.gorev && k.gorev->calisiyor(); }); }
+
+}  // namespace
+
+TEST(Dinleyici, IlkAcilistaKimlikYazilirVeKesifBaslar) {
+  HostDuzeni d;
+  d.kur();
+  d.baslat();
+  ASSERT_TRUE(bekle([&] { return kesif_calisiyor(*d.host); }));
+  EXPECT_NE(quic_portu(*d.host), 0);
+  EXPECT_EQ(fs::status(d.veri()).permissions() & fs::perms::all, fs::perms::owner_all);
+  std::vector<std::string> dosyalar;
+  for (auto& e : fs::directory_iterator(d.veri())) dosyalar.push_back(e.path().filename().string());
+  EXPECT_EQ(dosyalar, std::vector<std::string>{"kimlik.hex"});
+  auto kimlik = d.dosya("kimlik.hex");
+  EXPECT_EQ(kimlik.size(), 64u);
+  EXPECT_EQ(kimlik.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(d.host->hata.ile([](auto& h) { return h; }), std::nullopt);
+  EXPECT_EQ(*d.bildirim, 0) << "a good start pushes nothing itself";
+}
+
+TEST(Dinleyici, DoluPortHataVerirGerisiCalisir) {
+  asio::io_context io;
+  asio::ip::udp::socket tutan(io, {asio::ip::make_address("127.0.0.1"), 0});
+  auto port = tutan.local_endpoint().port();
+  HostDuzeni d;
+  auto a = d.ayar();
+  a.quic_portu = port;
+  d.host = Host::yeni(std::move(a));
+  d.baslat();
+  ASSERT_TRUE(bekle([&] { return *d.bildirim == 1; }));
+  auto beklenen = "UDP " + std::to_string(port) + " açılamadı: başka bir Ravez Oduvavi açık olabilir (Address already in use)";
+  EXPECT_EQ(d.host->hata.ile([](auto& h) { return h; }), beklenen);
+  EXPECT_EQ(d.host->durum(false).hata, beklenen);
+  EXPECT_FALSE(kesif_calisiyor(*d.host)) << "no discovery after a failed start";
+  EXPECT_EQ(d.host->sunucu.ile([](auto& s) { return s; }), nullptr);
+
+  // Settings, known devices and the status go on working.
+  UygulamaAyari ayar;
+  ayar.ad = "Salon";
+  ASSERT_TRUE(d.host->uygulama_yaz(ayar));
+  EXPECT_EQ(d.host->durum(false).ad, "Salon");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(*d.bildirim, 1) << "pushed once";
+}
+
+TEST(Dinleyici, VeriKlasoruAcilamazsaSistemHatasi) {
+  HostDuzeni d;
+  { std::ofstream(d.veri()) << "klasör değil"; }
+  d.kur();
+  d.baslat();
+  ASSERT_TRUE(bekle([&] { return *d.bildirim == 1; }));
+  auto hata = d.host->hata.ile([](auto& h) { return h; });
+  ASSERT_TRUE(hata);
+  EXPECT_FALSE(hata->empty());
+  EXPECT_EQ(hata->find("UDP"), std::string::npos);
+  EXPECT_EQ(quic_portu(*d.host), 0);
+}
+
+TEST(Dinleyici, AgdaGorunmezkenKesifYok) {
+  HostDuzeni d;
+  d.dosya_koy("uygulama.json", R"({"ag_gorunur": false})");
+  d.kur();
+  d.baslat();
+  ASSERT_TRUE(bekle([&] { return quic_portu(*d.host) != 0; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(d.host->kesif.ile([](KesifYuvasi& k) { return k.gorev != nullptr; }));
+  EXPECT_EQ(d.host->hata.ile([](auto& h) { return h; }), std::nullopt);
+}
