@@ -52,7 +52,14 @@ asio::awaitable<void> dinleyici_gorevi(std::shared_ptr<Host> host, std::function
   if (!kimlik) co_return basarisiz(kimlik.error());
   auto uc = uc_nokta_ac(yurutucu, {host->ayar_.dinleme_adresi, host->ayar_.quic_portu});
   if (!uc) co_return basarisiz(uc.error());
-  host->uc_nokta_.ile([&](auto& u) { u = *uc; });
+  bool durdu = host->calisma_.ile([&](Host::Calisma& c) {
+    if (!c.durdu) c.uc = *uc;
+    return c.durdu;
+  });
+  if (durdu) {
+    (*uc)->kapat(0, "bitti");
+    co_return;
+  }
   host->kesif.ile([&](KesifYuvasi& k) { k.quic_portu = (*uc)->yerel_adres().port(); });
 
   host->kesif_ayarla();

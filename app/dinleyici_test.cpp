@@ -49,6 +49,15 @@ TEST(Dinleyici, IlkAcilistaKimlikYazilirVeKesifBaslar) {
   EXPECT_EQ(kimlik.find_first_not_of("0123456789abcdef"), std::string::npos);
   EXPECT_EQ(d.host->hata.ile([](auto& h) { return h; }), std::nullopt);
   EXPECT_EQ(*d.bildirim, 0) << "a good start pushes nothing itself";
+
+  // Discovery tells the port the listener holds, under the shown name, and follows a rename.
+  auto kesif_portu = [&] { return d.host->kesif.ile([](KesifYuvasi& k) { return k.gorev->port(); }); };
+  auto quic = std::to_string(quic_portu(*d.host));
+  EXPECT_EQ(test::kesif_yokla(kesif_portu()), "OMBD!" + quic + ";MASAUSTU-1;windows");
+  UygulamaAyari ayar;
+  ayar.ad = "Çalışma Odası";
+  ASSERT_TRUE(d.host->uygulama_yaz(ayar));
+  EXPECT_EQ(test::kesif_yokla(kesif_portu()), "OMBD!" + quic + ";Çalışma Odası;windows");
 }
 
 TEST(Dinleyici, DoluPortHataVerirGerisiCalisir) {

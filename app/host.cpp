@@ -84,8 +84,14 @@ void Host::durdur() {
     pano_izleyici_.reset();
     pano_yazici_.reset();
   }
-  kesif.ile([](KesifYuvasi& k) { k.gorev.reset(); });
-  auto uc = uc_nokta_.ile([](auto& u) { return std::exchange(u, nullptr); });
+  kesif.ile([](KesifYuvasi& k) {
+    k.gorev.reset();
+    k.yurutucu.reset();  // no responder starts after this
+  });
+  auto uc = calisma_.ile([](Calisma& c) {
+    c.durdu = true;
+    return std::exchange(c.uc, nullptr);
+  });
   if (uc) uc->kapat(0, "bitti");
   sunucu.ile([](auto& s) { s.reset(); });
 }

@@ -220,7 +220,13 @@ class Host {
   std::unique_ptr<AgIzleyici> ag_izleyici_;
   std::mutex iplikler_;  // guards the three above across baslat and durdur
 
-  ortak::Kilitli<ekran::tasima::UcNoktaPtr> uc_nokta_;  // the listener's endpoint, closed by durdur
+  // The listener's endpoint, closed by durdur. Once `durdu` is set the listener keeps nothing more
+  // in the host, so a listener still starting up ends by itself.
+  struct Calisma {
+    bool durdu = false;
+    ekran::tasima::UcNoktaPtr uc;
+  };
+  ortak::Kilitli<Calisma> calisma_;
   mutable std::once_flag sanal_ekran_soruldu_;
   mutable SanalEkranDurumu sanal_ekran_;
 };

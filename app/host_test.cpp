@@ -22,23 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One discovery probe to 127.0.0.1:port; the answer, or none within 2 s.
-std::optional<std::string> yokla(std::uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  timeval t{2, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::sendto(fd, "OMBD?", 5, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  char b[512];
-  auto n = ::recv(fd, b, sizeof b, 0);
-  ::close(fd);
-  if (n <= 0) return std::nullopt;
-  return std::string(b, static_cast<std::size_t>(n));
-}
-
 // Whether a UDP port on 127.0.0.1 can be bound, that is nobody holds it.
 bool bos_mu(std::uint16_t port) {
   int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -148,7 +131,7 @@ TEST(HostIslemleri, KesifAgGorunurlugunuVeAdiIzler) {
   h->kesif_ayarla();
   auto port = kesif_portu(*h);
   ASSERT_NE(port, 0);
-  EXPECT_EQ(yokla(port), "OMBD!7180;MASAUSTU-1;windows");
+  EXPECT_EQ(test::kesif_yokla(port), "OMBD!7180;MASAUSTU-1;windows");
   h->kesif_ayarla();
   EXPECT_EQ(kesif_portu(*h), port) << "a second call changes nothing";
 
@@ -163,7 +146,7 @@ TEST(HostIslemleri, KesifAgGorunurlugunuVeAdiIzler) {
   ASSERT_TRUE(h->uygulama_yaz(a));
   port = kesif_portu(*h);
   ASSERT_NE(port, 0);
-  EXPECT_EQ(yokla(port), "OMBD!7180;SalonPC;windows");
+  EXPECT_EQ(test::kesif_yokla(port), "OMBD!7180;SalonPC;windows");
 
   a.ag_gorunur = false;
   ASSERT_TRUE(h->uygulama_yaz(a));
@@ -174,7 +157,7 @@ TEST(HostIslemleri, KesifAgGorunurlugunuVeAdiIzler) {
   ASSERT_TRUE(h->uygulama_yaz(a));
   port = kesif_portu(*h);
   ASSERT_NE(port, 0);
-  EXPECT_EQ(yokla(port), "OMBD!7180;SalonPC;windows");
+  EXPECT_EQ(test::kesif_yokla(port), "OMBD!7180;SalonPC;windows");
 }
 
 TEST(HostIslemleri, AgAdi) {

@@ -1,5 +1,9 @@
 #include "app/test/host_duzeni.hpp"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "ortak/dosya.hpp"
@@ -13,6 +17,22 @@ ekran::AcikAnahtar anahtar(std::uint8_t n) {
   ekran::AcikAnahtar a;
   a.fill(n);
   return a;
+}
+
+std::optional<std::string> kesif_yokla(std::uint16_t port) {
+  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  timeval t{2, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::sendto(fd, "OMBD?", 5, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  char b[512];
+  auto n = ::recv(fd, b, sizeof b, 0);
+  ::close(fd);
+  if (n <= 0) return std::nullopt;
+  return std::string(b, static_cast<std::size_t>(n));
 }
 
 std::string anahtar_metni(std::uint8_t n) { return ortak::onaltilik_yaz(anahtar(n)); }

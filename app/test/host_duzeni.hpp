@@ -26,6 +26,9 @@ namespace app::test {
 ekran::AcikAnahtar anahtar(std::uint8_t n);
 std::string anahtar_metni(std::uint8_t n);
 
+// One discovery probe to 127.0.0.1:port; the answer, or none within 2 s.
+std::optional<std::string> kesif_yokla(std::uint16_t port);
+
 // A connection that only records how it was closed.
 class KaydedenBaglanti final : public ekran::tasima::Baglanti {
  public:
