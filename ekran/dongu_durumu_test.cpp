@@ -19,7 +19,7 @@ const ortak::MonotonZaman T0{std::chrono::hours{1}};
 
 }  // namespace
 
-TEST(OturumDongusu, IlkOlcumHemenVeBaslangicHiziyla) {
+TEST(OturumDonguDurumu, IlkOlcumHemenVeBaslangicHiziyla) {
   DonguDurumu d(ekran_hz(60), CihazAyari{}, {60000, 20490}, T0);
   auto t = d.tik(T0);
   EXPECT_EQ(t.kare_sn, 0u);
@@ -28,7 +28,7 @@ TEST(OturumDongusu, IlkOlcumHemenVeBaslangicHiziyla) {
   EXPECT_FALSE(t.yeni_hiz);
 }
 
-TEST(OturumDongusu, KareHiziTamSaniyedenSonraHesaplanir) {
+TEST(OturumDonguDurumu, KareHiziTamSaniyedenSonraHesaplanir) {
   DonguDurumu d(ekran_hz(60), CihazAyari{}, {60000, 20000}, T0);
   auto simdi = T0;
   // 60 packets in four ticks: nothing until a whole second has passed.
@@ -45,13 +45,13 @@ TEST(OturumDongusu, KareHiziTamSaniyedenSonraHesaplanir) {
   }
 }
 
-TEST(OturumDongusu, YetmisBesPaketBirBucukCeyrekSaniyedeAltmis) {
+TEST(OturumDonguDurumu, YetmisBesPaketBirBucukCeyrekSaniyedeAltmis) {
   DonguDurumu d(ekran_hz(60), CihazAyari{}, {60000, 20000}, T0);
   for (int i = 0; i < 75; ++i) d.paket_geldi();
   EXPECT_EQ(d.tik(T0 + 1250ms).kare_sn, 60u);
 }
 
-TEST(OturumDongusu, OnaylarVeTikaniklik) {
+TEST(OturumDonguDurumu, OnaylarVeTikaniklik) {
   struct Satir { std::uint32_t hz, esik; };
   for (auto s : {Satir{60, 15}, Satir{30, 8}, Satir{120, 30}, Satir{0, 8}}) {
     DonguDurumu d(ekran_hz(s.hz), CihazAyari{}, {60000, 20000}, T0);
@@ -72,7 +72,7 @@ TEST(OturumDongusu, OnaylarVeTikaniklik) {
   EXPECT_EQ(d.bekleyen(), 0u);
 }
 
-TEST(OturumDongusu, GeridekiEsHiziDusurur) {
+TEST(OturumDonguDurumu, GeridekiEsHiziDusurur) {
   DonguDurumu d(ekran_hz(30), CihazAyari{}, {60000, 10000}, T0);
   for (int i = 0; i < 5; ++i) d.paket_geldi();  // threshold 4 at 30 Hz
   EXPECT_FALSE(d.tik(T0 + 400ms).yeni_hiz);
@@ -82,7 +82,7 @@ TEST(OturumDongusu, GeridekiEsHiziDusurur) {
   EXPECT_EQ(t.ucusta, 5u);
 }
 
-TEST(OturumDongusu, PilKurali) {
+TEST(OturumDonguDurumu, PilKurali) {
   CihazAyari ayar;
   ayar.pil_tasarrufu = true;
   DonguDurumu d(ekran_hz(60), ayar, {60000, 20000}, T0);

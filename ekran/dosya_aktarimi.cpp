@@ -1,12 +1,17 @@
 #include "ekran/dosya_aktarimi.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <fmt/format.h>
 
+#include "ekran/cerceve.hpp"
+#include "ortak/dosya.hpp"
+#include "ortak/engelleyen.hpp"
 #include "ortak/utf8.hpp"
 
 namespace ekran {
@@ -31,6 +36,72 @@ bool yasak_mi(std::string_view karakter) {
   // U+0080..U+009F
   return karakter.size() == 2 && static_cast<unsigned char>(karakter[0]) == 0xC2 &&
          static_cast<unsigned char>(karakter[1]) <= 0x9F;
+}
+
+// Closes the descriptor it holds; used on the blocking pool only.
+class Tanimlayici {
+ public:
+  explicit Tanimlayici(int fd = -1) : fd_(fd) {}
+  Tanimlayici(Tanimlayici&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  Tanimlayici& operator=(Tanimlayici&& o) noexcept {
+    std::swap(fd_, o.fd_);
+    return *this;
+  }
+  ~Tanimlayici() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd() const { return fd_; }
+  // Closes now and reports what close says (a late write error).
+  ortak::Sonuc<> kapat() {
+    int fd = std::exchange(fd_, -1);
+    if (fd >= 0 && ::close(fd) != 0) return ortak::hata(ortak::sistem_hatasi(errno));
+    return {};
+  }
+
+ private:
+  int fd_;
+};
+
+// Reads up to `tampon.size()` bytes; 0 at the end of the file.
+ortak::Sonuc<std::size_t> oku(int fd, std::span<std::uint8_t> tampon) {
+  for (;;) {
+    auto n = ::read(fd, tampon.data(), tampon.size());
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return ortak::hata(ortak::sistem_hatasi(errno));
+  }
+}
+
+ortak::Sonuc<> hepsini_yaz(int fd, std::span<const std::uint8_t> veri) {
+  while (!veri.empty()) {
+    auto n = ::write(fd, veri.data(), veri.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ortak::hata(ortak::sistem_hatasi(errno));
+    }
+    veri = veri.subspan(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+// The path's last component as text ("" when it has none), invalid bytes replaced.
+std::string son_bilesen(const fs::path& yol) {
+  auto ad = yol.filename();
+  if (ad.empty() && yol.has_relative_path()) ad = yol.parent_path().filename();  // "a/b/" names b
+  if (ad == "." || ad == "..") return {};
+  return ortak::utf8_kayipli(ad.native());
+}
+
+struct AcilanDosya {
+  Tanimlayici fd;
+  std::uint64_t boyut = 0;
+};
+
+ortak::Sonuc<AcilanDosya> okumak_icin_ac(const fs::path& yol) {
+  Tanimlayici fd(::open(yol.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.fd() < 0) return ortak::hata(ortak::sistem_hatasi(errno));
+  struct stat st {};
+  if (::fstat(fd.fd(), &st) != 0) return ortak::hata(ortak::sistem_hatasi(errno));
+  return AcilanDosya{std::move(fd), static_cast<std::uint64_t>(st.st_size)};
 }
 
 }  // namespace
@@ -64,6 +135,109 @@ ortak::Sonuc<YeniDosya> benzersiz_olustur(const fs::path& klasor, std::string_vi
     if (fd >= 0) return YeniDosya{std::move(yol), fd};
     if (errno != EEXIST) return ortak::hata(ortak::sistem_hatasi(errno));
   }
+}
+
+tasima::awaitable<ortak::Sonuc<>> dosya_yolla(const fs::path& yol, tasima::Baglanti& baglanti,
+                                              const ortak::Gonderici<OturumOlayi>& olaylar, const AcikAnahtar& acik) {
+  auto ad = son_bilesen(yol);
+  auto acilan = co_await ortak::engelleyende([&] { return okumak_icin_ac(yol); });
+  if (!acilan) co_return std::unexpected(acilan.error());
+  auto dosya = std::move(acilan->fd);
+  const auto boyut = acilan->boyut;
+  if (boyut > DOSYA_SINIRI) co_return ortak::hata("dosya çok büyük");
+
+  auto akis = co_await baglanti.cift_yonlu_ac();
+  if (!akis) co_return std::unexpected(akis.error());
+  auto baslik = dosya_basligi_kodla(DosyaBasligi{ad.empty() ? std::string("dosya") : ad, boyut});
+  if (auto r = co_await cerceve_govdesi_yaz(*akis->gonder, baslik); !r) co_return r;
+
+  std::vector<std::uint8_t> tampon(DOSYA_PARCASI);
+  std::uint64_t giden = 0;
+  std::uint16_t son_binde = 0;
+  // The file may have grown since its length was read: the header's length is what is sent.
+  while (giden < boyut) {
+    auto parca = std::span(tampon).first(std::min<std::uint64_t>(tampon.size(), boyut - giden));
+    auto n = co_await ortak::engelleyende([&] { return oku(dosya.fd(), parca); });
+    if (!n) co_return std::unexpected(n.error());
+    if (*n == 0) break;
+    if (auto r = co_await akis->gonder->yaz(parca.first(*n)); !r) co_return r;
+    giden += *n;
+    auto binde = static_cast<std::uint16_t>(giden * 1000 / std::max<std::uint64_t>(1, boyut));
+    if (binde / 10 != son_binde / 10) {
+      son_binde = binde;
+      olaylar.gonder_dene(olay::DosyaGidiyor{acik, ad, binde});
+    }
+  }
+  co_await ortak::engelleyende([&] { dosya = Tanimlayici(); });
+  if (auto r = co_await akis->gonder->bitir(); !r) co_return r;
+
+  std::array<std::uint8_t, 1> yanit{};
+  auto r = co_await akis->al->tam_oku(yanit);
+  if (!r || yanit[0] != 1) co_return ortak::hata("karşı taraf dosyayı kaydedemedi");
+  co_return ortak::Sonuc<>{};
+}
+
+tasima::awaitable<void> dosyayi_yolla(fs::path yol, tasima::BaglantiPtr baglanti, ortak::Gonderici<OturumOlayi> olaylar,
+                                      AcikAnahtar acik) {
+  auto r = co_await dosya_yolla(yol, *baglanti, olaylar, acik);
+  olaylar.gonder_dene(olay::DosyaGitti{acik, son_bilesen(yol), r ? std::nullopt : std::optional(r.error().mesaj)});
+}
+
+tasima::awaitable<ortak::Sonuc<fs::path>> dosya_al(tasima::CiftYonluAkis& akis, const fs::path& klasor) {
+  auto govde = co_await cerceve_govdesi_oku(*akis.al);
+  if (!govde) co_return std::unexpected(govde.error());
+  auto baslik = dosya_basligi_coz(*govde);
+  if (!baslik) co_return std::unexpected(baslik.error());
+  if (baslik->boyut > DOSYA_SINIRI) co_return ortak::hata("dosya çok büyük");
+
+  auto ad = guvenli_dosya_adi(baslik->ad);
+  auto yeni = co_await ortak::engelleyende([&]() -> ortak::Sonuc<YeniDosya> {
+    if (auto r = ortak::klasor_olustur(klasor); !r) return std::unexpected(r.error());
+    return benzersiz_olustur(klasor, ad);
+  });
+  if (!yeni) co_return std::unexpected(yeni.error());
+  Tanimlayici dosya(yeni->fd);
+  const auto yol = yeni->yol;
+
+  auto kopyala = [&]() -> tasima::awaitable<ortak::Sonuc<>> {
+    std::vector<std::uint8_t> tampon(DOSYA_PARCASI);
+    for (auto kalan = baslik->boyut; kalan > 0;) {
+      auto parca = std::span(tampon).first(std::min<std::uint64_t>(kalan, tampon.size()));
+      auto n = co_await akis.al->oku(parca);
+      if (!n) co_return std::unexpected(n.error());
+      if (*n == 0) co_return ortak::hata("dosya yarım kaldı");
+      auto yazildi = co_await ortak::engelleyende([&] { return hepsini_yaz(dosya.fd(), parca.first(*n)); });
+      if (!yazildi) co_return yazildi;
+      kalan -= *n;
+    }
+    co_return co_await ortak::engelleyende([&] { return dosya.kapat(); });
+  };
+  if (auto r = co_await kopyala(); !r) {
+    co_await ortak::engelleyende([&] {
+      dosya = Tanimlayici();
+      std::error_code ec;
+      fs::remove(yol, ec);
+    });
+    co_return std::unexpected(r.error());
+  }
+
+  static constexpr std::array<std::uint8_t, 1> TAMAM{1};
+  if (auto r = co_await akis.gonder->yaz(TAMAM); !r) co_return std::unexpected(r.error());
+  co_await akis.gonder->bitir();
+  co_return yol;
+}
+
+tasima::awaitable<void> dosyayi_al(tasima::CiftYonluAkis akis, fs::path klasor, ortak::Gonderici<OturumOlayi> olaylar,
+                                   AcikAnahtar acik) {
+  auto r = co_await dosya_al(akis, klasor);
+  if (r) {
+    olaylar.gonder_dene(olay::DosyaGeldi{acik, std::move(*r)});
+    co_return;
+  }
+  // The sender learns only from the missing answer; do not leave it waiting for the connection's end.
+  akis.gonder->sifirla(0);
+  akis.al->durdur(0);
+  std::fprintf(stderr, "dosya alınamadı: %s\n", r.error().mesaj.c_str());
 }
 
 }  // namespace ekran

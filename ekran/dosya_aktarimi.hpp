@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "ekran/oturum_ortami.hpp"
+#include "ekran/tasima/baglanti.hpp"
 #include "ortak/hata.hpp"
 
 namespace ekran {
@@ -24,5 +26,24 @@ struct YeniDosya {
   int fd = -1;  // owned by the caller
 };
 ortak::Sonuc<YeniDosya> benzersiz_olustur(const std::filesystem::path& klasor, std::string_view ad);
+
+// Sends the local file `yol` on a new stream of the connection: DosyaGidiyor at each whole percent,
+// then DosyaGitti with the error text when it failed. Sends at most the length announced in the
+// header. A task of the session; runs to its end by itself.
+tasima::awaitable<void> dosyayi_yolla(std::filesystem::path yol, tasima::BaglantiPtr baglanti,
+                                      ortak::Gonderici<OturumOlayi> olaylar, AcikAnahtar acik);
+
+// Saves the file that the peer sends on `akis` under a cleaned, unique name in `klasor` (created
+// when missing), answers 0x01 and sends DosyaGeldi. A failure leaves no partial file, sends no
+// answer and no event, resets the stream and prints one line "dosya alınamadı: {}".
+tasima::awaitable<void> dosyayi_al(tasima::CiftYonluAkis akis, std::filesystem::path klasor,
+                                   ortak::Gonderici<OturumOlayi> olaylar, AcikAnahtar acik);
+
+// The steps of the two tasks with their results, for the tasks above and for tests: the receiver's
+// saved path or error, and the sender's error.
+tasima::awaitable<ortak::Sonuc<std::filesystem::path>> dosya_al(tasima::CiftYonluAkis& akis,
+                                                                 const std::filesystem::path& klasor);
+tasima::awaitable<ortak::Sonuc<>> dosya_yolla(const std::filesystem::path& yol, tasima::Baglanti& baglanti,
+                                              const ortak::Gonderici<OturumOlayi>& olaylar, const AcikAnahtar& acik);
 
 }  // namespace ekran

@@ -100,7 +100,11 @@ TEST(OturumKanali, SonGondericiGidinceKalanlarAlinirSonraKapanir) {
     }
     { auto biten = std::move(g); }
     std::vector<int> alinan;
-    while (auto d = co_await a.al()) alinan.push_back(*d);
+    for (;;) {
+      auto d = co_await a.al();
+      if (!d) break;
+      alinan.push_back(*d);
+    }
     co_return alinan;
   });
   ASSERT_EQ(sonuc.size(), 300u);

@@ -114,7 +114,8 @@ class TekSeferlikAlici {
         kalan = *son - std::chrono::steady_clock::now();
         if (*kalan <= std::chrono::nanoseconds::zero()) co_return std::unexpected(TekSeferlikHatasi::ZamanAsimi);
       }
-      if (!co_await d_->isaret.bekle(kalan)) co_return std::unexpected(TekSeferlikHatasi::ZamanAsimi);
+      bool isaretlendi = co_await d_->isaret.bekle(kalan);
+      if (!isaretlendi) co_return std::unexpected(TekSeferlikHatasi::ZamanAsimi);
     }
   }
 

@@ -1,5 +1,6 @@
 #include "ekran/test/sahte_kaynak.hpp"
 
+#include <stdexcept>
 #include <thread>
 
 #include "ortak/saat.hpp"
@@ -118,10 +119,12 @@ class SahteKareKaynagi final : public KareKaynagi {
 
 class SahteEnjektor final : public GirdiEnjektoru {
  public:
-  SahteEnjektor(std::optional<GirdiYanitiDegeri> yanit, std::shared_ptr<SahteKayit> kayit)
-      : yanit_(yanit), kayit_(std::move(kayit)) {}
+  SahteEnjektor(std::optional<GirdiYanitiDegeri> yanit, std::optional<std::string> istisna,
+                std::shared_ptr<SahteKayit> kayit)
+      : yanit_(yanit), istisna_(std::move(istisna)), kayit_(std::move(kayit)) {}
 
   std::optional<GirdiYanitiDegeri> uygula(const Girdi& girdi) override {
+    if (istisna_) throw std::runtime_error(*istisna_);
     {
       std::lock_guard k(kayit_->kilit);
       kayit_->girdiler.push_back(girdi);
@@ -132,6 +135,7 @@ class SahteEnjektor final : public GirdiEnjektoru {
 
  private:
   std::optional<GirdiYanitiDegeri> yanit_;
+  std::optional<std::string> istisna_;
   std::shared_ptr<SahteKayit> kayit_;
 };
 
@@ -151,7 +155,7 @@ ortak::Sonuc<KaynakCifti> SahteFabrika::olustur(const EkranAyari& ekran, const C
   kayit_->degisti.notify_all();
   if (ayar_.fabrika_hatasi) return ortak::hata(*ayar_.fabrika_hatasi);
   return KaynakCifti{std::make_unique<SahteKareKaynagi>(ayar_, ekran.codec, baslangic_kbit, kayit_),
-                     std::make_unique<SahteEnjektor>(ayar_.girdi_yaniti, kayit_)};
+                     std::make_unique<SahteEnjektor>(ayar_.girdi_yaniti, ayar_.girdi_istisnasi, kayit_)};
 }
 
 }  // namespace ekran::test

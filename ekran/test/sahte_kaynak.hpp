@@ -55,6 +55,7 @@ struct SahteAyar {
   std::optional<std::string> fabrika_hatasi;        // the factory fails with this text
   std::optional<GirdiYanitiDegeri> girdi_yaniti;     // what the injector answers
   std::optional<std::uint32_t> paket_boyu;           // fixed size instead of bitrate ÷ frame rate
+  std::optional<std::string> girdi_istisnasi;        // the injector throws this
 };
 
 // The bytes of packet `sira`: start codes and NAL headers of the codec, then a filler that a peer

@@ -1,0 +1,209 @@
+#include "ekran/el_sikisma.hpp"
+
+#include <fmt/format.h>
+
+#include "ekran/akis.hpp"
+#include "ekran/cerceve.hpp"
+#include "ekran/hiz.hpp"
+#include "ekran/kimlik.hpp"
+#include "ekran/oturum.hpp"
+#include "ekran/taninan_deposu.hpp"
+#include "ortak/engelleyen.hpp"
+#include "ortak/zaman_siniri.hpp"
+
+namespace ekran {
+
+namespace {
+
+using ortak::Sonuc;
+
+constexpr std::uint32_t EN_AZ_GENISLIK = 640;
+constexpr std::uint32_t EN_AZ_YUKSEKLIK = 480;
+
+// One frame of the control stream within the handshake's time limit. A read that times out goes on
+// by itself until the connection closes, so it shares the stream.
+tasima::awaitable<Sonuc<Mesaj>> sinirli_oku(std::shared_ptr<tasima::AlAkisi> al, std::chrono::nanoseconds sure) {
+  auto is = [al] { return cerceve_oku(*al); };
+  auto r = co_await ortak::sure_sinirli(std::move(is), sure);
+  if (!r) co_return ortak::hata(ortak::ZAMAN_ASIMI_METNI);
+  co_return std::move(*r);
+}
+
+// Gives the frame source and injector back on the pool: releasing them disables the virtual display.
+tasima::awaitable<void> birak(KaynakCifti cift) {
+  auto is = [c = std::move(cift)]() mutable { c = {}; };
+  co_await ortak::engelleyende(std::move(is));
+}
+
+}  // namespace
+
+tasima::awaitable<Sonuc<>> reddet(tasima::BaglantiPtr baglanti, tasima::GonderAkisi& gonder, std::string metin,
+                                  std::chrono::nanoseconds bekleme) {
+  const Mesaj karar = mesaj::Karar{false, std::move(metin), std::nullopt};
+  if (auto r = co_await cerceve_yaz(gonder, karar); !r) co_return r;
+  (void)co_await gonder.bitir();
+  auto kapanis = [baglanti] { return baglanti->kapanis(); };
+  co_await ortak::sure_sinirli(std::move(kapanis), bekleme);
+  co_return Sonuc<>{};
+}
+
+// Step 10 for a device that is not known: pairing code, the user's approval, and the device added
+// to the store. A known device passes at once.
+static tasima::awaitable<Sonuc<>> eslestir(const OturumOrtami& ortam, tasima::BaglantiPtr baglanti,
+                                           tasima::GonderAkisi& gonder, const KanalBagi& bag, const std::string& tablet_adi, const AcikAnahtar& tablet_acik,
+                                    const TabletBilgisi& bilgi) {
+  const auto& sure = ortam.sureler;
+  bool taniniyor = ortam.taninanlar->ile([&](const TaninanDeposu& d) { return d.taniniyor_mu(tablet_acik); });
+  if (taniniyor) co_return Sonuc<>{};
+  if (!ortam.eslesme_acik->load()) {
+    auto r = co_await reddet(
+        baglanti, gonder,
+        "bu bilgisayar şu an yeni cihaz kabul etmiyor: bilgisayarda Ravez Oduvavi'de \"Cihaz Ekle\"yi açın",
+        sure.reddet_kapanis);
+    if (!r) co_return r;
+    co_return ortak::hata("tanınmayan cihaz reddedildi (Cihaz Ekle kapalı)");
+  }
+  auto kod = eslesme_kodu(ortam.kimlik->acik(), tablet_acik, bag);
+  const Mesaj kod_mesaji = mesaj::EslesmeKodu{kod, ESLESME_SURESI};
+  if (auto r = co_await cerceve_yaz(gonder, kod_mesaji); !r) co_return r;
+
+  auto [cevap_g, cevap_a] = ortak::tek_seferlik<bool>();
+  OnayIstegi istek{
+      .ad = tablet_adi,
+      .kod = kod,
+      .tur = bilgi.tur,
+      .ekran = {bilgi.genislik, bilgi.yukseklik, bilgi.hz},
+      .adres = baglanti->uzak_adres().address(),
+      .bekleme = sure.onay,
+      .cevap = std::move(cevap_g),
+  };
+  bool soruldu = co_await ortam.onay_gonderici.gonder(std::move(istek));
+  if (!soruldu) co_return ortak::hata("onay soracak arayüz yok");
+  // Only true within the time accepts; false, a dropped request and silence refuse alike.
+  auto cevap = co_await cevap_a.al(sure.onay);
+  if (!cevap || !*cevap) {
+    auto r = co_await reddet(baglanti, gonder, "bilgisayarda onaylanmadı", sure.reddet_kapanis);
+    if (!r) co_return r;
+    co_return ortak::hata("onaylanmadı");
+  }
+  auto eklendi = ortam.taninanlar->ile([&](TaninanDeposu& d) { return d.ekle(tablet_adi, tablet_acik); });
+  if (!eklendi) co_return eklendi;
+  // One approval admits one device.
+  ortam.eslesme_acik->store(false);
+  co_return Sonuc<>{};
+}
+
+tasima::awaitable<Sonuc<>> oturum_calistir(const OturumOrtami& ortam, PaylasilanFabrika& fabrika,
+                                           tasima::BaglantiPtr baglanti, std::string ad,
+                                           std::optional<AcikAnahtar>& acik_yuvasi) {
+  const auto& sure = ortam.sureler;
+
+  // 1. The control stream is the first bidirectional stream the peer opens.
+  auto kabul = [baglanti] { return baglanti->cift_yonlu_kabul(); };
+  auto kontrol = co_await ortak::sure_sinirli(std::move(kabul), sure.kontrol_akisi);
+  if (!kontrol) co_return ortak::hata(ortak::ZAMAN_ASIMI_METNI);
+  if (!*kontrol) co_return std::unexpected((*kontrol).error());
+  std::unique_ptr<tasima::GonderAkisi> gonder = std::move((*kontrol)->gonder);
+  std::shared_ptr<tasima::AlAkisi> al = std::move((*kontrol)->al);
+
+  // 2.
+  const KanalBagi bag = baglanti->kanal_bagi();
+
+  // 3. Hello.
+  auto m = co_await sinirli_oku(al, sure.kontrol_akisi);
+  if (!m) co_return std::unexpected(m.error());
+  auto* merhaba = std::get_if<mesaj::Merhaba>(&*m);
+  if (!merhaba) co_return ortak::hata("ilk mesaj Merhaba değil");
+  const std::string tablet_adi = merhaba->ad;
+  const AcikAnahtar tablet_acik = merhaba->acik;
+  const auto surum = merhaba->surum;
+
+  // 4, 5.
+  const Mesaj bizim_merhaba = mesaj::Merhaba{ad, ortam.kimlik->acik(), PROTOKOL_SURUMU};
+  if (auto r = co_await cerceve_yaz(*gonder, bizim_merhaba); !r) co_return r;
+  if (surum != PROTOKOL_SURUMU) {
+    auto yer = surum < PROTOKOL_SURUMU ? "tabletteki" : "bilgisayardaki";
+    auto r = co_await reddet(baglanti, *gonder, fmt::format("sürüm uyuşmuyor: {} Ravez Oduvavi'i güncelleyin", yer),
+                             sure.reddet_kapanis);
+    if (!r) co_return r;
+    co_return ortak::hata(fmt::format("sürüm uyuşmuyor ({})", surum));
+  }
+
+  // 6, 7. Our signature goes first; the peer's must be over the same binding.
+  const Mesaj bizim_imza = mesaj::Imza{imzala(*ortam.kimlik, ROL_HOST, bag)};
+  if (auto r = co_await cerceve_yaz(*gonder, bizim_imza); !r) co_return r;
+  m = co_await sinirli_oku(al, sure.kontrol_akisi);
+  if (!m) co_return std::unexpected(m.error());
+  auto* imza = std::get_if<mesaj::Imza>(&*m);
+  if (!imza) co_return ortak::hata("imza bekleniyordu");
+  if (!imza_dogrula(tablet_acik, ROL_TABLET, bag, imza->imza)) co_return ortak::hata("tabletin imzası geçersiz");
+
+  // 8.
+  m = co_await sinirli_oku(al, sure.kontrol_akisi);
+  if (!m) co_return std::unexpected(m.error());
+  auto* tb = std::get_if<mesaj::TabletBilgisi>(&*m);
+  if (!tb) co_return ortak::hata("tablet bilgisi bekleniyordu");
+  const TabletBilgisi bilgi = tb->bilgi;
+  if (bilgi.kodekler.empty() || bilgi.genislik < EN_AZ_GENISLIK || bilgi.yukseklik < EN_AZ_YUKSEKLIK)
+    co_return ortak::hata("tablet bilgisi geçersiz");
+
+  // 9, 10.
+  if (auto r = co_await eslestir(ortam, baglanti, *gonder, bag, tablet_adi, tablet_acik, bilgi); !r) co_return r;
+
+  // 11, 12. Stream parameters.
+  const CihazAyari ayar = ortam.taninanlar->ile([&](const TaninanDeposu& d) { return d.ayar_al(tablet_acik); });
+  auto [akis_sayisi, butce] = akis_payi(ortam.en_cok_akis, ortam.piksel_butcesi, bilgi.akis_sayisi);
+  auto istenen = kaliteyi_uygula(cihaz_ayarini_uygula(bilgi, ayar), ayar.kalite);
+  const EkranAyari ekran = oturum_ayarini_uygula(akis_parametreleri(istenen, butce, akis_sayisi), ayar);
+  const HizSinirlari sinirlar = hiz_sinirlari(ekran, ayar.kalite, ortam.en_cok_kbit);
+
+  // 13. The frame source, one session at a time, on the pool.
+  Sonuc<KaynakCifti> cift = ortak::hata("kare kaynağı kurulamadı");
+  try {
+    auto kur = [&] {
+      return fabrika.ile([&](const std::shared_ptr<KaynakFabrikasi>& f) { return f->olustur(ekran, ayar, sinirlar.baslangic); });
+    };
+    cift = co_await ortak::engelleyende(kur);
+  } catch (const std::exception& e) {
+    co_return ortak::hata(e.what());
+  }
+  if (!cift) {
+    auto r = co_await reddet(baglanti, *gonder, fmt::format("sanal ekran kurulamadı: {}", cift.error().mesaj),
+                             sure.reddet_kapanis);
+    if (!r) co_return r;
+    co_return std::unexpected(cift.error());
+  }
+
+  // 14.
+  const Mesaj kabul_karari = mesaj::Karar{true, std::nullopt, ekran};
+  if (auto r = co_await cerceve_yaz(*gonder, kabul_karari); !r) {
+    co_await birak(std::move(*cift));
+    co_return r;
+  }
+
+  // 15. The last use is a record only; its failure does not stop the session.
+  ortam.taninanlar->ile([&](TaninanDeposu& d) {
+    (void)d.son_durumu_yaz(tablet_acik, bilgi.tur, SonKip{ekran.genislik, ekran.yukseklik, ekran.hz},
+                           Panel{bilgi.genislik, bilgi.yukseklik, bilgi.hz, bilgi.dpi});
+  });
+
+  // 16–18.
+  ortam.baglantilar->ile([&](std::vector<BagliOturum>& v) { v.push_back({tablet_acik, baglanti}); });
+  ortam.olay_gonderici.gonder_dene(olay::Baglandi{tablet_adi, tablet_acik, ekran});
+  acik_yuvasi = tablet_acik;
+
+  // 19.
+  DonguBaslangici baslangic{
+      .baglanti = std::move(baglanti),
+      .gonder = std::move(gonder),
+      .al = std::move(al),
+      .acik = tablet_acik,
+      .ekran = ekran,
+      .ayar = ayar,
+      .sinirlar = sinirlar,
+      .cift = std::move(*cift),
+  };
+  co_return co_await oturum_dongusu(ortam, std::move(baslangic));
+}
+
+}  // namespace ekran

@@ -1,0 +1,119 @@
+#include "ekran/sunucu.hpp"
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include "ortak/zaman_siniri.hpp"
+
+namespace ekran {
+
+namespace {
+
+constexpr std::string_view MESGUL = "meşgul: başka bir tablet bağlı";
+
+// Holds one place of the tablet limit; when the session ends, however it ends, its entries leave
+// the live list and the place is given back.
+class CanliOturum {
+ public:
+  CanliOturum(Sunucu& sunucu, const tasima::BaglantiPtr& baglanti) : sunucu_(sunucu), baglanti_(baglanti.get()) {}
+  CanliOturum(const CanliOturum&) = delete;
+  CanliOturum& operator=(const CanliOturum&) = delete;
+  ~CanliOturum() { birak(); }
+
+  void birak() {
+    if (!baglanti_) return;
+    sunucu_.ortam.baglantilar->ile([&](std::vector<BagliOturum>& v) {
+      std::erase_if(v, [&](const BagliOturum& b) { return b.baglanti.get() == baglanti_; });
+    });
+    sunucu_.aktif.fetch_sub(1);
+    baglanti_ = nullptr;
+  }
+
+ private:
+  Sunucu& sunucu_;
+  const tasima::Baglanti* baglanti_;
+};
+
+tasima::awaitable<void> uyu(std::chrono::nanoseconds sure) {
+  asio::steady_timer t(co_await asio::this_coro::executor, sure);
+  co_await t.async_wait(asio::use_awaitable);
+}
+
+}  // namespace
+
+Sunucu::Sunucu(OturumOrtami o, std::shared_ptr<KaynakFabrikasi> f)
+    : ortam(std::move(o)), fabrika(std::move(f)), ad_(ortam.ad) {}
+
+std::shared_ptr<Sunucu> Sunucu::yeni(OturumOrtami ortam, std::shared_ptr<KaynakFabrikasi> fabrika) {
+  return std::make_shared<Sunucu>(std::move(ortam), std::move(fabrika));
+}
+
+void Sunucu::ad_degistir(std::string ad) {
+  ad_.ile([&](std::string& a) { a = std::move(ad); });
+}
+
+std::string Sunucu::ad() const {
+  return ad_.ile([](const std::string& a) { return a; });
+}
+
+tasima::awaitable<void> baglanti_kabul(SunucuPtr sunucu, tasima::UcNoktaPtr uc_nokta, bool kablo) {
+  auto son_baglanti = std::make_shared<SonBaglanti>();
+  auto ex = co_await asio::this_coro::executor;
+  for (;;) {
+    auto baglanti = co_await uc_nokta->kabul();
+    if (!baglanti) co_return;
+    asio::co_spawn(asio::make_strand(ex), oturum_gorevi(std::move(baglanti), son_baglanti, sunucu, kablo),
+                   asio::detached);
+  }
+}
+
+tasima::awaitable<void> oturum_gorevi(tasima::BaglantiPtr baglanti, std::shared_ptr<SonBaglanti> son_baglanti,
+                                      SunucuPtr sunucu, bool kablo) {
+  const auto& ortam = sunucu->ortam;
+
+  // 2. A reconnect over the same cable replaces the previous connection and gives its session a
+  // moment to end.
+  if (kablo) {
+    auto eski = son_baglanti->ile([&](tasima::BaglantiPtr& s) { return std::exchange(s, baglanti); });
+    if (eski) {
+      eski->kapat(0, "yeniden baglandi");
+      for (unsigned i = 0; i < YENIDEN_BAGLANTI_ADIMLARI; ++i) {
+        if (sunucu->aktif.load() < ortam.tablet_siniri()) break;
+        co_await uyu(ortam.sureler.yeniden_baglanti_adimi);
+      }
+    }
+  }
+
+  // 3. One atomic add decides: two connections arriving together never both pass a limit of 1.
+  if (sunucu->aktif.fetch_add(1) >= ortam.tablet_siniri()) {
+    sunucu->aktif.fetch_sub(1);
+    auto kabul = [baglanti] { return baglanti->cift_yonlu_kabul(); };
+    auto kontrol = co_await ortak::sure_sinirli(std::move(kabul), ortam.sureler.kontrol_akisi);
+    if (!kontrol || !*kontrol) co_return;
+    (void)co_await reddet(baglanti, *(*kontrol)->gonder, std::string(MESGUL), ortam.sureler.reddet_kapanis);
+    co_return;
+  }
+  CanliOturum canli(*sunucu, baglanti);
+
+  // 4, 5. An exception inside the session becomes its reason like any error.
+  std::optional<AcikAnahtar> acik;
+  ortak::Sonuc<> sonuc;
+  try {
+    sonuc = co_await oturum_calistir(ortam, sunucu->fabrika, baglanti, sunucu->ad(), acik);
+  } catch (const std::exception& e) {
+    sonuc = ortak::hata(e.what());
+  } catch (...) {
+    sonuc = ortak::hata("beklenmeyen hata");
+  }
+
+  // 6–10.
+  canli.birak();
+  ortam.olay_gonderici.gonder_dene(olay::Koptu{acik, sonuc ? std::string("bitti") : sonuc.error().mesaj});
+  baglanti->kapat(0, "bitti");
+}
+
+}  // namespace ekran

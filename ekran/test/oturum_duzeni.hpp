@@ -1,0 +1,86 @@
+#pragma once
+// A session server for tests: an in-memory endpoint, the scripted frame source, a known-device
+// store in a temporary folder, the host's approval and event receivers, short waits, and a runtime
+// of four threads. Tablets connect with `tablet_bagla` and play their side with TestTableti.
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <asio/co_spawn.hpp>
+#include <asio/thread_pool.hpp>
+#include <asio/use_future.hpp>
+
+#include "ekran/kimlik.hpp"
+#include "ekran/oturum_ortami.hpp"
+#include "ekran/sunucu.hpp"
+#include "ekran/test/bellek_baglanti.hpp"
+#include "ekran/test/sahte_kaynak.hpp"
+#include "ekran/test/tablet.hpp"
+#include "ortak/saat.hpp"
+
+namespace ekran::test {
+
+struct DuzenAyari {
+  SahteAyar kaynak;
+  bool kablo = false;
+  bool eslesme_acik = false;
+  bool sahte_saat = false;  // the loop's clock moves only with `saat.ilerlet`
+  OturumSureleri sureler{
+      .kontrol_akisi = std::chrono::seconds{5},
+      .onay = std::chrono::seconds{10},
+      .reddet_kapanis = std::chrono::milliseconds{100},
+      .olcum = std::chrono::milliseconds{20},
+      .yeniden_baglanti_adimi = std::chrono::milliseconds{50},
+  };
+};
+
+class OturumDuzeni {
+ public:
+  explicit OturumDuzeni(DuzenAyari ayar = {});
+  // Closes the endpoint and waits until every task of every session has ended.
+  ~OturumDuzeni();
+
+  // Runs `is` on the runtime and waits for its value.
+  template <class T>
+  T calistir(tasima::awaitable<T> is) {
+    return asio::co_spawn(havuz, std::move(is), asio::use_future).get();
+  }
+
+  // A new connection to the endpoint, played by a tablet with this identity.
+  tasima::awaitable<TestTableti> tablet_bagla(Kimlik kimlik, std::string ad = "Test Tableti");
+  // Puts the device in the known-device store.
+  void tani(const Kimlik& kimlik, std::string ad = "Test Tableti");
+
+  // The next event of kind E within 10 s, skipping the others (measurements above all).
+  template <class E>
+  tasima::awaitable<E> olay_bekle();
+  // Every event up to and including the next Koptu, measurements left out.
+  tasima::awaitable<std::vector<OturumOlayi>> koptuya_kadar();
+
+  asio::thread_pool havuz{4};
+  std::filesystem::path klasor;  // removed with the fixture
+  std::filesystem::path indirilenler;
+  ortak::SahteSaat saat;
+  std::shared_ptr<const Kimlik> kimlik;
+  TaninanlarPtr taninanlar;
+  std::shared_ptr<std::atomic<bool>> eslesme_acik;
+  std::optional<ortak::Alici<OnayIstegi>> onaylar;
+  std::optional<ortak::Alici<OturumOlayi>> olaylar;
+  std::shared_ptr<SahteFabrika> fabrika;
+  std::shared_ptr<SahteKayit> kayit;
+  SunucuPtr sunucu;
+  std::shared_ptr<BellekUcNokta> uc;
+};
+
+template <class E>
+tasima::awaitable<E> OturumDuzeni::olay_bekle() {
+  for (;;) {
+    auto o = co_await olaylar->al(std::chrono::seconds{10});
+    if (!o) throw std::runtime_error("olay gelmedi");
+    if (auto* e = std::get_if<E>(&*o)) co_return std::move(*e);
+  }
+}
+
+}  // namespace ekran::test
