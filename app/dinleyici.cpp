@@ -8,8 +8,10 @@
 #include "app/host.hpp"
 #include "app/olay_dongusu.hpp"
 #include "app/onay.hpp"
+#include "ekran-usb/kablo.hpp"
 #include "ekran/etiketler.hpp"
 #include "ekran/kimlik.hpp"
+#include "ekran/sunucu.hpp"
 #include "ekran/tasima/tls.hpp"
 #include "ekran/tasima/uc_nokta.hpp"
 
@@ -70,16 +72,33 @@ asio::awaitable<void> dinleyici_gorevi(std::shared_ptr<Host> host, std::function
                  asio::detached);
   asio::co_spawn(yurutucu, olay_dongusu(std::move(olay_alici), host, durum_bildir), asio::detached);
 
-  // Until the session server is built here, incoming connections are closed at once.
-  (void)onay_gonderici;
-  (void)olay_gonderici;
-  for (auto ag_uc = std::move(*uc);;) {
-    auto baglanti = co_await ag_uc->kabul();
-    if (!baglanti) break;
-    baglanti->kapat(0, "bitti");
-  }
+  auto fabrika = host->ayar_.fabrika();
+  auto ortam = ekran::OturumOrtami::yeni(host->gorunen_ad(), std::make_shared<const ekran::Kimlik>(std::move(*kimlik)),
+                                         host->taninanlar, std::move(onay_gonderici), std::move(olay_gonderici),
+                                         EN_COK_KBIT, PIKSEL_BUTCESI, EN_COK_AKIS, host->eslesme_acik);
+  ortam.baglantilar = host->baglantilar;
+  ortam.en_cok_tablet = host->en_cok_tablet;
+  ortam.yayin = host->yayin;
+  if (host->ayar_.oturum_sureleri) ortam.sureler = *host->ayar_.oturum_sureleri;
+  if (host->ayar_.indirme_klasoru) ortam.indirme_klasoru = *host->ayar_.indirme_klasoru;
+  auto sunucu = ekran::Sunucu::yeni(std::move(ortam), std::move(fabrika));
+  // Kept only while the host runs, so that stopping it lets the server and its channels go.
+  durdu = host->calisma_.ile([&](Host::Calisma& c) {
+    if (!c.durdu) host->sunucu.ile([&](auto& s) { s = sunucu; });
+    return c.durdu;
+  });
+  if (durdu) co_return;
+
+  ekran::kablo_gorevlerini_baslat(sunucu, durum_bildir);
+
+  auto ag_uc = std::move(*uc);
+  co_await ekran::baglanti_kabul(std::move(sunucu), std::move(ag_uc), false);
 }
 
-void Host::sunucuyu_adlandir(const std::string& ad) { (void)ad; }
+void Host::sunucuyu_adlandir(const std::string& ad) {
+  sunucu.ile([&](auto& s) {
+    if (s) s->ad_degistir(ad);
+  });
+}
 
 }  // namespace app

@@ -5,7 +5,7 @@
 //
 // Each part that changes after creation sits behind a lock of its own, held only to copy or
 // update. Where two are held at once they are taken in this order: `baglilar`, `kullanim`, the
-// known-device store, `uygulama`; `kesif` before `uygulama`.
+// known-device store, `uygulama`; `kesif` before `uygulama`; the listener's state before `sunucu`.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>

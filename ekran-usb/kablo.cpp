@@ -7,4 +7,9 @@ ortak::Kilitli<IpadKablo>& ipad_kablo() {
   return deger;
 }
 
+void kablo_gorevlerini_baslat(SunucuPtr sunucu, std::function<void()> durum_bildir) {
+  (void)sunucu;
+  (void)durum_bildir;
+}
+
 }  // namespace ekran
