@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "ekran/dosya_aktarimi.hpp"
 #include "ekran/oturum_ortami.hpp"
+#include "ekran/test/oturum_duzeni.hpp"
 
 using namespace ekran;
 namespace fs = std::filesystem;
@@ -116,4 +118,187 @@ TEST(DosyaAktarimi, IndirmeKlasoru) {
   EXPECT_EQ(indirme_klasoru(), gecici.yol);
   ::unsetenv("USERPROFILE");
   EXPECT_EQ(indirme_klasoru(), gecici.yol);
+}
+
+// ---- Transfers inside a session, over both transports ----
+
+namespace {
+
+using ekran::test::OturumDuzeni;
+using ekran::test::Tasima;
+using ekran::test::TestTableti;
+using tasima::awaitable;
+using namespace std::chrono_literals;
+
+
+
+std::vector<std::uint8_t> baytlar(std::string_view s) { return {s.begin(), s.end()}; }
+
+std::string oku(const fs::path& yol) {
+  std::ifstream f(yol, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// Every entry under `kok`, as paths relative to it.
+std::vector<std::string> icerik(const fs::path& kok) {
+  std::vector<std::string> v;
+  for (auto& e : fs::recursive_directory_iterator(kok)) v.push_back(fs::relative(e.path(), kok).string());
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+}  // namespace
+
+class DosyaOturumda : public testing::TestWithParam<Tasima> {};
+INSTANTIATE_TEST_SUITE_P(, DosyaOturumda, testing::Values(Tasima::Bellek, Tasima::Quic), ekran::test::tasima_adi);
+
+TEST_P(DosyaOturumda, TablettenGelenGuvenliVeBenzersizAdlaKaydedilir) {
+  OturumDuzeni d({.tasima = GetParam()});
+  auto tk = kimlik_uret();
+  d.tani(tk);
+  struct Satir { std::string ad, kayit; };
+  const std::vector<Satir> tablo{
+      {"../../x.txt", "x.txt"},
+      {"../../x.txt", "x (2).txt"},
+      {"C:\\Users\\a\\rapor.pdf", "rapor.pdf"},
+      {"", "dosya"},
+      {".", "dosya (2)"},
+      {"../..", "dosya (3)"},
+      {std::string(1000, 'u'), std::string(200, 'u')},
+      {"a\x01" "b\x1b" "c:d.txt", "abcd.txt"},
+  };
+  d.calistir([&]() -> awaitable<void> {
+    auto t = co_await d.kabul_edilmis(tk);
+    for (auto& s : tablo) {
+      auto yanit = co_await t.dosya_gonder(s.ad, baytlar("içerik " + s.kayit));
+      EXPECT_TRUE(yanit && *yanit) << s.ad;
+      auto geldi = co_await d.olay_bekle<olay::DosyaGeldi>();
+      EXPECT_EQ(geldi.acik, tk.acik());
+      EXPECT_EQ(geldi.yol, d.indirilenler / s.kayit);
+      EXPECT_EQ(oku(geldi.yol), "içerik " + s.kayit);
+    }
+    // An empty file is a file too.
+    auto bos = co_await t.dosya_gonder("bos.bin", {});
+    EXPECT_TRUE(bos && *bos);
+    auto bos_geldi = co_await d.olay_bekle<olay::DosyaGeldi>();
+    EXPECT_EQ(fs::file_size(bos_geldi.yol), 0u);
+    co_await t.ayril();
+    co_await d.olay_bekle<olay::Koptu>();
+  }());
+  // Nothing was written outside the downloads folder.
+  auto hepsi = icerik(d.klasor);
+  std::vector<std::string> beklenen{"indirilenler", "indirilenler/bos.bin", "taninanlar.json"};
+  for (auto& s : tablo) beklenen.push_back("indirilenler/" + s.kayit);
+  std::sort(beklenen.begin(), beklenen.end());
+  EXPECT_EQ(hepsi, beklenen);
+}
+
+TEST_P(DosyaOturumda, KaydedilemeyenDosyadanIzKalmaz) {
+  OturumDuzeni d({.tasima = GetParam()});
+  auto tk = kimlik_uret();
+  d.tani(tk);
+  d.calistir([&]() -> awaitable<void> {
+    auto t = co_await d.kabul_edilmis(tk);
+    // A header over 4 GiB, and a file that ends halfway: no answer, no file, no event.
+    auto buyuk = co_await t.dosya_gonder("buyuk.bin", baytlar("az"), DOSYA_SINIRI + 1);
+    EXPECT_TRUE(buyuk && !*buyuk);
+    auto yarim = co_await t.dosya_gonder("yarim.bin", std::vector<std::uint8_t>(500, 7), 1000);
+    EXPECT_TRUE(yarim && !*yarim);
+    // The session goes on.
+    auto tamam = co_await t.dosya_gonder("tamam.txt", baytlar("tamam"));
+    EXPECT_TRUE(tamam && *tamam);
+    auto geldi = co_await d.olay_bekle<olay::DosyaGeldi>();
+    EXPECT_EQ(geldi.yol.filename(), "tamam.txt");
+    co_await t.ayril();
+    auto v = co_await d.koptuya_kadar();
+    EXPECT_EQ(v.size(), 1u);  // no DosyaGeldi for the two failures
+  }());
+  EXPECT_EQ(icerik(d.indirilenler), std::vector<std::string>{"tamam.txt"});
+}
+
+TEST_P(DosyaOturumda, BilgisayardanTableteIlerlemeyle) {
+  OturumDuzeni d({.tasima = GetParam()});
+  auto tk = kimlik_uret();
+  d.tani(tk);
+  auto buyuk = d.klasor / "sunum.pdf";
+  std::vector<std::uint8_t> veri(4 * DOSYA_PARCASI);
+  for (std::size_t i = 0; i < veri.size(); ++i) veri[i] = static_cast<std::uint8_t>(i * 131 + i / 7);
+  std::ofstream(buyuk, std::ios::binary).write(reinterpret_cast<const char*>(veri.data()), veri.size());
+  auto kucuk = d.klasor / "not.txt";
+  std::ofstream(kucuk) << std::string(1000, 'n');
+  auto bos = d.klasor / "bos";
+  std::ofstream{bos};
+  d.calistir([&]() -> awaitable<void> {
+    auto t = co_await d.kabul_edilmis(tk);
+    AcikAnahtar baska{};
+    // Only the session of the named device sends.
+    EXPECT_TRUE(d.sunucu->ortam.yayin.gonder(host_mesaji::DosyaGonder{buyuk, baska}));
+    EXPECT_TRUE(d.sunucu->ortam.yayin.gonder(host_mesaji::DosyaGonder{buyuk, tk.acik()}));
+    auto alinan = co_await t.dosya_al();
+    EXPECT_TRUE(alinan);
+    EXPECT_EQ(alinan->baslik, (DosyaBasligi{"sunum.pdf", veri.size()}));
+    EXPECT_TRUE(alinan->icerik == veri);
+
+    std::vector<OturumOlayi> olaylar;
+    for (;;) {
+      auto o = co_await d.olaylar->al(10s);
+      EXPECT_TRUE(o);
+      if (!o) break;
+      if (std::holds_alternative<olay::Olcum>(*o)) continue;
+      olaylar.push_back(*o);
+      if (std::holds_alternative<olay::DosyaGitti>(*o)) break;
+    }
+    std::vector<OturumOlayi> beklenen;
+    for (std::uint16_t b : {250, 500, 750, 1000}) beklenen.push_back(olay::DosyaGidiyor{tk.acik(), "sunum.pdf", b});
+    beklenen.push_back(olay::DosyaGitti{tk.acik(), "sunum.pdf", std::nullopt});
+    EXPECT_EQ(olaylar, beklenen);
+
+    // One piece: one progress event at 1000; an empty file: none.
+    EXPECT_TRUE(d.sunucu->ortam.yayin.gonder(host_mesaji::DosyaGonder{kucuk, tk.acik()}));
+    EXPECT_TRUE(co_await t.dosya_al());
+    auto ilerleme = co_await d.olay_bekle<olay::DosyaGidiyor>();
+    EXPECT_EQ(ilerleme.binde, 1000);
+    auto kucuk_gitti = co_await d.olay_bekle<olay::DosyaGitti>();
+    EXPECT_FALSE(kucuk_gitti.hata);
+    EXPECT_TRUE(d.sunucu->ortam.yayin.gonder(host_mesaji::DosyaGonder{bos, tk.acik()}));
+    auto bos_geldi = co_await t.dosya_al();
+    EXPECT_TRUE(bos_geldi && bos_geldi->icerik.empty() && bos_geldi->baslik.ad == "bos");
+    auto bitti = co_await d.olay_bekle<olay::DosyaGitti>();  // not preceded by progress
+    const olay::DosyaGitti bos_gitti{tk.acik(), "bos", std::nullopt};
+    EXPECT_EQ(bitti, bos_gitti);
+    co_await t.ayril();
+    co_await d.olay_bekle<olay::Koptu>();
+  }());
+}
+
+TEST_P(DosyaOturumda, GonderilemeyenDosyaHataylaBiter) {
+  OturumDuzeni d({.tasima = GetParam()});
+  auto tk = kimlik_uret();
+  d.tani(tk);
+  auto dev = d.klasor / "dev.img";
+  { std::ofstream{dev}; }
+  fs::resize_file(dev, DOSYA_SINIRI + 1);  // sparse
+  auto kabul_etmeyen = d.klasor / "x.txt";
+  std::ofstream(kabul_etmeyen) << "x";
+  d.calistir([&]() -> awaitable<void> {
+    auto t = co_await d.kabul_edilmis(tk);
+    // (Records are built outside the co_await lines: g++ 12 destroys such temporaries twice.)
+    const olay::DosyaGitti yok{tk.acik(), "yok.txt", "No such file or directory"};
+    const olay::DosyaGitti cok_buyuk{tk.acik(), "dev.img", "dosya çok büyük"};
+    EXPECT_TRUE(d.sunucu->ortam.yayin.gonder(host_mesaji::DosyaGonder{d.klasor / "yok.txt", tk.acik()}));
+    auto gitti1 = co_await d.olay_bekle<olay::DosyaGitti>();
+    EXPECT_EQ(gitti1, yok);
+    EXPECT_TRUE(d.sunucu->ortam.yayin.gonder(host_mesaji::DosyaGonder{dev, tk.acik()}));
+    auto gitti2 = co_await d.olay_bekle<olay::DosyaGitti>();
+    EXPECT_EQ(gitti2, cok_buyuk);
+    // The tablet reads the file but does not confirm it.
+    EXPECT_TRUE(d.sunucu->ortam.yayin.gonder(host_mesaji::DosyaGonder{kabul_etmeyen, tk.acik()}));
+    auto alinan = co_await t.dosya_al(false);
+    EXPECT_TRUE(alinan);
+    EXPECT_EQ(alinan->baslik.ad, "x.txt");  // the first stream the host opened: nothing went out before
+    auto gitti = co_await d.olay_bekle<olay::DosyaGitti>();
+    EXPECT_EQ(gitti.hata, "karşı taraf dosyayı kaydedemedi");
+    co_await t.ayril();
+    co_await d.olay_bekle<olay::Koptu>();
+  }());
 }

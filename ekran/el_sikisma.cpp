@@ -47,11 +47,12 @@ tasima::awaitable<Sonuc<>> reddet(tasima::BaglantiPtr baglanti, tasima::GonderAk
   co_return Sonuc<>{};
 }
 
-// Step 10 for a device that is not known: pairing code, the user's approval, and the device added
-// to the store. A known device passes at once.
+// A device that is not known is paired: code, the user's approval, and the device added to the
+// store. A known device passes at once.
 static tasima::awaitable<Sonuc<>> eslestir(const OturumOrtami& ortam, tasima::BaglantiPtr baglanti,
-                                           tasima::GonderAkisi& gonder, const KanalBagi& bag, const std::string& tablet_adi, const AcikAnahtar& tablet_acik,
-                                    const TabletBilgisi& bilgi) {
+                                           tasima::GonderAkisi& gonder, const KanalBagi& bag,
+                                           const std::string& tablet_adi, const AcikAnahtar& tablet_acik,
+                                           const TabletBilgisi& bilgi) {
   const auto& sure = ortam.sureler;
   bool taniniyor = ortam.taninanlar->ile([&](const TaninanDeposu& d) { return d.taniniyor_mu(tablet_acik); });
   if (taniniyor) co_return Sonuc<>{};
@@ -98,7 +99,7 @@ tasima::awaitable<Sonuc<>> oturum_calistir(const OturumOrtami& ortam, Paylasilan
                                            std::optional<AcikAnahtar>& acik_yuvasi) {
   const auto& sure = ortam.sureler;
 
-  // 1. The control stream is the first bidirectional stream the peer opens.
+  // The control stream is the first bidirectional stream the peer opens.
   auto kabul = [baglanti] { return baglanti->cift_yonlu_kabul(); };
   auto kontrol = co_await ortak::sure_sinirli(std::move(kabul), sure.kontrol_akisi);
   if (!kontrol) co_return ortak::hata(ortak::ZAMAN_ASIMI_METNI);
@@ -106,10 +107,9 @@ tasima::awaitable<Sonuc<>> oturum_calistir(const OturumOrtami& ortam, Paylasilan
   std::unique_ptr<tasima::GonderAkisi> gonder = std::move((*kontrol)->gonder);
   std::shared_ptr<tasima::AlAkisi> al = std::move((*kontrol)->al);
 
-  // 2.
   const KanalBagi bag = baglanti->kanal_bagi();
 
-  // 3. Hello.
+  // Hellos: the peer's first, then ours, then the version.
   auto m = co_await sinirli_oku(al, sure.kontrol_akisi);
   if (!m) co_return std::unexpected(m.error());
   auto* merhaba = std::get_if<mesaj::Merhaba>(&*m);
@@ -118,7 +118,6 @@ tasima::awaitable<Sonuc<>> oturum_calistir(const OturumOrtami& ortam, Paylasilan
   const AcikAnahtar tablet_acik = merhaba->acik;
   const auto surum = merhaba->surum;
 
-  // 4, 5.
   const Mesaj bizim_merhaba = mesaj::Merhaba{ad, ortam.kimlik->acik(), PROTOKOL_SURUMU};
   if (auto r = co_await cerceve_yaz(*gonder, bizim_merhaba); !r) co_return r;
   if (surum != PROTOKOL_SURUMU) {
@@ -129,7 +128,7 @@ tasima::awaitable<Sonuc<>> oturum_calistir(const OturumOrtami& ortam, Paylasilan
     co_return ortak::hata(fmt::format("sürüm uyuşmuyor ({})", surum));
   }
 
-  // 6, 7. Our signature goes first; the peer's must be over the same binding.
+  // Signatures: ours goes first; the peer's must be over this connection's binding.
   const Mesaj bizim_imza = mesaj::Imza{imzala(*ortam.kimlik, ROL_HOST, bag)};
   if (auto r = co_await cerceve_yaz(*gonder, bizim_imza); !r) co_return r;
   m = co_await sinirli_oku(al, sure.kontrol_akisi);
@@ -138,7 +137,7 @@ tasima::awaitable<Sonuc<>> oturum_calistir(const OturumOrtami& ortam, Paylasilan
   if (!imza) co_return ortak::hata("imza bekleniyordu");
   if (!imza_dogrula(tablet_acik, ROL_TABLET, bag, imza->imza)) co_return ortak::hata("tabletin imzası geçersiz");
 
-  // 8.
+  // The peer's screen.
   m = co_await sinirli_oku(al, sure.kontrol_akisi);
   if (!m) co_return std::unexpected(m.error());
   auto* tb = std::get_if<mesaj::TabletBilgisi>(&*m);
@@ -147,21 +146,21 @@ tasima::awaitable<Sonuc<>> oturum_calistir(const OturumOrtami& ortam, Paylasilan
   if (bilgi.kodekler.empty() || bilgi.genislik < EN_AZ_GENISLIK || bilgi.yukseklik < EN_AZ_YUKSEKLIK)
     co_return ortak::hata("tablet bilgisi geçersiz");
 
-  // 9, 10.
   if (auto r = co_await eslestir(ortam, baglanti, *gonder, bag, tablet_adi, tablet_acik, bilgi); !r) co_return r;
 
-  // 11, 12. Stream parameters.
+  // Stream parameters from the peer's screen, the device's settings and the host's limits.
   const CihazAyari ayar = ortam.taninanlar->ile([&](const TaninanDeposu& d) { return d.ayar_al(tablet_acik); });
   auto [akis_sayisi, butce] = akis_payi(ortam.en_cok_akis, ortam.piksel_butcesi, bilgi.akis_sayisi);
   auto istenen = kaliteyi_uygula(cihaz_ayarini_uygula(bilgi, ayar), ayar.kalite);
   const EkranAyari ekran = oturum_ayarini_uygula(akis_parametreleri(istenen, butce, akis_sayisi), ayar);
   const HizSinirlari sinirlar = hiz_sinirlari(ekran, ayar.kalite, ortam.en_cok_kbit);
 
-  // 13. The frame source, one session at a time, on the pool.
+  // The frame source, one session at a time, on the pool.
   Sonuc<KaynakCifti> cift = ortak::hata("kare kaynağı kurulamadı");
   try {
     auto kur = [&] {
-      return fabrika.ile([&](const std::shared_ptr<KaynakFabrikasi>& f) { return f->olustur(ekran, ayar, sinirlar.baslangic); });
+      return fabrika.ile(
+          [&](const std::shared_ptr<KaynakFabrikasi>& f) { return f->olustur(ekran, ayar, sinirlar.baslangic); });
     };
     cift = co_await ortak::engelleyende(kur);
   } catch (const std::exception& e) {
@@ -174,25 +173,24 @@ tasima::awaitable<Sonuc<>> oturum_calistir(const OturumOrtami& ortam, Paylasilan
     co_return std::unexpected(cift.error());
   }
 
-  // 14.
+  // The decision.
   const Mesaj kabul_karari = mesaj::Karar{true, std::nullopt, ekran};
   if (auto r = co_await cerceve_yaz(*gonder, kabul_karari); !r) {
     co_await birak(std::move(*cift));
     co_return r;
   }
 
-  // 15. The last use is a record only; its failure does not stop the session.
+  // The last use is a record only; its failure does not stop the session.
   ortam.taninanlar->ile([&](TaninanDeposu& d) {
     (void)d.son_durumu_yaz(tablet_acik, bilgi.tur, SonKip{ekran.genislik, ekran.yukseklik, ekran.hz},
                            Panel{bilgi.genislik, bilgi.yukseklik, bilgi.hz, bilgi.dpi});
   });
 
-  // 16–18.
+  // Live from now on: listed, reported, and the key known to the runner.
   ortam.baglantilar->ile([&](std::vector<BagliOturum>& v) { v.push_back({tablet_acik, baglanti}); });
   ortam.olay_gonderici.gonder_dene(olay::Baglandi{tablet_adi, tablet_acik, ekran});
   acik_yuvasi = tablet_acik;
 
-  // 19.
   DonguBaslangici baslangic{
       .baglanti = std::move(baglanti),
       .gonder = std::move(gonder),

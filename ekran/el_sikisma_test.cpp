@@ -11,9 +11,6 @@ using tasima::awaitable;
 
 namespace {
 
-// Messages are never built inside a co_await: g++ 12 destroys such temporaries twice.
-const Mesaj AYRIL = mesaj::Ayril{};
-
 const olay::Koptu& son_koptu(const std::vector<OturumOlayi>& v) { return std::get<olay::Koptu>(v.back()); }
 
 bool baglandi_var(const std::vector<OturumOlayi>& v) {
@@ -34,8 +31,11 @@ awaitable<std::string> red_oku(TestTableti& t) {
 
 }  // namespace
 
-TEST(OturumElSikisma, TanidikCihazHemenKabulEdilir) {
-  OturumDuzeni d;
+class OturumElSikisma : public testing::TestWithParam<Tasima> {};
+INSTANTIATE_TEST_SUITE_P(, OturumElSikisma, testing::Values(Tasima::Bellek, Tasima::Quic), tasima_adi);
+
+TEST_P(OturumElSikisma, TanidikCihazHemenKabulEdilir) {
+  OturumDuzeni d({.tasima = GetParam()});
   auto tk = kimlik_uret();
   d.tani(tk, "Ayşe'nin tableti");
   d.calistir([&]() -> awaitable<void> {
@@ -58,7 +58,7 @@ TEST(OturumElSikisma, TanidikCihazHemenKabulEdilir) {
     EXPECT_EQ(d.sunucu->aktif.load(), 1u);
     EXPECT_EQ(d.sunucu->ortam.baglantilar->ile([](auto& v) { return v.size(); }), 1u);
 
-    co_await t.gonder(AYRIL);
+    co_await t.ayril();
     auto koptu = co_await d.olay_bekle<olay::Koptu>();
     EXPECT_EQ(koptu.acik, tk.acik());
     EXPECT_EQ(koptu.neden, "bitti");
@@ -77,8 +77,8 @@ TEST(OturumElSikisma, TanidikCihazHemenKabulEdilir) {
   EXPECT_EQ(kayitli[0].panel, (Panel{2048, 1536, 60, 264}));
 }
 
-TEST(OturumElSikisma, YeniCihazOnaylaEslesir) {
-  OturumDuzeni d({.eslesme_acik = true});
+TEST_P(OturumElSikisma, YeniCihazOnaylaEslesir) {
+  OturumDuzeni d({.tasima = GetParam(), .eslesme_acik = true});
   auto tk = kimlik_uret();
   d.calistir([&]() -> awaitable<void> {
     auto t = co_await d.tablet_bagla(tk, "Yeni Tablet");
@@ -106,7 +106,7 @@ TEST(OturumElSikisma, YeniCihazOnaylaEslesir) {
 
     // Another new device now meets closed pairing, even though the first still runs… but the
     // limit is one tablet: leave first.
-    co_await t.gonder(AYRIL);
+    co_await t.ayril();
     co_await d.olay_bekle<olay::Koptu>();
     auto t2 = co_await d.tablet_bagla(kimlik_uret());
     EXPECT_TRUE(co_await t2.tanis());
@@ -118,10 +118,10 @@ TEST(OturumElSikisma, YeniCihazOnaylaEslesir) {
   }());
 }
 
-TEST(OturumElSikisma, OnaylanmayanCihazReddedilir) {
+TEST_P(OturumElSikisma, OnaylanmayanCihazReddedilir) {
   enum class Cevap { Hayir, Dusur, Sessiz };
   for (auto cevap : {Cevap::Hayir, Cevap::Dusur, Cevap::Sessiz}) {
-    DuzenAyari ayar{.eslesme_acik = true};
+    DuzenAyari ayar{.tasima = GetParam(), .eslesme_acik = true};
     ayar.sureler.onay = 200ms;  // the 60-second wait, shortened
     OturumDuzeni d(ayar);
     d.calistir([&]() -> awaitable<void> {
@@ -151,8 +151,8 @@ TEST(OturumElSikisma, OnaylanmayanCihazReddedilir) {
   }
 }
 
-TEST(OturumElSikisma, OnaySoracakArayuzYoksa) {
-  OturumDuzeni d({.eslesme_acik = true});
+TEST_P(OturumElSikisma, OnaySoracakArayuzYoksa) {
+  OturumDuzeni d({.tasima = GetParam(), .eslesme_acik = true});
   d.onaylar.reset();
   d.calistir([&]() -> awaitable<void> {
     auto t = co_await d.tablet_bagla(kimlik_uret());
@@ -168,13 +168,13 @@ TEST(OturumElSikisma, OnaySoracakArayuzYoksa) {
   }());
 }
 
-TEST(OturumElSikisma, SurumUyusmazligi) {
+TEST_P(OturumElSikisma, SurumUyusmazligi) {
   struct Satir { std::uint16_t surum; std::string red, neden; };
   for (auto& s : std::vector<Satir>{
            {3, "sürüm uyuşmuyor: tabletteki Ravez Oduvavi'i güncelleyin", "sürüm uyuşmuyor (3)"},
            {5, "sürüm uyuşmuyor: bilgisayardaki Ravez Oduvavi'i güncelleyin", "sürüm uyuşmuyor (5)"},
        }) {
-    OturumDuzeni d;
+    OturumDuzeni d({.tasima = GetParam()});
     auto tk = kimlik_uret();
     d.tani(tk);
     d.calistir([&]() -> awaitable<void> {
@@ -191,7 +191,7 @@ TEST(OturumElSikisma, SurumUyusmazligi) {
   }
 }
 
-TEST(OturumElSikisma, KotuGirisKarsiligiYalnizcaKapanis) {
+TEST_P(OturumElSikisma, KotuGirisKarsiligiYalnizcaKapanis) {
   // Each case: what the tablet does after opening the control stream, and the host's reason.
   enum class Ne { IlkMesajYanlis, ImzaYerineBaskasi, KotuImza, BaskaBaglantininImzasi, RolHost, KisaImza,
                   BilgiYerineBaskasi, Dar, Alcak, KodekYok, CozulemezCerceve, DevCerceve };
@@ -210,7 +210,7 @@ TEST(OturumElSikisma, KotuGirisKarsiligiYalnizcaKapanis) {
       {Ne::CozulemezCerceve, ""},  // the decoder's words
       {Ne::DevCerceve, "çerçeve çok büyük (1048577 bayt)"},
   };
-  OturumDuzeni d;
+  OturumDuzeni d({.tasima = GetParam()});
   auto tk = kimlik_uret();
   d.tani(tk);
   for (auto& s : tablo) {

@@ -38,7 +38,8 @@ awaitable<void> mesaj_okuyucu(std::shared_ptr<tasima::AlAkisi> al, ortak::Gonder
 
 // The measurement timer: a tick at once, then one every `aralik`; a tick the loop has not taken
 // yet is not repeated. Ends when `dur` is signalled or the loop is gone.
-awaitable<void> saatci(std::chrono::nanoseconds aralik, ortak::Gonderici<Tik> tikler, std::shared_ptr<ortak::Isaret> dur) {
+awaitable<void> saatci(std::chrono::nanoseconds aralik, ortak::Gonderici<Tik> tikler,
+                       std::shared_ptr<ortak::Isaret> dur) {
   using Saat = std::chrono::steady_clock;
   auto sonraki = Saat::now();
   for (;;) {
@@ -114,7 +115,6 @@ class Dongu {
 awaitable<Sonuc<>> Dongu::calistir() {
   ex_ = co_await asio::this_coro::executor;
 
-  // 1, 2.
   yayin_.emplace(ortam_.yayin.abone_ol());
   yayin_->isaret_paylas(isaret_);
   auto [paket_g, paket_a] = ortak::kanal<KodluPaket>(PAKET_KANALI_KAPASITESI);
@@ -123,12 +123,12 @@ awaitable<Sonuc<>> Dongu::calistir() {
   auto [komut_g, komut_a] = ortak::kanal<KareKomutu>(std::nullopt);
   komut_.emplace(std::move(komut_g));
 
-  // 3. The frame thread owns the source; it writes its result before it ends.
+  // The frame thread owns the source; it writes its result before it ends.
   auto kare_sonucu = std::make_shared<std::optional<Sonuc<>>>();
   std::thread kare_isi;
   try {
-    kare_isi = std::thread([komut_a = std::move(komut_a), dur = dur_, kaynak = std::move(b_.cift.kaynak), tikanik = tikanik_,
-                            paket_g = std::move(paket_g), kare_sonucu]() mutable {
+    kare_isi = std::thread([komut_a = std::move(komut_a), dur = dur_, kaynak = std::move(b_.cift.kaynak),
+                            tikanik = tikanik_, paket_g = std::move(paket_g), kare_sonucu]() mutable {
       try {
         *kare_sonucu = kare_dongusu(std::move(komut_a), *dur, std::move(kaynak), *tikanik, std::move(paket_g));
       } catch (...) {
@@ -139,13 +139,12 @@ awaitable<Sonuc<>> Dongu::calistir() {
     co_return ortak::hata("kare kaynağı başlatılamadı", e.what());
   }
 
-  // 4.
   auto [mesaj_g, mesaj_a] = ortak::kanal<Mesaj>(MESAJ_KANALI_KAPASITESI);
   mesaj_a.isaret_paylas(isaret_);
   mesajlar_.emplace(std::move(mesaj_a));
   asio::co_spawn(ex_, mesaj_okuyucu(b_.al, std::move(mesaj_g)), asio::detached);
 
-  // 6. (5 was the constructor.)
+  // The measurement timer, and the connection's streams and end, as sources of the loop.
   auto [tik_g, tik_a] = ortak::kanal<Tik>(1);
   tik_a.isaret_paylas(isaret_);
   tikler_.emplace(std::move(tik_a));

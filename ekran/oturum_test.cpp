@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include <asio/detached.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
@@ -17,17 +18,6 @@ using namespace std::chrono_literals;
 using tasima::awaitable;
 
 namespace {
-
-// A known tablet past the handshake; the acceptance and Baglandi are read.
-awaitable<TestTableti> kabul_edilmis(OturumDuzeni& d, const Kimlik& tk) {
-  auto t = co_await d.tablet_bagla(tk);
-  auto m = co_await t.tanis();
-  if (!m) throw std::runtime_error(m.error().mesaj);
-  auto karar = co_await t.oku_tur<mesaj::Karar>();
-  if (!karar || !karar->kabul) throw std::runtime_error("kabul edilmedi");
-  co_await d.olay_bekle<olay::Baglandi>();
-  co_return t;
-}
 
 // The next control message of kind M, skipping others (BitHizi and the like).
 template <class M>
@@ -48,19 +38,18 @@ awaitable<void> yayina_abone(OturumDuzeni& d) {
   }
 }
 
-awaitable<void> ayril(TestTableti& t) {
-  const Mesaj m = mesaj::Ayril{};
-  co_await t.gonder(m);
-}
 
 }  // namespace
 
-TEST(OturumDongusu, VideoBirdenNumaralanirAnahtarKareIstenir) {
-  OturumDuzeni d;
+class OturumDongusu : public testing::TestWithParam<Tasima> {};
+INSTANTIATE_TEST_SUITE_P(, OturumDongusu, testing::Values(Tasima::Bellek, Tasima::Quic), tasima_adi);
+
+TEST_P(OturumDongusu, VideoBirdenNumaralanirAnahtarKareIstenir) {
+  OturumDuzeni d({.tasima = GetParam()});
   auto tk = kimlik_uret();
   d.tani(tk);
   d.calistir([&]() -> awaitable<void> {
-    auto t = co_await kabul_edilmis(d, tk);
+    auto t = co_await d.kabul_edilmis(tk);
     std::vector<AlinanKare> kareler;
     for (int i = 0; i < 6; ++i) {
       auto k = co_await t.kare_al();
@@ -87,23 +76,25 @@ TEST(OturumDongusu, VideoBirdenNumaralanirAnahtarKareIstenir) {
       if (!k || k->baslik.anahtar) break;
     }
     EXPECT_EQ(d.kayit->oku([](auto& r) { return r.anahtar_istekleri; }), 1);
-    co_await ayril(t);
+    co_await t.ayril();
     co_await d.olay_bekle<olay::Koptu>();
   }());
   EXPECT_TRUE(d.kayit->bekle([](auto& r) { return r.kaynak_birakildi; }));
 }
 
-TEST(OturumDongusu, BitHiziOnaylaraGoreDegisir) {
-  OturumDuzeni d({.sahte_saat = true});
+TEST_P(OturumDongusu, BitHiziOnaylaraGoreDegisir) {
+  OturumDuzeni d({.tasima = GetParam(), .sahte_saat = true});
   auto tk = kimlik_uret();
   d.tani(tk);
   d.calistir([&]() -> awaitable<void> {
-    auto t = co_await kabul_edilmis(d, tk);
+    auto t = co_await d.kabul_edilmis(tk);
     const std::uint32_t baslangic = 2048u * 1536 * 60 >> 14;  // 11520
     auto ilk = co_await d.olay_bekle<olay::Olcum>();
     EXPECT_EQ(ilk.kbit, baslangic);
     EXPECT_EQ(ilk.kare_sn, 0u);
-    EXPECT_EQ(ilk.rtt_ms, 1u);
+    if (GetParam() == Tasima::Bellek) {
+      EXPECT_EQ(ilk.rtt_ms, 1u);
+    }
 
     // Nothing acknowledged: the source holds back after 16 packets (more than 60 ÷ 4); more than 7
     // waiting make the link congested for the controller, which lowers the rate by 15 % at the
@@ -126,7 +117,7 @@ TEST(OturumDongusu, BitHiziOnaylaraGoreDegisir) {
     }
     const Mesaj hepsi = mesaj::KareAlindi{1'000'000};
     co_await t.gonder(hepsi);
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 2000; ++i) {
       auto olcum = co_await d.olay_bekle<olay::Olcum>();
       if (olcum.kbit != dusuk) {
         EXPECT_EQ(olcum.kbit, dusuk * 108 / 100);
@@ -136,17 +127,17 @@ TEST(OturumDongusu, BitHiziOnaylaraGoreDegisir) {
     }
     auto artis = co_await mesaj_bekle<mesaj::BitHizi>(t);
     EXPECT_EQ(artis.kbit, dusuk * 108 / 100);
-    co_await ayril(t);
+    co_await t.ayril();
     co_await d.olay_bekle<olay::Koptu>();
   }());
 }
 
-TEST(OturumDongusu, SaatSorusuYanitlanir) {
-  OturumDuzeni d({.sahte_saat = true});
+TEST_P(OturumDongusu, SaatSorusuYanitlanir) {
+  OturumDuzeni d({.tasima = GetParam(), .sahte_saat = true});
   auto tk = kimlik_uret();
   d.tani(tk);
   d.calistir([&]() -> awaitable<void> {
-    auto t = co_await kabul_edilmis(d, tk);
+    auto t = co_await d.kabul_edilmis(tk);
     // A message only the host sends is ignored on the way.
     const Mesaj yabanci = mesaj::BitHizi{5};
     co_await t.gonder(yabanci);
@@ -155,18 +146,18 @@ TEST(OturumDongusu, SaatSorusuYanitlanir) {
     auto yanit = co_await mesaj_bekle<mesaj::SaatYanit>(t);
     EXPECT_EQ(yanit.tablet_us, 123u);
     EXPECT_EQ(yanit.bilgisayar_us, d.saat.unix_us());
-    co_await ayril(t);
+    co_await t.ayril();
     auto koptu = co_await d.olay_bekle<olay::Koptu>();
     EXPECT_EQ(koptu.neden, "bitti");
   }());
 }
 
-TEST(OturumDongusu, GirdiEnjektoreUlasir) {
-  OturumDuzeni d({.kaynak = {.girdi_yaniti = GirdiYanitiDegeri{1, 7}}});
+TEST_P(OturumDongusu, GirdiEnjektoreUlasir) {
+  OturumDuzeni d({.tasima = GetParam(), .kaynak = {.girdi_yaniti = GirdiYanitiDegeri{1, 7}}});
   auto tk = kimlik_uret();
   d.tani(tk);
   d.calistir([&]() -> awaitable<void> {
-    auto t = co_await kabul_edilmis(d, tk);
+    auto t = co_await d.kabul_edilmis(tk);
     const Mesaj fare = mesaj::Girdi{girdi::FareMutlak{100, 200}};
     const Mesaj kopyala = mesaj::Girdi{girdi::Kisayol{KisayolKomutu::Kopyala}};
     co_await t.gonder(fare);
@@ -182,7 +173,7 @@ TEST(OturumDongusu, GirdiEnjektoreUlasir) {
       if (!m || std::holds_alternative<mesaj::SaatYanit>(*m)) break;
       EXPECT_FALSE(std::holds_alternative<mesaj::GirdiYaniti>(*m));
     }
-    co_await ayril(t);
+    co_await t.ayril();
     co_await d.olay_bekle<olay::Koptu>();
   }());
   std::vector<Girdi> beklenen{girdi::FareMutlak{100, 200}};
@@ -191,8 +182,8 @@ TEST(OturumDongusu, GirdiEnjektoreUlasir) {
   EXPECT_EQ(d.kayit->oku([](auto& r) { return r.girdiler; }), beklenen);
 }
 
-TEST(OturumDongusu, GirdiKapaliysaHicbirGirdiUygulanmaz) {
-  OturumDuzeni d;
+TEST_P(OturumDongusu, GirdiKapaliysaHicbirGirdiUygulanmaz) {
+  OturumDuzeni d({.tasima = GetParam()});
   auto tk = kimlik_uret();
   d.tani(tk);
   d.taninanlar->ile([&](TaninanDeposu& dp) {
@@ -201,7 +192,7 @@ TEST(OturumDongusu, GirdiKapaliysaHicbirGirdiUygulanmaz) {
     return dp.ayar_yaz(tk.acik(), a);
   });
   d.calistir([&]() -> awaitable<void> {
-    auto t = co_await kabul_edilmis(d, tk);
+    auto t = co_await d.kabul_edilmis(tk);
     const Mesaj fare = mesaj::Girdi{girdi::FareGoreli{3, -4}};
     const Mesaj kisayol = mesaj::Girdi{girdi::Kisayol{KisayolKomutu::Yapistir}};
     co_await t.gonder(fare);
@@ -209,14 +200,14 @@ TEST(OturumDongusu, GirdiKapaliysaHicbirGirdiUygulanmaz) {
     const Mesaj soru = mesaj::SaatSor{1};
     co_await t.gonder(soru);
     co_await mesaj_bekle<mesaj::SaatYanit>(t);  // both were handled before the probe
-    co_await ayril(t);
+    co_await t.ayril();
     co_await d.olay_bekle<olay::Koptu>();
   }());
   EXPECT_TRUE(d.kayit->oku([](auto& r) { return r.girdiler.empty(); }));
 }
 
-TEST(OturumDongusu, PilTasarrufuHiziSinirlar) {
-  OturumDuzeni d;
+TEST_P(OturumDongusu, PilTasarrufuHiziSinirlar) {
+  OturumDuzeni d({.tasima = GetParam()});
   auto tk = kimlik_uret();
   d.tani(tk);
   auto tablet = ornek_tablet_bilgisi();
@@ -238,16 +229,16 @@ TEST(OturumDongusu, PilTasarrufuHiziSinirlar) {
     co_await t.gonder(sarjda);
     pil = co_await d.olay_bekle<olay::Pil>();
     EXPECT_EQ(pil, (olay::Pil{tk.acik(), 15, true, false}));
-    co_await ayril(t);
+    co_await t.ayril();
     co_await d.olay_bekle<olay::Koptu>();
   }());
   // Leaving the saving state restores only the ceiling: no new rate was sent.
   EXPECT_EQ(d.kayit->oku([](auto& r) { return r.bit_hizlari; }), std::vector<std::uint32_t>{8000});
 }
 
-TEST(OturumDongusu, PanoIkiYonde) {
+TEST_P(OturumDongusu, PanoIkiYonde) {
   for (bool pano_acik : {true, false}) {
-    OturumDuzeni d;
+    OturumDuzeni d({.tasima = GetParam()});
     auto tk = kimlik_uret();
     d.tani(tk);
     if (!pano_acik)
@@ -257,7 +248,7 @@ TEST(OturumDongusu, PanoIkiYonde) {
         return dp.ayar_yaz(tk.acik(), a);
       });
     d.calistir([&]() -> awaitable<void> {
-      auto t = co_await kabul_edilmis(d, tk);
+      auto t = co_await d.kabul_edilmis(tk);
       const Mesaj gelen = mesaj::Pano{pano::Metin{"tabletten"}};
       co_await t.gonder(gelen);
 
@@ -284,7 +275,7 @@ TEST(OturumDongusu, PanoIkiYonde) {
           std::get<mesaj::Pano>(*(co_await t.oku())).oge).metin);
       EXPECT_EQ(metinler, pano_acik ? std::vector<std::string>{"bilgisayardan"} : std::vector<std::string>{});
 
-      co_await ayril(t);
+      co_await t.ayril();
       auto v = co_await d.koptuya_kadar();
       std::vector<OturumOlayi> panolar;
       for (auto& o : v)
@@ -299,20 +290,24 @@ TEST(OturumDongusu, PanoIkiYonde) {
   }
 }
 
-TEST(OturumDongusu, OturumunSonlari) {
-  enum class Son { Ayril, AkisBitti, BaglantiKoptu, KaynakHatasi, EnjektorIstisnasi };
-  for (auto son : {Son::Ayril, Son::AkisBitti, Son::BaglantiKoptu, Son::KaynakHatasi, Son::EnjektorIstisnasi}) {
-    DuzenAyari ayar;
+TEST_P(OturumDongusu, OturumunSonlari) {
+  enum class Son { Ayril, AkisBitti, DevCerceve, CozulemezCerceve, BaglantiKoptu, KaynakHatasi, EnjektorIstisnasi };
+  for (auto son : {Son::Ayril, Son::AkisBitti, Son::DevCerceve, Son::CozulemezCerceve, Son::BaglantiKoptu,
+                   Son::KaynakHatasi, Son::EnjektorIstisnasi}) {
+    DuzenAyari ayar{.tasima = GetParam()};
     if (son == Son::EnjektorIstisnasi) ayar.kaynak.girdi_istisnasi = "enjektör çöktü";
     OturumDuzeni d(ayar);
     auto tk = kimlik_uret();
     d.tani(tk);
     d.calistir([&]() -> awaitable<void> {
-      auto t = co_await kabul_edilmis(d, tk);
+      auto t = co_await d.kabul_edilmis(tk);
       const Mesaj fare = mesaj::Girdi{girdi::FareMutlak{1, 1}};
+      std::vector<std::uint8_t> dev{0x00, 0x10, 0x00, 0x01}, cozulemez{0, 0, 0, 2, 0x0B, 9};  // Girdi tag 9
       switch (son) {
-        case Son::Ayril: co_await ayril(t); break;
+        case Son::Ayril: co_await t.ayril(); break;
         case Son::AkisBitti: co_await t.kontrol_bitir(); break;
+        case Son::DevCerceve: co_await t.ham_gonder(dev); break;
+        case Son::CozulemezCerceve: co_await t.ham_gonder(cozulemez); break;
         case Son::BaglantiKoptu: t.baglanti()->kapat(7, "tablet gitti"); break;
         case Son::KaynakHatasi: d.kayit->hata_ver("ekran karesi alınamadı: erişim kaybedildi"); break;
         case Son::EnjektorIstisnasi: co_await t.gonder(fare); break;
@@ -321,7 +316,9 @@ TEST(OturumDongusu, OturumunSonlari) {
       EXPECT_EQ(koptu.acik, tk.acik());
       switch (son) {
         case Son::Ayril:
-        case Son::AkisBitti: EXPECT_EQ(koptu.neden, "bitti"); break;
+        case Son::AkisBitti:
+        case Son::DevCerceve:
+        case Son::CozulemezCerceve: EXPECT_EQ(koptu.neden, "bitti"); break;
         case Son::BaglantiKoptu:
           // Either the message stream's end or the loss of the connection is seen first.
           EXPECT_TRUE(koptu.neden == "bitti" || koptu.neden.starts_with("bağlantı koptu: ")) << koptu.neden;
@@ -339,4 +336,124 @@ TEST(OturumDongusu, OturumunSonlari) {
     EXPECT_TRUE(d.sunucu->ortam.baglantilar->ile([](auto& v) { return v.empty(); }));
     EXPECT_TRUE(d.kayit->oku([](auto& r) { return r.kaynak_birakildi; }));
   }
+}
+
+// ---- A lossy network ----
+
+namespace {
+
+// What the tablet saw while it kept reading video in the background.
+struct KayipliGozlem {
+  std::mutex kilit;
+  std::uint32_t en_yuksek = 0;
+  std::uint32_t kare = 0;
+  std::vector<std::pair<std::chrono::steady_clock::time_point, std::uint32_t>> hizlar;  // BitHizi as it came
+  std::vector<std::string> panolar;  // Pano items from the host
+};
+
+// Both readers end with the connection; `bitti` closes when they have.
+awaitable<void> video_okuyucu(tasima::BaglantiPtr baglanti, std::shared_ptr<KayipliGozlem> g,
+                              [[maybe_unused]] ortak::Gonderici<int> bitti) {
+  for (;;) {
+    auto k = co_await kare_al(*baglanti);
+    if (!k) co_return;
+    std::lock_guard kilit(g->kilit);
+    g->en_yuksek = std::max(g->en_yuksek, k->baslik.sira);
+    ++g->kare;
+  }
+}
+
+awaitable<void> kontrol_okuyucu(TestTableti& t, std::shared_ptr<KayipliGozlem> g,
+                                [[maybe_unused]] ortak::Gonderici<int> bitti) {
+  for (;;) {
+    auto m = co_await t.oku();
+    if (!m) co_return;
+    std::lock_guard kilit(g->kilit);
+    if (auto* h = std::get_if<mesaj::BitHizi>(&*m)) g->hizlar.emplace_back(std::chrono::steady_clock::now(), h->kbit);
+    if (auto* p = std::get_if<mesaj::Pano>(&*m)) g->panolar.push_back(std::get<pano::Metin>(p->oge).metin);
+  }
+}
+
+}  // namespace
+
+TEST(OturumKayipliAg, YayinSurerHizDuserGirdiVePanoUlasir) {
+  // 5 % loss both ways, 30 ms more on the host's side, up to 8 ms of jitter that reorders datagrams.
+  tasima::test::Bozma giden{.kayip = 0.05, .gecikme = 30ms, .sarsinti = 8ms};
+  tasima::test::Bozma gelen{.kayip = 0.05};
+  auto denetim = std::make_shared<tasima::test::BozanSoket::Denetim>();
+  OturumDuzeni d({.tasima = Tasima::Quic, .sunucu_sarici = tasima::test::bozan(giden, gelen, 4711, denetim)});
+  auto tk = kimlik_uret();
+  d.tani(tk);
+  auto g = std::make_shared<KayipliGozlem>();
+  constexpr int GIRDI = 40;
+  d.calistir([&]() -> awaitable<void> {
+    auto t = co_await d.kabul_edilmis(tk);
+    auto ex = co_await asio::this_coro::executor;
+    auto [bitti_g, bitti_a] = ortak::kanal<int>(std::nullopt);
+    asio::co_spawn(ex, video_okuyucu(t.baglanti(), g, bitti_g), asio::detached);
+    asio::co_spawn(ex, kontrol_okuyucu(t, g, std::move(bitti_g)), asio::detached);
+    co_await yayina_abone(d);
+    asio::steady_timer zamanlayici(ex);
+    // Three seconds of acknowledgements, input and clipboard items, one every 50 ms.
+    for (int i = 0; i < 60; ++i) {
+      std::uint32_t en_yuksek;
+      {
+        std::lock_guard kilit(g->kilit);
+        en_yuksek = g->en_yuksek;
+      }
+      const Mesaj alindi = mesaj::KareAlindi{en_yuksek};
+      co_await t.gonder(alindi);
+      if (i < GIRDI) {
+        const Mesaj girdi = mesaj::Girdi{girdi::FareMutlak{static_cast<std::uint16_t>(i), 0}};
+        co_await t.gonder(girdi);
+      }
+      if (i % 10 == 0) {
+        const Mesaj pano = mesaj::Pano{pano::Metin{"tablet " + std::to_string(i)}};
+        co_await t.gonder(pano);
+        d.sunucu->ortam.yayin.gonder(host_mesaji::Pano{pano::Metin{"bilgisayar " + std::to_string(i)}});
+      }
+      zamanlayici.expires_after(50ms);
+      co_await zamanlayici.async_wait(asio::use_awaitable);
+    }
+    co_await t.ayril();
+    auto v = co_await d.koptuya_kadar();
+    std::vector<std::string> panolar;
+    for (auto& o : v)
+      if (auto* p = std::get_if<olay::Pano>(&o)) panolar.push_back(std::get<pano::Metin>(p->oge).metin);
+    EXPECT_EQ(panolar, (std::vector<std::string>{"tablet 0", "tablet 10", "tablet 20", "tablet 30", "tablet 40",
+                                                 "tablet 50"}));
+    EXPECT_EQ(std::get<olay::Koptu>(v.back()).neden, "bitti");
+    co_await bitti_a.al();  // the readers are done with `t`
+  }());
+
+  // Every input event arrived, in order.
+  auto girdiler = d.kayit->oku([](auto& r) { return r.girdiler; });
+  ASSERT_EQ(girdiler.size(), std::size_t{GIRDI});
+  for (int i = 0; i < GIRDI; ++i) EXPECT_EQ(girdiler[i], Girdi(girdi::FareMutlak{static_cast<std::uint16_t>(i), 0}));
+
+  std::lock_guard kilit(g->kilit);
+  // Video kept coming: about 60 frames a second for three seconds, minus what congestion held back.
+  EXPECT_GT(g->kare, 60u);
+  // The controller lowered the rate by 15 % steps, half a second apart at least, or raised it by 8 %.
+  ASSERT_FALSE(g->hizlar.empty());
+  std::uint32_t onceki = 2048u * 1536 * 60 >> 14;
+  std::optional<std::chrono::steady_clock::time_point> son_dusus;
+  for (auto& [zaman, kbit] : g->hizlar) {
+    bool dusus = kbit == std::max(onceki * 85 / 100, 2000u);
+    EXPECT_TRUE(dusus || kbit == onceki * 108 / 100) << onceki << " → " << kbit;
+    if (dusus) {
+      if (son_dusus) {
+        EXPECT_GE(zaman - *son_dusus, 450ms);  // arrival times jitter a little
+      }
+      son_dusus = zaman;
+    }
+    onceki = kbit;
+  }
+  EXPECT_TRUE(son_dusus);
+  std::string hizlar;
+  for (auto& [_, kbit] : g->hizlar) hizlar += " " + std::to_string(kbit);
+  RecordProperty("hizlar", hizlar);
+  EXPECT_EQ(g->panolar, (std::vector<std::string>{"bilgisayar 0", "bilgisayar 10", "bilgisayar 20", "bilgisayar 30",
+                                                  "bilgisayar 40", "bilgisayar 50"}));
+  EXPECT_GT(denetim->giden_datagram.load(), 0u);
 }

@@ -75,7 +75,7 @@ tasima::awaitable<void> oturum_gorevi(tasima::BaglantiPtr baglanti, std::shared_
                                       SunucuPtr sunucu, bool kablo) {
   const auto& ortam = sunucu->ortam;
 
-  // 2. A reconnect over the same cable replaces the previous connection and gives its session a
+  // A reconnect over the same cable replaces the previous connection and gives its session a
   // moment to end.
   if (kablo) {
     auto eski = son_baglanti->ile([&](tasima::BaglantiPtr& s) { return std::exchange(s, baglanti); });
@@ -88,7 +88,7 @@ tasima::awaitable<void> oturum_gorevi(tasima::BaglantiPtr baglanti, std::shared_
     }
   }
 
-  // 3. One atomic add decides: two connections arriving together never both pass a limit of 1.
+  // The tablet limit: one atomic add decides: two connections arriving together never both pass a limit of 1.
   if (sunucu->aktif.fetch_add(1) >= ortam.tablet_siniri()) {
     sunucu->aktif.fetch_sub(1);
     auto kabul = [baglanti] { return baglanti->cift_yonlu_kabul(); };
@@ -99,7 +99,7 @@ tasima::awaitable<void> oturum_gorevi(tasima::BaglantiPtr baglanti, std::shared_
   }
   CanliOturum canli(*sunucu, baglanti);
 
-  // 4, 5. An exception inside the session becomes its reason like any error.
+  // An exception inside the session becomes its reason like any error.
   std::optional<AcikAnahtar> acik;
   ortak::Sonuc<> sonuc;
   try {
@@ -110,7 +110,7 @@ tasima::awaitable<void> oturum_gorevi(tasima::BaglantiPtr baglanti, std::shared_
     sonuc = ortak::hata("beklenmeyen hata");
   }
 
-  // 6–10.
+  // However it ended: off the live list, the place given back, the end reported, the connection closed.
   canli.birak();
   ortam.olay_gonderici.gonder_dene(olay::Koptu{acik, sonuc ? std::string("bitti") : sonuc.error().mesaj});
   baglanti->kapat(0, "bitti");

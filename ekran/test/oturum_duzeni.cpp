@@ -1,6 +1,7 @@
 #include "ekran/test/oturum_duzeni.hpp"
 
 #include <cstdlib>
+#include <thread>
 
 #include <asio/detached.hpp>
 
@@ -27,23 +28,66 @@ OturumDuzeni::OturumDuzeni(DuzenAyari ayar) {
   fabrika = std::make_shared<SahteFabrika>(ayar.kaynak);
   kayit = fabrika->kayit();
   sunucu = Sunucu::yeni(std::move(ortam), fabrika);
-  uc = std::make_shared<BellekUcNokta>(havuz.get_executor());
+  if (ayar.tasima == Tasima::Bellek) {
+    uc = std::make_shared<BellekUcNokta>(havuz.get_executor());
+  } else {
+    auto u = tasima::test::test_sunucusu(havuz.get_executor(), nullptr, ayar.sunucu_sarici);
+    if (!u) throw std::runtime_error(u.error().mesaj);
+    uc = std::move(*u);
+    // The tablet takes one video stream per frame; ngtcp2 0.12 never gives credit for a
+    // peer-opened unidirectional stream back, so it grants plenty up front.
+    auto t = tasima::tasima_ayari();
+    t->tek_yonlu_akis = std::uint64_t{1} << 30;
+    auto e = tasima::test::TestEsi::kur(havuz.get_executor(), {.tasima = t, .sarici = ayar.tablet_sarici});
+    if (!e) throw std::runtime_error(e.error().mesaj);
+    esi.emplace(std::move(*e));
+  }
   asio::co_spawn(havuz, baglanti_kabul(sunucu, uc, ayar.kablo), asio::detached);
 }
 
 OturumDuzeni::~OturumDuzeni() {
   uc->kapat(0, "test bitti");
+  if (esi) esi->uc_nokta->kapat(0, "test bitti");
   onaylar.reset();
   olaylar.reset();
+  std::atomic<bool> bitti = false;
+  std::thread bekci([&] {
+    for (int i = 0; i < 200 && !bitti; ++i) std::this_thread::sleep_for(std::chrono::milliseconds{50});
+    if (!bitti) {
+      ADD_FAILURE() << "oturum görevleri bitmedi";
+      havuz.stop();
+    }
+  });
   havuz.join();
+  bitti = true;
+  bekci.join();
   std::error_code ec;
   std::filesystem::remove_all(klasor, ec);
 }
 
+std::string tasima_adi(const testing::TestParamInfo<Tasima>& bilgi) {
+  return bilgi.param == Tasima::Bellek ? "Bellek" : "Quic";
+}
+
 tasima::awaitable<TestTableti> OturumDuzeni::tablet_bagla(Kimlik k, std::string ad) {
-  auto b = co_await uc->baglan({});
+  ortak::Sonuc<tasima::BaglantiPtr> b = ortak::hata("bağlanılmadı");
+  if (esi) {
+    b = co_await esi->baglan(uc->yerel_adres());
+  } else {
+    b = co_await uc->baglan({});
+  }
   if (!b) throw std::runtime_error(b.error().mesaj);
   co_return TestTableti(std::move(*b), std::move(k), std::move(ad));
+}
+
+tasima::awaitable<TestTableti> OturumDuzeni::kabul_edilmis(const Kimlik& k) {
+  auto t = co_await tablet_bagla(k);
+  auto m = co_await t.tanis();
+  if (!m) throw std::runtime_error(m.error().mesaj);
+  auto karar = co_await t.oku_tur<mesaj::Karar>();
+  if (!karar || !karar->kabul) throw std::runtime_error("kabul edilmedi");
+  co_await olay_bekle<olay::Baglandi>();
+  co_return t;
 }
 
 void OturumDuzeni::tani(const Kimlik& k, std::string ad) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <asio/co_spawn.hpp>
+#include <gtest/gtest.h>
 #include <asio/thread_pool.hpp>
 #include <asio/use_future.hpp>
 
@@ -17,12 +18,19 @@
 #include "ekran/sunucu.hpp"
 #include "ekran/test/bellek_baglanti.hpp"
 #include "ekran/test/sahte_kaynak.hpp"
+#include "ekran/tasima/test/bozan_soket.hpp"
+#include "ekran/tasima/test/test_esi.hpp"
 #include "ekran/test/tablet.hpp"
 #include "ortak/saat.hpp"
 
 namespace ekran::test {
 
+// What carries the sessions: in-memory connections, or QUIC on loopback.
+enum class Tasima { Bellek, Quic };
+std::string tasima_adi(const testing::TestParamInfo<Tasima>& bilgi);
+
 struct DuzenAyari {
+  Tasima tasima = Tasima::Bellek;
   SahteAyar kaynak;
   bool kablo = false;
   bool eslesme_acik = false;
@@ -34,22 +42,31 @@ struct DuzenAyari {
       .olcum = std::chrono::milliseconds{20},
       .yeniden_baglanti_adimi = std::chrono::milliseconds{50},
   };
+  // QUIC only: decorators around the host's and the tablets' sockets (a lossy network).
+  tasima::test::SoketSarici sunucu_sarici;
+  tasima::test::SoketSarici tablet_sarici;
 };
 
 class OturumDuzeni {
  public:
   explicit OturumDuzeni(DuzenAyari ayar = {});
-  // Closes the endpoint and waits until every task of every session has ended.
+  // Closes the endpoints and waits until every task of every session has ended; fails the test
+  // when something is still running after a few seconds.
   ~OturumDuzeni();
 
-  // Runs `is` on the runtime and waits for its value.
+  // Runs `is` on the runtime and waits for its value; a test that hangs fails after a minute.
   template <class T>
   T calistir(tasima::awaitable<T> is) {
-    return asio::co_spawn(havuz, std::move(is), asio::use_future).get();
+    auto gelecek = asio::co_spawn(havuz, std::move(is), asio::use_future);
+    if (gelecek.wait_for(std::chrono::seconds{60}) != std::future_status::ready)
+      throw std::runtime_error("test işi zamanında bitmedi");
+    return gelecek.get();
   }
 
   // A new connection to the endpoint, played by a tablet with this identity.
   tasima::awaitable<TestTableti> tablet_bagla(Kimlik kimlik, std::string ad = "Test Tableti");
+  // A known tablet past the handshake: the acceptance and Baglandi have been read.
+  tasima::awaitable<TestTableti> kabul_edilmis(const Kimlik& kimlik);
   // Puts the device in the known-device store.
   void tani(const Kimlik& kimlik, std::string ad = "Test Tableti");
 
@@ -71,7 +88,8 @@ class OturumDuzeni {
   std::shared_ptr<SahteFabrika> fabrika;
   std::shared_ptr<SahteKayit> kayit;
   SunucuPtr sunucu;
-  std::shared_ptr<BellekUcNokta> uc;
+  tasima::UcNoktaPtr uc;                    // the host's endpoint
+  std::optional<tasima::test::TestEsi> esi;  // QUIC: the tablets' client endpoint
 };
 
 template <class E>

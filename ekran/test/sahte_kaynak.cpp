@@ -80,6 +80,7 @@ class SahteKareKaynagi final : public KareKaynagi {
     std::lock_guard k(kayit_->kilit);
     if (tikanik && !anahtar_bekliyor_) {
       ++kayit_->tikanik_atlanan;
+      kayit_->degisti.notify_all();
       return std::nullopt;
     }
     bool anahtar = anahtar_bekliyor_;

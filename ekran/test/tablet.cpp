@@ -29,6 +29,11 @@ tasima::awaitable<ortak::Sonuc<>> TestTableti::kontrol_ac() {
 
 tasima::awaitable<ortak::Sonuc<>> TestTableti::gonder(const Mesaj& m) { co_return co_await cerceve_yaz(*gonder_, m); }
 
+tasima::awaitable<ortak::Sonuc<>> TestTableti::ayril() {
+  const Mesaj m = mesaj::Ayril{};
+  co_return co_await gonder(m);
+}
+
 tasima::awaitable<ortak::Sonuc<>> TestTableti::kontrol_bitir() { co_return co_await gonder_->bitir(); }
 
 tasima::awaitable<ortak::Sonuc<>> TestTableti::ham_gonder(std::vector<std::uint8_t> baytlar) {
@@ -54,8 +59,8 @@ tasima::awaitable<ortak::Sonuc<mesaj::Merhaba>> TestTableti::tanis(TabletBilgisi
   co_return merhaba;
 }
 
-tasima::awaitable<ortak::Sonuc<AlinanKare>> TestTableti::kare_al() {
-  auto akis = co_await baglanti_->tek_yonlu_kabul();
+tasima::awaitable<ortak::Sonuc<AlinanKare>> kare_al(tasima::Baglanti& baglanti) {
+  auto akis = co_await baglanti.tek_yonlu_kabul();
   if (!akis) co_return std::unexpected(akis.error());
   auto govde = co_await cerceve_govdesi_oku(**akis);
   if (!govde) co_return std::unexpected(govde.error());
@@ -79,7 +84,7 @@ tasima::awaitable<ortak::Sonuc<bool>> TestTableti::dosya_gonder(std::string ad, 
   co_return r && yanit[0] == 1;
 }
 
-tasima::awaitable<ortak::Sonuc<AlinanDosya>> TestTableti::dosya_al() {
+tasima::awaitable<ortak::Sonuc<AlinanDosya>> TestTableti::dosya_al(bool yanitla) {
   auto akis = co_await baglanti_->cift_yonlu_kabul();
   if (!akis) co_return std::unexpected(akis.error());
   auto govde = co_await cerceve_govdesi_oku(*akis->al);
@@ -89,7 +94,9 @@ tasima::awaitable<ortak::Sonuc<AlinanDosya>> TestTableti::dosya_al() {
   auto icerik = co_await akis->al->sonuna_kadar_oku(baslik->boyut);
   if (!icerik) co_return std::unexpected(icerik.error());
   static constexpr std::array<std::uint8_t, 1> TAMAM{1};
-  if (auto r = co_await akis->gonder->yaz(TAMAM); !r) co_return std::unexpected(r.error());
+  if (yanitla) {
+    if (auto r = co_await akis->gonder->yaz(TAMAM); !r) co_return std::unexpected(r.error());
+  }
   (void)co_await akis->gonder->bitir();
   co_return AlinanDosya{*baslik, std::move(*icerik)};
 }

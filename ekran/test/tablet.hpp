@@ -26,6 +26,9 @@ struct AlinanDosya {
   std::vector<std::uint8_t> icerik;
 };
 
+// One video stream of the connection: the header and the access unit.
+tasima::awaitable<ortak::Sonuc<AlinanKare>> kare_al(tasima::Baglanti& baglanti);
+
 class TestTableti {
  public:
   TestTableti(tasima::BaglantiPtr baglanti, Kimlik kimlik, std::string ad = "Test Tableti");
@@ -36,6 +39,8 @@ class TestTableti {
   // Opens the control stream.
   tasima::awaitable<ortak::Sonuc<>> kontrol_ac();
   tasima::awaitable<ortak::Sonuc<>> gonder(const Mesaj& m);
+  // Sends Ayril.
+  tasima::awaitable<ortak::Sonuc<>> ayril();
   // Ends the control stream's send side (no Ayril).
   tasima::awaitable<ortak::Sonuc<>> kontrol_bitir();
   // Bytes as they are, on the control stream.
@@ -50,13 +55,13 @@ class TestTableti {
   // this connection's binding and the screen info. Returns the host's hello.
   tasima::awaitable<ortak::Sonuc<mesaj::Merhaba>> tanis(TabletBilgisi bilgi = ornek_tablet_bilgisi());
 
-  // One video stream: the header and the access unit.
-  tasima::awaitable<ortak::Sonuc<AlinanKare>> kare_al();
+  tasima::awaitable<ortak::Sonuc<AlinanKare>> kare_al() { return test::kare_al(*baglanti_); }
   // Sends a file on a stream of its own; true when the host answered 0x01.
   tasima::awaitable<ortak::Sonuc<bool>> dosya_gonder(std::string ad, std::vector<std::uint8_t> icerik,
                                                      std::optional<std::uint64_t> bildirilen_boyut = std::nullopt);
-  // Accepts the host's next file stream, reads it and answers 0x01.
-  tasima::awaitable<ortak::Sonuc<AlinanDosya>> dosya_al();
+  // Accepts the host's next file stream, reads it and answers 0x01 (or, `yanitla` false, finishes
+  // its side without answering).
+  tasima::awaitable<ortak::Sonuc<AlinanDosya>> dosya_al(bool yanitla = true);
 
  private:
   tasima::BaglantiPtr baglanti_;
