@@ -18,16 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Polls `kosul` until it holds or 10 s have passed.
-template <class F>
-bool bekle(F kosul) {
-  for (int i = 0; i < 1000; ++i) {
-    if (kosul()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return kosul();
-}
-
 // The port the listener holds; 0 until it is up.
 std::uint16_t quic_portu(Host& h) { return h.kesif.ile([](KesifYuvasi& k) { return k.quic_portu; }); }
 bool kesif_calisiyor(Host& h) { return h.kesif.ile([](KesifYuvasi& k) { return k.gorev && k.gorev->calisiyor(); }); }
@@ -38,7 +28,7 @@ TEST(Dinleyici, IlkAcilistaKimlikYazilirVeKesifBaslar) {
   HostDuzeni d;
   d.kur();
   d.baslat();
-  ASSERT_TRUE(bekle([&] { return kesif_calisiyor(*d.host); }));
+  ASSERT_TRUE(test::bekle([&] { return kesif_calisiyor(*d.host); }));
   EXPECT_NE(quic_portu(*d.host), 0);
   EXPECT_EQ(fs::status(d.veri()).permissions() & fs::perms::all, fs::perms::owner_all);
   std::vector<std::string> dosyalar;
@@ -69,7 +59,7 @@ TEST(Dinleyici, DoluPortHataVerirGerisiCalisir) {
   a.quic_portu = port;
   d.host = Host::yeni(std::move(a));
   d.baslat();
-  ASSERT_TRUE(bekle([&] { return *d.bildirim == 1; }));
+  ASSERT_TRUE(test::bekle([&] { return *d.bildirim == 1; }));
   auto beklenen = "UDP " + std::to_string(port) + " açılamadı: başka bir Ravez Oduvavi açık olabilir (Address already in use)";
   EXPECT_EQ(d.host->hata.ile([](auto& h) { return h; }), beklenen);
   EXPECT_EQ(d.host->durum(false).hata, beklenen);
@@ -90,7 +80,7 @@ TEST(Dinleyici, VeriKlasoruAcilamazsaSistemHatasi) {
   { std::ofstream(d.veri()) << "klasör değil"; }
   d.kur();
   d.baslat();
-  ASSERT_TRUE(bekle([&] { return *d.bildirim == 1; }));
+  ASSERT_TRUE(test::bekle([&] { return *d.bildirim == 1; }));
   auto hata = d.host->hata.ile([](auto& h) { return h; });
   ASSERT_TRUE(hata);
   EXPECT_FALSE(hata->empty());
@@ -103,7 +93,7 @@ TEST(Dinleyici, AgdaGorunmezkenKesifYok) {
   d.dosya_koy("uygulama.json", R"({"ag_gorunur": false})");
   d.kur();
   d.baslat();
-  ASSERT_TRUE(bekle([&] { return quic_portu(*d.host) != 0; }));
+  ASSERT_TRUE(test::bekle([&] { return quic_portu(*d.host) != 0; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(d.host->kesif.ile([](KesifYuvasi& k) { return k.gorev != nullptr; }));
   EXPECT_EQ(d.host->hata.ile([](auto& h) { return h; }), std::nullopt);

@@ -3,10 +3,12 @@
 // clipboard, watcher pauses released by the test, an injectable local address, and records of
 // the event log, the status pushes and the add-device window.
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <asio/thread_pool.hpp>
@@ -25,6 +27,16 @@ namespace app::test {
 // The 32 bytes `n, n, ..., n`, and their text.
 ekran::AcikAnahtar anahtar(std::uint8_t n);
 std::string anahtar_metni(std::uint8_t n);
+
+// Polls `kosul` every 10 ms until it holds or 10 s have passed; whether it held.
+template <class F>
+bool bekle(F kosul) {
+  for (int i = 0; i < 1000; ++i) {
+    if (kosul()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return kosul();
+}
 
 // One discovery probe to 127.0.0.1:port; the answer, or none within 2 s.
 std::optional<std::string> kesif_yokla(std::uint16_t port);
