@@ -29,15 +29,6 @@ awaitable<M> mesaj_bekle(TestTableti& t) {
   }
 }
 
-// The loop subscribes to the host's broadcast right after Baglandi.
-awaitable<void> yayina_abone(OturumDuzeni& d) {
-  asio::steady_timer zamanlayici(co_await asio::this_coro::executor);
-  for (int i = 0; i < 1000 && d.sunucu->ortam.yayin.alici_sayisi() == 0; ++i) {
-    zamanlayici.expires_after(1ms);
-    co_await zamanlayici.async_wait(asio::use_awaitable);
-  }
-}
-
 
 }  // namespace
 
@@ -252,8 +243,7 @@ TEST_P(OturumDongusu, PanoIkiYonde) {
       const Mesaj gelen = mesaj::Pano{pano::Metin{"tabletten"}};
       co_await t.gonder(gelen);
 
-      // From the host, once the loop listens: an item too big for one frame is dropped, the next one goes.
-      co_await yayina_abone(d);
+      // From the host: an item too big for one frame is dropped, the next one goes.
       std::vector<std::uint8_t> dev(CERCEVE_SINIRI, 0x89);
       EXPECT_TRUE(d.sunucu->ortam.yayin.gonder(host_mesaji::Pano{pano::Gorsel{std::move(dev)}}));
       EXPECT_TRUE(d.sunucu->ortam.yayin.gonder(host_mesaji::Pano{pano::Metin{"bilgisayardan"}}));
@@ -392,7 +382,6 @@ TEST(OturumKayipliAg, YayinSurerHizDuserGirdiVePanoUlasir) {
     auto [bitti_g, bitti_a] = ortak::kanal<int>(std::nullopt);
     asio::co_spawn(ex, video_okuyucu(t.baglanti(), g, bitti_g), asio::detached);
     asio::co_spawn(ex, kontrol_okuyucu(t, g, std::move(bitti_g)), asio::detached);
-    co_await yayina_abone(d);
     asio::steady_timer zamanlayici(ex);
     // Three seconds of acknowledgements, input and clipboard items, one every 50 ms.
     for (int i = 0; i < 60; ++i) {

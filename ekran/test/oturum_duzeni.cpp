@@ -4,6 +4,9 @@
 #include <thread>
 
 #include <asio/detached.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 
 #include "ekran/taninan_deposu.hpp"
 
@@ -87,6 +90,12 @@ tasima::awaitable<TestTableti> OturumDuzeni::kabul_edilmis(const Kimlik& k) {
   auto karar = co_await t.oku_tur<mesaj::Karar>();
   if (!karar || !karar->kabul) throw std::runtime_error("kabul edilmedi");
   co_await olay_bekle<olay::Baglandi>();
+  // The loop subscribes to the host's broadcast right after Baglandi; tests broadcast at once.
+  asio::steady_timer zamanlayici(co_await asio::this_coro::executor);
+  for (int i = 0; i < 5000 && sunucu->ortam.yayin.alici_sayisi() == 0; ++i) {
+    zamanlayici.expires_after(std::chrono::milliseconds{1});
+    co_await zamanlayici.async_wait(asio::use_awaitable);
+  }
   co_return t;
 }
 

@@ -65,7 +65,8 @@ class OturumDuzeni {
 
   // A new connection to the endpoint, played by a tablet with this identity.
   tasima::awaitable<TestTableti> tablet_bagla(Kimlik kimlik, std::string ad = "Test Tableti");
-  // A known tablet past the handshake: the acceptance and Baglandi have been read.
+  // A known tablet past the handshake: the acceptance and Baglandi have been read, and the session
+  // listens to the host's broadcast.
   tasima::awaitable<TestTableti> kabul_edilmis(const Kimlik& kimlik);
   // Puts the device in the known-device store.
   void tani(const Kimlik& kimlik, std::string ad = "Test Tableti");

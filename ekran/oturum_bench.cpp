@@ -1,0 +1,338 @@
+// Session figures on loopback QUIC, the host and the tablet on runtimes of their own:
+//   (a) video: the scripted source at 60 packets/s of 100 KB, latency from the capture time in the
+//       header to the tablet holding the whole access unit, lost packets, the host's CPU;
+//   (b) a file each way, MB/s, beside one plain QUIC stream of the same size on the same machine;
+//   (c) soak: the run of (a) for longer, resident memory after the first minute and at the end.
+// Usage: oturum_bench [seconds for (a)=30] [MiB for (b)=1024] [seconds for (c)=0: skipped]
+//                     [threads of the host's runtime=2]
+#include <pthread.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/use_future.hpp>
+
+#include "ekran/cerceve.hpp"
+#include "ekran/dosya_aktarimi.hpp"
+#include "ekran/sunucu.hpp"
+#include "ekran/taninan_deposu.hpp"
+#include "ekran/tasima/test/test_esi.hpp"
+#include "ekran/test/sahte_kaynak.hpp"
+#include "ekran/test/tablet.hpp"
+
+using namespace ekran;
+using namespace std::chrono_literals;
+using asio::awaitable;
+using Saat = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+namespace {
+
+double saniye(Saat::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// A runtime on threads of its own, whose CPU time can be read.
+class Calisma {
+ public:
+  explicit Calisma(int n) : is_(asio::make_work_guard(io_)) {
+    for (int i = 0; i < n; ++i) ipler_.emplace_back([this] { io_.run(); });
+  }
+  ~Calisma() {
+    is_.reset();
+    io_.stop();
+    for (auto& t : ipler_) t.join();
+  }
+  asio::any_io_executor ex() { return io_.get_executor(); }
+  double islemci_sn() {
+    double s = 0;
+    for (auto& t : ipler_) {
+      clockid_t saat;
+      timespec ts{};
+      if (pthread_getcpuclockid(t.native_handle(), &saat) == 0 && clock_gettime(saat, &ts) == 0)
+        s += static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+    }
+    return s;
+  }
+
+ private:
+  asio::io_context io_;
+  asio::executor_work_guard<asio::io_context::executor_type> is_;
+  std::vector<std::thread> ipler_;
+};
+
+template <class T>
+T bekle(asio::any_io_executor ex, awaitable<T> is) {
+  return asio::co_spawn(ex, std::move(is), asio::use_future).get();
+}
+
+std::size_t rss_kb() {
+  std::ifstream f("/proc/self/status");
+  std::string satir;
+  while (std::getline(f, satir))
+    if (satir.rfind("VmRSS:", 0) == 0) return std::strtoul(satir.c_str() + 6, nullptr, 10);
+  return 0;
+}
+
+// The host: a session server on UDP loopback with the scripted source.
+int host_is_parcacigi = 2;
+
+struct Host {
+  Calisma calisma{host_is_parcacigi};
+  fs::path klasor;
+  std::shared_ptr<test::SahteFabrika> fabrika;
+  SunucuPtr sunucu;
+  tasima::UcNoktaPtr uc;
+  std::optional<ortak::Alici<OturumOlayi>> olaylar;
+
+  explicit Host(const Kimlik& tablet) {
+    char sablon[] = "/tmp/oturum_bench_XXXXXX";
+    klasor = ::mkdtemp(sablon);
+    auto taninanlar = std::make_shared<ortak::Kilitli<TaninanDeposu>>(TaninanDeposu::yukle(klasor / "t.json"));
+    taninanlar->ile([&](TaninanDeposu& d) { return d.ekle("Tablet", tablet.acik()); });
+    auto [onay_g, onay_a] = ortak::kanal<OnayIstegi>(ONAY_KANALI_KAPASITESI);
+    auto [olay_g, olay_a] = ortak::kanal<OturumOlayi>(std::nullopt);
+    olaylar.emplace(std::move(olay_a));
+    auto ortam = OturumOrtami::yeni("Ofis PC", std::make_shared<Kimlik>(kimlik_uret()), taninanlar, onay_g,
+                                    std::move(olay_g), 60000, 600000000, 1, std::make_shared<std::atomic<bool>>(false));
+    ortam.indirme_klasoru = klasor / "indirilenler";
+    fabrika = std::make_shared<test::SahteFabrika>(test::SahteAyar{.kare_hizi = 60, .paket_boyu = 100000});
+    sunucu = Sunucu::yeni(std::move(ortam), fabrika);
+    uc = *tasima::test::test_sunucusu(calisma.ex());
+    asio::co_spawn(calisma.ex(), baglanti_kabul(sunucu, uc, false), asio::detached);
+  }
+  ~Host() {
+    uc->kapat(0, "");
+    std::error_code ec;
+    fs::remove_all(klasor, ec);
+  }
+};
+
+struct Tablet {
+  Calisma calisma{1};
+  Kimlik kimlik = kimlik_uret();
+  std::optional<tasima::test::TestEsi> esi;
+  Tablet() {
+    auto t = tasima::tasima_ayari();
+    t->tek_yonlu_akis = std::uint64_t{1} << 40;  // one stream per frame, never returned by ngtcp2 0.12
+    esi.emplace(*tasima::test::TestEsi::kur(calisma.ex(), {.tasima = t}));
+  }
+  ~Tablet() { esi->uc_nokta->kapat(0, ""); }
+};
+
+struct Video {
+  std::vector<double> gecikme_ms;
+  std::uint32_t en_yuksek = 0;
+  std::uint32_t alinan = 0;
+  double host_islemci = 0;  // share of one core
+  std::size_t rss_basta_kb = 0, rss_sonda_kb = 0;
+};
+
+// Reads every video stream, acknowledges, and ends with Ayril after `sure`.
+Video video(double sure, std::optional<double> rss_olcum = std::nullopt) {
+  Tablet tablet;
+  Host host(tablet.kimlik);
+  Video v;
+  std::mutex kilit;
+  auto is = [&]() -> awaitable<void> {
+    auto b = co_await tablet.esi->baglan(host.uc->yerel_adres());
+    test::TestTableti t(*b, tablet.kimlik, "Tablet");
+    co_await t.tanis();
+    co_await t.oku_tur<mesaj::Karar>();
+    auto ex = co_await asio::this_coro::executor;
+    std::atomic<bool> bitti = false;
+    auto okuyucu = [&]() -> awaitable<void> {
+      while (!bitti) {
+        auto k = co_await test::kare_al(*t.baglanti());
+        if (!k) co_return;
+        auto simdi = ortak::SistemSaati::ortak().unix_us();
+        std::lock_guard l(kilit);
+        v.gecikme_ms.push_back(static_cast<double>(simdi - k->baslik.zaman_us) / 1000.0);
+        v.en_yuksek = std::max(v.en_yuksek, k->baslik.sira);
+        ++v.alinan;
+      }
+    };
+    asio::co_spawn(ex, okuyucu(), asio::detached);
+    asio::steady_timer zamanlayici(ex);
+    auto bas = Saat::now();
+    double islemci_bas = host.calisma.islemci_sn();
+    bool rss_alindi = false;
+    while (saniye(Saat::now() - bas) < sure) {
+      std::uint32_t en_yuksek;
+      {
+        std::lock_guard l(kilit);
+        en_yuksek = v.en_yuksek;
+      }
+      const Mesaj alindi = mesaj::KareAlindi{en_yuksek};
+      co_await t.gonder(alindi);
+      if (rss_olcum && !rss_alindi && saniye(Saat::now() - bas) >= *rss_olcum) {
+        v.rss_basta_kb = rss_kb();
+        rss_alindi = true;
+      }
+      zamanlayici.expires_after(100ms);
+      co_await zamanlayici.async_wait(asio::use_awaitable);
+    }
+    v.host_islemci = (host.calisma.islemci_sn() - islemci_bas) / saniye(Saat::now() - bas);
+    v.rss_sonda_kb = rss_kb();
+    bitti = true;
+    co_await t.ayril();
+    co_await t.baglanti()->kapanis();
+  };
+  bekle(tablet.calisma.ex(), is());
+  return v;
+}
+
+std::pair<double, double> yuzdelik(std::vector<double> v) {
+  if (v.empty()) return {0, 0};
+  std::sort(v.begin(), v.end());
+  auto sec = [&](double p) { return v[std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()))]; };
+  return {sec(0.50), sec(0.99)};
+}
+
+// (b) The reference: one plain stream of `boy` bytes between the same two kinds of endpoint.
+double duz_akis_mb_s(std::size_t boy) {
+  Tablet tablet;
+  Calisma host{host_is_parcacigi};
+  auto uc = *tasima::test::test_sunucusu(host.ex());
+  auto is = [&]() -> awaitable<double> {
+    auto b = co_await tablet.esi->baglan(uc->yerel_adres());
+    auto ex = co_await asio::this_coro::executor;
+    std::vector<std::uint8_t> parca(DOSYA_PARCASI, 0x5a);
+    auto bas = Saat::now();
+    auto yazan = [&]() -> awaitable<void> {
+      auto a = co_await (*b)->cift_yonlu_ac();
+      for (std::size_t i = 0; i < boy; i += parca.size()) co_await a->gonder->yaz(parca);
+      co_await a->gonder->bitir();
+      std::array<std::uint8_t, 1> x{};
+      co_await a->al->tam_oku(x);
+    };
+    auto okuyan = [&]() -> awaitable<void> {
+      auto k = co_await uc->kabul();
+      auto a = co_await k->cift_yonlu_kabul();
+      std::vector<std::uint8_t> tampon(DOSYA_PARCASI);
+      for (;;) {
+        auto n = co_await a->al->oku(tampon);
+        if (!n || *n == 0) break;
+      }
+      const std::array<std::uint8_t, 1> bir{1};
+      co_await a->gonder->yaz(bir);
+      co_await a->gonder->bitir();
+    };
+    asio::co_spawn(host.ex(), okuyan(), asio::detached);
+    co_await yazan();
+    double mb_s = static_cast<double>(boy) / saniye(Saat::now() - bas) / 1e6;
+    (*b)->kapat(0, "");
+    co_return mb_s;
+  };
+  auto sonuc = bekle(tablet.calisma.ex(), is());
+  uc->kapat(0, "");
+  return sonuc;
+}
+
+// (b) Tablet to host (written to disk) and host to tablet (read from disk), MB/s.
+std::pair<double, double> dosya_mb_s(std::size_t boy) {
+  Tablet tablet;
+  Host host(tablet.kimlik);
+  auto kaynak = host.klasor / "giden.bin";
+  {
+    std::ofstream f(kaynak, std::ios::binary);
+    std::vector<char> parca(DOSYA_PARCASI, 'd');
+    for (std::size_t i = 0; i < boy; i += parca.size()) f.write(parca.data(), parca.size());
+  }
+  auto is = [&]() -> awaitable<std::pair<double, double>> {
+    auto b = co_await tablet.esi->baglan(host.uc->yerel_adres());
+    test::TestTableti t(*b, tablet.kimlik, "Tablet");
+    co_await t.tanis();
+    co_await t.oku_tur<mesaj::Karar>();
+    // The tablet streams from memory; the host writes to disk.
+    auto bas = Saat::now();
+    auto yazan = [&]() -> awaitable<void> {
+      auto a = co_await t.baglanti()->cift_yonlu_ac();
+      auto baslik = dosya_basligi_kodla(DosyaBasligi{"gelen.bin", boy});
+      co_await cerceve_govdesi_yaz(*a->gonder, baslik);
+      std::vector<std::uint8_t> parca(DOSYA_PARCASI, 'g');
+      for (std::size_t i = 0; i < boy; i += parca.size()) co_await a->gonder->yaz(parca);
+      co_await a->gonder->bitir();
+      std::array<std::uint8_t, 1> x{};
+      co_await a->al->tam_oku(x);
+    };
+    co_await yazan();
+    double gelen = static_cast<double>(boy) / saniye(Saat::now() - bas) / 1e6;
+    // The host reads from disk; the tablet takes it into memory without keeping it.
+    while (host.sunucu->ortam.yayin.alici_sayisi() == 0) {
+      asio::steady_timer z(co_await asio::this_coro::executor, 1ms);
+      co_await z.async_wait(asio::use_awaitable);
+    }
+    bas = Saat::now();
+    host.sunucu->ortam.yayin.gonder(host_mesaji::DosyaGonder{kaynak, tablet.kimlik.acik()});
+    auto okuyan = [&]() -> awaitable<void> {
+      auto a = co_await t.baglanti()->cift_yonlu_kabul();
+      co_await cerceve_govdesi_oku(*a->al);
+      std::vector<std::uint8_t> tampon(DOSYA_PARCASI);
+      for (;;) {
+        auto n = co_await a->al->oku(tampon);
+        if (!n || *n == 0) break;
+      }
+      const std::array<std::uint8_t, 1> bir{1};
+      co_await a->gonder->yaz(bir);
+      co_await a->gonder->bitir();
+    };
+    co_await okuyan();
+    for (;;) {  // the host's sender is done once it reports
+      auto o = co_await host.olaylar->al(60s);
+      if (!o || std::holds_alternative<olay::DosyaGitti>(*o)) break;
+    }
+    double giden = static_cast<double>(boy) / saniye(Saat::now() - bas) / 1e6;
+    co_await t.ayril();
+    co_await t.baglanti()->kapanis();
+    co_return std::pair{gelen, giden};
+  };
+  return bekle(tablet.calisma.ex(), is());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double video_sn = argc > 1 ? std::atof(argv[1]) : 30;
+  std::size_t mib = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1024;
+  double soak_sn = argc > 3 ? std::atof(argv[3]) : 0;
+  if (argc > 4) host_is_parcacigi = std::max(1, std::atoi(argv[4]));
+
+  auto v = video(video_sn);
+  auto [p50, p99] = yuzdelik(v.gecikme_ms);
+  std::printf("(a) video: 60 paket/s x 100 KB, %.0f s\n", video_sn);
+  std::printf("    gecikme (zaman_us → tablette tam paket)  p50 %6.3f ms  p99 %6.3f ms (hedef p99 < 5 ms)\n", p50, p99);
+  std::printf("    alınan %u, en yüksek sıra %u, kayıp %u\n", v.alinan, v.en_yuksek, v.en_yuksek - v.alinan);
+  std::printf("    bilgisayar tarafı işlemci: bir çekirdeğin %%%.1f'i\n\n", v.host_islemci * 100);
+
+  if (mib > 0) {
+    double duz = duz_akis_mb_s(mib << 20);
+    auto [gelen, giden] = dosya_mb_s(mib << 20);
+    std::printf("(b) %zu MiB dosya\n", mib);
+    std::printf("    düz QUIC akışı            %8.1f MB/s\n", duz);
+    std::printf("    tabletten (diske yazılır) %8.1f MB/s  oran %.2f (hedef >= 0.8)\n", gelen, gelen / duz);
+    std::printf("    tablete (diskten okunur)  %8.1f MB/s  oran %.2f (hedef >= 0.8)\n\n", giden, giden / duz);
+  }
+
+  if (soak_sn > 0) {
+    auto s = video(soak_sn, 60.0);
+    std::printf("(c) uzun koşu, %.0f s: RSS ilk dakikadan sonra %zu KB, sonda %zu KB, fark %+ld KB (hedef < 5 MB)\n",
+                soak_sn, s.rss_basta_kb, s.rss_sonda_kb,
+                static_cast<long>(s.rss_sonda_kb) - static_cast<long>(s.rss_basta_kb));
+    std::printf("    alınan %u, kayıp %u\n", s.alinan, s.en_yuksek - s.alinan);
+  }
+  return 0;
+}
