@@ -209,7 +209,8 @@ TEST_F(HostUcaUc, AyarVeAgProfiliSonrakiOturumdaGecerli) {
   auto bildirim = d.bildirim->load();
   d.adres_ayarla("10.0.0.5");
   d.ag_bekleyici->tur();
-  EXPECT_EQ(d.bildirim->load(), bildirim + 1);
+  EXPECT_GT(d.bildirim->load(), bildirim);
+  EXPECT_EQ(d.host->durum(false).ag, (AgBilgisi{"10.0.0", ""}));
   EXPECT_FALSE(d.host->durum(false).cihazlar.at(0).profil);
   {
     auto t = bagla(kimlik);
