@@ -14,8 +14,6 @@ namespace app {
 
 namespace ch = std::chrono;
 
-namespace {
-
 // The local calendar day of an instant (whole seconds since the epoch).
 std::optional<ch::year_month_day> yerel_gun(std::int64_t saniye) {
   auto t = static_cast<std::time_t>(saniye);
@@ -58,8 +56,6 @@ std::optional<std::int64_t> gece_yarisi(ch::year_month_day gun) {
   }
   return bulunan;
 }
-
-}  // namespace
 
 std::optional<std::string> yerel_tarih(std::uint64_t ms) {
   auto gun = yerel_gun(static_cast<std::int64_t>(ms / 1000));

@@ -1,5 +1,6 @@
 #pragma once
 // Usage statistics: seconds of use per local calendar day, and per device its last session and total.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -32,6 +33,14 @@ struct Kayit {
 
 // The local date ("%Y-%m-%d") of an instant in ms since the Unix epoch; none outside the calendar.
 std::optional<std::string> yerel_tarih(std::uint64_t ms);
+
+// The local calendar day of an instant in whole seconds since the Unix epoch; none outside the calendar.
+std::optional<std::chrono::year_month_day> yerel_gun(std::int64_t saniye);
+// "%Y-%m-%d".
+std::string tarih_yaz(std::chrono::year_month_day gun);
+// The instant (seconds since the Unix epoch) at which the local day begins, when there is exactly one:
+// a daylight-saving change at midnight can skip it or make it happen twice.
+std::optional<std::int64_t> gece_yarisi(std::chrono::year_month_day gun);
 
 }  // namespace app
 

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "app/test/yerel_saat.hpp"
 #include "ortak/dosya.hpp"
 #include "sistem/test/gecici_klasor.hpp"
 
@@ -18,44 +19,9 @@ namespace {
 const std::string A(64, 'a');
 const std::string B(64, 'b');
 
-// Runs a test under a fixed time zone and restores the previous one afterwards.
-class YerelSaat : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (auto* tz = std::getenv("TZ")) onceki_ = tz;
-  }
-  void TearDown() override {
-    if (onceki_) setenv("TZ", onceki_->c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-  static void bolge(const char* tz) {
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  // A local wall time; `yaz_saati` picks one of two readings of an hour that occurs twice.
-  struct Yerel {
-    int yil, ay, gun, saat, dakika, saniye = 0, ms = 0, yaz_saati = -1;
-  };
-  static std::uint64_t yerel_ms(Yerel y) {
-    std::tm t{};
-    t.tm_year = y.yil - 1900;
-    t.tm_mon = y.ay - 1;
-    t.tm_mday = y.gun;
-    t.tm_hour = y.saat;
-    t.tm_min = y.dakika;
-    t.tm_sec = y.saniye;
-    t.tm_isdst = y.yaz_saati;
-    return static_cast<std::uint64_t>(std::mktime(&t)) * 1000 + static_cast<std::uint64_t>(y.ms);
-  }
-
- private:
-  std::optional<std::string> onceki_;
-};
-
 }  // namespace
 
-using Kullanim = YerelSaat;
+using Kullanim = test::YerelSaat;
 
 TEST_F(Kullanim, OturumYerelGunlereBolunur) {
   // DST starts at local midnight on 18 October 2026 (that midnight never happens) and ends at

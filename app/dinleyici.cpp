@@ -1,0 +1,104 @@
+#include "app/dinleyici.hpp"
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/this_coro.hpp>
+#include <fmt/format.h>
+
+#include "app/host.hpp"
+#include "app/olay_dongusu.hpp"
+#include "app/onay.hpp"
+#include "ekran-usb/kablo.hpp"
+#include "ekran/etiketler.hpp"
+#include "ekran/kimlik.hpp"
+#include "ekran/sunucu.hpp"
+#include "ekran/tasima/tls.hpp"
+#include "ekran/tasima/uc_nokta.hpp"
+
+namespace app {
+
+namespace {
+
+// The system's words in an error of the form "our words: the system's words".
+std::string_view sebep(const ortak::Hata& h) {
+  auto i = h.mesaj.find(": ");
+  return i == std::string::npos ? std::string_view(h.mesaj) : std::string_view(h.mesaj).substr(i + 2);
+}
+
+// The QUIC endpoint of the listener; the error is the text the status shows.
+ortak::Sonuc<ekran::tasima::UcNoktaPtr> uc_nokta_ac(asio::any_io_executor yurutucu, asio::ip::udp::endpoint adres) {
+  auto acilamadi = [&](std::string_view neden) {
+    return ortak::hata(
+        fmt::format("UDP {} açılamadı: başka bir Ravez Oduvavi açık olabilir ({})", adres.port(), neden));
+  };
+  auto tls = ekran::tasima::sunucu_ayari(ekran::ALPN);
+  if (!tls) return acilamadi(tls.error().mesaj);
+  auto uc = ekran::tasima::udp_uc_noktasi(std::move(yurutucu), adres, {.sunucu = std::move(*tls)});
+  if (!uc) return acilamadi(sebep(uc.error()));
+  return uc;
+}
+
+}  // namespace
+
+asio::awaitable<void> dinleyici_gorevi(std::shared_ptr<Host> host, std::function<void()> durum_bildir,
+                                       std::function<void()> cihaz_ekle_ac) {
+  auto yurutucu = co_await asio::this_coro::executor;
+  auto basarisiz = [&](const ortak::Hata& h) {
+    host->hata.ile([&](auto& x) { x = h.mesaj; });
+    durum_bildir();
+  };
+
+  // The data folder owner-only first: the identity and every store write go into it.
+  if (auto r = veri_klasorunu_olustur(host->klasor); !r) co_return basarisiz(r.error());
+  auto kimlik = ekran::kimlik_yukle(host->klasor / "kimlik.hex");
+  if (!kimlik) co_return basarisiz(kimlik.error());
+  auto uc = uc_nokta_ac(yurutucu, {host->ayar_.dinleme_adresi, host->ayar_.quic_portu});
+  if (!uc) co_return basarisiz(uc.error());
+  bool durdu = host->calisma_.ile([&](Host::Calisma& c) {
+    if (!c.durdu) c.uc = *uc;
+    return c.durdu;
+  });
+  if (durdu) {
+    (*uc)->kapat(0, "bitti");
+    co_return;
+  }
+  host->kesif.ile([&](KesifYuvasi& k) { k.quic_portu = (*uc)->yerel_adres().port(); });
+
+  host->kesif_ayarla();
+
+  auto [onay_gonderici, onay_alici] = ortak::kanal<ekran::OnayIstegi>(ekran::ONAY_KANALI_KAPASITESI);
+  auto [olay_gonderici, olay_alici] = ortak::kanal<ekran::OturumOlayi>(std::nullopt);
+  asio::co_spawn(yurutucu, onay_gorevi(std::move(onay_alici), host, durum_bildir, std::move(cihaz_ekle_ac)),
+                 asio::detached);
+  asio::co_spawn(yurutucu, olay_dongusu(std::move(olay_alici), host, durum_bildir), asio::detached);
+
+  auto fabrika = host->ayar_.fabrika();
+  auto ortam = ekran::OturumOrtami::yeni(host->gorunen_ad(), std::make_shared<const ekran::Kimlik>(std::move(*kimlik)),
+                                         host->taninanlar, std::move(onay_gonderici), std::move(olay_gonderici),
+                                         EN_COK_KBIT, PIKSEL_BUTCESI, EN_COK_AKIS, host->eslesme_acik);
+  ortam.baglantilar = host->baglantilar;
+  ortam.en_cok_tablet = host->en_cok_tablet;
+  ortam.yayin = host->yayin;
+  if (host->ayar_.oturum_sureleri) ortam.sureler = *host->ayar_.oturum_sureleri;
+  if (host->ayar_.indirme_klasoru) ortam.indirme_klasoru = *host->ayar_.indirme_klasoru;
+  auto sunucu = ekran::Sunucu::yeni(std::move(ortam), std::move(fabrika));
+  // Kept only while the host runs, so that stopping it lets the server and its channels go.
+  durdu = host->calisma_.ile([&](Host::Calisma& c) {
+    if (!c.durdu) host->sunucu.ile([&](auto& s) { s = sunucu; });
+    return c.durdu;
+  });
+  if (durdu) co_return;
+
+  ekran::kablo_gorevlerini_baslat(sunucu, durum_bildir);
+
+  auto ag_uc = std::move(*uc);
+  co_await ekran::baglanti_kabul(std::move(sunucu), std::move(ag_uc), false);
+}
+
+void Host::sunucuyu_adlandir(const std::string& ad) {
+  sunucu.ile([&](auto& s) {
+    if (s) s->ad_degistir(ad);
+  });
+}
+
+}  // namespace app

@@ -1,0 +1,139 @@
+#include "app/host.hpp"
+
+#include <cstdio>
+#include <system_error>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+
+#include "app/dinleyici.hpp"
+#include "ekran/taninan_deposu.hpp"
+
+namespace app {
+
+namespace {
+
+std::string bilgisayar_adi(const sistem::Ortam& ortam) {
+  // An empty value stays empty; unset or not valid text gives the platform's name.
+  return ortam.degisken("COMPUTERNAME").value_or("Windows");
+}
+
+std::unique_ptr<Bekleyici> ya_da_gercek(std::unique_ptr<Bekleyici> b) {
+  return b ? std::move(b) : std::make_unique<GercekBekleyici>();
+}
+
+// Starts a thread object; a refused thread is dropped silently.
+template <class T, class... A>
+std::unique_ptr<T> iplik_baslat(A&&... a) {
+  try {
+    return std::make_unique<T>(std::forward<A>(a)...);
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<Host> Host::yeni(HostAyari ayar) { return std::shared_ptr<Host>(new Host(std::move(ayar))); }
+
+// Members are built in declaration order, which is the order the data folder is read in.
+Host::Host(HostAyari ayar)
+    : ayar_(std::move(ayar)),
+      saat_(*ayar_.saat),
+      klasor(veri_klasoru(*ayar_.ortam)),
+      uygulama(klasor / "uygulama.json"),
+      sistem_adi(bilgisayar_adi(*ayar_.ortam)),
+      taninanlar(std::make_shared<ortak::Kilitli<ekran::TaninanDeposu>>(
+          ekran::TaninanDeposu::yukle(klasor / "taninanlar.json"))),
+      eslesme_acik(std::make_shared<std::atomic<bool>>(false)),
+      baglantilar(std::make_shared<ekran::BagliOturumlar>()),
+      kullanim(KullanimDeposu::yukle(veri_klasoru(*ayar_.ortam) / "kullanim.json")),
+      son_olcum_yayini(saat_.monoton()),
+      yayin(ekran::YAYIN_KAPASITESI),
+      en_cok_tablet(std::make_shared<std::atomic<unsigned>>(1)),
+      kesif(KesifYuvasi{.quic_portu = ayar_.quic_portu}),
+      pano_esitleme_(*ayar_.pano) {
+  ayar_.pano_bekleyici = ya_da_gercek(std::move(ayar_.pano_bekleyici));
+  ayar_.ag_bekleyici = ya_da_gercek(std::move(ayar_.ag_bekleyici));
+}
+
+Host::~Host() { durdur(); }
+
+void Host::baslat(const std::shared_ptr<Host>& host, asio::any_io_executor yurutucu,
+                  std::function<void()> durum_bildir, std::function<void()> cihaz_ekle_ac) {
+  host->kesif.ile([&](KesifYuvasi& k) { k.yurutucu = yurutucu; });
+  {
+    std::lock_guard k(host->iplikler_);
+    Host* h = host.get();  // the threads end in durdur, before the host goes
+    host->pano_yazici_ = iplik_baslat<PanoYazici>(h->pano_esitleme_);
+    host->pano_izleyici_ = iplik_baslat<PanoIzleyici>(
+        h->pano_esitleme_, [h] { return h->pano_acik_mi(); },
+        [h](ekran::PanoOgesi oge) { (void)h->yayin.gonder(ekran::host_mesaji::Pano{std::move(oge)}); },
+        *h->ayar_.pano_bekleyici);
+    host->ag_izleyici_ = iplik_baslat<AgIzleyici>([h] { return h->ag_yenile(); }, durum_bildir,
+                                                  *h->ayar_.ag_bekleyici);
+  }
+  asio::co_spawn(yurutucu, dinleyici_gorevi(host, std::move(durum_bildir), std::move(cihaz_ekle_ac)),
+                 asio::detached);
+}
+
+void Host::durdur() {
+  {
+    std::lock_guard k(iplikler_);
+    ag_izleyici_.reset();
+    pano_izleyici_.reset();
+    pano_yazici_.reset();
+  }
+  kesif.ile([](KesifYuvasi& k) {
+    k.gorev.reset();
+    k.yurutucu.reset();  // no responder starts after this
+  });
+  auto uc = calisma_.ile([](Calisma& c) {
+    c.durdu = true;
+    return std::exchange(c.uc, nullptr);
+  });
+  if (uc) uc->kapat(0, "bitti");
+  sunucu.ile([](auto& s) { s.reset(); });
+}
+
+void Host::gunluge_yaz(std::string_view satir) const {
+  if (ayar_.gunluk) {
+    ayar_.gunluk(satir);
+    return;
+  }
+  std::string s(satir);
+  s += '\n';
+  std::fputs(s.c_str(), stderr);
+}
+
+void Host::pano_uygula(ekran::PanoOgesi oge) {
+  std::lock_guard k(iplikler_);
+  if (pano_yazici_) pano_yazici_->ekle(std::move(oge));
+}
+
+bool Host::pano_acik_mi() const {
+  return baglilar.ile([&](const std::vector<BagliCihaz>& satirlar) {
+    std::vector<std::string> anahtarlar;
+    anahtarlar.reserve(satirlar.size());
+    for (auto& s : satirlar) anahtarlar.push_back(s.acik);
+    return taninanlar->ile([&](const ekran::TaninanDeposu& d) { return pano_paylasiliyor_mu(anahtarlar, d); });
+  });
+}
+
+bool Host::ag_yenile() {
+  auto anahtar = ag_anahtari(ayar_.yerel_adres());
+  return taninanlar->ile([&](ekran::TaninanDeposu& d) { return ag_anahtarini_yaz(d, std::move(anahtar)); });
+}
+
+void Host::cikista_kaydet() {
+  baglilar.ile([&](std::vector<BagliCihaz>& satirlar) {
+    auto bitenler = std::exchange(satirlar, {});
+    for (auto& s : bitenler) {
+      auto simdi = simdi_ms();
+      auto saniye = simdi > s.baslangic ? (simdi - s.baslangic) / 1000 : 0;
+      kullanim.ile([&](KullanimDeposu& k) { k.ekle(s.acik, s.baslangic, saniye); });
+    }
+  });
+}
+
+}  // namespace app

@@ -1,0 +1,371 @@
+#include "app/host.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "app/olay_dongusu.hpp"
+#include "app/test/host_duzeni.hpp"
+#include "ekran/ayar_json.hpp"
+
+using namespace app;
+using app::test::anahtar;
+using app::test::anahtar_metni;
+using app::test::HostDuzeni;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Whether a UDP port on 127.0.0.1 can be bound, that is nobody holds it.
+bool bos_mu(std::uint16_t port) {
+  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool bos = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return bos;
+}
+
+// The discovery responder's port, 0 while discovery is off.
+std::uint16_t kesif_portu(Host& h) {
+  return h.kesif.ile([](KesifYuvasi& k) -> std::uint16_t { return k.gorev ? k.gorev->port() : 0; });
+}
+
+}  // namespace
+
+TEST(HostYeni, IlkAcilistaHerSeyVarsayilanVeHicbirSeyYazilmaz) {
+  HostDuzeni d;
+  auto& h = d.kur();
+  EXPECT_EQ(h->klasor, d.veri());
+  EXPECT_EQ(h->uygulama_ayari(), UygulamaAyari{});
+  EXPECT_EQ(h->sistem_adi, "MASAUSTU-1");
+  EXPECT_EQ(h->gorunen_ad(), "MASAUSTU-1");
+  EXPECT_TRUE(h->taninanlar->ile([](auto& t) { return t.cihazlar().empty(); }));
+  EXPECT_TRUE(h->kullanim.ile([](auto& k) { return k.kayit() == Kayit{}; }));
+  EXPECT_FALSE(h->eslesme_acik->load());
+  EXPECT_EQ(h->en_cok_tablet->load(), 1u);
+  EXPECT_FALSE(fs::exists(d.veri())) << "creating the host writes nothing";
+}
+
+TEST(HostYeni, DosyalariOkurTabletSiniriHepBir) {
+  HostDuzeni d;
+  d.dosya_koy("uygulama.json", R"({"vurgu": "#00FF00", "en_cok_tablet": 3, "fazla": 1, "ad": " Ofis "})");
+  d.dosya_koy("kullanim.json", R"({"gunler": {"2023-11-14": 60}, "cihazlar": {}})");
+  auto& h = d.kur();
+  auto a = h->uygulama_ayari();
+  EXPECT_EQ(a.vurgu, "#00FF00");
+  EXPECT_EQ(a.en_cok_tablet, 3);
+  EXPECT_TRUE(a.ag_gorunur);
+  EXPECT_EQ(h->en_cok_tablet->load(), 1u);
+  EXPECT_EQ(h->gorunen_ad(), "Ofis");
+  EXPECT_EQ(h->kullanim.ile([](auto& k) { return k.kayit().gunler.at("2023-11-14"); }), 60u);
+}
+
+TEST(HostYeni, BilgisayarAdi) {
+  struct Durum { std::optional<std::string> deger; std::string ad; };
+  for (auto& c : std::vector<Durum>{{"PC", "PC"}, {"", ""}, {std::nullopt, "Windows"}}) {
+    HostDuzeni d;
+    if (c.deger) d.ortam.degiskenler["COMPUTERNAME"] = *c.deger;
+    else d.ortam.degiskenler.erase("COMPUTERNAME");
+    EXPECT_EQ(d.kur()->sistem_adi, c.ad) << c.deger.value_or("yok");
+  }
+}
+
+TEST(HostIslemleri, UygulamaYazAdiTemizlerVeTekTabletSaklar) {
+  struct Durum { std::string ad; std::string saklanan; std::string gorunen; };
+  for (auto& c : std::vector<Durum>{
+           {" Ofis;PC ", "OfisPC", "OfisPC"},
+           {"   ", "", "MASAUSTU-1"},
+           {std::string(70, 'x'), std::string(64, 'x'), std::string(64, 'x')},
+           {"\u00a0Çalışma;Odası\u3000", "ÇalışmaOdası", "ÇalışmaOdası"},
+       }) {
+    HostDuzeni d;
+    auto& h = d.kur();
+    UygulamaAyari a;
+    a.ad = c.ad;
+    a.en_cok_tablet = 3;
+    ASSERT_TRUE(h->uygulama_yaz(a));
+    EXPECT_EQ(h->uygulama_ayari().ad, c.saklanan);
+    EXPECT_EQ(h->uygulama_ayari().en_cok_tablet, 1);
+    EXPECT_EQ(h->gorunen_ad(), c.gorunen);
+    auto dosyada = uygulama_ayari_oku(d.dosya("uygulama.json"));
+    ASSERT_TRUE(dosyada);
+    EXPECT_EQ(*dosyada, h->uygulama_ayari());
+  }
+}
+
+TEST(HostIslemleri, UygulamaYazVeriKlasorunuYalnizSahibineAcar) {
+  HostDuzeni d;
+  ASSERT_TRUE(d.kur()->uygulama_yaz({}));
+  EXPECT_EQ(fs::status(d.veri()).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST(HostIslemleri, YazilamayanAyarBellektekiniDegistirmez) {
+  HostDuzeni d;
+  auto& h = d.kur();
+  // A file where the data folder should be.
+  { std::ofstream(d.veri()) << "x"; }
+  UygulamaAyari a;
+  a.vurgu = "#123456";
+  auto r = h->uygulama_yaz(a);
+  ASSERT_FALSE(r);
+  EXPECT_FALSE(r.error().mesaj.empty());
+  EXPECT_EQ(h->uygulama_ayari(), UygulamaAyari{});
+}
+
+TEST(HostIslemleri, KesifAgGorunurlugunuVeAdiIzler) {
+  HostDuzeni d;
+  auto& h = d.kur();
+  h->kesif.ile([&](KesifYuvasi& k) {
+    k.yurutucu = d.havuz.get_executor();
+    k.quic_portu = 7180;
+  });
+  h->kesif_ayarla();
+  auto port = kesif_portu(*h);
+  ASSERT_NE(port, 0);
+  EXPECT_EQ(test::kesif_yokla(port), "OMBD!7180;MASAUSTU-1;windows");
+  h->kesif_ayarla();
+  EXPECT_EQ(kesif_portu(*h), port) << "a second call changes nothing";
+
+  // Only the accent colour: the responder keeps running.
+  auto a = h->uygulama_ayari();
+  a.vurgu = "#000000";
+  ASSERT_TRUE(h->uygulama_yaz(a));
+  EXPECT_EQ(kesif_portu(*h), port);
+
+  // A new name restarts it with that name.
+  a.ad = "Salon;PC";
+  ASSERT_TRUE(h->uygulama_yaz(a));
+  port = kesif_portu(*h);
+  ASSERT_NE(port, 0);
+  EXPECT_EQ(test::kesif_yokla(port), "OMBD!7180;SalonPC;windows");
+
+  a.ag_gorunur = false;
+  ASSERT_TRUE(h->uygulama_yaz(a));
+  EXPECT_EQ(kesif_portu(*h), 0);
+  EXPECT_TRUE(bos_mu(port)) << "the responder's socket is closed";
+
+  a.ag_gorunur = true;
+  ASSERT_TRUE(h->uygulama_yaz(a));
+  port = kesif_portu(*h);
+  ASSERT_NE(port, 0);
+  EXPECT_EQ(test::kesif_yokla(port), "OMBD!7180;SalonPC;windows");
+}
+
+TEST(HostIslemleri, AgAdi) {
+  HostDuzeni d;
+  auto& h = d.kur();
+  EXPECT_EQ(h->ag_adi("Ev").error().mesaj, "bilgisayar bir ağa bağlı değil");
+  EXPECT_FALSE(fs::exists(d.veri() / "uygulama.json"));
+
+  d.adres_ayarla("192.168.1.23");
+  ASSERT_TRUE(h->ag_yenile());
+  ASSERT_TRUE(h->ag_adi("  Ev  "));
+  EXPECT_EQ(h->uygulama_ayari().ag_adlari, (std::map<std::string, std::string>{{"192.168.1", "Ev"}}));
+  ASSERT_TRUE(h->ag_adi(std::string(50, 'a') + ";"));
+  EXPECT_EQ(h->uygulama_ayari().ag_adlari.at("192.168.1"), std::string(40, 'a'));
+  ASSERT_TRUE(h->ag_adi(""));
+  EXPECT_TRUE(h->uygulama_ayari().ag_adlari.empty());
+  EXPECT_TRUE(uygulama_ayari_oku(d.dosya("uygulama.json"))->ag_adlari.empty());
+}
+
+TEST(HostIslemleri, CihazAnahtariDenetimi) {
+  HostDuzeni d;
+  auto& h = d.kur();
+  d.tani(7);
+  auto buyuk = anahtar_metni(7);
+  for (auto& c : buyuk) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (auto kotu : {anahtar_metni(7).substr(1), std::string("zz") + anahtar_metni(7).substr(2), std::string(),
+                    anahtar_metni(7) + "00"}) {
+    EXPECT_EQ(h->ayar_yaz(kotu, {}).error().mesaj, "geçersiz cihaz anahtarı") << kotu;
+    EXPECT_EQ(h->profil(kotu, true).error().mesaj, "geçersiz cihaz anahtarı");
+    EXPECT_EQ(h->unut(kotu).error().mesaj, "geçersiz cihaz anahtarı");
+    EXPECT_EQ(h->dosya_gonder(kotu, "/tmp/a").error().mesaj, "geçersiz cihaz anahtarı");
+  }
+  ekran::CihazAyari ayar;
+  ayar.ayna = true;
+  ASSERT_TRUE(h->ayar_yaz(buyuk, ayar)) << "either case passes the check";
+  EXPECT_TRUE(h->taninanlar->ile([](auto& t) { return t.ayar_al(anahtar(7)).ayna; }));
+  EXPECT_EQ(h->ayar_yaz(anahtar_metni(8), ayar).error().mesaj, "cihaz tanınmıyor");
+  EXPECT_EQ(h->profil(anahtar_metni(7), true).error().mesaj, "bilgisayar bir ağa bağlı değil");
+  d.adres_ayarla("10.0.0.5");
+  h->ag_yenile();
+  ASSERT_TRUE(h->profil(buyuk, true));
+  EXPECT_TRUE(h->taninanlar->ile([](auto& t) { return t.cihazlar()[0].yerler.contains("10.0.0"); }));
+}
+
+TEST(HostIslemleri, BaglantiyiKesVeUnut) {
+  HostDuzeni d;
+  auto& h = d.kur();
+  d.tani(1);
+  d.tani(2);
+  auto b1 = std::make_shared<test::KaydedenBaglanti>();
+  auto b2 = std::make_shared<test::KaydedenBaglanti>();
+  h->baglantilar->ile([&](auto& l) {
+    l.push_back({anahtar(1), b1});
+    l.push_back({anahtar(2), b2});
+  });
+  using Kapanis = std::vector<std::pair<std::uint64_t, std::string>>;
+  const Kapanis kesildi{{0, "Mac'te bağlantı kesildi"}};
+
+  h->baglantiyi_kes(anahtar_metni(3));
+  h->baglantiyi_kes("kotu");
+  EXPECT_TRUE(b1->kapanislar().empty());
+  EXPECT_TRUE(b2->kapanislar().empty());
+
+  h->baglantiyi_kes(anahtar_metni(1));
+  EXPECT_EQ(b1->kapanislar(), kesildi);
+  EXPECT_TRUE(b2->kapanislar().empty());
+  EXPECT_EQ(h->baglantilar->ile([](auto& l) { return l.size(); }), 2u) << "each session removes its own entry";
+
+  // An upper-case key ends the device's session too, then the record goes.
+  auto buyuk = anahtar_metni(2);
+  for (auto& c : buyuk) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ASSERT_TRUE(h->unut(buyuk));
+  EXPECT_EQ(b2->kapanislar(), kesildi);
+  EXPECT_EQ(h->taninanlar->ile([](auto& t) { return t.cihazlar().size(); }), 1u);
+
+  h->baglantiyi_kes(std::nullopt);
+  EXPECT_EQ(b1->kapanislar().size(), 2u);
+  EXPECT_EQ(b2->kapanislar().size(), 2u);
+}
+
+TEST(HostIslemleri, DosyaGonder) {
+  HostDuzeni d;
+  auto& h = d.kur();
+  d.tani(1);
+  EXPECT_EQ(h->dosya_gonder(anahtar_metni(1), "/ev/belge.pdf").error().mesaj, "cihaz bağlı değil");
+  EXPECT_FALSE(h->dosya.ile([](auto& k) { return k.has_value(); }));
+
+  h->baglilar.ile([](auto& b) { b.push_back(BagliCihaz{.acik = anahtar_metni(1), .ad = "iPad"}); });
+  // No session listens: the status stays at 0.
+  EXPECT_EQ(h->dosya_gonder(anahtar_metni(1), "/ev/belge.pdf").error().mesaj, "oturum yok");
+  DosyaDurumu beklenen{.ad = "belge.pdf", .cihaz = "iPad", .an = 1'700'000'000'000};
+  EXPECT_EQ(h->durum(false).dosya, beklenen);
+
+  auto alici = h->yayin.abone_ol();
+  d.saat.ilerlet(std::chrono::milliseconds(5));
+  ASSERT_TRUE(h->dosya_gonder(anahtar_metni(1), "/ev/r\xff.png"));
+  EXPECT_EQ(h->durum(false).dosya->ad, "r\uFFFD.png");
+  auto m = alici.al_dene();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(std::get<ekran::host_mesaji::DosyaGonder>(*m),
+            (ekran::host_mesaji::DosyaGonder{"/ev/r\xff.png", anahtar(1)}));
+}
+
+TEST(HostIslemleri, BagliCihazAdi) {
+  HostDuzeni d;
+  auto& h = d.kur();
+  h->baglilar.ile([](auto& b) {
+    b.push_back(BagliCihaz{.acik = anahtar_metni(1), .ad = "iPad"});
+    b.push_back(BagliCihaz{.acik = anahtar_metni(1), .ad = "ikinci"});
+  });
+  EXPECT_EQ(h->bagli_cihaz_adi(anahtar(1)), "iPad");
+  EXPECT_EQ(h->bagli_cihaz_adi(anahtar(2)), "");
+}
+
+TEST(HostAg, AnahtarDegisinceBildirir) {
+  HostDuzeni d;
+  auto& h = d.kur();
+  struct Adim { std::optional<std::string> adres; bool degisti; std::optional<std::string> anahtar; };
+  for (auto& a : std::vector<Adim>{{std::nullopt, false, std::nullopt},
+                                   {"192.168.1.23", true, "192.168.1"},
+                                   {"192.168.1.99", false, "192.168.1"},
+                                   {"10.0.0.5", true, "10.0.0"},
+                                   {"127.0.0.1", true, std::nullopt},
+                                   {"0.0.0.0", false, std::nullopt}}) {
+    d.adres_ayarla(a.adres);
+    EXPECT_EQ(h->ag_yenile(), a.degisti) << a.adres.value_or("yok");
+    EXPECT_EQ(h->taninanlar->ile([](auto& t) { return t.gecerli_ag(); }), a.anahtar);
+  }
+}
+
+TEST(HostAg, IzleyiciProfiliDegistirirVeDurumuBildirir) {
+  HostDuzeni d;
+  auto& h = d.kur();
+  d.tani(1);
+  d.adres_ayarla("192.168.1.23");
+  h->ag_yenile();
+  ekran::CihazAyari evde;
+  evde.kalite = ekran::Kalite::Dengeli;
+  ASSERT_TRUE(h->profil(anahtar_metni(1), true));
+  ASSERT_TRUE(h->ayar_yaz(anahtar_metni(1), evde));
+  d.adres_ayarla("10.0.0.5");
+
+  d.baslat();
+  d.ag_bekleyici->bekleyene_kadar(1);
+  EXPECT_EQ(*d.bildirim, 1);
+  EXPECT_EQ(h->durum(false).ag, (AgBilgisi{"10.0.0", ""}));
+  EXPECT_EQ(h->taninanlar->ile([](auto& t) { return t.ayar_al(anahtar(1)).kalite; }), ekran::Kalite::EnIyi);
+
+  d.adres_ayarla("192.168.1.40");
+  d.ag_bekleyici->tur();
+  EXPECT_EQ(*d.bildirim, 2);
+  EXPECT_EQ(h->taninanlar->ile([](auto& t) { return t.ayar_al(anahtar(1)).kalite; }), ekran::Kalite::Dengeli);
+  d.ag_bekleyici->tur();
+  EXPECT_EQ(*d.bildirim, 2) << "the same network pushes nothing";
+  EXPECT_EQ(d.ag_bekleyici->sureler().front(), std::chrono::seconds(5));
+}
+
+TEST(HostPano, PaylasanBirCihazYeter) {
+  HostDuzeni d;
+  auto& h = d.kur();
+  d.tani(1);
+  d.tani(2);
+  ekran::CihazAyari kapali;
+  kapali.pano = false;
+  ASSERT_TRUE(h->ayar_yaz(anahtar_metni(1), kapali));
+  EXPECT_FALSE(h->pano_acik_mi()) << "nothing connected";
+  h->baglilar.ile([](auto& b) { b.push_back(BagliCihaz{.acik = anahtar_metni(1)}); });
+  EXPECT_FALSE(h->pano_acik_mi());
+  h->baglilar.ile([](auto& b) { b.push_back(BagliCihaz{.acik = anahtar_metni(2)}); });
+  EXPECT_TRUE(h->pano_acik_mi());
+}
+
+TEST(HostPano, YerelDegisiklikYayinlanirGelenOgeGeriGonderilmez) {
+  HostDuzeni d;
+  auto& h = d.kur();
+  d.tani(1);
+  h->baglilar.ile([](auto& b) { b.push_back(BagliCihaz{.acik = anahtar_metni(1)}); });
+  auto alici = h->yayin.abone_ol();
+  d.baslat();
+  d.pano_bekleyici->bekleyene_kadar(1);
+
+  d.pano->kopyala("yerel", std::nullopt);
+  d.pano_bekleyici->tur();
+  auto m = alici.al_dene();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(std::get<ekran::host_mesaji::Pano>(*m).oge, ekran::PanoOgesi(ekran::pano::Metin{"yerel"}));
+
+  // An item from a device goes on the clipboard and not back out.
+  EXPECT_FALSE(olayi_isle(*h, ekran::olay::Pano{ekran::pano::Metin{"uzaktan"}})) << "no push";
+  for (int i = 0; i < 500 && d.pano->metin_oku() != "uzaktan"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(d.pano->metin_oku(), "uzaktan");
+  d.pano_bekleyici->tur();
+  EXPECT_FALSE(alici.al_dene());
+}
+
+TEST(HostCikis, CanliOturumlarKullanimaYazilir) {
+  HostDuzeni d;
+  auto& h = d.kur();
+  auto simdi = h->simdi_ms();
+  h->baglilar.ile([&](auto& b) {
+    b.push_back(BagliCihaz{.acik = anahtar_metni(1), .baslangic = simdi - 90'500});
+    b.push_back(BagliCihaz{.acik = anahtar_metni(2), .baslangic = simdi + 1000});
+  });
+  h->cikista_kaydet();
+  EXPECT_TRUE(h->baglilar.ile([](auto& b) { return b.empty(); }));
+  auto kayit = kayit_oku(d.dosya("kullanim.json"));
+  ASSERT_TRUE(kayit);
+  EXPECT_EQ(kayit->cihazlar.at(anahtar_metni(1)), (CihazKullanimi{simdi - 90'500, 90, 90}));
+  EXPECT_EQ(kayit->cihazlar.at(anahtar_metni(2)), (CihazKullanimi{simdi + 1000, 0, 0}));
+}

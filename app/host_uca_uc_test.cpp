@@ -1,0 +1,247 @@
+// The whole host over real QUIC on loopback, with the session core's test tablet as the peer and
+// the scripted frame source.
+#include <gtest/gtest.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/use_future.hpp>
+
+#include <cctype>
+#include <filesystem>
+
+#include "app/host.hpp"
+#include "app/test/host_duzeni.hpp"
+#include "app/test/yerel_saat.hpp"
+#include "ekran/ayar_json.hpp"
+#include "ekran/kimlik.hpp"
+#include "ekran/tasima/test/test_esi.hpp"
+#include "ekran/test/sahte_kaynak.hpp"
+#include "ekran/test/tablet.hpp"
+#include "ortak/onaltilik.hpp"
+
+using namespace app;
+using app::test::bekle;
+using app::test::HostDuzeni;
+namespace ch = std::chrono;
+namespace fs = std::filesystem;
+namespace mesaj = ekran::mesaj;
+
+namespace {
+
+class HostUcaUc : public test::YerelSaat {
+ protected:
+  void SetUp() override {
+    test::YerelSaat::SetUp();
+    auto a = d.ayar();
+    a.fabrika = [f = fabrika] { return f; };
+    a.oturum_sureleri = ekran::OturumSureleri{.kontrol_akisi = ch::seconds{5},
+                                              .onay = ch::seconds{10},
+                                              .reddet_kapanis = ch::milliseconds{100},
+                                              .olcum = ch::milliseconds{20},
+                                              .yeniden_baglanti_adimi = ch::milliseconds{50}};
+    d.host = Host::yeni(std::move(a));
+    d.baslat();
+    ASSERT_TRUE(bekle([&] { return d.host->sunucu.ile([](auto& s) { return s != nullptr; }); }));
+    port = d.host->kesif.ile([](KesifYuvasi& k) { return k.quic_portu; });
+
+    // The peer opens a stream for every video packet; ngtcp2 0.12 never hands that credit back.
+    auto tasima = ekran::tasima::tasima_ayari();
+    tasima->tek_yonlu_akis = 1'000'000;
+    auto e = ekran::tasima::test::TestEsi::kur(d.havuz.get_executor(), {.tasima = tasima});
+    ASSERT_TRUE(e);
+    esi = std::move(*e);
+  }
+  void TearDown() override {
+    if (esi.uc_nokta) esi.uc_nokta->kapat(0, "bitti");
+    esi.uc_nokta.reset();
+    test::YerelSaat::TearDown();
+  }
+
+  template <class T>
+  T calistir(ekran::tasima::awaitable<T> is) {
+    auto f = asio::co_spawn(d.havuz, std::move(is), asio::use_future);
+    if (f.wait_for(ch::seconds(30)) != std::future_status::ready) throw std::runtime_error("zaman aşımı");
+    return f.get();
+  }
+
+  ekran::test::TestTableti bagla(const ekran::Kimlik& kimlik, std::string ad = "Test iPad") {
+    auto b = calistir(esi.baglan({asio::ip::make_address("127.0.0.1"), port}));
+    if (!b) throw std::runtime_error(b.error().mesaj);
+    return ekran::test::TestTableti(*b, kimlik, std::move(ad));
+  }
+
+  // The handshake of a known device up to the host's decision.
+  mesaj::Karar tanis(ekran::test::TestTableti& t) {
+    auto m = calistir(t.tanis());
+    if (!m) throw std::runtime_error(m.error().mesaj);
+    auto karar = calistir(t.oku_tur<mesaj::Karar>());
+    if (!karar) throw std::runtime_error(karar.error().mesaj);
+    return *karar;
+  }
+
+  void tani(const ekran::Kimlik& k, std::string ad = "Test iPad") {
+    d.host->taninanlar->ile([&](ekran::TaninanDeposu& t) { ASSERT_TRUE(t.ekle(std::move(ad), k.acik())); });
+  }
+
+  bool bagli_mi(const ekran::Kimlik& k) {
+    auto metin = ortak::onaltilik_yaz(k.acik());
+    return d.host->baglilar.ile([&](auto& b) {
+      return std::any_of(b.begin(), b.end(), [&](auto& s) { return s.acik == metin; });
+    });
+  }
+
+  // The settings the frame-source factory was given for the last session.
+  std::optional<ekran::CihazAyari> son_cihaz_ayari() {
+    return fabrika->kayit()->oku([](auto& k) { return k.cihaz; });
+  }
+  int olusturma() { return fabrika->kayit()->oku([](auto& k) { return k.olusturma; }); }
+
+  // Ends the tablet's session from the host and waits until the host has seen the end.
+  ekran::tasima::KapanisBilgisi kes(ekran::test::TestTableti& t, std::optional<std::string> acik) {
+    d.host->baglantiyi_kes(acik);
+    auto kapanis = calistir(t.baglanti()->kapanis());
+    EXPECT_TRUE(bekle([&] { return d.host->baglilar.ile([](auto& b) { return b.empty(); }); }));
+    return kapanis;
+  }
+
+  HostDuzeni d;
+  std::shared_ptr<ekran::test::SahteFabrika> fabrika = std::make_shared<ekran::test::SahteFabrika>();
+  std::uint16_t port = 0;
+  ekran::tasima::test::TestEsi esi;
+};
+
+std::string buyuk_harf(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+TEST_F(HostUcaUc, YeniCihazOnaylaEslesirDosyaGelirKesilir) {
+  auto kimlik = ekran::kimlik_uret();
+  auto acik = ortak::onaltilik_yaz(kimlik.acik());
+  d.host->eslesme(true);
+  auto t = bagla(kimlik);
+  ASSERT_TRUE(calistir(t.tanis()));
+  auto kod = calistir(t.oku_tur<mesaj::EslesmeKodu>());
+  ASSERT_TRUE(kod);
+
+  // The approval shows what the user compares, and the add-device window comes up.
+  ASSERT_TRUE(bekle([&] { return d.host->durum(false).onay.has_value(); }));
+  auto teklif = *d.host->durum(false).onay;
+  EXPECT_EQ(teklif.kod, kod->kod);
+  EXPECT_EQ(teklif.ad, "Test iPad");
+  EXPECT_EQ(teklif.tur, ekran::CihazTuru::Ios);
+  EXPECT_EQ(teklif.ekran, (ekran::SonKip{2048, 1536, 60}));
+  EXPECT_EQ(teklif.adres, "127.0.0.1");
+  EXPECT_EQ(*d.pencere, 1);
+
+  d.host->onay_yanit(true, "000 000");  // a code the user was not shown: nothing happens
+  EXPECT_TRUE(d.host->durum(false).onay.has_value());
+  d.host->onay_yanit(true, kod->kod);
+  auto karar = calistir(t.oku_tur<mesaj::Karar>());
+  ASSERT_TRUE(karar);
+  EXPECT_TRUE(karar->kabul);
+  ASSERT_TRUE(bekle([&] { return bagli_mi(kimlik); }));
+
+  auto durum = d.host->durum(false);
+  EXPECT_EQ(durum.onay, std::nullopt);
+  ASSERT_EQ(durum.cihazlar.size(), 1u);
+  EXPECT_EQ(durum.cihazlar[0].acik, acik);
+  EXPECT_EQ(durum.bagli->ad, "Test iPad");
+  EXPECT_NE(d.dosya("taninanlar.json").find(acik), std::string::npos);
+
+  // A file from the tablet lands in the download folder and in the status.
+  auto gonderildi = calistir(t.dosya_gonder("not.txt", {'m', 'e', 'r', 'h', 'a', 'b', 'a'}));
+  ASSERT_TRUE(gonderildi && *gonderildi);
+  ASSERT_TRUE(bekle([&] { return d.host->durum(false).dosya.has_value(); }));
+  auto dosya = *d.host->durum(false).dosya;
+  EXPECT_TRUE(dosya.gelen);
+  EXPECT_EQ(dosya.ad, "not.txt");
+  EXPECT_EQ(dosya.cihaz, "Test iPad");
+  EXPECT_TRUE(fs::exists(dosya.yol));
+
+  auto kapanis = kes(t, acik);
+  EXPECT_EQ(kapanis.neden, "Mac'te bağlantı kesildi");
+  EXPECT_TRUE(kapanis.uzaktan);
+  ASSERT_TRUE(bekle([&] { return d.dosya("kullanim.json").find(acik) != std::string::npos; }));
+
+  auto gunluk = d.gunluk_satirlari();
+  auto var = [&](std::string_view parca) {
+    return std::any_of(gunluk.begin(), gunluk.end(), [&](auto& s) { return s.find(parca) != std::string::npos; });
+  };
+  EXPECT_TRUE(var(" Baglandi { ad: \"Test iPad\", acik: ["));
+  EXPECT_TRUE(var(" DosyaGeldi { acik: ["));
+  EXPECT_TRUE(var(" Koptu { acik: Some(["));
+}
+
+TEST_F(HostUcaUc, AyarVeAgProfiliSonrakiOturumdaGecerli) {
+  auto kimlik = ekran::kimlik_uret();
+  auto acik = ortak::onaltilik_yaz(kimlik.acik());
+  tani(kimlik);
+  d.adres_ayarla("192.168.1.5");
+  d.ag_bekleyici->tur();
+  ASSERT_EQ(d.host->durum(false).ag, (AgBilgisi{"192.168.1", ""}));
+  ASSERT_TRUE(d.host->profil(acik, true));
+  ekran::CihazAyari evde;
+  evde.kalite = ekran::Kalite::Dengeli;
+  ASSERT_TRUE(d.host->ayar_yaz(acik, evde));
+
+  {
+    auto t = bagla(kimlik);
+    ASSERT_TRUE(tanis(t).kabul);
+    EXPECT_EQ(son_cihaz_ayari()->kalite, ekran::Kalite::Dengeli);
+    // A change while the session runs is for the next session.
+    evde.kalite = ekran::Kalite::PilTasarrufu;
+    ASSERT_TRUE(d.host->ayar_yaz(acik, evde));
+    EXPECT_EQ(olusturma(), 1);
+    ASSERT_TRUE(bekle([&] { return bagli_mi(kimlik); }));
+    kes(t, std::nullopt);
+  }
+  {
+    auto t = bagla(kimlik);
+    ASSERT_TRUE(tanis(t).kabul);
+    EXPECT_EQ(son_cihaz_ayari()->kalite, ekran::Kalite::PilTasarrufu);
+    ASSERT_TRUE(bekle([&] { return bagli_mi(kimlik); }));
+    kes(t, acik);
+  }
+
+  // Another network: the watch switches, and the device's base settings apply there.
+  auto bildirim = d.bildirim->load();
+  d.adres_ayarla("10.0.0.5");
+  d.ag_bekleyici->tur();
+  EXPECT_GT(d.bildirim->load(), bildirim);
+  EXPECT_EQ(d.host->durum(false).ag, (AgBilgisi{"10.0.0", ""}));
+  EXPECT_FALSE(d.host->durum(false).cihazlar.at(0).profil);
+  {
+    auto t = bagla(kimlik);
+    ASSERT_TRUE(tanis(t).kabul);
+    EXPECT_EQ(son_cihaz_ayari()->kalite, ekran::Kalite::EnIyi);
+    ASSERT_TRUE(bekle([&] { return bagli_mi(kimlik); }));
+    kes(t, acik);
+  }
+}
+
+TEST_F(HostUcaUc, KullanimGeceYarisiBolunurUnutmakOturumuBitirir) {
+  bolge("UTC0");
+  auto kimlik = ekran::kimlik_uret();
+  auto acik = ortak::onaltilik_yaz(kimlik.acik());
+  tani(kimlik);
+  d.saat.duvar_ayarla(ortak::DuvarZamani{ch::seconds{1'700'006'370}});  // 2023-11-14 23:59:30
+  auto t = bagla(kimlik);
+  ASSERT_TRUE(tanis(t).kabul);
+  ASSERT_TRUE(bekle([&] { return bagli_mi(kimlik); }));
+  d.saat.ilerlet(ch::seconds(90));
+
+  d.host->unut(buyuk_harf(acik));
+  auto kapanis = calistir(t.baglanti()->kapanis());
+  EXPECT_EQ(kapanis.neden, "Mac'te bağlantı kesildi");
+  ASSERT_TRUE(bekle([&] { return d.host->baglilar.ile([](auto& b) { return b.empty(); }); }));
+  EXPECT_TRUE(d.host->durum(false).cihazlar.empty());
+
+  ASSERT_TRUE(bekle([&] { return kayit_oku(d.dosya("kullanim.json")).has_value(); }));
+  auto kayit = *kayit_oku(d.dosya("kullanim.json"));
+  EXPECT_EQ(kayit.gunler, (std::map<std::string, std::uint64_t>{{"2023-11-14", 30}, {"2023-11-15", 60}}));
+  EXPECT_EQ(kayit.cihazlar.at(acik), (CihazKullanimi{1'700'006'370'000, 90, 90}));
+  auto ozet = d.host->durum(false).kullanim;
+  EXPECT_EQ(ozet, (KullanimOzeti{60, 90, 90}));
+}

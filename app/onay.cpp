@@ -1,0 +1,60 @@
+#include "app/onay.hpp"
+
+#include <algorithm>
+
+#include "app/host.hpp"
+
+namespace app {
+
+namespace ch = std::chrono;
+
+std::string onay_adresi(const asio::ip::address& adres, bool kablo) { return kablo ? "" : adres.to_string(); }
+
+bool onay_istegi_isle(Host& host, ekran::OnayIstegi istek) {
+  if (!host.eslesme_acik->load()) {
+    istek.cevap.gonder(false);  // a session that already gave up is no error
+    return false;
+  }
+  host.son_ret.ile([](auto& s) { s.reset(); });
+  auto simdi = std::max(ch::nanoseconds::zero(), ch::duration_cast<ch::nanoseconds>(host.saat().duvar().time_since_epoch()));
+  auto bitis = ch::duration_cast<ch::milliseconds>(simdi + istek.bekleme);
+  // Requests do not say yet whether they came over a cable; until a cable link can connect, every
+  // peer is a network peer.
+  BekleyenOnay yeni{.teklif = {.ad = std::move(istek.ad),
+                               .kod = std::move(istek.kod),
+                               .tur = istek.tur,
+                               .ekran = {istek.ekran.genislik, istek.ekran.yukseklik, istek.ekran.hz},
+                               .adres = onay_adresi(istek.adres, false),
+                               .bitis = static_cast<std::uint64_t>(std::max<std::int64_t>(0, bitis.count()))},
+                    .cevap = std::move(istek.cevap)};
+  // The replaced approval goes with its answer channel: its session sees the answer withdrawn.
+  auto eski = host.onay.ile([&](std::optional<BekleyenOnay>& o) { return std::exchange(o, std::move(yeni)); });
+  return true;
+}
+
+asio::awaitable<void> onay_gorevi(ortak::Alici<ekran::OnayIstegi> alici, std::shared_ptr<Host> host,
+                                  std::function<void()> durum_bildir, std::function<void()> cihaz_ekle_ac) {
+  while (auto istek = co_await alici.al()) {
+    if (onay_istegi_isle(*host, std::move(*istek))) {
+      durum_bildir();
+      cihaz_ekle_ac();
+    }
+  }
+}
+
+void Host::onay_yanit(bool kabul, std::optional<std::string_view> kod) {
+  onay.ile([&](std::optional<BekleyenOnay>& o) {
+    if (!o || (kod && o->teklif.kod != *kod)) return;
+    auto bekleyen = std::move(*o);
+    o.reset();
+    bekleyen.cevap.gonder(kabul);
+  });
+}
+
+void Host::eslesme(bool acik) {
+  eslesme_acik->exchange(acik);
+  son_ret.ile([](auto& s) { s.reset(); });
+  if (!acik) onay_yanit(false);
+}
+
+}  // namespace app

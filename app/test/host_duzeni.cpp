@@ -1,0 +1,125 @@
+#include "app/test/host_duzeni.hpp"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "ortak/dosya.hpp"
+#include "ortak/onaltilik.hpp"
+
+namespace app::test {
+
+namespace tasima = ekran::tasima;
+
+ekran::AcikAnahtar anahtar(std::uint8_t n) {
+  ekran::AcikAnahtar a;
+  a.fill(n);
+  return a;
+}
+
+std::optional<std::string> kesif_yokla(std::uint16_t port) {
+  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  timeval t{2, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::sendto(fd, "OMBD?", 5, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  char b[512];
+  auto n = ::recv(fd, b, sizeof b, 0);
+  ::close(fd);
+  if (n <= 0) return std::nullopt;
+  return std::string(b, static_cast<std::size_t>(n));
+}
+
+std::string anahtar_metni(std::uint8_t n) { return ortak::onaltilik_yaz(anahtar(n)); }
+
+KaydedenBaglanti::awaitable_akis KaydedenBaglanti::cift_yonlu_ac() { co_return ortak::hata("kayıt bağlantısı"); }
+KaydedenBaglanti::awaitable_akis KaydedenBaglanti::cift_yonlu_kabul() { co_return ortak::hata("kayıt bağlantısı"); }
+tasima::awaitable<ortak::Sonuc<std::unique_ptr<tasima::GonderAkisi>>> KaydedenBaglanti::tek_yonlu_ac() {
+  co_return ortak::hata("kayıt bağlantısı");
+}
+tasima::awaitable<ortak::Sonuc<std::unique_ptr<tasima::AlAkisi>>> KaydedenBaglanti::tek_yonlu_kabul() {
+  co_return ortak::hata("kayıt bağlantısı");
+}
+tasima::awaitable<tasima::KapanisBilgisi> KaydedenBaglanti::kapanis() { co_return tasima::KapanisBilgisi{}; }
+
+void KaydedenBaglanti::kapat(std::uint64_t kod, std::string_view neden) {
+  kapanislar_.ile([&](auto& k) { k.emplace_back(kod, std::string(neden)); });
+}
+
+std::vector<std::pair<std::uint64_t, std::string>> KaydedenBaglanti::kapanislar() const {
+  return kapanislar_.ile([](auto& k) { return k; });
+}
+
+HostDuzeni::HostDuzeni() {
+  ortam.degiskenler["APPDATA"] = klasor.yol().string();
+  ortam.degiskenler["COMPUTERNAME"] = "MASAUSTU-1";
+  ortam.gecici = klasor.yol();
+}
+
+HostDuzeni::~HostDuzeni() {
+  if (host) host->durdur();
+  host.reset();
+  havuz.join();
+}
+
+HostAyari HostDuzeni::ayar() {
+  auto pb = std::make_unique<SahteBekleyici>(&saat);
+  auto ab = std::make_unique<SahteBekleyici>(&saat);
+  pano_bekleyici = pb.get();
+  ag_bekleyici = ab.get();
+  HostAyari a;
+  a.ortam = &ortam;
+  a.saat = &saat;
+  a.pano = pano;
+  a.dinleme_adresi = asio::ip::make_address("127.0.0.1");
+  a.quic_portu = 0;
+  a.kesif_portu = 0;
+  a.yerel_adres = [adres = adres] { return adres->ile([](auto& a) { return a; }); };
+  a.pano_bekleyici = std::move(pb);
+  a.ag_bekleyici = std::move(ab);
+  a.ekran_boyutu = [] { return std::pair<std::int32_t, std::int32_t>{1920, 1080}; };
+  a.surucu_kurulu_mu = [] { return true; };
+  a.yonetici_mi = [] { return false; };
+  a.gunluk = [g = gunluk](std::string_view s) { g->ile([&](auto& v) { v.emplace_back(s); }); };
+  a.indirme_klasoru = klasor.yol() / "indirilenler";
+  return a;
+}
+
+std::shared_ptr<Host>& HostDuzeni::kur() {
+  host = Host::yeni(ayar());
+  return host;
+}
+
+void HostDuzeni::baslat() {
+  Host::baslat(host, havuz.get_executor(), [b = bildirim] { ++*b; }, [p = pencere] { ++*p; });
+}
+
+void HostDuzeni::dosya_koy(std::string_view ad, std::string_view icerik) const {
+  (void)ortak::klasor_olustur(veri());
+  (void)ortak::atomik_yaz(veri() / ad, icerik);
+}
+
+std::string HostDuzeni::dosya(std::string_view ad) const { return ortak::dosya_oku(veri() / ad).value_or(""); }
+
+void HostDuzeni::tani(std::uint8_t n, std::string ad, ekran::CihazTuru tur) {
+  host->taninanlar->ile([&](ekran::TaninanDeposu& d) {
+    (void)d.ekle(std::move(ad), anahtar(n));
+    (void)d.son_durumu_yaz(anahtar(n), tur, ekran::SonKip{2048, 1536, 60}, ekran::Panel{2048, 1536, 120, 264});
+  });
+}
+
+void HostDuzeni::adres_ayarla(std::optional<std::string> a) {
+  adres->ile([&](auto& x) {
+    x.reset();
+    if (a) x = asio::ip::make_address(*a);
+  });
+}
+
+std::vector<std::string> HostDuzeni::gunluk_satirlari() const { return gunluk->ile([](auto& v) { return v; }); }
+
+}  // namespace app::test

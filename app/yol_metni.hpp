@@ -1,0 +1,14 @@
+#pragma once
+// Paths as the pages see them: text, with bytes that are not valid UTF-8 replaced by U+FFFD.
+#include <filesystem>
+#include <string>
+
+namespace app {
+
+// The whole path.
+std::string yol_metni(const std::filesystem::path& yol);
+
+// The last component, ignoring a trailing separator or "."; "" for a root or a path ending in "..".
+std::string son_bilesen(const std::filesystem::path& yol);
+
+}  // namespace app
