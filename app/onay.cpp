@@ -18,13 +18,11 @@ bool onay_istegi_isle(Host& host, ekran::OnayIstegi istek) {
   host.son_ret.ile([](auto& s) { s.reset(); });
   auto simdi = std::max(ch::nanoseconds::zero(), ch::duration_cast<ch::nanoseconds>(host.saat().duvar().time_since_epoch()));
   auto bitis = ch::duration_cast<ch::milliseconds>(simdi + istek.bekleme);
-  // Requests do not say yet whether they came over a cable; until a cable link can connect, every
-  // peer is a network peer.
   BekleyenOnay yeni{.teklif = {.ad = std::move(istek.ad),
                                .kod = std::move(istek.kod),
                                .tur = istek.tur,
                                .ekran = {istek.ekran.genislik, istek.ekran.yukseklik, istek.ekran.hz},
-                               .adres = onay_adresi(istek.adres, false),
+                               .adres = onay_adresi(istek.adres, istek.kablo),
                                .bitis = static_cast<std::uint64_t>(std::max<std::int64_t>(0, bitis.count()))},
                     .cevap = std::move(istek.cevap)};
   // The replaced approval goes with its answer channel: its session sees the answer withdrawn.

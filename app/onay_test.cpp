@@ -86,6 +86,19 @@ TEST(Onay, Adres) {
   EXPECT_EQ(onay_adresi(asio::ip::make_address("169.254.77.9"), false), "169.254.77.9");
 }
 
+TEST(Onay, KablodanGelenIstekAdresGostermez) {
+  HostDuzeni d;
+  auto& h = d.kur();
+  h->eslesme(true);
+  auto kablolu = istek("123 456", "169.254.77.2");
+  kablolu.istek.kablo = true;
+  ASSERT_TRUE(onay_istegi_isle(*h, std::move(kablolu.istek)));
+  EXPECT_EQ(teklif(*h)->adres, "");
+  auto agdan = istek("654 321", "169.254.77.2");
+  ASSERT_TRUE(onay_istegi_isle(*h, std::move(agdan.istek)));
+  EXPECT_EQ(teklif(*h)->adres, "169.254.77.2");
+}
+
 TEST(Onay, YeniIstekEskisiniGeriCeker) {
   HostDuzeni d;
   auto& h = d.kur();

@@ -52,7 +52,7 @@ tasima::awaitable<Sonuc<>> reddet(tasima::BaglantiPtr baglanti, tasima::GonderAk
 static tasima::awaitable<Sonuc<>> eslestir(const OturumOrtami& ortam, tasima::BaglantiPtr baglanti,
                                            tasima::GonderAkisi& gonder, const KanalBagi& bag,
                                            const std::string& tablet_adi, const AcikAnahtar& tablet_acik,
-                                           const TabletBilgisi& bilgi) {
+                                           const TabletBilgisi& bilgi, bool kablo) {
   const auto& sure = ortam.sureler;
   bool taniniyor = ortam.taninanlar->ile([&](const TaninanDeposu& d) { return d.taniniyor_mu(tablet_acik); });
   if (taniniyor) co_return Sonuc<>{};
@@ -75,6 +75,7 @@ static tasima::awaitable<Sonuc<>> eslestir(const OturumOrtami& ortam, tasima::Ba
       .tur = bilgi.tur,
       .ekran = {bilgi.genislik, bilgi.yukseklik, bilgi.hz},
       .adres = baglanti->uzak_adres().address(),
+      .kablo = kablo,
       .bekleme = sure.onay,
       .cevap = std::move(cevap_g),
   };
@@ -96,7 +97,7 @@ static tasima::awaitable<Sonuc<>> eslestir(const OturumOrtami& ortam, tasima::Ba
 
 tasima::awaitable<Sonuc<>> oturum_calistir(const OturumOrtami& ortam, PaylasilanFabrika& fabrika,
                                            tasima::BaglantiPtr baglanti, std::string ad,
-                                           std::optional<AcikAnahtar>& acik_yuvasi) {
+                                           std::optional<AcikAnahtar>& acik_yuvasi, bool kablo) {
   const auto& sure = ortam.sureler;
 
   // The control stream is the first bidirectional stream the peer opens.
@@ -146,7 +147,7 @@ tasima::awaitable<Sonuc<>> oturum_calistir(const OturumOrtami& ortam, Paylasilan
   if (bilgi.kodekler.empty() || bilgi.genislik < EN_AZ_GENISLIK || bilgi.yukseklik < EN_AZ_YUKSEKLIK)
     co_return ortak::hata("tablet bilgisi geçersiz");
 
-  if (auto r = co_await eslestir(ortam, baglanti, *gonder, bag, tablet_adi, tablet_acik, bilgi); !r) co_return r;
+  if (auto r = co_await eslestir(ortam, baglanti, *gonder, bag, tablet_adi, tablet_acik, bilgi, kablo); !r) co_return r;
 
   // Stream parameters from the peer's screen, the device's settings and the host's limits.
   const CihazAyari ayar = ortam.taninanlar->ile([&](const TaninanDeposu& d) { return d.ayar_al(tablet_acik); });

@@ -27,6 +27,6 @@ tasima::awaitable<ortak::Sonuc<>> reddet(tasima::BaglantiPtr baglanti, tasima::G
 // caller's executor, which must not run two of its handlers at once (a strand).
 tasima::awaitable<ortak::Sonuc<>> oturum_calistir(const OturumOrtami& ortam, PaylasilanFabrika& fabrika,
                                                   tasima::BaglantiPtr baglanti, std::string ad,
-                                                  std::optional<AcikAnahtar>& acik_yuvasi);
+                                                  std::optional<AcikAnahtar>& acik_yuvasi, bool kablo);
 
 }  // namespace ekran

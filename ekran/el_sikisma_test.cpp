@@ -77,6 +77,23 @@ TEST_P(OturumElSikisma, TanidikCihazHemenKabulEdilir) {
   EXPECT_EQ(kayitli[0].panel, (Panel{2048, 1536, 60, 264}));
 }
 
+TEST_P(OturumElSikisma, KablodanGelenOnayIstegiKabloluOlduguSoyler) {
+  OturumDuzeni d({.tasima = GetParam(), .kablo = true, .eslesme_acik = true});
+  auto tk = kimlik_uret();
+  d.calistir([&]() -> awaitable<void> {
+    auto t = co_await d.tablet_bagla(tk, "Kablolu Tablet");
+    EXPECT_TRUE(co_await t.tanis());
+    EXPECT_TRUE(co_await t.oku_tur<mesaj::EslesmeKodu>());
+    auto istek = co_await d.onaylar->al(10s);
+    EXPECT_TRUE(istek);
+    EXPECT_TRUE(istek->kablo);
+    istek->cevap.gonder(false);
+    auto karar = co_await t.oku_tur<mesaj::Karar>();
+    EXPECT_TRUE(karar && !karar->kabul);
+    co_await d.olay_bekle<olay::Koptu>();
+  }());
+}
+
 TEST_P(OturumElSikisma, YeniCihazOnaylaEslesir) {
   OturumDuzeni d({.tasima = GetParam(), .eslesme_acik = true});
   auto tk = kimlik_uret();
@@ -96,6 +113,7 @@ TEST_P(OturumElSikisma, YeniCihazOnaylaEslesir) {
     EXPECT_EQ(istek->tur, CihazTuru::Ios);
     EXPECT_EQ(istek->ekran, (OnayIstegi::Ekran{2048, 1536, 60}));
     EXPECT_EQ(istek->adres.to_string(), "127.0.0.1");
+    EXPECT_FALSE(istek->kablo);
     istek->cevap.gonder(true);
 
     auto karar = co_await t.oku_tur<mesaj::Karar>();

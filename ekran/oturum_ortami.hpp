@@ -91,6 +91,7 @@ struct OnayIstegi {
   CihazTuru tur = CihazTuru::Diger;
   Ekran ekran;
   asio::ip::address adres;
+  bool kablo = false;  // the session runs over a cable endpoint
   std::chrono::nanoseconds bekleme{std::chrono::seconds{ESLESME_SURESI}};
   // true accepts; false, dropping it, or no answer within `bekleme` refuse.
   ortak::TekSeferlikGonderici<bool> cevap;

@@ -103,7 +103,7 @@ tasima::awaitable<void> oturum_gorevi(tasima::BaglantiPtr baglanti, std::shared_
   std::optional<AcikAnahtar> acik;
   ortak::Sonuc<> sonuc;
   try {
-    sonuc = co_await oturum_calistir(ortam, sunucu->fabrika, baglanti, sunucu->ad(), acik);
+    sonuc = co_await oturum_calistir(ortam, sunucu->fabrika, baglanti, sunucu->ad(), acik, kablo);
   } catch (const std::exception& e) {
     sonuc = ortak::hata(e.what());
   } catch (...) {
