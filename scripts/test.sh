@@ -10,13 +10,13 @@ bash scripts/bagimliliklar.sh
 
 j=$(nproc)
 bash scripts/derle.sh build
-ctest --test-dir build --output-on-failure -j "$j" --timeout 120 --repeat until-pass:3
+ctest --test-dir build --output-on-failure -j "$j" --timeout 120
 
 if [ ! -f build-asan/build.ninja ]; then
   cmake -S . -B build-asan -G Ninja -DSANITIZE=address -DCMAKE_BUILD_TYPE=Debug >/dev/null
 fi
 cmake --build build-asan -j "$j" --target $(cat scripts/asan-hedefleri.txt)
-ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$j" --timeout 300 --repeat until-pass:3 \
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$j" --timeout 300 \
   -R "^($(paste -sd'|' scripts/asan-testleri.txt))\\."
 
 if [ ! -f build-fuzz/build.ninja ]; then
