@@ -6,6 +6,11 @@ namespace ekran {
 
 namespace {
 constexpr std::uint32_t cift(std::uint64_t n) { return static_cast<std::uint32_t>(n & ~std::uint64_t{1}); }
+
+// A rate of 0 (the peer did not say) takes the cap.
+constexpr std::uint32_t hz_sinirla(std::uint32_t hz, std::uint32_t en_cok) {
+  return (hz != 0 && hz < en_cok) ? hz : en_cok;
+}
 }  // namespace
 
 std::optional<std::uint64_t> piksel_hizi(std::uint32_t genislik, std::uint32_t yukseklik, std::uint32_t hz) {
@@ -23,23 +28,19 @@ TabletBilgisi cihaz_ayarini_uygula(TabletBilgisi bilgi, const CihazAyari& ayar) 
     bilgi.genislik = cift(g);
     bilgi.yukseklik = cift(h);
   }
-  if (ayar.hz) {
-    std::uint32_t c = *ayar.hz;
-    bilgi.hz = (bilgi.hz != 0 && bilgi.hz < c) ? bilgi.hz : c;
-  }
+  if (ayar.hz) bilgi.hz = hz_sinirla(bilgi.hz, *ayar.hz);
   return bilgi;
 }
 
 TabletBilgisi kaliteyi_uygula(TabletBilgisi bilgi, Kalite kalite) {
-  auto sinirla = [&](std::uint32_t en_cok) { bilgi.hz = (bilgi.hz != 0 && bilgi.hz <= en_cok) ? bilgi.hz : en_cok; };
   switch (kalite) {
     case Kalite::EnIyi:
       break;
     case Kalite::Dengeli:
-      sinirla(60);
+      bilgi.hz = hz_sinirla(bilgi.hz, 60);
       break;
     case Kalite::PilTasarrufu: {
-      sinirla(30);
+      bilgi.hz = hz_sinirla(bilgi.hz, 30);
       std::uint32_t m = std::max(bilgi.genislik, bilgi.yukseklik);
       if (m > 1600) {
         bilgi.genislik = cift(std::uint64_t{bilgi.genislik} * 1600 / m);
