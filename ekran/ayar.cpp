@@ -1,5 +1,7 @@
 #include "ekran/ayar.hpp"
 
+#include <utility>
+
 namespace ekran {
 
 const CihazAyari& Taninan::gecerli_ayar(const std::optional<std::string>& ag) const {
@@ -7,6 +9,10 @@ const CihazAyari& Taninan::gecerli_ayar(const std::optional<std::string>& ag) co
     if (auto it = yerler.find(*ag); it != yerler.end()) return it->second;
   }
   return ayar;
+}
+
+CihazAyari& Taninan::gecerli_ayar(const std::optional<std::string>& ag) {
+  return const_cast<CihazAyari&>(std::as_const(*this).gecerli_ayar(ag));
 }
 
 }  // namespace ekran

@@ -50,6 +50,7 @@ struct Taninan {
 
   // The profile for the network when there is one, else the base settings.
   const CihazAyari& gecerli_ayar(const std::optional<std::string>& ag) const;
+  CihazAyari& gecerli_ayar(const std::optional<std::string>& ag);
   bool operator==(const Taninan&) const = default;
 };
 

@@ -82,11 +82,7 @@ ortak::Sonuc<> TaninanDeposu::son_durumu_yaz(const AcikAnahtar& acik, CihazTuru 
 ortak::Sonuc<> TaninanDeposu::ayar_yaz(const AcikAnahtar& acik, const CihazAyari& ayar) {
   auto* t = bul(acik);
   if (!t) return ortak::hata(kTaninmiyor);
-  auto* hedef = &t->ayar;
-  if (gecerli_ag_) {
-    if (auto it = t->yerler.find(*gecerli_ag_); it != t->yerler.end()) hedef = &it->second;
-  }
-  *hedef = ayar;  // whole, no merging of members
+  t->gecerli_ayar(gecerli_ag_) = ayar;  // whole, no merging of members
   return kaydet();
 }
 
