@@ -9,7 +9,7 @@
 
 namespace {
 
-template <class T, class Coz, class Kodla>
+template <class Coz, class Kodla>
 void gidip_gelmeli(std::span<const std::uint8_t> veri, Coz coz, Kodla kodla) {
   auto deger = coz(veri);
   if (!deger) return;
@@ -23,8 +23,8 @@ void gidip_gelmeli(std::span<const std::uint8_t> veri, Coz coz, Kodla kodla) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* veri, std::size_t boyut) {
   std::span<const std::uint8_t> girdi(veri, boyut);
-  gidip_gelmeli<ekran::Mesaj>(girdi, ekran::mesaj_coz, ekran::mesaj_kodla);
-  gidip_gelmeli<ekran::KareBasligi>(girdi, ekran::kare_basligi_coz, ekran::kare_basligi_kodla);
-  gidip_gelmeli<ekran::DosyaBasligi>(girdi, ekran::dosya_basligi_coz, ekran::dosya_basligi_kodla);
+  gidip_gelmeli(girdi, ekran::mesaj_coz, ekran::mesaj_kodla);
+  gidip_gelmeli(girdi, ekran::kare_basligi_coz, ekran::kare_basligi_kodla);
+  gidip_gelmeli(girdi, ekran::dosya_basligi_coz, ekran::dosya_basligi_kodla);
   return 0;
 }
