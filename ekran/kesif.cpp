@@ -12,7 +12,9 @@ namespace ekran {
 
 namespace {
 constexpr std::string_view SORU = "OMBD?";
-}
+
+std::string hata_satiri(const std::error_code& ec) { return fmt::format("keşif yanıtlanamıyor: {}", ec.message()); }
+}  // namespace
 
 std::string kesif_adi(std::string_view ad) {
   std::string temiz;
@@ -23,7 +25,7 @@ std::string kesif_adi(std::string_view ad) {
 }
 
 std::string kesif_yaniti(std::uint16_t port, std::string_view ad) {
-  return fmt::format("OMBD!{};{};{}", port, kesif_adi(ad), "windows");
+  return fmt::format("OMBD!{};{};windows", port, kesif_adi(ad));
 }
 
 // Shared by the handle and the pending socket operation. The lock serialises every call on the socket:
@@ -47,7 +49,7 @@ struct KesifGorevi::Durum : std::enable_shared_from_this<Durum> {
       std::lock_guard k(kilit);
       if (!acik) return;
     }
-    gunluk(fmt::format("keşif yanıtlanamıyor: {}", ec.message()));
+    gunluk(hata_satiri(ec));
   }
 
   // With `kilit` held.
@@ -108,11 +110,11 @@ std::unique_ptr<KesifGorevi> kesif_gorevi(asio::any_io_executor yurutucu, std::s
   if (ec) {
     std::error_code yok;
     d->soket.close(yok);
-    d->gunluk(fmt::format("keşif yanıtlanamıyor: {}", ec.message()));
-    return std::unique_ptr<KesifGorevi>(new KesifGorevi(std::move(d)));
+    d->gunluk(hata_satiri(ec));
+  } else {
+    d->acik = true;
+    d->dinle();
   }
-  d->acik = true;
-  d->dinle();
   return std::unique_ptr<KesifGorevi>(new KesifGorevi(std::move(d)));
 }
 
