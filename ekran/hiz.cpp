@@ -27,8 +27,7 @@ HizSinirlari hiz_sinirlari(const EkranAyari& ekran, Kalite kalite, std::uint32_t
   std::uint32_t en_cok = std::max(std::min(en_cok_kbit, kalite_tavani(kalite)), HIZ_TABANI);
   std::uint64_t kbit =
       piksel_hizi(ekran.genislik, ekran.yukseklik, ekran.hz).value_or(std::numeric_limits<std::uint64_t>::max()) >> 14;
-  std::uint32_t baslangic = kbit < HIZ_TABANI ? HIZ_TABANI : static_cast<std::uint32_t>(std::min<std::uint64_t>(kbit, en_cok));
-  return {en_cok, baslangic};
+  return {en_cok, static_cast<std::uint32_t>(std::clamp<std::uint64_t>(kbit, HIZ_TABANI, en_cok))};
 }
 
 HizDenetci HizDenetci::yeni(std::uint32_t baslangic, std::uint32_t en_az, std::uint32_t en_cok,
@@ -37,7 +36,7 @@ HizDenetci HizDenetci::yeni(std::uint32_t baslangic, std::uint32_t en_az, std::u
   HizDenetci d;
   d.en_az_ = en_az;
   d.en_cok_ = en_cok;
-  d.guncel_ = std::min(std::max(baslangic, en_az), en_cok);
+  d.guncel_ = std::clamp(baslangic, en_az, en_cok);
   d.son_degisim_ = simdi;
   return d;
 }
