@@ -249,7 +249,7 @@ TEST(Cerceve, BozukTamsayiReddedilir) {
 
 namespace {
 
-struct AkisDuzeni : ::testing::Test {
+struct CerceveAkis : ::testing::Test {
   asio::io_context io;
 };
 
@@ -262,8 +262,6 @@ Baytlar cerceve(const Baytlar& govde) {
 Mesaj pano_govdesi_boyunda(std::size_t boyut) { return mesaj::Pano{pano::Gorsel{Baytlar(boyut - 5, 0xEE)}}; }
 
 }  // namespace
-
-using CerceveAkis = AkisDuzeni;
 
 TEST_F(CerceveAkis, YazilanCerceveOrnekBaytlarda) {
   auto akis = bellek_akis(io.get_executor());
