@@ -1,6 +1,7 @@
 #include "ekran/cerceve.hpp"
 
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -26,11 +27,10 @@ template <class Y>
 struct Kodlayici {
   Y& y;
 
-  void operator()(Kodek k) { y.sira(sira(k)); }
-  void operator()(CihazTuru t) { y.sira(sira(t)); }
-  void operator()(EkranKipi k) { y.sira(sira(k)); }
-  void operator()(KalemEvresi e) { y.sira(sira(e)); }
-  void operator()(KisayolKomutu k) { y.sira(sira(k)); }
+  // An enumeration goes as its variant index.
+  template <class E>
+    requires std::is_enum_v<E>
+  void operator()(E e) { y.sira(sira(e)); }
 
   template <class... T>
   void operator()(const std::variant<T...>& v) {
