@@ -22,6 +22,17 @@ std::uint64_t oku(Okuyucu& o, Genislik g) {
   }
 }
 
+// Runs `yaz` on a Yazici and on an Olcer; the Olcer must count the bytes the Yazici wrote.
+template <class F>
+Baytlar yazilan(F yaz) {
+  Yazici y;
+  Olcer olcer;
+  yaz(y);
+  yaz(olcer);
+  EXPECT_EQ(olcer.boyut(), y.boyut());
+  return std::move(y).al();
+}
+
 }  // namespace
 
 TEST(Ikili, DegiskenUzunlukluTamsayiSinirlari) {
@@ -82,15 +93,14 @@ TEST(Ikili, YaziciEnKisaBicimiYazarVeOlcerAyniBoyuBulur) {
       {Genislik::U64, 1ull << 63, {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}},
   };
   for (auto& s : tablo) {
-    Yazici y;
-    Olcer olcer;
-    switch (s.g) {
-      case Genislik::U16: y.u16(static_cast<std::uint16_t>(s.deger)), olcer.u16(static_cast<std::uint16_t>(s.deger)); break;
-      case Genislik::U32: y.u32(static_cast<std::uint32_t>(s.deger)), olcer.u32(static_cast<std::uint32_t>(s.deger)); break;
-      case Genislik::U64: y.u64(s.deger), olcer.u64(s.deger); break;
-    }
-    EXPECT_EQ(olcer.boyut(), y.boyut()) << s.deger;
-    auto b = std::move(y).al();
+    SCOPED_TRACE(s.deger);
+    auto b = yazilan([&](auto& y) {
+      switch (s.g) {
+        case Genislik::U16: y.u16(static_cast<std::uint16_t>(s.deger)); break;
+        case Genislik::U32: y.u32(static_cast<std::uint32_t>(s.deger)); break;
+        case Genislik::U64: y.u64(s.deger); break;
+      }
+    });
     EXPECT_EQ(b, s.beklenen) << s.deger;
     Okuyucu o(b);
     EXPECT_EQ(oku(o, s.g), s.deger);
@@ -109,12 +119,8 @@ TEST(Ikili, I16ZigzagIleYazilir) {
       {32767, {0xFE, 0xFF, 0x03}},
   };
   for (auto& s : tablo) {
-    Yazici y;
-    Olcer olcer;
-    y.i16(s.deger);
-    olcer.i16(s.deger);
-    EXPECT_EQ(olcer.boyut(), y.boyut()) << s.deger;
-    auto b = std::move(y).al();
+    SCOPED_TRACE(s.deger);
+    auto b = yazilan([&](auto& y) { y.i16(s.deger); });
     EXPECT_EQ(b, s.beklenen) << s.deger;
     Okuyucu o(b);
     EXPECT_EQ(o.i16(), s.deger);
