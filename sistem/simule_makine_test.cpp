@@ -206,3 +206,10 @@ TEST_F(Makine, BozukDurumDosyasi) {
   EXPECT_FALSE(aygitlar.kok_aygit_olustur("x", "x", SANAL_KIMLIK));
   EXPECT_EQ(ekranlar.birincil_boyut(), std::make_pair(0, 0));
 }
+
+TEST_F(Makine, UTF8OlmayanMetinSaklanmaz) {
+  auto r = aygitlar.kok_aygit_olustur("a\xFF", "x", SANAL_KIMLIK);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().mesaj.starts_with("makine durumu yazılamadı: ")) << r.error().mesaj;
+  EXPECT_EQ(aygitlar.ekran_aygitlari()->size(), 1u);
+}
