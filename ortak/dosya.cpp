@@ -74,8 +74,27 @@ Sonuc<> atomik_yaz(const fs::path& yol, std::string_view icerik, std::optional<f
 
 namespace {
 
-// Empties the folder open as `fd` (which it closes); entries are opened relative to it with
-// O_NOFOLLOW, so no step leaves the tree through a link.
+Sonuc<> icini_sil(int fd);
+
+// Removes the entry `ad` of the folder open as `ust_fd`: a folder with everything in it, anything
+// else (a link included) itself. It is opened with O_NOFOLLOW, so no step leaves the tree through a
+// link. A missing entry is not an error.
+Sonuc<> girdiyi_sil(int ust_fd, const char* ad) {
+  int fd = ::openat(ust_fd, ad, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    auto sonuc = icini_sil(fd);
+    if (::unlinkat(ust_fd, ad, AT_REMOVEDIR) != 0 && sonuc) sonuc = hata(sistem_hatasi(errno));
+    return sonuc;
+  }
+  if (errno == ENOTDIR || errno == ELOOP) {
+    if (::unlinkat(ust_fd, ad, 0) != 0 && errno != ENOENT) return hata(sistem_hatasi(errno));
+    return {};
+  }
+  if (errno != ENOENT) return hata(sistem_hatasi(errno));
+  return {};
+}
+
+// Empties the folder open as `fd` (which it closes); the first error is kept, the rest still removed.
 Sonuc<> icini_sil(int fd) {
   DIR* d = ::fdopendir(fd);
   if (!d) {
@@ -84,20 +103,10 @@ Sonuc<> icini_sil(int fd) {
     return hata(sistem_hatasi(e));
   }
   Sonuc<> sonuc;
-  errno = 0;
   while (auto* g = ::readdir(d)) {
     std::string_view ad = g->d_name;
     if (ad == "." || ad == "..") continue;
-    int alt = ::openat(::dirfd(d), g->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (alt >= 0) {
-      if (auto r = icini_sil(alt); !r && sonuc) sonuc = r;
-      if (::unlinkat(::dirfd(d), g->d_name, AT_REMOVEDIR) != 0 && sonuc) sonuc = hata(sistem_hatasi(errno));
-    } else if (errno == ENOTDIR || errno == ELOOP) {
-      if (::unlinkat(::dirfd(d), g->d_name, 0) != 0 && errno != ENOENT && sonuc) sonuc = hata(sistem_hatasi(errno));
-    } else if (errno != ENOENT && sonuc) {
-      sonuc = hata(sistem_hatasi(errno));
-    }
-    errno = 0;
+    if (auto r = girdiyi_sil(::dirfd(d), g->d_name); !r && sonuc) sonuc = r;
   }
   ::closedir(d);
   return sonuc;
@@ -111,16 +120,7 @@ Sonuc<> agaci_sil(const fs::path& yol) {
   if (ad.empty() || ad == "." || ad == "..") return hata(sistem_hatasi(EINVAL));
   int ust_fd = ::open(ust.empty() ? "." : ust.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (ust_fd < 0) return errno == ENOENT ? Sonuc<>{} : hata(sistem_hatasi(errno));
-  Sonuc<> sonuc;
-  int fd = ::openat(ust_fd, ad.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) {
-    sonuc = icini_sil(fd);
-    if (::unlinkat(ust_fd, ad.c_str(), AT_REMOVEDIR) != 0 && sonuc) sonuc = hata(sistem_hatasi(errno));
-  } else if (errno == ENOTDIR || errno == ELOOP) {
-    if (::unlinkat(ust_fd, ad.c_str(), 0) != 0 && errno != ENOENT) sonuc = hata(sistem_hatasi(errno));
-  } else if (errno != ENOENT) {
-    sonuc = hata(sistem_hatasi(errno));
-  }
+  auto sonuc = girdiyi_sil(ust_fd, ad.c_str());
   ::close(ust_fd);
   return sonuc;
 }

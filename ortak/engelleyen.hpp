@@ -14,15 +14,12 @@
 #include <utility>
 #include <variant>
 
-#include <asio/associated_executor.hpp>
-#include <asio/execution/outstanding_work.hpp>
-#include <asio/prefer.hpp>
 #include <asio/async_result.hpp>
-#include <asio/bind_executor.hpp>
 #include <asio/awaitable.hpp>
-#include <asio/post.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
+
+#include "ortak/devam.hpp"
 
 namespace ortak {
 
@@ -69,9 +66,8 @@ asio::awaitable<std::invoke_result_t<F&>> engelleyende(F f) {
   auto ex = co_await asio::this_coro::executor;
   // Named, not a temporary inside the co_await: g++ 12 destroys such lambda temporaries twice.
   auto baslat = [ex](auto isleyici, F f) {
-    auto is = asio::prefer(asio::get_associated_executor(isleyici, ex), asio::execution::outstanding_work.tracked);
     engelleyen_havuz().calistir(
-        [f = std::optional<F>(std::move(f)), h = std::move(isleyici), is = std::move(is)]() mutable {
+        [f = std::optional<F>(std::move(f)), devam = detay::yurutucude_devam(std::move(isleyici), ex)]() mutable {
           std::exception_ptr e;
           std::optional<S> sonuc;
           try {
@@ -85,9 +81,7 @@ asio::awaitable<std::invoke_result_t<F&>> engelleyende(F f) {
             e = std::current_exception();
           }
           f.reset();
-          asio::post(asio::bind_executor(std::move(is), [h = std::move(h), e, s = std::move(sonuc)]() mutable {
-            std::move(h)(e, std::move(s));
-          }));
+          devam(e, std::move(sonuc));
         });
   };
   auto r = co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(std::exception_ptr, std::optional<S>)>(

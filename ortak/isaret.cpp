@@ -5,15 +5,12 @@
 #include <mutex>
 #include <utility>
 
-#include <asio/associated_executor.hpp>
-#include <asio/execution/outstanding_work.hpp>
-#include <asio/prefer.hpp>
 #include <asio/async_result.hpp>
-#include <asio/bind_executor.hpp>
-#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
+
+#include "ortak/devam.hpp"
 
 namespace ortak {
 
@@ -57,12 +54,7 @@ asio::awaitable<bool> Isaret::bekle(std::optional<std::chrono::nanoseconds> sure
 
   // Named, not a temporary inside the co_await: g++ 12 destroys such lambda temporaries twice.
   auto baslat = [d, zamanlayici, ex](auto isleyici) {
-    // The wait counts as work of the waiter's executor, as any pending operation does. The resuming
-    // thread hands that count on with the handler and keeps nothing of the executor afterwards.
-    auto is = asio::prefer(asio::get_associated_executor(isleyici, ex), asio::execution::outstanding_work.tracked);
-    auto devam = [h = std::move(isleyici), is = std::move(is)](bool b) mutable {
-      asio::post(asio::bind_executor(std::move(is), [h = std::move(h), b]() mutable { std::move(h)(b); }));
-    };
+    auto devam = detay::yurutucude_devam(std::move(isleyici), ex);
     std::unique_lock k(d->kilit);
     if (d->isaretli) {
       d->isaretli = false;

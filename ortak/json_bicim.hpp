@@ -33,6 +33,7 @@
 
 #include "ortak/json_oku.hpp"
 #include "ortak/json_yaz.hpp"
+#include "ortak/utf8.hpp"
 
 namespace ortak::json {
 
@@ -189,7 +190,7 @@ struct Bicim<std::map<std::string, T>> {
   }
   static nlohmann::ordered_json yaz(const std::map<std::string, T>& m) {
     auto j = nlohmann::ordered_json::object();
-    for (auto& [ad, x] : m) j[metin_degeri(ad).template get<std::string>()] = Bicim<T>::yaz(x);
+    for (auto& [ad, x] : m) j[utf8_kayipli(ad)] = Bicim<T>::yaz(x);
     return j;
   }
 };

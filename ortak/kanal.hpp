@@ -42,6 +42,19 @@ struct KanalDurumu {
 
   bool yer_var() const { return !kapasite || kuyruk.size() < *kapasite; }
 
+  // Queues the value and signals the receiver after the lock is released.
+  void koy(T deger, std::unique_lock<std::mutex>& k) {
+    kuyruk.push_back(std::move(deger));
+    auto isaret = alici_isareti;
+    k.unlock();
+    isaret->bildir();
+  }
+
+  IsaretPtr alici_isaretini_al() {
+    std::lock_guard k(kilit);
+    return alici_isareti;
+  }
+
   // Wakes every waiting sender after the lock is released.
   void gondericileri_uyandir(std::unique_lock<std::mutex>& k) {
     auto bekleyenler = std::move(yer_bekleyenler);
@@ -78,10 +91,7 @@ class Gonderici {
     std::unique_lock k(d_->kilit);
     if (!d_->alici_var) return std::unexpected(KanalHatasi::Kapali);
     if (!d_->yer_var()) return std::unexpected(KanalHatasi::Dolu);
-    d_->kuyruk.push_back(std::move(deger));
-    auto isaret = d_->alici_isareti;
-    k.unlock();
-    isaret->bildir();
+    d_->koy(std::move(deger), k);
     return {};
   }
 
@@ -94,10 +104,7 @@ class Gonderici {
         std::unique_lock k(d->kilit);
         if (!d->alici_var) co_return false;
         if (d->yer_var()) {
-          d->kuyruk.push_back(std::move(deger));
-          auto isaret = d->alici_isareti;
-          k.unlock();
-          isaret->bildir();
+          d->koy(std::move(deger), k);
           co_return true;
         }
         d->yer_bekleyenler.push_back(bekle);
@@ -111,10 +118,7 @@ class Gonderici {
     std::unique_lock k(d_->kilit);
     d_->yer_acildi.wait(k, [&] { return !d_->alici_var || d_->yer_var(); });
     if (!d_->alici_var) return false;
-    d_->kuyruk.push_back(std::move(deger));
-    auto isaret = d_->alici_isareti;
-    k.unlock();
-    isaret->bildir();
+    d_->koy(std::move(deger), k);
     return true;
   }
 
@@ -172,11 +176,7 @@ class Alici {
       auto r = al_dene();
       if (r) co_return std::move(*r);
       if (r.error() == KanalHatasi::Kapali) co_return std::nullopt;
-      IsaretPtr isaret;
-      {
-        std::lock_guard k(d_->kilit);
-        isaret = d_->alici_isareti;
-      }
+      auto isaret = d_->alici_isaretini_al();
       co_await isaret->bekle();
     }
   }
@@ -189,11 +189,7 @@ class Alici {
       if (r || r.error() == KanalHatasi::Kapali) co_return r;
       auto kalan = son - std::chrono::steady_clock::now();
       if (kalan <= std::chrono::nanoseconds::zero()) co_return std::unexpected(KanalHatasi::ZamanAsimi);
-      IsaretPtr isaret;
-      {
-        std::lock_guard k(d_->kilit);
-        isaret = d_->alici_isareti;
-      }
+      auto isaret = d_->alici_isaretini_al();
       co_await isaret->bekle(kalan);
     }
   }

@@ -184,6 +184,7 @@ class Kilit {
 };
 
 constexpr std::string_view DURUM_OKUNAMADI = "makine durumu okunamadı";
+constexpr std::string_view DURUM_YAZILAMADI = "makine durumu yazılamadı";
 
 Sonuc<MakineDurumu> durum_yukle(const fs::path& yol) {
   std::error_code ec;
@@ -222,8 +223,14 @@ Sonuc<> SimuleMakine::degistir(const std::function<Sonuc<>(MakineDurumu&)>& f) {
   auto durum = durum_yukle(klasor_ / "makine.json");
   if (!durum) return hata(durum.error());
   if (auto r = f(*durum); !r) return r;
-  if (auto r = ortak::atomik_yaz(klasor_ / "makine.json", json(*durum).dump(2)); !r)
-    return hata(ortak::Hata::sebepli("makine durumu yazılamadı", r.error()));
+  std::string metin;
+  try {
+    metin = json(*durum).dump(2);
+  } catch (const json::exception& e) {  // a text that is not UTF-8
+    return hata(DURUM_YAZILAMADI, e.what());
+  }
+  if (auto r = ortak::atomik_yaz(klasor_ / "makine.json", metin); !r)
+    return hata(ortak::Hata::sebepli(DURUM_YAZILAMADI, r.error()));
   return {};
 }
 

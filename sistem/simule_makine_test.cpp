@@ -16,6 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using Gorunen = std::vector<std::pair<std::string, Dikdortgen>>;
+
 const std::u16string SANAL_KIMLIK = std::u16string(u"Root\\MttVDD") + u'\0' + u'\0';
 
 std::string ayarlar(std::string_view kipler) {
@@ -43,8 +45,8 @@ struct Makine : ::testing::Test {
     EXPECT_TRUE(aygitlar.surucu_guncelle("Root\\MttVDD", "C:\\VirtualDizovedDriver\\MttVDD.inf"));
     return aygitlar.ekran_aygitlari()->back().kimlik;
   }
-  std::vector<std::pair<std::string, Dikdortgen>> gorunen() {
-    std::vector<std::pair<std::string, Dikdortgen>> r;
+  Gorunen gorunen() {
+    Gorunen r;
     auto liste = ekranlar.cikislar();
     for (auto& c : liste.value()) {
       EXPECT_EQ(c.ad.size(), 32u);
@@ -59,12 +61,6 @@ struct Makine : ::testing::Test {
 namespace sistem {
 void PrintTo(const Dikdortgen& d, std::ostream* o) { *o << fmt::format("({},{})-({},{})", d.sol, d.ust, d.sag, d.alt); }
 }  // namespace sistem
-
-namespace {
-
-using Gorunen = std::vector<std::pair<std::string, Dikdortgen>>;
-
-}  // namespace
 
 TEST_F(Makine, YeniMakineTekEkranli) {
   EXPECT_EQ(gorunen(), (Gorunen{{"\\\\.\\DISPLAY1", {0, 0, 1920, 1080}}}));
@@ -209,4 +205,11 @@ TEST_F(Makine, BozukDurumDosyasi) {
   EXPECT_TRUE(r.error().mesaj.starts_with("makine durumu okunamadı: ")) << r.error().mesaj;
   EXPECT_FALSE(aygitlar.kok_aygit_olustur("x", "x", SANAL_KIMLIK));
   EXPECT_EQ(ekranlar.birincil_boyut(), std::make_pair(0, 0));
+}
+
+TEST_F(Makine, UTF8OlmayanMetinSaklanmaz) {
+  auto r = aygitlar.kok_aygit_olustur("a\xFF", "x", SANAL_KIMLIK);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().mesaj.starts_with("makine durumu yazılamadı: ")) << r.error().mesaj;
+  EXPECT_EQ(aygitlar.ekran_aygitlari()->size(), 1u);
 }
