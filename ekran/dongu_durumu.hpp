@@ -44,7 +44,6 @@ class DonguDurumu {
   };
   PilSonucu pil(const mesaj::Pil& pil);
 
-  std::uint32_t gonderilen() const { return gonderilen_; }
   std::uint32_t kbit() const { return hiz_.guncel(); }
 
  private:

@@ -137,6 +137,9 @@ ortak::Sonuc<YeniDosya> benzersiz_olustur(const fs::path& klasor, std::string_vi
   }
 }
 
+namespace {
+
+// The sender's steps; its error is what DosyaGitti reports.
 tasima::awaitable<ortak::Sonuc<>> dosya_yolla(const fs::path& yol, tasima::Baglanti& baglanti,
                                               const ortak::Gonderici<OturumOlayi>& olaylar, const AcikAnahtar& acik) {
   auto ad = son_bilesen(yol);
@@ -177,12 +180,17 @@ tasima::awaitable<ortak::Sonuc<>> dosya_yolla(const fs::path& yol, tasima::Bagla
   co_return ortak::Sonuc<>{};
 }
 
+}  // namespace
+
 tasima::awaitable<void> dosyayi_yolla(fs::path yol, tasima::BaglantiPtr baglanti, ortak::Gonderici<OturumOlayi> olaylar,
                                       AcikAnahtar acik) {
   auto r = co_await dosya_yolla(yol, *baglanti, olaylar, acik);
   olaylar.gonder_dene(olay::DosyaGitti{acik, son_bilesen(yol), r ? std::nullopt : std::optional(r.error().mesaj)});
 }
 
+namespace {
+
+// The receiver's steps: the saved path, or the error it prints.
 tasima::awaitable<ortak::Sonuc<fs::path>> dosya_al(tasima::CiftYonluAkis& akis, const fs::path& klasor) {
   auto govde = co_await cerceve_govdesi_oku(*akis.al);
   if (!govde) co_return std::unexpected(govde.error());
@@ -226,6 +234,8 @@ tasima::awaitable<ortak::Sonuc<fs::path>> dosya_al(tasima::CiftYonluAkis& akis, 
   co_await akis.gonder->bitir();
   co_return yol;
 }
+
+}  // namespace
 
 tasima::awaitable<void> dosyayi_al(tasima::CiftYonluAkis akis, fs::path klasor, ortak::Gonderici<OturumOlayi> olaylar,
                                    AcikAnahtar acik) {

@@ -39,11 +39,4 @@ tasima::awaitable<void> dosyayi_yolla(std::filesystem::path yol, tasima::Baglant
 tasima::awaitable<void> dosyayi_al(tasima::CiftYonluAkis akis, std::filesystem::path klasor,
                                    ortak::Gonderici<OturumOlayi> olaylar, AcikAnahtar acik);
 
-// The steps of the two tasks with their results, for the tasks above and for tests: the receiver's
-// saved path or error, and the sender's error.
-tasima::awaitable<ortak::Sonuc<std::filesystem::path>> dosya_al(tasima::CiftYonluAkis& akis,
-                                                                 const std::filesystem::path& klasor);
-tasima::awaitable<ortak::Sonuc<>> dosya_yolla(const std::filesystem::path& yol, tasima::Baglanti& baglanti,
-                                              const ortak::Gonderici<OturumOlayi>& olaylar, const AcikAnahtar& acik);
-
 }  // namespace ekran

@@ -27,6 +27,17 @@ struct GeciciKlasor {
 
 void dosya_yaz(const fs::path& yol, std::string_view icerik) { std::ofstream(yol) << icerik; }
 
+// Where benzersiz_olustur made the file ("" when it failed); the descriptor is closed at once.
+fs::path olusturulan(const fs::path& klasor, std::string_view ad) {
+  auto r = benzersiz_olustur(klasor, ad);
+  if (!r) {
+    ADD_FAILURE() << ad << ": " << r.error().mesaj;
+    return {};
+  }
+  ::close(r->fd);
+  return r->yol;
+}
+
 }  // namespace
 
 TEST(DosyaAktarimi, AdlarTemizlenir) {
@@ -66,26 +77,12 @@ TEST(DosyaAktarimi, AyniAdVarsaSiradakiNumaraAlinir) {
   GeciciKlasor k("indirilenler");
   dosya_yaz(k.yol / "rapor.pdf", "1");
   dosya_yaz(k.yol / "rapor (2).pdf", "2");
-  auto r = benzersiz_olustur(k.yol, "rapor.pdf");
-  ASSERT_TRUE(r) << r.error().mesaj;
-  EXPECT_EQ(r->yol, k.yol / "rapor (3).pdf");
-  ::close(r->fd);
-
-  auto a = benzersiz_olustur(k.yol, "arsiv.tar.gz");
-  auto b = benzersiz_olustur(k.yol, "arsiv.tar.gz");
-  ASSERT_TRUE(a && b);
-  EXPECT_EQ(a->yol, k.yol / "arsiv.tar.gz");
-  EXPECT_EQ(b->yol, k.yol / "arsiv.tar (2).gz");
-  ::close(a->fd);
-  ::close(b->fd);
-
+  EXPECT_EQ(olusturulan(k.yol, "rapor.pdf"), k.yol / "rapor (3).pdf");
+  EXPECT_EQ(olusturulan(k.yol, "arsiv.tar.gz"), k.yol / "arsiv.tar.gz");
+  EXPECT_EQ(olusturulan(k.yol, "arsiv.tar.gz"), k.yol / "arsiv.tar (2).gz");
   for (auto ad : {"dosya", ".profil"}) {
-    auto x = benzersiz_olustur(k.yol, ad);
-    auto y = benzersiz_olustur(k.yol, ad);
-    ASSERT_TRUE(x && y);
-    EXPECT_EQ(y->yol, k.yol / (std::string(ad) + " (2)"));
-    ::close(x->fd);
-    ::close(y->fd);
+    EXPECT_EQ(olusturulan(k.yol, ad), k.yol / ad);
+    EXPECT_EQ(olusturulan(k.yol, ad), k.yol / (std::string(ad) + " (2)"));
   }
 }
 
@@ -95,13 +92,8 @@ TEST(DosyaAktarimi, BaglantiVeKlasorUzerineYazilmaz) {
   // A link in the downloads folder, even a dangling one, is never written through.
   fs::create_symlink(disari.yol / "hedef.txt", k.yol / "x.txt");
   fs::create_directory(k.yol / "y.txt");
-  auto x = benzersiz_olustur(k.yol, "x.txt");
-  auto y = benzersiz_olustur(k.yol, "y.txt");
-  ASSERT_TRUE(x && y);
-  EXPECT_EQ(x->yol, k.yol / "x (2).txt");
-  EXPECT_EQ(y->yol, k.yol / "y (2).txt");
-  ::close(x->fd);
-  ::close(y->fd);
+  EXPECT_EQ(olusturulan(k.yol, "x.txt"), k.yol / "x (2).txt");
+  EXPECT_EQ(olusturulan(k.yol, "y.txt"), k.yol / "y (2).txt");
   EXPECT_FALSE(fs::exists(disari.yol / "hedef.txt"));
 
   auto yok = benzersiz_olustur(k.yol / "olmayan", "a.txt");

@@ -47,23 +47,30 @@ tasima::awaitable<Sonuc<>> reddet(tasima::BaglantiPtr baglanti, tasima::GonderAk
   co_return Sonuc<>{};
 }
 
+namespace {
+
+// Refuses with `metin` and ends the handshake with `neden`, or with the write error when the
+// refusal could not be sent.
+tasima::awaitable<Sonuc<>> reddedip_bitir(tasima::BaglantiPtr baglanti, tasima::GonderAkisi& gonder,
+                                          std::string metin, std::chrono::nanoseconds bekleme, std::string neden) {
+  if (auto r = co_await reddet(baglanti, gonder, std::move(metin), bekleme); !r) co_return r;
+  co_return ortak::hata(std::move(neden));
+}
+
 // A device that is not known is paired: code, the user's approval, and the device added to the
 // store. A known device passes at once.
-static tasima::awaitable<Sonuc<>> eslestir(const OturumOrtami& ortam, tasima::BaglantiPtr baglanti,
-                                           tasima::GonderAkisi& gonder, const KanalBagi& bag,
-                                           const std::string& tablet_adi, const AcikAnahtar& tablet_acik,
-                                           const TabletBilgisi& bilgi, bool kablo) {
+tasima::awaitable<Sonuc<>> eslestir(const OturumOrtami& ortam, tasima::BaglantiPtr baglanti,
+                                    tasima::GonderAkisi& gonder, const KanalBagi& bag,
+                                    const std::string& tablet_adi, const AcikAnahtar& tablet_acik,
+                                    const TabletBilgisi& bilgi, bool kablo) {
   const auto& sure = ortam.sureler;
   bool taniniyor = ortam.taninanlar->ile([&](const TaninanDeposu& d) { return d.taniniyor_mu(tablet_acik); });
   if (taniniyor) co_return Sonuc<>{};
-  if (!ortam.eslesme_acik->load()) {
-    auto r = co_await reddet(
+  if (!ortam.eslesme_acik->load())
+    co_return co_await reddedip_bitir(
         baglanti, gonder,
         "bu bilgisayar şu an yeni cihaz kabul etmiyor: bilgisayarda Ravez Oduvavi'de \"Cihaz Ekle\"yi açın",
-        sure.reddet_kapanis);
-    if (!r) co_return r;
-    co_return ortak::hata("tanınmayan cihaz reddedildi (Cihaz Ekle kapalı)");
-  }
+        sure.reddet_kapanis, "tanınmayan cihaz reddedildi (Cihaz Ekle kapalı)");
   auto kod = eslesme_kodu(ortam.kimlik->acik(), tablet_acik, bag);
   const Mesaj kod_mesaji = mesaj::EslesmeKodu{kod, ESLESME_SURESI};
   if (auto r = co_await cerceve_yaz(gonder, kod_mesaji); !r) co_return r;
@@ -83,17 +90,17 @@ static tasima::awaitable<Sonuc<>> eslestir(const OturumOrtami& ortam, tasima::Ba
   if (!soruldu) co_return ortak::hata("onay soracak arayüz yok");
   // Only true within the time accepts; false, a dropped request and silence refuse alike.
   auto cevap = co_await cevap_a.al(sure.onay);
-  if (!cevap || !*cevap) {
-    auto r = co_await reddet(baglanti, gonder, "bilgisayarda onaylanmadı", sure.reddet_kapanis);
-    if (!r) co_return r;
-    co_return ortak::hata("onaylanmadı");
-  }
+  if (!cevap || !*cevap)
+    co_return co_await reddedip_bitir(baglanti, gonder, "bilgisayarda onaylanmadı", sure.reddet_kapanis,
+                                      "onaylanmadı");
   auto eklendi = ortam.taninanlar->ile([&](TaninanDeposu& d) { return d.ekle(tablet_adi, tablet_acik); });
   if (!eklendi) co_return eklendi;
   // One approval admits one device.
   ortam.eslesme_acik->store(false);
   co_return Sonuc<>{};
 }
+
+}  // namespace
 
 tasima::awaitable<Sonuc<>> oturum_calistir(const OturumOrtami& ortam, PaylasilanFabrika& fabrika,
                                            tasima::BaglantiPtr baglanti, std::string ad,
@@ -123,10 +130,9 @@ tasima::awaitable<Sonuc<>> oturum_calistir(const OturumOrtami& ortam, Paylasilan
   if (auto r = co_await cerceve_yaz(*gonder, bizim_merhaba); !r) co_return r;
   if (surum != PROTOKOL_SURUMU) {
     auto yer = surum < PROTOKOL_SURUMU ? "tabletteki" : "bilgisayardaki";
-    auto r = co_await reddet(baglanti, *gonder, fmt::format("sürüm uyuşmuyor: {} Ravez Oduvavi'i güncelleyin", yer),
-                             sure.reddet_kapanis);
-    if (!r) co_return r;
-    co_return ortak::hata(fmt::format("sürüm uyuşmuyor ({})", surum));
+    co_return co_await reddedip_bitir(baglanti, *gonder,
+                                      fmt::format("sürüm uyuşmuyor: {} Ravez Oduvavi'i güncelleyin", yer),
+                                      sure.reddet_kapanis, fmt::format("sürüm uyuşmuyor ({})", surum));
   }
 
   // Signatures: ours goes first; the peer's must be over this connection's binding.
@@ -167,12 +173,9 @@ tasima::awaitable<Sonuc<>> oturum_calistir(const OturumOrtami& ortam, Paylasilan
   } catch (const std::exception& e) {
     co_return ortak::hata(e.what());
   }
-  if (!cift) {
-    auto r = co_await reddet(baglanti, *gonder, fmt::format("sanal ekran kurulamadı: {}", cift.error().mesaj),
-                             sure.reddet_kapanis);
-    if (!r) co_return r;
-    co_return std::unexpected(cift.error());
-  }
+  if (!cift)
+    co_return co_await reddedip_bitir(baglanti, *gonder, fmt::format("sanal ekran kurulamadı: {}", cift.error().mesaj),
+                                      sure.reddet_kapanis, cift.error().mesaj);
 
   // The decision.
   const Mesaj kabul_karari = mesaj::Karar{true, std::nullopt, ekran};

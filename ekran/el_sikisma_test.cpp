@@ -261,11 +261,11 @@ TEST_P(OturumElSikisma, KotuGirisKarsiligiYalnizcaKapanis) {
           gidecek.push_back(mesaj::Imza{imza});
           gidecek.push_back(mesaj::Pil{50, true});
           break;
-        case Ne::Dar: bilgi.genislik = 639; [[fallthrough]];
+        case Ne::Dar:
         case Ne::Alcak:
-          if (s.ne == Ne::Alcak) bilgi.yukseklik = 479;
-          [[fallthrough]];
         case Ne::KodekYok:
+          if (s.ne == Ne::Dar) bilgi.genislik = 639;
+          if (s.ne == Ne::Alcak) bilgi.yukseklik = 479;
           if (s.ne == Ne::KodekYok) bilgi.kodekler.clear();
           gidecek.push_back(mesaj::Imza{imza});
           gidecek.push_back(mesaj::TabletBilgisi{bilgi});

@@ -87,6 +87,12 @@ class Dongu {
     if (!son_) son_ = std::move(sonuc);
   }
   void olay(OturumOlayi o) { ortam_.olay_gonderici.gonder_dene(std::move(o)); }
+  // Makes `alici` a source of the loop: whatever arrives on it wakes the loop's one signal.
+  template <class A>
+  void kaynak_ekle(std::optional<A>& yuva, A alici) {
+    alici.isaret_paylas(isaret_);
+    yuva.emplace(std::move(alici));
+  }
   // The new rate to the frame source, then to the peer.
   awaitable<void> hiz_degisti(std::uint32_t kbit) {
     komut_->gonder_dene(kbit);
@@ -115,11 +121,9 @@ class Dongu {
 awaitable<Sonuc<>> Dongu::calistir() {
   ex_ = co_await asio::this_coro::executor;
 
-  yayin_.emplace(ortam_.yayin.abone_ol());
-  yayin_->isaret_paylas(isaret_);
+  kaynak_ekle(yayin_, ortam_.yayin.abone_ol());
   auto [paket_g, paket_a] = ortak::kanal<KodluPaket>(PAKET_KANALI_KAPASITESI);
-  paket_a.isaret_paylas(isaret_);
-  paketler_.emplace(std::move(paket_a));
+  kaynak_ekle(paketler_, std::move(paket_a));
   auto [komut_g, komut_a] = ortak::kanal<KareKomutu>(std::nullopt);
   komut_.emplace(std::move(komut_g));
 
@@ -140,24 +144,20 @@ awaitable<Sonuc<>> Dongu::calistir() {
   }
 
   auto [mesaj_g, mesaj_a] = ortak::kanal<Mesaj>(MESAJ_KANALI_KAPASITESI);
-  mesaj_a.isaret_paylas(isaret_);
-  mesajlar_.emplace(std::move(mesaj_a));
+  kaynak_ekle(mesajlar_, std::move(mesaj_a));
   asio::co_spawn(ex_, mesaj_okuyucu(b_.al, std::move(mesaj_g)), asio::detached);
 
   // The measurement timer, and the connection's streams and end, as sources of the loop.
   auto [tik_g, tik_a] = ortak::kanal<Tik>(1);
-  tik_a.isaret_paylas(isaret_);
-  tikler_.emplace(std::move(tik_a));
+  kaynak_ekle(tikler_, std::move(tik_a));
   auto saatci_dur = std::make_shared<ortak::Isaret>();
   asio::co_spawn(ex_, saatci(ortam_.sureler.olcum, std::move(tik_g), saatci_dur), asio::detached);
 
   auto [akis_g, akis_a] = ortak::kanal<Sonuc<tasima::CiftYonluAkis>>(std::nullopt);
-  akis_a.isaret_paylas(isaret_);
-  akislar_.emplace(std::move(akis_a));
+  kaynak_ekle(akislar_, std::move(akis_a));
   asio::co_spawn(ex_, akis_kabulcu(b_.baglanti, std::move(akis_g)), asio::detached);
   auto [kapanis_g, kapanis_a] = ortak::kanal<tasima::KapanisBilgisi>(1);
-  kapanis_a.isaret_paylas(isaret_);
-  kapanis_.emplace(std::move(kapanis_a));
+  kaynak_ekle(kapanis_, std::move(kapanis_a));
   asio::co_spawn(ex_, kapanis_bekcisi(b_.baglanti, std::move(kapanis_g)), asio::detached);
 
   // Each round looks at the six sources from a random one on, so none can starve the others, and
@@ -247,8 +247,8 @@ awaitable<void> Dongu::mesaj_isle(Mesaj m) {
     if (auto* kisayol = std::get_if<girdi::Kisayol>(&g->girdi)) {
       for (auto& tus : kisayol_olaylari(kisayol->komut, false, b_.ayar.ctrl_komut)) b_.cift.enjektor->uygula(tus);
     } else if (auto yanit = b_.cift.enjektor->uygula(g->girdi)) {
-      const Mesaj m = mesaj::GirdiYaniti{yanit->tur, yanit->deger};
-      co_await yaz(m);
+      const Mesaj yanit_m = mesaj::GirdiYaniti{yanit->tur, yanit->deger};
+      co_await yaz(yanit_m);
     }
   } else if (auto* pil = std::get_if<mesaj::Pil>(&m)) {
     auto r = durum_.pil(*pil);

@@ -177,11 +177,9 @@ TEST_P(OturumDongusu, GirdiKapaliysaHicbirGirdiUygulanmaz) {
   OturumDuzeni d({.tasima = GetParam()});
   auto tk = kimlik_uret();
   d.tani(tk);
-  d.taninanlar->ile([&](TaninanDeposu& dp) {
-    CihazAyari a;
-    a.girdi = false;
-    return dp.ayar_yaz(tk.acik(), a);
-  });
+  CihazAyari girdisiz;
+  girdisiz.girdi = false;
+  d.ayarla(tk, girdisiz);
   d.calistir([&]() -> awaitable<void> {
     auto t = co_await d.kabul_edilmis(tk);
     const Mesaj fare = mesaj::Girdi{girdi::FareGoreli{3, -4}};
@@ -232,12 +230,9 @@ TEST_P(OturumDongusu, PanoIkiYonde) {
     OturumDuzeni d({.tasima = GetParam()});
     auto tk = kimlik_uret();
     d.tani(tk);
-    if (!pano_acik)
-      d.taninanlar->ile([&](TaninanDeposu& dp) {
-        CihazAyari a;
-        a.pano = false;
-        return dp.ayar_yaz(tk.acik(), a);
-      });
+    CihazAyari ayar;
+    ayar.pano = pano_acik;
+    d.ayarla(tk, ayar);
     d.calistir([&]() -> awaitable<void> {
       auto t = co_await d.kabul_edilmis(tk);
       const Mesaj gelen = mesaj::Pano{pano::Metin{"tabletten"}};

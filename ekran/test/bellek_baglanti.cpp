@@ -66,21 +66,7 @@ class BellekBaglanti final : public tasima::Baglanti {
   }
 
   awaitable<ortak::Sonuc<tasima::CiftYonluAkis>> cift_yonlu_kabul() override {
-    std::shared_ptr<ortak::Isaret> isaret;
-    for (;;) {
-      {
-        std::lock_guard k(hat_->kilit);
-        auto& kuyruk = hat_->cift_yonlu[taraf_];
-        if (!kuyruk.empty()) {
-          auto a = std::move(kuyruk.front());
-          kuyruk.pop_front();
-          co_return a;
-        }
-        if (hat_->kapali) co_return kapali_hatasi();
-        isaret = hat_->kaydol(taraf_);
-      }
-      co_await isaret->bekle();
-    }
+    return siradakini_al(hat_->cift_yonlu[taraf_]);
   }
 
   awaitable<ortak::Sonuc<std::unique_ptr<tasima::GonderAkisi>>> tek_yonlu_ac() override {
@@ -98,21 +84,7 @@ class BellekBaglanti final : public tasima::Baglanti {
   }
 
   awaitable<ortak::Sonuc<std::unique_ptr<tasima::AlAkisi>>> tek_yonlu_kabul() override {
-    std::shared_ptr<ortak::Isaret> isaret;
-    for (;;) {
-      {
-        std::lock_guard k(hat_->kilit);
-        auto& kuyruk = hat_->tek_yonlu[taraf_];
-        if (!kuyruk.empty()) {
-          auto a = std::move(kuyruk.front());
-          kuyruk.pop_front();
-          co_return a;
-        }
-        if (hat_->kapali) co_return kapali_hatasi();
-        isaret = hat_->kaydol(taraf_);
-      }
-      co_await isaret->bekle();
-    }
+    return siradakini_al(hat_->tek_yonlu[taraf_]);
   }
 
   void kapat(std::uint64_t kod, std::string_view neden) override {
@@ -148,6 +120,25 @@ class BellekBaglanti final : public tasima::Baglanti {
   std::uint32_t rtt_ms() const override { return 1; }
 
  private:
+  // The first stream of this end's accept queue `kuyruk` (guarded by the line's lock), waiting
+  // until one comes or the line closes.
+  template <class T>
+  awaitable<ortak::Sonuc<T>> siradakini_al(std::deque<T>& kuyruk) {
+    for (;;) {
+      std::shared_ptr<ortak::Isaret> isaret;
+      {
+        std::lock_guard k(hat_->kilit);
+        if (!kuyruk.empty()) {
+          auto a = std::move(kuyruk.front());
+          kuyruk.pop_front();
+          co_return a;
+        }
+        if (hat_->kapali) co_return kapali_hatasi();
+        isaret = hat_->kaydol(taraf_);
+      }
+      co_await isaret->bekle();
+    }
+  }
   std::int64_t yeni_kimlik(int tek_yonlu) {
     auto& s = hat_->sonraki_kimlik[taraf_][tek_yonlu];
     auto k = s;

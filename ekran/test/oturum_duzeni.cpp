@@ -1,8 +1,8 @@
 #include "ekran/test/oturum_duzeni.hpp"
 
 #include <cstdlib>
-#include <thread>
 
+#include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
@@ -32,21 +32,21 @@ OturumDuzeni::OturumDuzeni(DuzenAyari ayar) {
   kayit = fabrika->kayit();
   sunucu = Sunucu::yeni(std::move(ortam), fabrika);
   if (ayar.tasima == Tasima::Bellek) {
-    uc = std::make_shared<BellekUcNokta>(havuz.get_executor());
+    uc = std::make_shared<BellekUcNokta>(calisma->yurutucu());
   } else {
-    auto u = tasima::test::test_sunucusu(havuz.get_executor(), nullptr, ayar.sunucu_sarici);
+    auto u = tasima::test::test_sunucusu(calisma->yurutucu(), nullptr, ayar.sunucu_sarici);
     if (!u) throw std::runtime_error(u.error().mesaj);
     uc = std::move(*u);
     // The tablet takes one video stream per frame; ngtcp2 0.12 never gives credit for a
     // peer-opened unidirectional stream back, so it grants plenty up front.
     auto t = tasima::tasima_ayari();
     t->tek_yonlu_akis = std::uint64_t{1} << 30;
-    auto e = tasima::test::TestEsi::kur(havuz.get_executor(), {.tasima = t, .sarici = ayar.tablet_sarici});
+    auto e = tasima::test::TestEsi::kur(calisma->yurutucu(), {.tasima = t, .sarici = ayar.tablet_sarici});
     if (!e) throw std::runtime_error(e.error().mesaj);
     esi.emplace(std::move(*e));
   }
   sunucu_ucu = ayar.uc_sarici ? ayar.uc_sarici(uc) : uc;
-  asio::co_spawn(havuz, baglanti_kabul(sunucu, sunucu_ucu, ayar.kablo), asio::detached);
+  asio::co_spawn(calisma->yurutucu(), baglanti_kabul(sunucu, sunucu_ucu, ayar.kablo), asio::detached);
 }
 
 OturumDuzeni::~OturumDuzeni() {
@@ -54,17 +54,7 @@ OturumDuzeni::~OturumDuzeni() {
   if (esi) esi->uc_nokta->kapat(0, "test bitti");
   onaylar.reset();
   olaylar.reset();
-  std::atomic<bool> bitti = false;
-  std::thread bekci([&] {
-    for (int i = 0; i < 200 && !bitti; ++i) std::this_thread::sleep_for(std::chrono::milliseconds{50});
-    if (!bitti) {
-      ADD_FAILURE() << "oturum görevleri bitmedi";
-      havuz.stop();
-    }
-  });
-  havuz.join();
-  bitti = true;
-  bekci.join();
+  calisma.reset();
   std::error_code ec;
   std::filesystem::remove_all(klasor, ec);
 }
@@ -102,6 +92,11 @@ tasima::awaitable<TestTableti> OturumDuzeni::kabul_edilmis(const Kimlik& k) {
 
 void OturumDuzeni::tani(const Kimlik& k, std::string ad) {
   auto r = taninanlar->ile([&](TaninanDeposu& d) { return d.ekle(std::move(ad), k.acik()); });
+  if (!r) throw std::runtime_error(r.error().mesaj);
+}
+
+void OturumDuzeni::ayarla(const Kimlik& k, const CihazAyari& ayar) {
+  auto r = taninanlar->ile([&](TaninanDeposu& d) { return d.ayar_yaz(k.acik(), ayar); });
   if (!r) throw std::runtime_error(r.error().mesaj);
 }
 

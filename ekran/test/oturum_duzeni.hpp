@@ -9,10 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include <asio/co_spawn.hpp>
 #include <gtest/gtest.h>
-#include <asio/thread_pool.hpp>
-#include <asio/use_future.hpp>
 
 #include "ekran/kimlik.hpp"
 #include "ekran/oturum_ortami.hpp"
@@ -20,6 +17,7 @@
 #include "ekran/test/bellek_baglanti.hpp"
 #include "ekran/test/sahte_kaynak.hpp"
 #include "ekran/tasima/test/bozan_soket.hpp"
+#include "ekran/tasima/test/calistirici.hpp"
 #include "ekran/tasima/test/test_esi.hpp"
 #include "ekran/test/tablet.hpp"
 #include "ortak/saat.hpp"
@@ -60,10 +58,7 @@ class OturumDuzeni {
   // Runs `is` on the runtime and waits for its value; a test that hangs fails after a minute.
   template <class T>
   T calistir(tasima::awaitable<T> is) {
-    auto gelecek = asio::co_spawn(havuz, std::move(is), asio::use_future);
-    if (gelecek.wait_for(std::chrono::seconds{60}) != std::future_status::ready)
-      throw std::runtime_error("test işi zamanında bitmedi");
-    return gelecek.get();
+    return calisma->calistir(std::move(is));
   }
 
   // A new connection to the endpoint, played by a tablet with this identity.
@@ -73,6 +68,8 @@ class OturumDuzeni {
   tasima::awaitable<TestTableti> kabul_edilmis(const Kimlik& kimlik);
   // Puts the device in the known-device store.
   void tani(const Kimlik& kimlik, std::string ad = "Test Tableti");
+  // Gives a known device these settings.
+  void ayarla(const Kimlik& kimlik, const CihazAyari& ayar);
 
   // The next event of kind E within 10 s, skipping the others (measurements above all).
   template <class E>
@@ -80,7 +77,8 @@ class OturumDuzeni {
   // Every event up to and including the next Koptu, measurements left out.
   tasima::awaitable<std::vector<OturumOlayi>> koptuya_kadar();
 
-  asio::thread_pool havuz{4};
+  // Emptied first by the destructor.
+  std::optional<tasima::test::Calistirici> calisma{std::in_place, 4};
   std::filesystem::path klasor;  // removed with the fixture
   std::filesystem::path indirilenler;
   ortak::SahteSaat saat;

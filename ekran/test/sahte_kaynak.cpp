@@ -10,11 +10,7 @@ namespace ekran::test {
 using Saat = std::chrono::steady_clock;
 
 void SahteKayit::hata_ver(std::string metin) {
-  {
-    std::lock_guard k(kilit);
-    hata = std::move(metin);
-  }
-  degisti.notify_all();
+  degistir([&](SahteKayit& r) { r.hata = std::move(metin); });
 }
 
 std::vector<std::uint8_t> sahte_paket(Kodek kodek, std::uint32_t sira, bool anahtar, std::size_t boyut) {
@@ -56,11 +52,7 @@ class SahteKareKaynagi final : public KareKaynagi {
         sonraki_(Saat::now()) {}
 
   ~SahteKareKaynagi() override {
-    {
-      std::lock_guard k(kayit_->kilit);
-      kayit_->kaynak_birakildi = true;
-    }
-    kayit_->degisti.notify_all();
+    kayit_->degistir([](SahteKayit& r) { r.kaynak_birakildi = true; });
   }
 
   ortak::Sonuc<std::optional<KodluPaket>> sonraki_kare(std::chrono::nanoseconds zaman_asimi, bool tikanik) override {
@@ -95,17 +87,17 @@ class SahteKareKaynagi final : public KareKaynagi {
   }
 
   void anahtar_kare_iste() override {
-    std::lock_guard k(kayit_->kilit);
-    ++kayit_->anahtar_istekleri;
-    anahtar_bekliyor_ = true;
-    kayit_->degisti.notify_all();
+    kayit_->degistir([&](SahteKayit& r) {
+      ++r.anahtar_istekleri;
+      anahtar_bekliyor_ = true;
+    });
   }
 
   void bit_hizi_ayarla(std::uint32_t kbit_s) override {
-    std::lock_guard k(kayit_->kilit);
-    kbit_ = kbit_s;
-    kayit_->bit_hizlari.push_back(kbit_s);
-    kayit_->degisti.notify_all();
+    kayit_->degistir([&](SahteKayit& r) {
+      kbit_ = kbit_s;
+      r.bit_hizlari.push_back(kbit_s);
+    });
   }
 
  private:
@@ -126,11 +118,7 @@ class SahteEnjektor final : public GirdiEnjektoru {
 
   std::optional<GirdiYanitiDegeri> uygula(const Girdi& girdi) override {
     if (istisna_) throw std::runtime_error(*istisna_);
-    {
-      std::lock_guard k(kayit_->kilit);
-      kayit_->girdiler.push_back(girdi);
-    }
-    kayit_->degisti.notify_all();
+    kayit_->degistir([&](SahteKayit& r) { r.girdiler.push_back(girdi); });
     return yanit_;
   }
 
@@ -146,14 +134,12 @@ SahteFabrika::SahteFabrika(SahteAyar ayar) : ayar_(std::move(ayar)) {}
 
 ortak::Sonuc<KaynakCifti> SahteFabrika::olustur(const EkranAyari& ekran, const CihazAyari& cihaz,
                                                 std::uint32_t baslangic_kbit) {
-  {
-    std::lock_guard k(kayit_->kilit);
-    ++kayit_->olusturma;
-    kayit_->ekran = ekran;
-    kayit_->cihaz = cihaz;
-    kayit_->baslangic_kbit = baslangic_kbit;
-  }
-  kayit_->degisti.notify_all();
+  kayit_->degistir([&](SahteKayit& r) {
+    ++r.olusturma;
+    r.ekran = ekran;
+    r.cihaz = cihaz;
+    r.baslangic_kbit = baslangic_kbit;
+  });
   if (ayar_.fabrika_hatasi) return ortak::hata(*ayar_.fabrika_hatasi);
   return KaynakCifti{std::make_unique<SahteKareKaynagi>(ayar_, ekran.codec, baslangic_kbit, kayit_),
                      std::make_unique<SahteEnjektor>(ayar_.girdi_yaniti, ayar_.girdi_istisnasi, kayit_)};

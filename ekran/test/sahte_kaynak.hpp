@@ -47,6 +47,15 @@ struct SahteKayit {
     std::lock_guard k(kilit);
     return f(*this);
   }
+  // Applies f under the lock, then wakes the waiters.
+  template <class F>
+  void degistir(F f) {
+    {
+      std::lock_guard k(kilit);
+      f(*this);
+    }
+    degisti.notify_all();
+  }
   void hata_ver(std::string metin);
 };
 
