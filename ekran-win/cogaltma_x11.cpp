@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 
 #include <xcb/damage.h>
 #include <xcb/shm.h>
@@ -56,8 +55,7 @@ class XCogaltici final : public Cogaltici {
     if (adres_) shmdt(adres_);
   }
 
-  static ortak::Sonuc<std::unique_ptr<XCogaltici>> ac(const std::string& gorunum, int ekran_no,
-                                                       const EkranBilgisi& ekran) {
+  static ortak::Sonuc<std::unique_ptr<XCogaltici>> ac(const std::string& gorunum, int ekran_no) {
     auto x = std::unique_ptr<XCogaltici>(new XCogaltici);
     if (auto s = baglan(x->b_, gorunum); !s) return ortak::hata(s.error());
     xcb_connection_t* c = x->b_.c;
@@ -65,7 +63,6 @@ class XCogaltici final : public Cogaltici {
     for (int i = 0; i < ekran_no && it.rem; ++i) xcb_screen_next(&it);
     if (!it.rem) return ortak::hata("X ekranı yok");
     x->kok_ = it.data->root;
-    x->ekran_ = ekran;
     x->genislik_ = it.data->width_in_pixels;
     x->yukseklik_ = it.data->height_in_pixels;
     if (it.data->root_depth != 24 && it.data->root_depth != 32)
@@ -237,7 +234,6 @@ class XCogaltici final : public Cogaltici {
 
   Baglanti b_;
   xcb_window_t kok_ = 0;
-  EkranBilgisi ekran_;
   std::uint16_t genislik_ = 0, yukseklik_ = 0;
   xcb_damage_damage_t hasar_ = 0;
   std::uint8_t hasar_tabani_ = 0, fixes_tabani_ = 0;
@@ -285,7 +281,7 @@ class XYakalamaSistemi final : public YakalamaSistemi {
     auto nokta = ekran.ad.rfind('.');
     if (nokta == std::string::npos) return ortak::hata("X ekranı yok");
     const int no = std::atoi(ekran.ad.c_str() + nokta + 1);
-    auto c = XCogaltici::ac(gorunum_, no, ekran);
+    auto c = XCogaltici::ac(gorunum_, no);
     if (!c) return ortak::hata(c.error());
     return std::unique_ptr<Cogaltici>(std::move(*c));
   }

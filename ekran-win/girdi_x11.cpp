@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include "ekran-win/girdi_kaydi.hpp"
 #include "ekran-win/tarama_kodu.hpp"
 
 namespace ekranwin {

@@ -1,7 +1,5 @@
 // The encoders of libavcodec behind the transform interface: each input is encoded at once and every
 // access unit it yields is announced as output, followed by the next input request.
-#include <unistd.h>
-
 #include <cstring>
 #include <deque>
 #include <filesystem>
