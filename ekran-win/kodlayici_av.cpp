@@ -4,6 +4,7 @@
 #include <deque>
 #include <filesystem>
 
+#include "ekran-win/av_odunc.hpp"
 #include "ekran-win/kodlayici_aygiti.hpp"
 
 extern "C" {
@@ -34,12 +35,6 @@ template <class T>
 using Av = std::unique_ptr<T, Silici>;
 
 enum class Tur { X264, X265, Vaapi };
-
-void birakma(void*, std::uint8_t*) {}
-
-AVBufferRef* odunc(const std::uint8_t* veri, std::size_t boy) {
-  return av_buffer_create(const_cast<std::uint8_t*>(veri), boy, birakma, nullptr, 0);
-}
 
 class AvKodlayici final : public KodlayiciAygiti {
  public:
@@ -224,8 +219,8 @@ class AvKodlayici final : public KodlayiciAygiti {
       f->linesize[0] = static_cast<int>(r.y_adim);
       f->data[1] = const_cast<std::uint8_t*>(r.uv.data());
       f->linesize[1] = static_cast<int>(r.uv_adim);
-      f->buf[0] = odunc(r.y.data(), r.y.size());
-      f->buf[1] = odunc(r.uv.data(), r.uv.size());
+      f->buf[0] = av_odunc(r.y.data(), r.y.size());
+      f->buf[1] = av_odunc(r.uv.data(), r.uv.size());
       if (!f->buf[0] || !f->buf[1]) return ortak::hata(av_metni(AVERROR(ENOMEM)));
       return f;
     }
