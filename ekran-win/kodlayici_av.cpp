@@ -120,8 +120,7 @@ class AvKodlayici final : public KodlayiciAygiti {
   ortak::Sonuc<void> girdi_ver(const Nv12Doku& r, std::int64_t zaman_100ns, std::int64_t sure_100ns) override {
     if (!ctx_) return ortak::hata("kodlayıcı başlatılmadı");
     if (r.genislik != turler_.genislik || r.yukseklik != turler_.yukseklik)
-      return ortak::hata(fmt::format("doku boyutu uyuşmuyor ({}×{} → {}×{})", r.genislik, r.yukseklik,
-                                     turler_.genislik, turler_.yukseklik));
+      return ortak::hata(boyut_uyusmuyor(r.genislik, r.yukseklik, turler_.genislik, turler_.yukseklik));
     if (tur_ == Tur::X264 && bit_degisti_) {
       // libx264 takes new rate settings between pictures without a restart.
       hiz_ayarla(ctx_.get());

@@ -48,8 +48,7 @@ ortak::Sonuc<Nv12Donusturucu> nv12_donusturucu_kur(std::uint32_t gg, std::uint32
 ortak::Sonuc<std::shared_ptr<Nv12Doku>> nv12_donustur(Nv12Donusturucu& d, const Doku& kaynak) {
   if (kaynak.genislik != d.giris_genislik || kaynak.yukseklik != d.giris_yukseklik ||
       kaynak.veri.size() < kaynak.adim * kaynak.yukseklik)
-    return ortak::hata(fmt::format("doku boyutu uyuşmuyor ({}×{} → {}×{})", kaynak.genislik, kaynak.yukseklik,
-                                   d.giris_genislik, d.giris_yukseklik));
+    return ortak::hata(boyut_uyusmuyor(kaynak.genislik, kaynak.yukseklik, d.giris_genislik, d.giris_yukseklik));
   auto& hedef = d.yuvalar[d.sayac % d.yuvalar.size()];
   ++d.sayac;
 
