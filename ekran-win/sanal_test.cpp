@@ -46,10 +46,9 @@ struct SanalEkran : ::testing::Test {
     m.kayit.clear();
   }
   sistem::SimAygit sanal_aygit() {
-    for (auto& a : m.durum().aygitlar)
-      if (a.kimlik.starts_with("ROOT\\DISPLAY")) return a;
-    ADD_FAILURE() << "sanal aygıt yok";
-    return {};
+    auto a = m.sanal_aygit();
+    if (!a) ADD_FAILURE() << "sanal aygıt yok";
+    return a.value_or(sistem::SimAygit{});
   }
   ortak::Sonuc<EkranBilgisi> hazirla(std::uint32_t w = 2560, std::uint32_t h = 1600, std::uint32_t hz = 120,
                                      ekran::Yerlesim yer = ekran::Yerlesim::Sag,
