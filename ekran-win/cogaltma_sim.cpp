@@ -1,7 +1,6 @@
 #include "ekran-win/cogaltma_sim.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 namespace ekranwin {
 

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 
 #include <xcb/damage.h>
 #include <xcb/shm.h>
-#include <xcb/xcb.h>
 #include <xcb/xfixes.h>
+
+#include "ekran-win/x11_baglanti.hpp"
 
 namespace ekranwin {
 
@@ -36,36 +36,22 @@ std::string ekran_tabani(std::string gorunum) {
   return gorunum;
 }
 
-struct Baglanti {
-  xcb_connection_t* c = nullptr;
-  ~Baglanti() {
-    if (c) xcb_disconnect(c);
-  }
-};
-
-ortak::Sonuc<void> baglan(Baglanti& b, const std::string& gorunum) {
-  b.c = xcb_connect(gorunum.empty() ? nullptr : gorunum.c_str(), nullptr);
-  if (xcb_connection_has_error(b.c))
-    return ortak::hata(fmt::format("X ekranına bağlanılamadı ({})", gorunum.empty() ? "DISPLAY" : gorunum));
-  return {};
-}
-
 class XCogaltici final : public Cogaltici {
  public:
   ~XCogaltici() override {
     if (adres_) shmdt(adres_);
   }
 
-  static ortak::Sonuc<std::unique_ptr<XCogaltici>> ac(const std::string& gorunum, int ekran_no,
-                                                       const EkranBilgisi& ekran) {
+  static ortak::Sonuc<std::unique_ptr<XCogaltici>> ac(const std::string& gorunum, int ekran_no) {
+    auto b = x_baglan(gorunum);
+    if (!b) return ortak::hata(b.error());
     auto x = std::unique_ptr<XCogaltici>(new XCogaltici);
-    if (auto s = baglan(x->b_, gorunum); !s) return ortak::hata(s.error());
-    xcb_connection_t* c = x->b_.c;
+    x->b_ = std::move(*b);
+    xcb_connection_t* c = x->b_.get();
     auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; i < ekran_no && it.rem; ++i) xcb_screen_next(&it);
     if (!it.rem) return ortak::hata("X ekranı yok");
     x->kok_ = it.data->root;
-    x->ekran_ = ekran;
     x->genislik_ = it.data->width_in_pixels;
     x->yukseklik_ = it.data->height_in_pixels;
     if (it.data->root_depth != 24 && it.data->root_depth != 32)
@@ -82,7 +68,7 @@ class XCogaltici final : public Cogaltici {
     bool fare_degisti = false;
     for (;;) {
       if (auto s = olaylari_isle(); !s) return ortak::hata(s.error());
-      Yanit<xcb_query_pointer_reply_t> y(xcb_query_pointer_reply(b_.c, xcb_query_pointer(b_.c, kok_), nullptr));
+      Yanit<xcb_query_pointer_reply_t> y(xcb_query_pointer_reply(b_.get(), xcb_query_pointer(b_.get(), kok_), nullptr));
       if (!y) return ortak::hata(baglanti_hatasi());
       imlec = *y;
       fare_degisti = ilk_ || sekil_degisti_ || imlec.root_x != son_x_ || imlec.root_y != son_y_ ||
@@ -91,7 +77,7 @@ class XCogaltici final : public Cogaltici {
       const auto simdi = Saat::now();
       if (simdi >= son) return std::optional<CogaltmaKaresi>{};
       const auto kalan = std::min<Saat::duration>(son - simdi, IMLEC_YOKLAMA);
-      pollfd p{xcb_get_file_descriptor(b_.c), POLLIN, 0};
+      pollfd p{xcb_get_file_descriptor(b_.get()), POLLIN, 0};
       ::poll(&p, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(kalan).count()));
     }
     ilk_ = false;
@@ -106,10 +92,10 @@ class XCogaltici final : public Cogaltici {
     if (hasarli_) {
       hasarli_ = false;
       // Changes after the subtract show up as a new notification: at worst one extra frame.
-      xcb_damage_subtract(b_.c, hasar_, XCB_NONE, XCB_NONE);
+      xcb_damage_subtract(b_.get(), hasar_, XCB_NONE, XCB_NONE);
       Yanit<xcb_shm_get_image_reply_t> g(xcb_shm_get_image_reply(
-          b_.c,
-          xcb_shm_get_image(b_.c, kok_, 0, 0, genislik_, yukseklik_, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0),
+          b_.get(),
+          xcb_shm_get_image(b_.get(), kok_, 0, 0, genislik_, yukseklik_, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0),
           nullptr));
       if (!g) return ortak::hata(baglanti_hatasi());
       k.son_sunum = zaman;
@@ -139,11 +125,11 @@ class XCogaltici final : public Cogaltici {
   XCogaltici() = default;
 
   std::string baglanti_hatasi() const {
-    return xcb_connection_has_error(b_.c) ? "X bağlantısı koptu" : "X isteği başarısız";
+    return xcb_connection_has_error(b_.get()) ? "X bağlantısı koptu" : "X isteği başarısız";
   }
 
   ortak::Sonuc<void> eklentileri_kur() {
-    xcb_connection_t* c = b_.c;
+    xcb_connection_t* c = b_.get();
     const auto* hasar_eki = xcb_get_extension_data(c, &xcb_damage_id);
     const auto* fixes_eki = xcb_get_extension_data(c, &xcb_xfixes_id);
     const auto* shm_eki = xcb_get_extension_data(c, &xcb_shm_id);
@@ -178,8 +164,8 @@ class XCogaltici final : public Cogaltici {
       return ortak::hata("paylaşılan bellek bağlanamadı", ortak::sistem_hatasi(e));
     }
     adres_ = static_cast<std::uint8_t*>(a);
-    segment_ = xcb_generate_id(b_.c);
-    auto* h = xcb_request_check(b_.c, xcb_shm_attach_checked(b_.c, segment_, static_cast<std::uint32_t>(kimlik), 0));
+    segment_ = xcb_generate_id(b_.get());
+    auto* h = xcb_request_check(b_.get(), xcb_shm_attach_checked(b_.get(), segment_, static_cast<std::uint32_t>(kimlik), 0));
     // The segment goes away with the last detach, also if this process dies.
     shmctl(kimlik, IPC_RMID, nullptr);
     if (h) {
@@ -190,7 +176,7 @@ class XCogaltici final : public Cogaltici {
   }
 
   ortak::Sonuc<void> olaylari_isle() {
-    while (xcb_generic_event_t* o = xcb_poll_for_event(b_.c)) {
+    while (xcb_generic_event_t* o = xcb_poll_for_event(b_.get())) {
       const std::uint8_t tur = o->response_type & 0x7F;
       if (tur == hasar_tabani_ + XCB_DAMAGE_NOTIFY) {
         hasarli_ = true;
@@ -202,7 +188,7 @@ class XCogaltici final : public Cogaltici {
       }
       std::free(o);
     }
-    if (xcb_connection_has_error(b_.c)) return ortak::hata("X bağlantısı koptu");
+    if (xcb_connection_has_error(b_.get())) return ortak::hata("X bağlantısı koptu");
     // The image size is fixed for the life of a duplication; a resized screen needs a new one.
     if (erisim_kaybi_) return ortak::hata("ekran erişimi kaybedildi");
     return {};
@@ -210,7 +196,7 @@ class XCogaltici final : public Cogaltici {
 
   ortak::Sonuc<void> sekli_oku() {
     Yanit<xcb_xfixes_get_cursor_image_reply_t> y(
-        xcb_xfixes_get_cursor_image_reply(b_.c, xcb_xfixes_get_cursor_image(b_.c), nullptr));
+        xcb_xfixes_get_cursor_image_reply(b_.get(), xcb_xfixes_get_cursor_image(b_.get()), nullptr));
     if (!y) return ortak::hata(baglanti_hatasi());
     const std::uint32_t* p = xcb_xfixes_get_cursor_image_cursor_image(y.get());
     const std::size_t n = std::size_t{y->width} * y->height;
@@ -235,9 +221,8 @@ class XCogaltici final : public Cogaltici {
     return {};
   }
 
-  Baglanti b_;
+  XBaglantisi b_;
   xcb_window_t kok_ = 0;
-  EkranBilgisi ekran_;
   std::uint16_t genislik_ = 0, yukseklik_ = 0;
   xcb_damage_damage_t hasar_ = 0;
   std::uint8_t hasar_tabani_ = 0, fixes_tabani_ = 0;
@@ -260,15 +245,15 @@ class XYakalamaSistemi final : public YakalamaSistemi {
   explicit XYakalamaSistemi(std::string gorunum) : gorunum_(std::move(gorunum)) {}
 
   ortak::Sonuc<std::vector<EkranBilgisi>> ekranlar() override {
-    Baglanti b;
-    if (auto s = baglan(b, gorunum_); !s) return ortak::hata(s.error());
+    auto b = x_baglan(gorunum_);
+    if (!b) return ortak::hata(b.error());
     std::vector<EkranBilgisi> liste;
     const char* ortam = std::getenv("DISPLAY");
     const std::string taban = ekran_tabani(gorunum_.empty() ? std::string(ortam ? ortam : "") : gorunum_);
     std::int32_t x = 0;
     int i = 0;
     // Screens of one display have no common desktop; they are laid side by side.
-    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(b.c)); it.rem; xcb_screen_next(&it), ++i) {
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(b->get())); it.rem; xcb_screen_next(&it), ++i) {
       EkranBilgisi e;
       e.ad = fmt::format("{}.{}", taban, i);
       e.x = x;
@@ -285,7 +270,7 @@ class XYakalamaSistemi final : public YakalamaSistemi {
     auto nokta = ekran.ad.rfind('.');
     if (nokta == std::string::npos) return ortak::hata("X ekranı yok");
     const int no = std::atoi(ekran.ad.c_str() + nokta + 1);
-    auto c = XCogaltici::ac(gorunum_, no, ekran);
+    auto c = XCogaltici::ac(gorunum_, no);
     if (!c) return ortak::hata(c.error());
     return std::unique_ptr<Cogaltici>(std::move(*c));
   }

@@ -24,11 +24,16 @@ Nv12Doku Nv12Doku::yeni(std::uint32_t genislik, std::uint32_t yukseklik) {
   return d;
 }
 
+ortak::Hata boyut_uyusmuyor(std::uint32_t genislik, std::uint32_t yukseklik, std::uint32_t beklenen_genislik,
+                            std::uint32_t beklenen_yukseklik) {
+  return {fmt::format("doku boyutu uyuşmuyor ({}×{} → {}×{})", genislik, yukseklik, beklenen_genislik,
+                      beklenen_yukseklik)};
+}
+
 ortak::Sonuc<void> doku_kopyala(const DokuGorunumu& kaynak, Doku& hedef) {
   if (kaynak.genislik != hedef.genislik || kaynak.yukseklik != hedef.yukseklik || kaynak.veri == nullptr ||
       kaynak.adim < std::size_t{kaynak.genislik} * 4) {
-    return ortak::hata(fmt::format("doku boyutu uyuşmuyor ({}×{} → {}×{})", kaynak.genislik, kaynak.yukseklik,
-                                   hedef.genislik, hedef.yukseklik));
+    return ortak::hata(boyut_uyusmuyor(kaynak.genislik, kaynak.yukseklik, hedef.genislik, hedef.yukseklik));
   }
   const std::size_t satir = std::size_t{kaynak.genislik} * 4;
   if (kaynak.adim == hedef.adim) {

@@ -38,6 +38,10 @@ struct Nv12Doku {
   static Nv12Doku yeni(std::uint32_t genislik, std::uint32_t yukseklik);
 };
 
+// "doku boyutu uyuşmuyor (given → expected)": an image of the wrong size was handed in.
+ortak::Hata boyut_uyusmuyor(std::uint32_t genislik, std::uint32_t yukseklik, std::uint32_t beklenen_genislik,
+                            std::uint32_t beklenen_yukseklik);
+
 // Copies a whole image; sizes must match exactly (a mismatch is an error, never an overrun).
 ortak::Sonuc<void> doku_kopyala(const DokuGorunumu& kaynak, Doku& hedef);
 

@@ -1,7 +1,6 @@
 #pragma once
 // Input that is recorded instead of injected: where no display takes it, and for the pen, which no
 // display here can take.
-#include <mutex>
 #include <vector>
 
 #include "ekran-win/girdi_aygiti.hpp"

@@ -25,17 +25,21 @@ Kurulum kur(EkranBilgisi ekran, SanalMasaustu masaustu = {0, 0, 3840, 1080}) {
 
 const EkranBilgisi SAGDAKI{"\\\\.\\DISPLAY2", 1920, 0, 1920, 1080, false};
 
-// Refuses the pen as told: the device, or the samples.
+// Refuses the pen as told (the device, or the samples) and counts removals of the device.
 class KalemiReddeden final : public GirdiAygiti {
  public:
   explicit KalemiReddeden(GirdiKaydi& ic) : ic_(ic) {}
   bool aygit_reddet = false, ornek_reddet = false;
+  int* birakma = nullptr;
   SanalMasaustu sanal_masaustu() override { return ic_.sanal_masaustu(); }
   void fare_gonder(std::span<const FareGirdisi> g) override { ic_.fare_gonder(g); }
   void klavye_gonder(const KlavyeGirdisi& g) override { ic_.klavye_gonder(g); }
   bool kalem_aygiti_olustur() override { return !aygit_reddet && ic_.kalem_aygiti_olustur(); }
   bool kalem_gonder(const KalemOrnegi& o) override { return !ornek_reddet && ic_.kalem_gonder(o); }
-  void kalem_aygiti_birak() override { ic_.kalem_aygiti_birak(); }
+  void kalem_aygiti_birak() override {
+    if (birakma) ++*birakma;
+    ic_.kalem_aygiti_birak();
+  }
 
  private:
   GirdiKaydi& ic_;
@@ -167,25 +171,17 @@ TEST(Enjektor, KalemEgimiSinirlanirVeDurumYalnizBasariylaDegisir) {
 }
 
 TEST(Enjektor, KalemAygitiEnjektorleBirlikteKalkar) {
-  // Counts removals of the pen device behind a recorder.
-  class Izleyen final : public GirdiAygiti {
-   public:
-    explicit Izleyen(int& birakma) : birakma_(birakma) {}
-    SanalMasaustu sanal_masaustu() override { return {}; }
-    void fare_gonder(std::span<const FareGirdisi>) override {}
-    void klavye_gonder(const KlavyeGirdisi&) override {}
-    bool kalem_aygiti_olustur() override { return true; }
-    bool kalem_gonder(const KalemOrnegi&) override { return true; }
-    void kalem_aygiti_birak() override { ++birakma_; }
-
-   private:
-    int& birakma_;
-  };
+  GirdiKaydi ic({});
   int birakma = 0;
-  { EkranGirdisi kalemsiz(std::make_unique<Izleyen>(birakma), {}, true); }
+  auto izleyen = [&] {
+    auto a = std::make_unique<KalemiReddeden>(ic);
+    a->birakma = &birakma;
+    return a;
+  };
+  { EkranGirdisi kalemsiz(izleyen(), {}, true); }
   EXPECT_EQ(birakma, 0);  // never made, never removed
   {
-    EkranGirdisi girdi(std::make_unique<Izleyen>(birakma), {}, true);
+    EkranGirdisi girdi(izleyen(), {}, true);
     girdi.uygula(g::Kalem{});
     girdi.uygula(g::Kalem{});
   }

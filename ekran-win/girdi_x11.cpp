@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include "ekran-win/girdi_kaydi.hpp"
 #include "ekran-win/tarama_kodu.hpp"
+#include "ekran-win/x11_baglanti.hpp"
 
 namespace ekranwin {
 
@@ -16,26 +17,25 @@ constexpr std::uint8_t X_TUS_FARKI = 8;  // X key codes are Linux key codes plus
 
 class XGirdiAygiti final : public GirdiAygiti {
  public:
-  explicit XGirdiAygiti(xcb_connection_t* c) : c_(c) {
-    xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  explicit XGirdiAygiti(XBaglantisi b) : b_(std::move(b)) {
+    xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(b_.get())).data;
     kok_ = s->root;
     genislik_ = s->width_in_pixels;
     yukseklik_ = s->height_in_pixels;
   }
-  ~XGirdiAygiti() override { xcb_disconnect(c_); }
 
   SanalMasaustu sanal_masaustu() override { return {0, 0, genislik_, yukseklik_}; }
 
   void fare_gonder(std::span<const FareGirdisi> girdiler) override {
     for (auto& g : girdiler) fare(g);
-    xcb_flush(c_);
+    xcb_flush(b_.get());
   }
 
   void klavye_gonder(const KlavyeGirdisi& g) override {
     auto tus = tarama_kodundan_tus(g.tarama, g.bayraklar & TUS_GENIS);
     if (!tus || *tus + X_TUS_FARKI > 255) return;
     sahte(g.bayraklar & TUS_BIRAK ? XCB_KEY_RELEASE : XCB_KEY_PRESS, static_cast<std::uint8_t>(*tus + X_TUS_FARKI));
-    xcb_flush(c_);
+    xcb_flush(b_.get());
   }
 
   bool kalem_aygiti_olustur() override { return kalem_.olustur(); }
@@ -44,7 +44,7 @@ class XGirdiAygiti final : public GirdiAygiti {
 
  private:
   void sahte(std::uint8_t tur, std::uint8_t ayrinti, std::int16_t x = 0, std::int16_t y = 0) {
-    xcb_test_fake_input(c_, tur, ayrinti, XCB_CURRENT_TIME, tur == XCB_MOTION_NOTIFY ? kok_ : XCB_NONE, x, y, 0);
+    xcb_test_fake_input(b_.get(), tur, ayrinti, XCB_CURRENT_TIME, tur == XCB_MOTION_NOTIFY ? kok_ : XCB_NONE, x, y, 0);
   }
 
   static std::int16_t kirp(std::int64_t v) { return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, -32768, 32767)); }
@@ -84,7 +84,7 @@ class XGirdiAygiti final : public GirdiAygiti {
     if (b & FARE_YATAY_TEKERLEK) tekerlek(yatay_, g.veri, 7, 6);   // positive scrolls right
   }
 
-  xcb_connection_t* c_;
+  XBaglantisi b_;
   xcb_window_t kok_ = 0;
   std::int32_t genislik_ = 0, yukseklik_ = 0;
   std::int64_t dikey_ = 0, yatay_ = 0;
@@ -94,18 +94,13 @@ class XGirdiAygiti final : public GirdiAygiti {
 }  // namespace
 
 ortak::Sonuc<std::unique_ptr<GirdiAygiti>> x11_girdi_aygiti(const std::string& gorunum) {
-  xcb_connection_t* c = xcb_connect(gorunum.empty() ? nullptr : gorunum.c_str(), nullptr);
-  if (xcb_connection_has_error(c)) {
-    xcb_disconnect(c);
-    return ortak::hata(fmt::format("X ekranına bağlanılamadı ({})", gorunum.empty() ? "DISPLAY" : gorunum));
-  }
+  auto b = x_baglan(gorunum);
+  if (!b) return ortak::hata(b.error());
+  xcb_connection_t* c = b->get();
   auto* v = xcb_test_get_version_reply(c, xcb_test_get_version(c, 2, 2), nullptr);
-  if (!v) {
-    xcb_disconnect(c);
-    return ortak::hata("X sunucusunda XTEST yok");
-  }
+  if (!v) return ortak::hata("X sunucusunda XTEST yok");
   std::free(v);
-  return std::unique_ptr<GirdiAygiti>(std::make_unique<XGirdiAygiti>(c));
+  return std::unique_ptr<GirdiAygiti>(std::make_unique<XGirdiAygiti>(std::move(*b)));
 }
 
 }  // namespace ekranwin

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "ekran-win/girdi_aygiti.hpp"
-#include "ekran-win/girdi_kaydi.hpp"
 #include "ortak/hata.hpp"
 
 namespace ekranwin {

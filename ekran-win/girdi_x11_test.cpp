@@ -3,7 +3,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <thread>
 
 #include "ekran-win/girdi.hpp"
 #include "ekran-win/girdi_x11.hpp"
@@ -55,16 +54,6 @@ class Gozlemci {
   xcb_window_t kok_ = 0;
 };
 
-// The injector's connection is not ours: its requests may be handled just after our query.
-template <class F>
-bool sonunda(F kosul) {
-  for (int i = 0; i < 200; ++i) {
-    if (kosul()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 class EnjektorX11 : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -85,26 +74,26 @@ class EnjektorX11 : public ::testing::Test {
 
 TEST_F(EnjektorX11, FareHareketiVeDugmeEkranaUlasir) {
   girdi->uygula(g::FareMutlak{13107, 65535});  // a fifth across, the last row
-  EXPECT_TRUE(sonunda([&] { return gozlemci->imlec().root_y == 239; }));
+  EXPECT_TRUE(test::sonunda([&] { return gozlemci->imlec().root_y == 239; }));
   auto i = gozlemci->imlec();
   EXPECT_NEAR(i.root_x, 64, 1);
   girdi->uygula(g::FareGoreli{-14, -39});
-  EXPECT_TRUE(sonunda([&] { return gozlemci->imlec().root_y == 200; }));
+  EXPECT_TRUE(test::sonunda([&] { return gozlemci->imlec().root_y == 200; }));
   EXPECT_NEAR(gozlemci->imlec().root_x, i.root_x - 14, 0);
   girdi->uygula(g::FareTusu{0, true});
-  EXPECT_TRUE(sonunda([&] { return gozlemci->imlec().mask & XCB_KEY_BUT_MASK_BUTTON_1; }));
+  EXPECT_TRUE(test::sonunda([&] { return gozlemci->imlec().mask & XCB_KEY_BUT_MASK_BUTTON_1; }));
   girdi->uygula(g::FareTusu{0, false});
-  EXPECT_TRUE(sonunda([&] { return !(gozlemci->imlec().mask & XCB_KEY_BUT_MASK_BUTTON_1); }));
+  EXPECT_TRUE(test::sonunda([&] { return !(gozlemci->imlec().mask & XCB_KEY_BUT_MASK_BUTTON_1); }));
 }
 
 TEST_F(EnjektorX11, TusBasmaEkranaUlasir) {
   girdi->uygula(g::Tus{0x1E, false, true});  // A: Linux 30, X 38
   girdi->uygula(g::Tus{0x48, true, true});   // Up: Linux 103, X 111
-  EXPECT_TRUE(sonunda([&] { return gozlemci->tus_basili(111); }));
+  EXPECT_TRUE(test::sonunda([&] { return gozlemci->tus_basili(111); }));
   EXPECT_TRUE(gozlemci->tus_basili(38));
   girdi->uygula(g::Tus{0x1E, false, false});
   girdi->uygula(g::Tus{0x48, true, false});
-  EXPECT_TRUE(sonunda([&] { return !gozlemci->tus_basili(111); }));
+  EXPECT_TRUE(test::sonunda([&] { return !gozlemci->tus_basili(111); }));
   EXPECT_FALSE(gozlemci->tus_basili(38));
 }
 
@@ -115,7 +104,7 @@ TEST_F(EnjektorX11, TekerlekCentikleriDugmeTiklamasiOlur) {
   girdi->uygula(g::Tekerlek{0, -60});   // half a notch: waits
   girdi->uygula(g::FareTusu{1, true});   // marks the end
   std::vector<int> v;
-  EXPECT_TRUE(sonunda([&] {
+  EXPECT_TRUE(test::sonunda([&] {
     for (int d : gozlemci->basilan_dugmeler()) v.push_back(d);
     return !v.empty() && v.back() == 3;
   }));
@@ -123,7 +112,7 @@ TEST_F(EnjektorX11, TekerlekCentikleriDugmeTiklamasiOlur) {
   girdi->uygula(g::FareTusu{1, false});
   girdi->uygula(g::Tekerlek{0, -60});
   v.clear();
-  EXPECT_TRUE(sonunda([&] {
+  EXPECT_TRUE(test::sonunda([&] {
     for (int d : gozlemci->basilan_dugmeler()) v.push_back(d);
     return !v.empty();
   }));

@@ -1,7 +1,12 @@
 #include "ekran-win/gorev.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include "ekran-win/test/sanal_makine.hpp"
 #include "ortak/dosya.hpp"
@@ -181,6 +186,21 @@ TEST_F(Gorevler, TanimDosyasiYazilamazsaSchtasksCalismaz) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().mesaj, "No such file or directory");
   EXPECT_TRUE(m.kayit.empty());
+}
+
+TEST_F(Gorevler, YarimKalanTanimDosyasiSilinir) {
+  // The file size limit stops the write part-way, in a child process so the limit stays there.
+  auto sinirli_kur = [&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit sinir{100, 100};
+    ::setrlimit(RLIMIT_FSIZE, &sinir);
+    auto r = gorevleri_kur(m.h, YOL, true);
+    const bool kaldi = fs::exists(fs::symlink_status(tanim_dosyasi()));
+    std::fprintf(stderr, "%s|%s|%zu\n", r ? "kuruldu" : r.error().mesaj.c_str(), kaldi ? "dosya kaldı" : "dosya yok",
+                 m.kayit.size());
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(sinirli_kur(), ::testing::ExitedWithCode(0), "File too large\\|dosya yok\\|0");
 }
 
 TEST_F(Gorevler, SorgularVeSilme) {

@@ -11,16 +11,6 @@
 using namespace ekranwin;
 using namespace std::chrono_literals;
 
-namespace {
-
-std::optional<sistem::SimAygit> sanal_aygit(test::SanalMakine& m) {
-  for (auto& a : m.durum().aygitlar)
-    if (a.kimlik.starts_with("ROOT\\DISPLAY")) return a;
-  return std::nullopt;
-}
-
-}  // namespace
-
 // Extend mode on the simulated machine: the factory brings up its virtual display, captures it as a
 // screen we draw, and switches it off when the source goes.
 TEST(KaynakSanal, GenisletSanalEkraniAcarYakalarVeKapatir) {
@@ -41,7 +31,7 @@ TEST(KaynakSanal, GenisletSanalEkraniAcarYakalarVeKapatir) {
   auto c = fabrika.olustur(ayar, cihaz, 4000);
   ASSERT_TRUE(c) << c.error().mesaj;
 
-  auto aygit = sanal_aygit(m);
+  auto aygit = m.sanal_aygit();
   ASSERT_TRUE(aygit);
   EXPECT_FALSE(aygit->devre_disi);
   EXPECT_EQ(cikti.str(), fmt::format("yakalanan: {} 1280×800 → akış 1280×800 @60 | x264\n", aygit->cikis_adi));
@@ -60,7 +50,7 @@ TEST(KaynakSanal, GenisletSanalEkraniAcarYakalarVeKapatir) {
   EXPECT_EQ((*kareler)[0].bgra.genislik, 1280u);
 
   c->kaynak.reset();
-  aygit = sanal_aygit(m);
+  aygit = m.sanal_aygit();
   ASSERT_TRUE(aygit);
   EXPECT_TRUE(aygit->devre_disi);
 }
@@ -81,5 +71,5 @@ TEST(KaynakSanal, SurucuYoksaAnaEkranYakalanir) {
   ASSERT_TRUE(liste && !liste->empty());
   EXPECT_EQ(cikti.str(), fmt::format("yakalanan: {} {}×{} → akış 640×400 @30 | x264\n", (*liste)[0].ad,
                                      (*liste)[0].genislik, (*liste)[0].yukseklik));
-  EXPECT_FALSE(sanal_aygit(m));
+  EXPECT_FALSE(m.sanal_aygit());
 }

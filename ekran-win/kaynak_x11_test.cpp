@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <xcb/xcb.h>
-
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
-#include <thread>
 
 #include "ekran-win/cogaltma_sim.hpp"
 #include "ekran-win/kaynak_fabrikasi.hpp"
@@ -85,9 +83,7 @@ TEST_P(KaynakX11, AynaKipiEkraniKodlarGirdiyiUygular) {
 
   // The injector made with the source acts on the same display.
   c->enjektor->uygula(ekran::girdi::FareMutlak{0, 0});
-  bool geldi = false;
-  for (int i = 0; i < 200 && !geldi; ++i, std::this_thread::sleep_for(10ms)) geldi = (*x)->imlec() == std::pair{0, 0};
-  EXPECT_TRUE(geldi);
+  EXPECT_TRUE(test::sonunda([&] { return (*x)->imlec() == std::pair{0, 0}; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kodekler, KaynakX11, ::testing::Values(ekran::Kodek::H264, ekran::Kodek::Hevc),

@@ -1,11 +1,10 @@
 // The encoders of libavcodec behind the transform interface: each input is encoded at once and every
 // access unit it yields is announced as output, followed by the next input request.
-#include <unistd.h>
-
 #include <cstring>
 #include <deque>
 #include <filesystem>
 
+#include "ekran-win/av_odunc.hpp"
 #include "ekran-win/kodlayici_aygiti.hpp"
 
 extern "C" {
@@ -36,12 +35,6 @@ template <class T>
 using Av = std::unique_ptr<T, Silici>;
 
 enum class Tur { X264, X265, Vaapi };
-
-void birakma(void*, std::uint8_t*) {}
-
-AVBufferRef* odunc(const std::uint8_t* veri, std::size_t boy) {
-  return av_buffer_create(const_cast<std::uint8_t*>(veri), boy, birakma, nullptr, 0);
-}
 
 class AvKodlayici final : public KodlayiciAygiti {
  public:
@@ -127,8 +120,7 @@ class AvKodlayici final : public KodlayiciAygiti {
   ortak::Sonuc<void> girdi_ver(const Nv12Doku& r, std::int64_t zaman_100ns, std::int64_t sure_100ns) override {
     if (!ctx_) return ortak::hata("kodlayıcı başlatılmadı");
     if (r.genislik != turler_.genislik || r.yukseklik != turler_.yukseklik)
-      return ortak::hata(fmt::format("doku boyutu uyuşmuyor ({}×{} → {}×{})", r.genislik, r.yukseklik,
-                                     turler_.genislik, turler_.yukseklik));
+      return ortak::hata(boyut_uyusmuyor(r.genislik, r.yukseklik, turler_.genislik, turler_.yukseklik));
     if (tur_ == Tur::X264 && bit_degisti_) {
       // libx264 takes new rate settings between pictures without a restart.
       hiz_ayarla(ctx_.get());
@@ -226,8 +218,8 @@ class AvKodlayici final : public KodlayiciAygiti {
       f->linesize[0] = static_cast<int>(r.y_adim);
       f->data[1] = const_cast<std::uint8_t*>(r.uv.data());
       f->linesize[1] = static_cast<int>(r.uv_adim);
-      f->buf[0] = odunc(r.y.data(), r.y.size());
-      f->buf[1] = odunc(r.uv.data(), r.uv.size());
+      f->buf[0] = av_odunc(r.y.data(), r.y.size());
+      f->buf[1] = av_odunc(r.uv.data(), r.uv.size());
       if (!f->buf[0] || !f->buf[1]) return ortak::hata(av_metni(AVERROR(ENOMEM)));
       return f;
     }

@@ -84,12 +84,7 @@ pid_t cizeri_baslat(const std::string& gorunum, std::uint32_t w, std::uint32_t h
   xcb_create_pixmap(c, s->root_depth, arka, s->root, static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h));
   xcb_gcontext_t gc = xcb_generate_id(c);
   xcb_create_gc(c, gc, s->root, 0, nullptr);
-  const std::uint32_t bant = std::max<std::uint32_t>(1, 200000 / (w * 4));
-  for (std::uint32_t r = 0; r < h; r += bant) {
-    const std::uint32_t n = std::min(bant, h - r);
-    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, arka, gc, static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(n), 0,
-                  static_cast<std::int16_t>(r), 0, 24, n * w * 4, zemin.veri.data() + r * zemin.adim);
-  }
+  test::resmi_koy(c, arka, gc, zemin, 0, 0);
   xcb_copy_area(c, arka, s->root, gc, 0, 0, 0, 0, static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h));
   const std::uint16_t bw = static_cast<std::uint16_t>(w / 4), bh = static_cast<std::uint16_t>(h / 4);
   auto sonraki = Saat::now();

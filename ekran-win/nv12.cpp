@@ -4,8 +4,9 @@
 #include <cerrno>
 #include <thread>
 
+#include "ekran-win/av_odunc.hpp"
+
 extern "C" {
-#include <libavutil/buffer.h>
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
 #include <libavutil/opt.h>
@@ -13,15 +14,6 @@ extern "C" {
 }
 
 namespace ekranwin {
-
-namespace {
-void birakma(void*, std::uint8_t*) {}
-
-// swscale allocates (and copies into) frames that own no buffer; these borrow ours.
-AVBufferRef* odunc(const std::uint8_t* veri, std::size_t boy) {
-  return av_buffer_create(const_cast<std::uint8_t*>(veri), boy, birakma, nullptr, 0);
-}
-}  // namespace
 
 void Nv12Donusturucu::SwsSilici::operator()(SwsContext* s) const { sws_freeContext(s); }
 
@@ -56,8 +48,7 @@ ortak::Sonuc<Nv12Donusturucu> nv12_donusturucu_kur(std::uint32_t gg, std::uint32
 ortak::Sonuc<std::shared_ptr<Nv12Doku>> nv12_donustur(Nv12Donusturucu& d, const Doku& kaynak) {
   if (kaynak.genislik != d.giris_genislik || kaynak.yukseklik != d.giris_yukseklik ||
       kaynak.veri.size() < kaynak.adim * kaynak.yukseklik)
-    return ortak::hata(fmt::format("doku boyutu uyuşmuyor ({}×{} → {}×{})", kaynak.genislik, kaynak.yukseklik,
-                                   d.giris_genislik, d.giris_yukseklik));
+    return ortak::hata(boyut_uyusmuyor(kaynak.genislik, kaynak.yukseklik, d.giris_genislik, d.giris_yukseklik));
   auto& hedef = d.yuvalar[d.sayac % d.yuvalar.size()];
   ++d.sayac;
 
@@ -68,7 +59,7 @@ ortak::Sonuc<std::shared_ptr<Nv12Doku>> nv12_donustur(Nv12Donusturucu& d, const 
   g->height = static_cast<int>(kaynak.yukseklik);
   g->data[0] = const_cast<std::uint8_t*>(kaynak.veri.data());
   g->linesize[0] = static_cast<int>(kaynak.adim);
-  g->buf[0] = odunc(kaynak.veri.data(), kaynak.veri.size());
+  g->buf[0] = av_odunc(kaynak.veri.data(), kaynak.veri.size());
   c->format = AV_PIX_FMT_NV12;
   c->width = static_cast<int>(hedef->genislik);
   c->height = static_cast<int>(hedef->yukseklik);
@@ -76,8 +67,8 @@ ortak::Sonuc<std::shared_ptr<Nv12Doku>> nv12_donustur(Nv12Donusturucu& d, const 
   c->linesize[0] = static_cast<int>(hedef->y_adim);
   c->data[1] = hedef->uv.data();
   c->linesize[1] = static_cast<int>(hedef->uv_adim);
-  c->buf[0] = odunc(hedef->y.data(), hedef->y.size());
-  c->buf[1] = odunc(hedef->uv.data(), hedef->uv.size());
+  c->buf[0] = av_odunc(hedef->y.data(), hedef->y.size());
+  c->buf[1] = av_odunc(hedef->uv.data(), hedef->uv.size());
   const int sonuc = (g->buf[0] && c->buf[0] && c->buf[1]) ? sws_scale_frame(d.sws.get(), c, g) : AVERROR(ENOMEM);
   av_frame_free(&g);
   av_frame_free(&c);

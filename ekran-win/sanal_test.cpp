@@ -36,7 +36,9 @@ std::string sabit(std::string s, std::string_view ne, std::string_view ile) {
   return s;
 }
 
-const std::string DONANIM_KIMLIGI_GOSTERIMI = "Root\\MttVDD\\0\\0";
+// The device-tree calls of an install, as logged.
+const std::string OLUSTUR = "olustur Dizoved / Virtual Dizoved Driver / Root\\MttVDD\\0\\0";
+const std::string GUNCELLE = "guncelle Root\\MttVDD C:\\VirtualDizovedDriver\\MttVDD.inf";
 
 struct SanalEkran : ::testing::Test {
   SanalMakine m;
@@ -46,10 +48,9 @@ struct SanalEkran : ::testing::Test {
     m.kayit.clear();
   }
   sistem::SimAygit sanal_aygit() {
-    for (auto& a : m.durum().aygitlar)
-      if (a.kimlik.starts_with("ROOT\\DISPLAY")) return a;
-    ADD_FAILURE() << "sanal aygıt yok";
-    return {};
+    auto a = m.sanal_aygit();
+    if (!a) ADD_FAILURE() << "sanal aygıt yok";
+    return a.value_or(sistem::SimAygit{});
   }
   ortak::Sonuc<EkranBilgisi> hazirla(std::uint32_t w = 2560, std::uint32_t h = 1600, std::uint32_t hz = 120,
                                      ekran::Yerlesim yer = ekran::Yerlesim::Sag,
@@ -131,8 +132,8 @@ TEST_F(SanalEkran, KurulumSirasiVeSonucu) {
   ASSERT_TRUE(surucu_kur(m.h, m.vdd));
   EXPECT_EQ(m.kayit, (Kayit{
                          "aygitlar",
-                         "olustur Dizoved / Virtual Dizoved Driver / " + DONANIM_KIMLIGI_GOSTERIMI,
-                         "guncelle Root\\MttVDD C:\\VirtualDizovedDriver\\MttVDD.inf",
+                         OLUSTUR,
+                         GUNCELLE,
                          "aygitlar",
                          "etkinlestir ROOT\\DISPLAY\\0000 kapat",
                      }));
@@ -155,8 +156,7 @@ TEST_F(SanalEkran, AygitVarkenKurulumOlusturmayiAtlar) {
   ASSERT_TRUE(sanal_ekran_etkinlestir(m.h, true));
   m.kayit.clear();
   ASSERT_TRUE(surucu_kur(m.h, m.vdd));
-  EXPECT_EQ(m.kayit, (Kayit{"aygitlar", "guncelle Root\\MttVDD C:\\VirtualDizovedDriver\\MttVDD.inf", "aygitlar",
-                            "etkinlestir ROOT\\DISPLAY\\0000 kapat"}));
+  EXPECT_EQ(m.kayit, (Kayit{"aygitlar", GUNCELLE, "aygitlar", "etkinlestir ROOT\\DISPLAY\\0000 kapat"}));
   EXPECT_TRUE(sanal_aygit().devre_disi);
   EXPECT_EQ(m.durum().paketler.size(), 1u);
 }
@@ -190,15 +190,13 @@ TEST_F(SanalEkran, KurulumHatalari) {
        },
        "Not a directory", {}},
       {"aygıt oluşturulamıyor", [](SanalMakine& m) { m.aygitlar.bozucu = {"olustur", 0, {"Erişim engellendi."}}; },
-       "Erişim engellendi.", {"aygitlar", "olustur Dizoved / Virtual Dizoved Driver / " + DONANIM_KIMLIGI_GOSTERIMI}},
+       "Erişim engellendi.", {"aygitlar", OLUSTUR}},
       {"sürücü yüklenemiyor", [](SanalMakine& m) { m.aygitlar.bozucu = {"guncelle", 0, {"İmza geçersiz."}}; },
        "sürücü yüklenemedi: İmza geçersiz.",
-       {"aygitlar", "olustur Dizoved / Virtual Dizoved Driver / " + DONANIM_KIMLIGI_GOSTERIMI,
-        "guncelle Root\\MttVDD C:\\VirtualDizovedDriver\\MttVDD.inf"}},
+       {"aygitlar", OLUSTUR, GUNCELLE}},
       {"kapatılamıyor", [](SanalMakine& m) { m.aygitlar.bozucu = {"etkinlestir", 0, {"Aygıt meşgul."}}; },
        "Aygıt meşgul.",
-       {"aygitlar", "olustur Dizoved / Virtual Dizoved Driver / " + DONANIM_KIMLIGI_GOSTERIMI,
-        "guncelle Root\\MttVDD C:\\VirtualDizovedDriver\\MttVDD.inf", "aygitlar", "etkinlestir ROOT\\DISPLAY\\0000 kapat"}},
+       {"aygitlar", OLUSTUR, GUNCELLE, "aygitlar", "etkinlestir ROOT\\DISPLAY\\0000 kapat"}},
   };
   for (auto& d : durumlar) {
     SanalMakine m;

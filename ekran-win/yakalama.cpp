@@ -31,7 +31,7 @@ ortak::Sonuc<Yakalayici> yakalayici_ac(YakalamaSistemi& sistem, const std::optio
   if (!liste) return ortak::hata(liste.error());
   const EkranBilgisi* secilen = nullptr;
   for (auto& e : *liste) {
-    if (ekran_adi ? ortak::ascii_esit(e.ad, *ekran_adi) : (e.x == 0 && e.y == 0)) {
+    if (ekran_adi ? ortak::ascii_esit(e.ad, *ekran_adi) : e.birincil) {
       secilen = &e;
       break;
     }

@@ -34,4 +34,10 @@ void SanalMakine::degistir(const std::function<void(sistem::MakineDurumu&)>& f) 
 
 fs::path SanalMakine::surucu_klasoru() { return ortam.yerel_yol(SURUCU_KLASORU); }
 
+std::optional<sistem::SimAygit> SanalMakine::sanal_aygit() {
+  for (auto& a : durum().aygitlar)
+    if (a.kimlik.starts_with("ROOT\\DISPLAY")) return a;
+  return std::nullopt;
+}
+
 }  // namespace ekranwin::test

@@ -4,6 +4,7 @@
 // the machine and the logic share, and a captured standard error.
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "ekran-win/hizmetler.hpp"
@@ -44,6 +45,8 @@ struct SanalMakine {
   void degistir(const std::function<void(sistem::MakineDurumu&)>& f);
   // The local path of the driver folder.
   std::filesystem::path surucu_klasoru();
+  // The virtual display device, once made.
+  std::optional<sistem::SimAygit> sanal_aygit();
 };
 
 }  // namespace ekranwin::test

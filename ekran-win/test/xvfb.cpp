@@ -8,9 +8,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
 
-#include <xcb/xcb.h>
+#include "ekran-win/x11_baglanti.hpp"
 
 namespace ekranwin::test {
 
@@ -59,51 +58,50 @@ void Xvfb::durdur() {
   pid_ = -1;
 }
 
-ortak::Sonuc<void> Xvfb::ciz(const Doku& resim, std::int32_t x, std::int32_t y) {
-  xcb_connection_t* c = xcb_connect(gorunum_.c_str(), nullptr);
-  if (xcb_connection_has_error(c)) {
-    xcb_disconnect(c);
-    return ortak::hata("X ekranına bağlanılamadı");
+void resmi_koy(xcb_connection_t* c, xcb_drawable_t hedef, xcb_gcontext_t gc, const Doku& resim, std::int32_t x,
+               std::int32_t y) {
+  // Bands small enough for a request without BIG-REQUESTS.
+  const std::uint32_t bant = std::max<std::uint32_t>(1, 200000 / std::max<std::uint32_t>(1, resim.genislik * 4));
+  for (std::uint32_t r = 0; r < resim.yukseklik; r += bant) {
+    const std::uint32_t h = std::min(bant, resim.yukseklik - r);
+    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, hedef, gc, static_cast<std::uint16_t>(resim.genislik),
+                  static_cast<std::uint16_t>(h), static_cast<std::int16_t>(x), static_cast<std::int16_t>(y + r), 0,
+                  24, static_cast<std::uint32_t>(h * resim.adim), resim.veri.data() + r * resim.adim);
   }
+}
+
+ortak::Sonuc<void> Xvfb::ciz(const Doku& resim, std::int32_t x, std::int32_t y) {
+  auto b = x_baglan(gorunum_);
+  if (!b) return ortak::hata(b.error());
+  xcb_connection_t* c = b->get();
   xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
   xcb_gcontext_t gc = xcb_generate_id(c);
   xcb_create_gc(c, gc, s->root, 0, nullptr);
-  // Bands small enough for a request without BIG-REQUESTS.
-  const std::uint32_t bant = std::max<std::uint32_t>(1, 200000 / std::max<std::uint32_t>(1, resim.genislik * 4));
-  std::vector<std::uint8_t> tampon;
-  for (std::uint32_t r = 0; r < resim.yukseklik; r += bant) {
-    const std::uint32_t h = std::min(bant, resim.yukseklik - r);
-    tampon.assign(resim.veri.begin() + static_cast<std::ptrdiff_t>(r * resim.adim),
-                  resim.veri.begin() + static_cast<std::ptrdiff_t>((r + h) * resim.adim));
-    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, s->root, gc, static_cast<std::uint16_t>(resim.genislik),
-                  static_cast<std::uint16_t>(h), static_cast<std::int16_t>(x), static_cast<std::int16_t>(y + r), 0,
-                  24, static_cast<std::uint32_t>(tampon.size()), tampon.data());
-  }
+  resmi_koy(c, s->root, gc, resim, x, y);
   xcb_free_gc(c, gc);
-  auto* yanit = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);  // waits for the server
-  std::free(yanit);
-  const bool hata_var = xcb_connection_has_error(c);
-  xcb_disconnect(c);
-  if (hata_var) return ortak::hata("X çizimi başarısız");
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // waits for the server
+  if (xcb_connection_has_error(c)) return ortak::hata("X çizimi başarısız");
   return {};
 }
 
 void Xvfb::imleci_tasi(std::int32_t x, std::int32_t y) {
-  xcb_connection_t* c = xcb_connect(gorunum_.c_str(), nullptr);
+  auto b = x_baglan(gorunum_);
+  if (!b) return;
+  xcb_connection_t* c = b->get();
   xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
   xcb_warp_pointer(c, XCB_NONE, s->root, 0, 0, 0, 0, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
   std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-  xcb_disconnect(c);
 }
 
 std::pair<std::int32_t, std::int32_t> Xvfb::imlec() {
-  xcb_connection_t* c = xcb_connect(gorunum_.c_str(), nullptr);
+  auto b = x_baglan(gorunum_);
+  if (!b) return {-1, -1};
+  xcb_connection_t* c = b->get();
   xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
   auto* y = xcb_query_pointer_reply(c, xcb_query_pointer(c, s->root), nullptr);
   std::pair<std::int32_t, std::int32_t> r{-1, -1};
   if (y) r = {y->root_x, y->root_y};
   std::free(y);
-  xcb_disconnect(c);
   return r;
 }
 

@@ -2,10 +2,14 @@
 // A private X server for one test: started with a free display number, stopped by the destructor.
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
+
+#include <xcb/xcb.h>
 
 #include "ekran-win/doku.hpp"
 #include "ortak/hata.hpp"
@@ -38,5 +42,20 @@ class Xvfb {
   pid_t pid_ = -1;
   std::string gorunum_;
 };
+
+// Puts `resim` onto `hedef` (a window or a pixmap) at (x, y); returns without waiting for the server.
+void resmi_koy(xcb_connection_t* c, xcb_drawable_t hedef, xcb_gcontext_t gc, const Doku& resim, std::int32_t x,
+               std::int32_t y);
+
+// Whether `kosul` comes true within two seconds: requests of another client may be handled just
+// after our query.
+template <class F>
+bool sonunda(F kosul) {
+  for (int i = 0; i < 200; ++i) {
+    if (kosul()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
 
 }  // namespace ekranwin::test
