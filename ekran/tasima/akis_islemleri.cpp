@@ -93,7 +93,7 @@ awaitable<ortak::Sonuc<std::shared_ptr<AkisIc>>> BaglantiIc::akis_kabul(std::sha
 }
 
 awaitable<KapanisBilgisi> BaglantiIc::kapanis_bekle(std::shared_ptr<BaglantiIc> b) {
-  while (b->durum_ == Durum::ElSikisma || b->durum_ == Durum::Acik) {
+  while (b->canli()) {
     bool uyandi = co_await b->durum_sinyali_.bekle();
     if (!uyandi) break;
   }

@@ -177,7 +177,7 @@ void BaglantiIc::okuma_hatasi(int hata) {
       kapanis_.uzaktan = true;
       kapanis_.neden = ortak::utf8_kayipli(std::string_view(reinterpret_cast<const char*>(e.reason), e.reasonlen));
       if (kapanis_.neden.empty() && !kapanis_.uygulama) kapanis_.neden = fmt::format("QUIC hata kodu {:#x}", e.error_code);
-      kapanisa_gir(3 * ngtcp2_conn_get_pto(conn_));
+      kapanisa_gir();
       return;
     }
     case NGTCP2_ERR_DROP_CONN:
@@ -191,7 +191,7 @@ void BaglantiIc::okuma_hatasi(int hata) {
       ngtcp2_connection_close_error_set_transport_error_tls_alert(&e, uyari, nullptr, 0);
       kapanis_ = KapanisBilgisi{e.error_code, fmt::format("TLS hatası (uyarı {})", uyari), false, false};
       kapanis_paketi_gonder(e);
-      kapanisa_gir(3 * ngtcp2_conn_get_pto(conn_));
+      kapanisa_gir();
       return;
     }
     default:
@@ -205,13 +205,13 @@ void BaglantiIc::hata_ile_kapat(int hata) {
   ngtcp2_connection_close_error_set_transport_error_liberr(&e, hata, nullptr, 0);
   kapanis_ = KapanisBilgisi{e.error_code, fmt::format("QUIC hatası: {}", ngtcp2_strerror(hata)), false, false};
   kapanis_paketi_gonder(e);
-  kapanisa_gir(3 * ngtcp2_conn_get_pto(conn_));
+  kapanisa_gir();
 }
 
 // --- packets out ---
 
 void BaglantiIc::yazma_planla() {
-  if (yazma_planli_ || (durum_ != Durum::ElSikisma && durum_ != Durum::Acik)) return;
+  if (yazma_planli_ || !canli()) return;
   yazma_planli_ = true;
   asio::post(serit, [w = weak_from_this()] {
     if (auto b = w.lock()) {
@@ -232,7 +232,7 @@ void BaglantiIc::yazma_listesine(AkisIc& a) {
 }
 
 void BaglantiIc::yaz() {
-  if (durum_ != Durum::ElSikisma && durum_ != Durum::Acik) return;
+  if (!canli()) return;
   if (uc_->tikali()) {
     uc_->tikaliyken_bekle(*this);
     return;
@@ -337,7 +337,7 @@ void BaglantiIc::yaz() {
 // --- the timer ---
 
 void BaglantiIc::zamanlayici_kur() {
-  if (durum_ != Durum::ElSikisma && durum_ != Durum::Acik) return;
+  if (!canli()) return;
   auto son_an = ngtcp2_conn_get_expiry(conn_);
   if (son_an == kurulu_zaman_) return;
   kurulu_zaman_ = son_an;
@@ -347,6 +347,10 @@ void BaglantiIc::zamanlayici_kur() {
     return;
   }
   zamanlayici_.expires_at(asio::steady_timer::time_point(std::chrono::nanoseconds(son_an)));
+  zamanlayiciyi_bekle();
+}
+
+void BaglantiIc::zamanlayiciyi_bekle() {
   zamanlayici_.async_wait([w = weak_from_this(), n = nesil_](std::error_code ec) {
     if (ec) return;
     if (auto b = w.lock()) b->zaman_doldu(n);
@@ -394,37 +398,35 @@ void BaglantiIc::kapanis_paketi_gonder(const ngtcp2_connection_close_error& ccer
   uc_->gonder(kapanis_hedefi_, kapanis_paketi_, kapanis_paketi_.size(), *this);
 }
 
-void BaglantiIc::kapanisa_gir(ngtcp2_duration sure) {
-  durum_ = Durum::Kapaniyor;
-  hepsini_uyandir();
-  kurulu_zaman_ = UINT64_MAX;
-  zamanlayici_.expires_after(std::chrono::nanoseconds(sure));
-  zamanlayici_.async_wait([w = weak_from_this(), n = ++nesil_](std::error_code ec) {
-    if (ec) return;
-    if (auto b = w.lock()) b->zaman_doldu(n);
-  });
-}
-
-void BaglantiIc::kapat(std::uint64_t kod, const std::string& neden) {
-  if (durum_ != Durum::ElSikisma && durum_ != Durum::Acik) return;
-  auto koru = shared_from_this();
+void BaglantiIc::uygulama_kapanisi_gonder(std::uint64_t kod, const std::string& neden) {
   ngtcp2_connection_close_error e;
   ngtcp2_connection_close_error_set_application_error(&e, kod, reinterpret_cast<const std::uint8_t*>(neden.data()),
                                                       neden.size());
   kapanis_ = KapanisBilgisi{kod, neden, true, false};
   kapanis_paketi_gonder(e);
-  kapanisa_gir(3 * ngtcp2_conn_get_pto(conn_));
+}
+
+void BaglantiIc::kapanisa_gir() {
+  // The closing period: three probe time-outs, long enough for the peer to hear of the close.
+  const auto sure = 3 * ngtcp2_conn_get_pto(conn_);
+  durum_ = Durum::Kapaniyor;
+  hepsini_uyandir();
+  kurulu_zaman_ = UINT64_MAX;
+  ++nesil_;
+  zamanlayici_.expires_after(std::chrono::nanoseconds(sure));
+  zamanlayiciyi_bekle();
+}
+
+void BaglantiIc::kapat(std::uint64_t kod, const std::string& neden) {
+  if (!canli()) return;
+  auto koru = shared_from_this();
+  uygulama_kapanisi_gonder(kod, neden);
+  kapanisa_gir();
 }
 
 void BaglantiIc::uc_kapaniyor(std::uint64_t kod, const std::string& neden) {
   auto koru = shared_from_this();
-  if (durum_ == Durum::ElSikisma || durum_ == Durum::Acik) {
-    ngtcp2_connection_close_error e;
-    ngtcp2_connection_close_error_set_application_error(&e, kod, reinterpret_cast<const std::uint8_t*>(neden.data()),
-                                                        neden.size());
-    kapanis_ = KapanisBilgisi{kod, neden, true, false};
-    kapanis_paketi_gonder(e);
-  }
+  if (canli()) uygulama_kapanisi_gonder(kod, neden);
   son();
 }
 

@@ -96,12 +96,17 @@ class BaglantiIc : public std::enable_shared_from_this<BaglantiIc> {
   static ngtcp2_conn* conn_bul(ngtcp2_crypto_conn_ref* ref);
   ortak::Sonuc<> tls_kur(const SunucuAyari* sunucu, const IstemciAyari* istemci);
   void ayarlari_doldur(ngtcp2_settings& s, ngtcp2_transport_params& p, ngtcp2_tstamp ts) const;
+  // Neither closing nor ended.
+  bool canli() const { return durum_ == Durum::ElSikisma || durum_ == Durum::Acik; }
   void zamanlayici_kur();
+  // Waits for the timer's current expiry under the current generation.
+  void zamanlayiciyi_bekle();
   void zaman_doldu(std::uint64_t nesil);
   void okuma_hatasi(int hata);
   void hata_ile_kapat(int hata);
   void kapanis_paketi_gonder(const ngtcp2_connection_close_error& ccerr);
-  void kapanisa_gir(ngtcp2_duration sure);
+  void uygulama_kapanisi_gonder(std::uint64_t kod, const std::string& neden);
+  void kapanisa_gir();
   void son();
   void hepsini_uyandir();
   AkisIc* uzak_akis(std::int64_t id);
