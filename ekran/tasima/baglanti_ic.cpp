@@ -263,7 +263,7 @@ void BaglantiIc::yaz() {
   while (!tikandi) {
     std::shared_ptr<AkisIc> a;
     while (!yazilacaklar_.empty()) {
-      if (yazilacaklar_.front()->gonderecek_var() && !yazilacaklar_.front()->kapandi) {
+      if (yazilacaklar_.front()->gonderecek_var()) {
         a = yazilacaklar_.front();
         break;
       }
@@ -295,7 +295,7 @@ void BaglantiIc::yaz() {
         a->gonderilen += static_cast<std::uint64_t>(akis_bayti);
         if ((bayrak & NGTCP2_WRITE_STREAM_FLAG_FIN) && static_cast<std::size_t>(akis_bayti) == vbayt) a->fin_gitti = true;
       }
-      if (a->gonderecek_var() && !a->kapandi) {
+      if (a->gonderecek_var()) {
         yazilacaklar_.push_back(a);
       } else {
         a->yazma_listesinde = false;

@@ -109,7 +109,12 @@ class BaglantiIc : public std::enable_shared_from_this<BaglantiIc> {
   void kapanisa_gir();
   void son();
   void hepsini_uyandir();
+  AkisIc* akis(std::int64_t id);
+  // The stream of `id`; one the peer opens is made here, with any it skipped. Null once it is gone.
   AkisIc* uzak_akis(std::int64_t id);
+  // Nobody will read the stream's unread bytes: they are dropped, their credit goes back, and a
+  // waiting reader wakes.
+  void gelenleri_at(AkisIc& a);
   void yazma_listesine(AkisIc& a);
   void el_sikisma_bitti();
   void krediyi_geri_ver(AkisIc& a, std::uint64_t n);
