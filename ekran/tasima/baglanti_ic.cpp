@@ -73,8 +73,8 @@ void BaglantiIc::ayarlari_doldur(ngtcp2_settings& s, ngtcp2_transport_params& p,
   p.max_udp_payload_size = uc_->paket_siniri;
 }
 
-ortak::Sonuc<> BaglantiIc::tls_kur(const SunucuAyari* sunucu, const IstemciAyari* istemci) {
-  auto t = sunucu ? TlsOturumu::sunucu(*sunucu->tls, &ref_) : TlsOturumu::istemci(*istemci->tls, &ref_);
+ortak::Sonuc<> BaglantiIc::tls_kur(const TlsYapilandirmasi& tls) {
+  auto t = TlsOturumu::ac(tls, &ref_, sunucu_);
   if (!t) return ortak::hata(t.error());
   tls_.emplace(std::move(*t));
   ngtcp2_conn_set_tls_native_handle(conn_, tls_->yerel());
@@ -106,7 +106,7 @@ ortak::Sonuc<std::shared_ptr<BaglantiIc>> BaglantiIc::sunucu_kur(std::shared_ptr
       r != 0) {
     return ortak::hata("bağlantı kurulamadı", ngtcp2_strerror(r));
   }
-  if (auto t = b->tls_kur(&ayar, nullptr); !t) return ortak::hata(t.error());
+  if (auto t = b->tls_kur(*ayar.tls); !t) return ortak::hata(t.error());
   b->ilk_dcid_ = hd.dcid;
   uc->cid_ekle(scid, b);
   uc->cid_ekle(hd.dcid, b);
@@ -132,7 +132,7 @@ ortak::Sonuc<std::shared_ptr<BaglantiIc>> BaglantiIc::istemci_kur(std::shared_pt
       r != 0) {
     return ortak::hata("bağlantı kurulamadı", ngtcp2_strerror(r));
   }
-  if (auto t = b->tls_kur(nullptr, &ayar); !t) return ortak::hata(t.error());
+  if (auto t = b->tls_kur(*ayar.tls); !t) return ortak::hata(t.error());
   uc->cid_ekle(scid, b);
   return b;
 }

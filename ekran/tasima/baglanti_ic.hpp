@@ -94,7 +94,8 @@ class BaglantiIc : public std::enable_shared_from_this<BaglantiIc> {
 
   static ngtcp2_callbacks geri_cagirmalar(bool sunucu);
   static ngtcp2_conn* conn_bul(ngtcp2_crypto_conn_ref* ref);
-  ortak::Sonuc<> tls_kur(const SunucuAyari* sunucu, const IstemciAyari* istemci);
+  // After sunucu_ is set.
+  ortak::Sonuc<> tls_kur(const TlsYapilandirmasi& tls);
   void ayarlari_doldur(ngtcp2_settings& s, ngtcp2_transport_params& p, ngtcp2_tstamp ts) const;
   // Neither closing nor ended.
   bool canli() const { return durum_ == Durum::ElSikisma || durum_ == Durum::Acik; }
