@@ -1,9 +1,6 @@
 // The stream operations of a connection and the waits behind them: opening and accepting
 // streams, stream credit, the send window, reading, finishing, resetting and stopping.
-#include <asio/co_spawn.hpp>
-
 #include "ekran/tasima/baglanti_ic.hpp"
-#include "ekran/tasima/uc_nokta_ic.hpp"
 
 namespace ekran::tasima {
 
