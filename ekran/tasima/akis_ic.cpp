@@ -33,7 +33,7 @@ void AkisIc::ekle(std::span<const std::uint8_t> veri) {
   while (!veri.empty()) {
     auto n = std::min(veri.size(), PARCA);
     auto& p = parcalar.emplace_back();
-    p.reserve(std::max(n, std::min(BIRLESTIR, PARCA)));
+    p.reserve(std::max(n, BIRLESTIR));
     p.assign(veri.begin(), veri.begin() + static_cast<std::ptrdiff_t>(n));
     sira_sonu += n;
     veri = veri.subspan(n);

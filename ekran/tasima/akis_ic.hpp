@@ -40,7 +40,7 @@ class AkisIc {
   std::optional<std::string> gonderme_hatasi;
 
   bool gonderecek_var() const {
-    return !gonderme_hatasi && !engelli && (gonderilen < sira_sonu || (fin_istendi && !fin_gitti));
+    return !kapandi && !gonderme_hatasi && !engelli && (gonderilen < sira_sonu || (fin_istendi && !fin_gitti));
   }
   // The unsent bytes as up to `en_cok` vectors; the count.
   std::size_t vektorler(ngtcp2_vec* v, std::size_t en_cok) const;

@@ -1,9 +1,6 @@
 // The stream operations of a connection and the waits behind them: opening and accepting
 // streams, stream credit, the send window, reading, finishing, resetting and stopping.
-#include <asio/co_spawn.hpp>
-
 #include "ekran/tasima/baglanti_ic.hpp"
-#include "ekran/tasima/uc_nokta_ic.hpp"
 
 namespace ekran::tasima {
 
@@ -13,8 +10,13 @@ ortak::Hata iptal() { return ortak::Hata{"işlem iptal edildi"}; }
 
 }  // namespace
 
+AkisIc* BaglantiIc::akis(std::int64_t id) {
+  auto it = akislar_.find(id);
+  return it == akislar_.end() ? nullptr : it->second.get();
+}
+
 AkisIc* BaglantiIc::uzak_akis(std::int64_t id) {
-  if (auto it = akislar_.find(id); it != akislar_.end()) return it->second.get();
+  if (auto* a = akis(id)) return a;
   if (ngtcp2_conn_is_local_stream(conn_, id)) return nullptr;
   bool cift = ngtcp2_is_bidi_stream(id);
   auto& sonraki = sonraki_uzak_[cift];
@@ -40,6 +42,15 @@ void BaglantiIc::uzak_tek_yonlu_bitti(AkisIc& a) {
   a.kredi_dondu = true;
   ngtcp2_conn_extend_max_streams_uni(conn_, 1);
   yazma_planla();
+}
+
+void BaglantiIc::gelenleri_at(AkisIc& a) {
+  ngtcp2_conn_extend_max_offset(conn_, a.gelen_boy);
+  a.gelen.clear();
+  a.gelen_basi = 0;
+  a.gelen_boy = 0;
+  a.okuma.uyandir();
+  uzak_tek_yonlu_bitti(a);
 }
 
 void BaglantiIc::krediyi_geri_ver(AkisIc& a, std::uint64_t n) {
@@ -93,7 +104,7 @@ awaitable<ortak::Sonuc<std::shared_ptr<AkisIc>>> BaglantiIc::akis_kabul(std::sha
 }
 
 awaitable<KapanisBilgisi> BaglantiIc::kapanis_bekle(std::shared_ptr<BaglantiIc> b) {
-  while (b->durum_ == Durum::ElSikisma || b->durum_ == Durum::Acik) {
+  while (b->canli()) {
     bool uyandi = co_await b->durum_sinyali_.bekle();
     if (!uyandi) break;
   }
@@ -167,12 +178,7 @@ void BaglantiIc::durdur(AkisIc& a, std::uint64_t kod) {
   if (durum_ != Durum::Acik || a.durduruldu || a.fin_okundu || a.sifirlama_kodu || a.kapandi) return;
   ngtcp2_conn_shutdown_stream_read(conn_, a.id, kod);
   a.durduruldu = true;
-  ngtcp2_conn_extend_max_offset(conn_, a.gelen_boy);
-  a.gelen.clear();
-  a.gelen_basi = 0;
-  a.gelen_boy = 0;
-  a.okuma.uyandir();
-  uzak_tek_yonlu_bitti(a);
+  gelenleri_at(a);
   yazma_planla();
 }
 

@@ -73,8 +73,8 @@ void BaglantiIc::ayarlari_doldur(ngtcp2_settings& s, ngtcp2_transport_params& p,
   p.max_udp_payload_size = uc_->paket_siniri;
 }
 
-ortak::Sonuc<> BaglantiIc::tls_kur(const SunucuAyari* sunucu, const IstemciAyari* istemci) {
-  auto t = sunucu ? TlsOturumu::sunucu(*sunucu->tls, &ref_) : TlsOturumu::istemci(*istemci->tls, &ref_);
+ortak::Sonuc<> BaglantiIc::tls_kur(const TlsYapilandirmasi& tls) {
+  auto t = TlsOturumu::ac(tls, &ref_, sunucu_);
   if (!t) return ortak::hata(t.error());
   tls_.emplace(std::move(*t));
   ngtcp2_conn_set_tls_native_handle(conn_, tls_->yerel());
@@ -106,7 +106,7 @@ ortak::Sonuc<std::shared_ptr<BaglantiIc>> BaglantiIc::sunucu_kur(std::shared_ptr
       r != 0) {
     return ortak::hata("bağlantı kurulamadı", ngtcp2_strerror(r));
   }
-  if (auto t = b->tls_kur(&ayar, nullptr); !t) return ortak::hata(t.error());
+  if (auto t = b->tls_kur(*ayar.tls); !t) return ortak::hata(t.error());
   b->ilk_dcid_ = hd.dcid;
   uc->cid_ekle(scid, b);
   uc->cid_ekle(hd.dcid, b);
@@ -132,7 +132,7 @@ ortak::Sonuc<std::shared_ptr<BaglantiIc>> BaglantiIc::istemci_kur(std::shared_pt
       r != 0) {
     return ortak::hata("bağlantı kurulamadı", ngtcp2_strerror(r));
   }
-  if (auto t = b->tls_kur(nullptr, &ayar); !t) return ortak::hata(t.error());
+  if (auto t = b->tls_kur(*ayar.tls); !t) return ortak::hata(t.error());
   uc->cid_ekle(scid, b);
   return b;
 }
@@ -177,7 +177,7 @@ void BaglantiIc::okuma_hatasi(int hata) {
       kapanis_.uzaktan = true;
       kapanis_.neden = ortak::utf8_kayipli(std::string_view(reinterpret_cast<const char*>(e.reason), e.reasonlen));
       if (kapanis_.neden.empty() && !kapanis_.uygulama) kapanis_.neden = fmt::format("QUIC hata kodu {:#x}", e.error_code);
-      kapanisa_gir(3 * ngtcp2_conn_get_pto(conn_));
+      kapanisa_gir();
       return;
     }
     case NGTCP2_ERR_DROP_CONN:
@@ -191,7 +191,7 @@ void BaglantiIc::okuma_hatasi(int hata) {
       ngtcp2_connection_close_error_set_transport_error_tls_alert(&e, uyari, nullptr, 0);
       kapanis_ = KapanisBilgisi{e.error_code, fmt::format("TLS hatası (uyarı {})", uyari), false, false};
       kapanis_paketi_gonder(e);
-      kapanisa_gir(3 * ngtcp2_conn_get_pto(conn_));
+      kapanisa_gir();
       return;
     }
     default:
@@ -205,13 +205,13 @@ void BaglantiIc::hata_ile_kapat(int hata) {
   ngtcp2_connection_close_error_set_transport_error_liberr(&e, hata, nullptr, 0);
   kapanis_ = KapanisBilgisi{e.error_code, fmt::format("QUIC hatası: {}", ngtcp2_strerror(hata)), false, false};
   kapanis_paketi_gonder(e);
-  kapanisa_gir(3 * ngtcp2_conn_get_pto(conn_));
+  kapanisa_gir();
 }
 
 // --- packets out ---
 
 void BaglantiIc::yazma_planla() {
-  if (yazma_planli_ || (durum_ != Durum::ElSikisma && durum_ != Durum::Acik)) return;
+  if (yazma_planli_ || !canli()) return;
   yazma_planli_ = true;
   asio::post(serit, [w = weak_from_this()] {
     if (auto b = w.lock()) {
@@ -232,7 +232,7 @@ void BaglantiIc::yazma_listesine(AkisIc& a) {
 }
 
 void BaglantiIc::yaz() {
-  if (durum_ != Durum::ElSikisma && durum_ != Durum::Acik) return;
+  if (!canli()) return;
   if (uc_->tikali()) {
     uc_->tikaliyken_bekle(*this);
     return;
@@ -263,7 +263,7 @@ void BaglantiIc::yaz() {
   while (!tikandi) {
     std::shared_ptr<AkisIc> a;
     while (!yazilacaklar_.empty()) {
-      if (yazilacaklar_.front()->gonderecek_var() && !yazilacaklar_.front()->kapandi) {
+      if (yazilacaklar_.front()->gonderecek_var()) {
         a = yazilacaklar_.front();
         break;
       }
@@ -295,7 +295,7 @@ void BaglantiIc::yaz() {
         a->gonderilen += static_cast<std::uint64_t>(akis_bayti);
         if ((bayrak & NGTCP2_WRITE_STREAM_FLAG_FIN) && static_cast<std::size_t>(akis_bayti) == vbayt) a->fin_gitti = true;
       }
-      if (a->gonderecek_var() && !a->kapandi) {
+      if (a->gonderecek_var()) {
         yazilacaklar_.push_back(a);
       } else {
         a->yazma_listesinde = false;
@@ -337,7 +337,7 @@ void BaglantiIc::yaz() {
 // --- the timer ---
 
 void BaglantiIc::zamanlayici_kur() {
-  if (durum_ != Durum::ElSikisma && durum_ != Durum::Acik) return;
+  if (!canli()) return;
   auto son_an = ngtcp2_conn_get_expiry(conn_);
   if (son_an == kurulu_zaman_) return;
   kurulu_zaman_ = son_an;
@@ -347,6 +347,10 @@ void BaglantiIc::zamanlayici_kur() {
     return;
   }
   zamanlayici_.expires_at(asio::steady_timer::time_point(std::chrono::nanoseconds(son_an)));
+  zamanlayiciyi_bekle();
+}
+
+void BaglantiIc::zamanlayiciyi_bekle() {
   zamanlayici_.async_wait([w = weak_from_this(), n = nesil_](std::error_code ec) {
     if (ec) return;
     if (auto b = w.lock()) b->zaman_doldu(n);
@@ -394,37 +398,35 @@ void BaglantiIc::kapanis_paketi_gonder(const ngtcp2_connection_close_error& ccer
   uc_->gonder(kapanis_hedefi_, kapanis_paketi_, kapanis_paketi_.size(), *this);
 }
 
-void BaglantiIc::kapanisa_gir(ngtcp2_duration sure) {
-  durum_ = Durum::Kapaniyor;
-  hepsini_uyandir();
-  kurulu_zaman_ = UINT64_MAX;
-  zamanlayici_.expires_after(std::chrono::nanoseconds(sure));
-  zamanlayici_.async_wait([w = weak_from_this(), n = ++nesil_](std::error_code ec) {
-    if (ec) return;
-    if (auto b = w.lock()) b->zaman_doldu(n);
-  });
-}
-
-void BaglantiIc::kapat(std::uint64_t kod, const std::string& neden) {
-  if (durum_ != Durum::ElSikisma && durum_ != Durum::Acik) return;
-  auto koru = shared_from_this();
+void BaglantiIc::uygulama_kapanisi_gonder(std::uint64_t kod, const std::string& neden) {
   ngtcp2_connection_close_error e;
   ngtcp2_connection_close_error_set_application_error(&e, kod, reinterpret_cast<const std::uint8_t*>(neden.data()),
                                                       neden.size());
   kapanis_ = KapanisBilgisi{kod, neden, true, false};
   kapanis_paketi_gonder(e);
-  kapanisa_gir(3 * ngtcp2_conn_get_pto(conn_));
+}
+
+void BaglantiIc::kapanisa_gir() {
+  // The closing period: three probe time-outs, long enough for the peer to hear of the close.
+  const auto sure = 3 * ngtcp2_conn_get_pto(conn_);
+  durum_ = Durum::Kapaniyor;
+  hepsini_uyandir();
+  kurulu_zaman_ = UINT64_MAX;
+  ++nesil_;
+  zamanlayici_.expires_after(std::chrono::nanoseconds(sure));
+  zamanlayiciyi_bekle();
+}
+
+void BaglantiIc::kapat(std::uint64_t kod, const std::string& neden) {
+  if (!canli()) return;
+  auto koru = shared_from_this();
+  uygulama_kapanisi_gonder(kod, neden);
+  kapanisa_gir();
 }
 
 void BaglantiIc::uc_kapaniyor(std::uint64_t kod, const std::string& neden) {
   auto koru = shared_from_this();
-  if (durum_ == Durum::ElSikisma || durum_ == Durum::Acik) {
-    ngtcp2_connection_close_error e;
-    ngtcp2_connection_close_error_set_application_error(&e, kod, reinterpret_cast<const std::uint8_t*>(neden.data()),
-                                                        neden.size());
-    kapanis_ = KapanisBilgisi{kod, neden, true, false};
-    kapanis_paketi_gonder(e);
-  }
+  if (canli()) uygulama_kapanisi_gonder(kod, neden);
   son();
 }
 

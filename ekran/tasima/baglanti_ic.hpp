@@ -94,17 +94,28 @@ class BaglantiIc : public std::enable_shared_from_this<BaglantiIc> {
 
   static ngtcp2_callbacks geri_cagirmalar(bool sunucu);
   static ngtcp2_conn* conn_bul(ngtcp2_crypto_conn_ref* ref);
-  ortak::Sonuc<> tls_kur(const SunucuAyari* sunucu, const IstemciAyari* istemci);
+  // After sunucu_ is set.
+  ortak::Sonuc<> tls_kur(const TlsYapilandirmasi& tls);
   void ayarlari_doldur(ngtcp2_settings& s, ngtcp2_transport_params& p, ngtcp2_tstamp ts) const;
+  // Neither closing nor ended.
+  bool canli() const { return durum_ == Durum::ElSikisma || durum_ == Durum::Acik; }
   void zamanlayici_kur();
+  // Waits for the timer's current expiry under the current generation.
+  void zamanlayiciyi_bekle();
   void zaman_doldu(std::uint64_t nesil);
   void okuma_hatasi(int hata);
   void hata_ile_kapat(int hata);
   void kapanis_paketi_gonder(const ngtcp2_connection_close_error& ccerr);
-  void kapanisa_gir(ngtcp2_duration sure);
+  void uygulama_kapanisi_gonder(std::uint64_t kod, const std::string& neden);
+  void kapanisa_gir();
   void son();
   void hepsini_uyandir();
+  AkisIc* akis(std::int64_t id);
+  // The stream of `id`; one the peer opens is made here, with any it skipped. Null once it is gone.
   AkisIc* uzak_akis(std::int64_t id);
+  // Nobody will read the stream's unread bytes: they are dropped, their credit goes back, and a
+  // waiting reader wakes.
+  void gelenleri_at(AkisIc& a);
   void yazma_listesine(AkisIc& a);
   void el_sikisma_bitti();
   void krediyi_geri_ver(AkisIc& a, std::uint64_t n);

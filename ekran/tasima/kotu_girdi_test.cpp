@@ -60,8 +60,6 @@ std::vector<std::pair<const char*, Datagram>> cop_tablosu() {
   return t;
 }
 
-}  // namespace
-
 // The versions of the long-header packets waiting on `s`. (Socket work stays out of the test
 // coroutines: g++ 12 warns wrongly about their frames otherwise.)
 std::vector<std::uint32_t> surumler_alindi(asio::ip::udp::socket& s) {
@@ -75,6 +73,8 @@ std::vector<std::uint32_t> surumler_alindi(asio::ip::udp::socket& s) {
   }
   return surumler;
 }
+
+}  // namespace
 
 TEST(TasimaKotuGirdi, CopDatagramlarBaglantiyiVeUcNoktayiBozmaz) {
   Calistirici c;

@@ -14,11 +14,6 @@ struct Geri {
     return 0;
   }
 
-  static AkisIc* bul(BaglantiIc& c, std::int64_t id) {
-    auto it = c.akislar_.find(id);
-    return it == c.akislar_.end() ? nullptr : it->second.get();
-  }
-
   static int akis_verisi(ngtcp2_conn* conn, std::uint32_t bayrak, std::int64_t id, std::uint64_t, const std::uint8_t* veri,
                          std::size_t boy, void* u, void*) {
     auto& c = b(u);
@@ -42,7 +37,7 @@ struct Geri {
 
   static int onaylandi(ngtcp2_conn*, std::int64_t id, std::uint64_t ofset, std::uint64_t boy, void* u, void*) {
     auto& c = b(u);
-    if (auto* a = bul(c, id)) {
+    if (auto* a = c.akis(id)) {
       c.tampondaki_ -= a->onaylandi(ofset + boy);
       c.pencere_sinyali_.uyandir();
     }
@@ -74,17 +69,12 @@ struct Geri {
     return 0;
   }
 
-  static int akis_sifirlandi(ngtcp2_conn* conn, std::int64_t id, std::uint64_t, std::uint64_t kod, void* u, void*) {
+  static int akis_sifirlandi(ngtcp2_conn*, std::int64_t id, std::uint64_t, std::uint64_t kod, void* u, void*) {
     auto& c = b(u);
     auto* a = c.uzak_akis(id);
     if (!a || !a->alir) return 0;
     a->sifirlama_kodu = kod;
-    ngtcp2_conn_extend_max_offset(conn, a->gelen_boy);
-    a->gelen.clear();
-    a->gelen_basi = 0;
-    a->gelen_boy = 0;
-    a->okuma.uyandir();
-    c.uzak_tek_yonlu_bitti(*a);
+    c.gelenleri_at(*a);
     return 0;
   }
 
@@ -95,7 +85,7 @@ struct Geri {
 
   static int akis_kredisi(ngtcp2_conn*, std::int64_t id, std::uint64_t, void* u, void*) {
     auto& c = b(u);
-    if (auto* a = bul(c, id); a && a->engelli) {
+    if (auto* a = c.akis(id); a && a->engelli) {
       a->engelli = false;
       c.yazma_listesine(*a);
     }

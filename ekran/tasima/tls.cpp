@@ -34,12 +34,16 @@ struct Tutucu {
   }
 };
 
-ortak::Sonuc<gnutls_priority_t> oncelik_kur() {
-  gnutls_priority_t p = nullptr;
-  if (int r = gnutls_priority_init(&p, ONCELIKLER, nullptr); r < 0) {
-    return ortak::hata("TLS ayarı kurulamadı", gnutls_metni(r));
-  }
-  return p;
+std::unexpected<ortak::Hata> kurulamadi(int r) { return ortak::hata("TLS ayarı kurulamadı", gnutls_metni(r)); }
+
+// What both sides start from: the ALPN id, the priorities and empty credentials.
+template <class T>
+ortak::Sonuc<std::shared_ptr<T>> yapilandirma(std::string_view alpn) {
+  auto tls = std::make_shared<T>();
+  tls->alpn = alpn;
+  if (int r = gnutls_priority_init(&tls->oncelik, ONCELIKLER, nullptr); r < 0) return kurulamadi(r);
+  if (int r = gnutls_certificate_allocate_credentials(&tls->kimlik); r < 0) return kurulamadi(r);
+  return tls;
 }
 
 gnutls_datum_t datum(std::string_view s) {
@@ -105,23 +109,19 @@ ortak::Sonuc<SertifikaCifti> sertifika_uret(std::string_view dns_adi, ortak::Duv
 std::vector<std::uint8_t> SunucuAyari::sertifika() const { return tls ? tls->der : std::vector<std::uint8_t>{}; }
 
 ortak::Sonuc<SunucuAyari> sunucu_ayari(std::string_view alpn, const SertifikaCifti& sertifika) {
-  auto tls = std::make_shared<TlsSunucu>();
-  tls->alpn = alpn;
-  auto oncelik = oncelik_kur();
-  if (!oncelik) return ortak::hata(oncelik.error());
-  tls->oncelik = *oncelik;
-  auto hata = [](int r) { return ortak::hata("TLS ayarı kurulamadı", gnutls_metni(r)); };
-  if (int r = gnutls_certificate_allocate_credentials(&tls->kimlik); r < 0) return hata(r);
+  auto tls = yapilandirma<TlsSunucu>(alpn);
+  if (!tls) return ortak::hata(tls.error());
+  auto& t = **tls;
   auto s = datum(sertifika.sertifika);
   auto a = datum(sertifika.anahtar);
-  if (int r = gnutls_certificate_set_x509_key_mem2(tls->kimlik, &s, &a, GNUTLS_X509_FMT_PEM, nullptr, 0); r < 0) {
-    return hata(r);
+  if (int r = gnutls_certificate_set_x509_key_mem2(t.kimlik, &s, &a, GNUTLS_X509_FMT_PEM, nullptr, 0); r < 0) {
+    return kurulamadi(r);
   }
   gnutls_datum_t der{};
-  if (int r = gnutls_pem_base64_decode2("CERTIFICATE", &s, &der); r < 0) return hata(r);
-  tls->der.assign(der.data, der.data + der.size);
+  if (int r = gnutls_pem_base64_decode2("CERTIFICATE", &s, &der); r < 0) return kurulamadi(r);
+  t.der.assign(der.data, der.data + der.size);
   gnutls_free(der.data);
-  return SunucuAyari{std::move(tls), tasima_ayari()};
+  return SunucuAyari{std::move(*tls), tasima_ayari()};
 }
 
 ortak::Sonuc<SunucuAyari> sunucu_ayari(std::string_view alpn) {
@@ -132,16 +132,10 @@ ortak::Sonuc<SunucuAyari> sunucu_ayari(std::string_view alpn) {
 }
 
 ortak::Sonuc<IstemciAyari> istemci_ayari(std::string_view alpn) {
-  auto tls = std::make_shared<TlsIstemci>();
-  tls->alpn = alpn;
-  auto oncelik = oncelik_kur();
-  if (!oncelik) return ortak::hata(oncelik.error());
-  tls->oncelik = *oncelik;
-  if (int r = gnutls_certificate_allocate_credentials(&tls->kimlik); r < 0) {
-    return ortak::hata("TLS ayarı kurulamadı", gnutls_metni(r));
-  }
-  gnutls_certificate_set_verify_function(tls->kimlik, her_sertifika);
-  return IstemciAyari{std::move(tls), tasima_ayari()};
+  auto tls = yapilandirma<TlsIstemci>(alpn);
+  if (!tls) return ortak::hata(tls.error());
+  gnutls_certificate_set_verify_function((*tls)->kimlik, her_sertifika);
+  return IstemciAyari{std::move(*tls), tasima_ayari()};
 }
 
 ortak::Sonuc<SunucuAyari> kablo_sunucu_ayari(std::string_view alpn, TasimaAyariPtr tasima) {
@@ -167,24 +161,22 @@ TlsOturumu::~TlsOturumu() {
   if (s_) gnutls_deinit(s_);
 }
 
-namespace {
-
-ortak::Sonuc<gnutls_session_t> oturum_ac(unsigned bayraklar, gnutls_priority_t oncelik,
-                                         gnutls_certificate_credentials_t kimlik, std::string_view alpn,
-                                         ngtcp2_crypto_conn_ref* ref, bool sunucu) {
+ortak::Sonuc<TlsOturumu> TlsOturumu::ac(const TlsYapilandirmasi& tls, ngtcp2_crypto_conn_ref* ref, bool sunucu) {
   gnutls_session_t s = nullptr;
   auto hata = [&](int r) {
     if (s) gnutls_deinit(s);
     return ortak::hata("TLS oturumu açılamadı", gnutls_metni(r));
   };
-  if (int r = gnutls_init(&s, bayraklar | GNUTLS_NO_END_OF_EARLY_DATA); r < 0) return hata(r);
+  if (int r = gnutls_init(&s, (sunucu ? GNUTLS_SERVER : GNUTLS_CLIENT) | GNUTLS_NO_END_OF_EARLY_DATA); r < 0) {
+    return hata(r);
+  }
   int r = sunucu ? ngtcp2_crypto_gnutls_configure_server_session(s)
                  : ngtcp2_crypto_gnutls_configure_client_session(s);
   if (r != 0) return hata(GNUTLS_E_INTERNAL_ERROR);
-  if ((r = gnutls_priority_set(s, oncelik)) < 0) return hata(r);
-  if ((r = gnutls_credentials_set(s, GNUTLS_CRD_CERTIFICATE, kimlik)) < 0) return hata(r);
-  auto p = datum(alpn);
-  if (!alpn.empty() && (r = gnutls_alpn_set_protocols(s, &p, 1, GNUTLS_ALPN_MANDATORY)) < 0) return hata(r);
+  if ((r = gnutls_priority_set(s, tls.oncelik)) < 0) return hata(r);
+  if ((r = gnutls_credentials_set(s, GNUTLS_CRD_CERTIFICATE, tls.kimlik)) < 0) return hata(r);
+  auto p = datum(tls.alpn);
+  if (!tls.alpn.empty() && (r = gnutls_alpn_set_protocols(s, &p, 1, GNUTLS_ALPN_MANDATORY)) < 0) return hata(r);
   if (sunucu) {
     gnutls_handshake_set_hook_function(s, GNUTLS_HANDSHAKE_CLIENT_HELLO, GNUTLS_HOOK_POST, alpn_sart);
   } else {
@@ -192,21 +184,7 @@ ortak::Sonuc<gnutls_session_t> oturum_ac(unsigned bayraklar, gnutls_priority_t o
     gnutls_server_name_set(s, GNUTLS_NAME_DNS, "ombry", 5);
   }
   gnutls_session_set_ptr(s, ref);
-  return s;
-}
-
-}  // namespace
-
-ortak::Sonuc<TlsOturumu> TlsOturumu::sunucu(const TlsSunucu& tls, ngtcp2_crypto_conn_ref* ref) {
-  auto s = oturum_ac(GNUTLS_SERVER, tls.oncelik, tls.kimlik, tls.alpn, ref, true);
-  if (!s) return ortak::hata(s.error());
-  return TlsOturumu(*s);
-}
-
-ortak::Sonuc<TlsOturumu> TlsOturumu::istemci(const TlsIstemci& tls, ngtcp2_crypto_conn_ref* ref) {
-  auto s = oturum_ac(GNUTLS_CLIENT, tls.oncelik, tls.kimlik, tls.alpn, ref, false);
-  if (!s) return ortak::hata(s.error());
-  return TlsOturumu(*s);
+  return TlsOturumu(s);
 }
 
 std::array<std::uint8_t, 32> TlsOturumu::kanal_bagi() const {

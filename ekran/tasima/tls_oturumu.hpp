@@ -13,35 +13,35 @@
 
 namespace ekran::tasima {
 
-class TlsSunucu {
+// What both sides configure; owns its GnuTLS objects.
+class TlsYapilandirmasi {
  public:
-  gnutls_certificate_credentials_t kimlik = nullptr;
-  gnutls_priority_t oncelik = nullptr;
-  std::string alpn;
-  std::vector<std::uint8_t> der;  // the certificate presented
-  ~TlsSunucu() {
+  TlsYapilandirmasi() = default;
+  TlsYapilandirmasi(const TlsYapilandirmasi&) = delete;
+  TlsYapilandirmasi& operator=(const TlsYapilandirmasi&) = delete;
+  ~TlsYapilandirmasi() {
     if (kimlik) gnutls_certificate_free_credentials(kimlik);
     if (oncelik) gnutls_priority_deinit(oncelik);
   }
+
+  gnutls_certificate_credentials_t kimlik = nullptr;
+  gnutls_priority_t oncelik = nullptr;
+  std::string alpn;
 };
 
-class TlsIstemci {
+class TlsSunucu : public TlsYapilandirmasi {
  public:
-  gnutls_certificate_credentials_t kimlik = nullptr;
-  gnutls_priority_t oncelik = nullptr;
-  std::string alpn;
-  ~TlsIstemci() {
-    if (kimlik) gnutls_certificate_free_credentials(kimlik);
-    if (oncelik) gnutls_priority_deinit(oncelik);
-  }
+  std::vector<std::uint8_t> der;  // the certificate presented
 };
+
+class TlsIstemci : public TlsYapilandirmasi {};
 
 // Owns one gnutls_session_t, configured for ngtcp2. `ref` must outlive the session: the crypto
 // callbacks find the connection through it.
 class TlsOturumu {
  public:
-  static ortak::Sonuc<TlsOturumu> sunucu(const TlsSunucu& tls, ngtcp2_crypto_conn_ref* ref);
-  static ortak::Sonuc<TlsOturumu> istemci(const TlsIstemci& tls, ngtcp2_crypto_conn_ref* ref);
+  // A server's session when `sunucu`, else a client's.
+  static ortak::Sonuc<TlsOturumu> ac(const TlsYapilandirmasi& tls, ngtcp2_crypto_conn_ref* ref, bool sunucu);
 
   TlsOturumu(TlsOturumu&& o) noexcept : s_(o.s_) { o.s_ = nullptr; }
   TlsOturumu& operator=(TlsOturumu&& o) noexcept;

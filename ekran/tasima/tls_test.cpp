@@ -56,6 +56,19 @@ std::shared_ptr<TlsSunucu> sahte_sunucu(const std::string& sertifika, const std:
   return tls;
 }
 
+// A test peer's connection attempt to a new server endpoint with `ayar`; both endpoints are closed
+// afterwards.
+ortak::Sonuc<BaglantiPtr> baglanmayi_dene(Calistirici& c, SunucuAyari ayar) {
+  auto sunucu = udp_uc_noktasi(c.yurutucu(), {asio::ip::address_v4::loopback(), 0},
+                               UcNoktaAyari{.sunucu = std::move(ayar)});
+  auto esi = TestEsi::kur(c.yurutucu());
+  if (!sunucu || !esi) throw std::runtime_error("uç nokta kurulamadı");
+  auto sonuc = c.calistir(esi->baglan((*sunucu)->yerel_adres()), 10s);
+  (*sunucu)->kapat(0, "");
+  esi->uc_nokta->kapat(0, "");
+  return sonuc;
+}
+
 }  // namespace
 
 TEST(TasimaTls, HerSunucuAyariYeniBirAnahtarVeOmbrySertifikasiUretir) {
@@ -115,13 +128,8 @@ TEST(TasimaTls, IstemciHerSertifikayiKabulEder) {
     ASSERT_TRUE(cift) << s.ne;
     auto ayar = sunucu_ayari(ekran::ALPN, *cift);
     ASSERT_TRUE(ayar) << s.ne;
-    auto sunucu = udp_uc_noktasi(c.yurutucu(), {asio::ip::address_v4::loopback(), 0}, UcNoktaAyari{.sunucu = *ayar});
-    auto esi = TestEsi::kur(c.yurutucu());
-    ASSERT_TRUE(sunucu && esi);
-    auto sonuc = c.calistir(esi->baglan((*sunucu)->yerel_adres()), 10s);
+    auto sonuc = baglanmayi_dene(c, *ayar);
     EXPECT_TRUE(sonuc) << s.ne << ": " << (sonuc ? "" : sonuc.error().mesaj);
-    (*sunucu)->kapat(0, "");
-    esi->uc_nokta->kapat(0, "");
   }
 }
 
@@ -134,14 +142,8 @@ TEST(TasimaTls, IstemciSertifikaninAnahtariniTutmayanSunucuyuReddeder) {
   Calistirici c;
   for (bool dogru_anahtar : {true, false}) {
     auto tls = sahte_sunucu(bir->sertifika, dogru_anahtar ? bir->anahtar : iki->anahtar);
-    auto sunucu = udp_uc_noktasi(c.yurutucu(), {asio::ip::address_v4::loopback(), 0},
-                                 UcNoktaAyari{.sunucu = SunucuAyari{tls, tasima_ayari()}});
-    auto esi = TestEsi::kur(c.yurutucu());
-    ASSERT_TRUE(sunucu && esi);
-    auto sonuc = c.calistir(esi->baglan((*sunucu)->yerel_adres()), 10s);
+    auto sonuc = baglanmayi_dene(c, SunucuAyari{tls, tasima_ayari()});
     EXPECT_EQ(bool(sonuc), dogru_anahtar) << (sonuc ? "" : sonuc.error().mesaj);
-    (*sunucu)->kapat(0, "");
-    esi->uc_nokta->kapat(0, "");
   }
 }
 

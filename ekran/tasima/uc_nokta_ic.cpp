@@ -4,10 +4,8 @@
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
-#include <asio/post.hpp>
 #include <ngtcp2/ngtcp2_crypto.h>
 #include <sodium.h>
-
 
 namespace ekran::tasima {
 

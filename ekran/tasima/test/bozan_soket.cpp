@@ -17,6 +17,15 @@ namespace {
 
 using Datagram = std::vector<std::uint8_t>;
 constexpr std::size_t GECMIS = 64;
+constexpr std::size_t ALMA_YERI = 16;  // datagrams taken from the wrapped socket per receive
+
+// A received datagram into its slot, cut to the slot's room.
+void yerlestir(AlinanDatagram& y, const Datagram& d, const asio::ip::udp::endpoint& kaynak) {
+  auto k = std::min(d.size(), y.tampon.size());
+  std::copy_n(d.begin(), k, y.tampon.begin());
+  y.uzunluk = k;
+  y.kaynak = kaynak;
+}
 
 }  // namespace
 
@@ -61,9 +70,9 @@ BozanSoket::BozanSoket(asio::any_io_executor serit, std::unique_ptr<DatagramSoke
   ic_->gelen = gelen;
   ic_->rastgele.seed(tohum);
   auto boy = ic_->soket->en_buyuk_yuk();
-  ic_->tampon.resize(16 * boy);
-  ic_->yerler.resize(16);
-  for (std::size_t i = 0; i < 16; ++i) ic_->yerler[i].tampon = std::span(ic_->tampon).subspan(i * boy, boy);
+  ic_->tampon.resize(ALMA_YERI * boy);
+  ic_->yerler.resize(ALMA_YERI);
+  for (std::size_t i = 0; i < ALMA_YERI; ++i) ic_->yerler[i].tampon = std::span(ic_->tampon).subspan(i * boy, boy);
 }
 
 BozanSoket::~BozanSoket() { kapat(); }
@@ -109,11 +118,8 @@ asio::awaitable<ortak::Sonuc<std::size_t>> BozanSoket::al(std::span<AlinanDatagr
       std::size_t n = 0;
       for (; n < yerler.size() && !ic->hazir.empty(); ++n) {
         auto& [d, kaynak] = ic->hazir.front();
-        auto k = std::min(d.size(), yerler[n].tampon.size());
-        std::copy_n(d.begin(), k, yerler[n].tampon.begin());
-        yerler[n].uzunluk = k;
-        yerler[n].kaynak = kaynak;
-        denetim->gelen_bayt += k;
+        yerlestir(yerler[n], d, kaynak);
+        denetim->gelen_bayt += yerler[n].uzunluk;
         ic->hazir.pop_front();
       }
       co_return n;
@@ -180,13 +186,7 @@ class BellekSoketi final : public DatagramSoketi {
     auto [ec, ilk] = co_await gelen->async_receive(asio::experimental::as_tuple(asio::use_awaitable));
     if (ec) co_return ortak::hata("kanal kapandı");
     std::size_t n = 0;
-    auto koy = [&](const Datagram& d) {
-      auto k = std::min(d.size(), yerler[n].tampon.size());
-      std::copy_n(d.begin(), k, yerler[n].tampon.begin());
-      yerler[n].uzunluk = k;
-      yerler[n].kaynak = karsi_;
-      ++n;
-    };
+    auto koy = [&](const Datagram& d) { yerlestir(yerler[n++], d, karsi_); };
     koy(ilk);
     bool devam = true;
     while (devam && n < yerler.size()) {

@@ -1,6 +1,7 @@
 #include "ekran/tasima/test/calistirici.hpp"
 
 #include <atomic>
+#include <thread>
 
 #include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>

@@ -2,16 +2,17 @@
 // A runtime for transport tests: a small thread pool, and a blocking wait for one coroutine with a
 // time limit, so a hang fails the test instead of stalling the suite.
 #include <chrono>
+#include <exception>
 #include <future>
+#include <optional>
 #include <stdexcept>
-#include <thread>
+#include <variant>
 
 #include <asio/co_spawn.hpp>
-#include <asio/redirect_error.hpp>
-#include <asio/experimental/concurrent_channel.hpp>
-#include <asio/use_awaitable.hpp>
 #include <asio/thread_pool.hpp>
 #include <asio/use_future.hpp>
+
+#include "ortak/tek_seferlik.hpp"
 
 namespace ekran::tasima::test {
 
@@ -23,28 +24,23 @@ asio::awaitable<void> uyu(std::chrono::milliseconds sure);
 template <class T>
 class Arkaplan {
  public:
-  Arkaplan(asio::any_io_executor yurutucu, asio::awaitable<T> is) : d_(std::make_shared<Durum>(yurutucu)) {
-    asio::co_spawn(yurutucu, std::move(is), [d = d_](std::exception_ptr e, T v) {
-      d->deger = std::move(v);
-      d->istisna = e;
-      d->bitti.try_send(std::error_code{}, 0);
+  Arkaplan(asio::any_io_executor yurutucu, asio::awaitable<T> is) {
+    auto [gonderici, alici] = ortak::tek_seferlik<Sonu>();
+    alici_.emplace(std::move(alici));
+    asio::co_spawn(yurutucu, std::move(is), [g = std::move(gonderici)](std::exception_ptr e, T v) mutable {
+      g.gonder(e ? Sonu(std::in_place_index<1>, e) : Sonu(std::in_place_index<0>, std::move(v)));
     });
   }
   asio::awaitable<T> sonuc() {
-    std::error_code ec;
-    co_await d_->bitti.async_receive(asio::redirect_error(asio::use_awaitable, ec));
-    if (d_->istisna) std::rethrow_exception(d_->istisna);
-    co_return std::move(d_->deger);
+    auto s = co_await alici_->al();
+    if (!s) throw std::runtime_error("arka plandaki iş sonuç vermeden bitti");
+    if (s->index() == 1) std::rethrow_exception(std::get<1>(*s));
+    co_return std::move(std::get<0>(*s));
   }
 
  private:
-  struct Durum {
-    explicit Durum(asio::any_io_executor y) : bitti(y, 1) {}
-    T deger{};
-    std::exception_ptr istisna;
-    asio::experimental::concurrent_channel<void(std::error_code, int)> bitti;
-  };
-  std::shared_ptr<Durum> d_;
+  using Sonu = std::variant<T, std::exception_ptr>;
+  std::optional<ortak::TekSeferlikAlici<Sonu>> alici_;
 };
 
 class Calistirici {
