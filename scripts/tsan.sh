@@ -9,4 +9,4 @@ if [ ! -f build-tsan/build.ninja ]; then
 fi
 cmake --build build-tsan -j "$j" --target $(cat scripts/asan-hedefleri.txt)
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir build-tsan --output-on-failure -j "$j" \
-  --timeout 900 -R "$(cat scripts/asan-testleri.txt | paste -sd'|')"
+  --timeout 900 -R "^($(paste -sd'|' scripts/asan-testleri.txt))\\."
