@@ -47,7 +47,7 @@ Host::Host(HostAyari ayar)
           ekran::TaninanDeposu::yukle(klasor / "taninanlar.json"))),
       eslesme_acik(std::make_shared<std::atomic<bool>>(false)),
       baglantilar(std::make_shared<ekran::BagliOturumlar>()),
-      kullanim(KullanimDeposu::yukle(veri_klasoru(*ayar_.ortam) / "kullanim.json")),
+      kullanim(KullanimDeposu::yukle(klasor / "kullanim.json")),
       son_olcum_yayini(saat_.monoton()),
       yayin(ekran::YAYIN_KAPASITESI),
       en_cok_tablet(std::make_shared<std::atomic<unsigned>>(1)),
