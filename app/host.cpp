@@ -125,14 +125,15 @@ bool Host::ag_yenile() {
   return taninanlar->ile([&](ekran::TaninanDeposu& d) { return ag_anahtarini_yaz(d, std::move(anahtar)); });
 }
 
+void Host::kullanima_ekle(const BagliCihaz& satir) {
+  auto simdi = simdi_ms();
+  auto saniye = simdi > satir.baslangic ? (simdi - satir.baslangic) / 1000 : 0;
+  kullanim.ile([&](KullanimDeposu& k) { k.ekle(satir.acik, satir.baslangic, saniye); });
+}
+
 void Host::cikista_kaydet() {
   baglilar.ile([&](std::vector<BagliCihaz>& satirlar) {
-    auto bitenler = std::exchange(satirlar, {});
-    for (auto& s : bitenler) {
-      auto simdi = simdi_ms();
-      auto saniye = simdi > s.baslangic ? (simdi - s.baslangic) / 1000 : 0;
-      kullanim.ile([&](KullanimDeposu& k) { k.ekle(s.acik, s.baslangic, saniye); });
-    }
+    for (auto& s : std::exchange(satirlar, {})) kullanima_ekle(s);
   });
 }
 

@@ -255,9 +255,7 @@ bool olayi_isle(Host& host, ekran::OturumOlayi olay) {
               });
             }
             if (biten) {
-              auto simdi = host.simdi_ms();
-              auto saniye = simdi > biten->baslangic ? (simdi - biten->baslangic) / 1000 : 0;
-              host.kullanim.ile([&](KullanimDeposu& k) { k.ekle(biten->acik, biten->baslangic, saniye); });
+              host.kullanima_ekle(*biten);
             } else if (host.eslesme_acik->load()) {
               host.son_ret.ile([&](auto& s) { s = std::move(e.neden); });
             }
