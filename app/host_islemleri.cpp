@@ -34,6 +34,15 @@ ortak::Sonuc<std::pair<ekran::AcikAnahtar, std::string>> anahtar_denetle(std::st
   return std::pair{*acik, ortak::onaltilik_yaz(*acik)};
 }
 
+// The name of the first live row with the key text.
+std::optional<std::string> bagli_ad(const ortak::Kilitli<std::vector<BagliCihaz>>& baglilar, const std::string& acik) {
+  return baglilar.ile([&](const std::vector<BagliCihaz>& satirlar) -> std::optional<std::string> {
+    for (auto& s : satirlar)
+      if (s.acik == acik) return s.ad;
+    return std::nullopt;
+  });
+}
+
 }  // namespace
 
 std::string Host::gorunen_ad() const { return gorunen(uygulama.al(), sistem_adi); }
@@ -121,11 +130,7 @@ void Host::baglantiyi_kes(std::optional<std::string_view> acik) {
 ortak::Sonuc<> Host::dosya_gonder(std::string_view acik, const std::filesystem::path& yol) {
   auto a = anahtar_denetle(acik);
   if (!a) return ortak::hata(a.error());
-  auto cihaz = baglilar.ile([&](const std::vector<BagliCihaz>& satirlar) -> std::optional<std::string> {
-    for (auto& s : satirlar)
-      if (s.acik == a->second) return s.ad;
-    return std::nullopt;
-  });
+  auto cihaz = bagli_ad(baglilar, a->second);
   if (!cihaz) return ortak::hata("cihaz bağlı değil");
   DosyaKaydi kayit{.durum = {.ad = son_bilesen(yol), .cihaz = std::move(*cihaz), .an = simdi_ms()},
                    .giden = a->first};
@@ -135,12 +140,7 @@ ortak::Sonuc<> Host::dosya_gonder(std::string_view acik, const std::filesystem::
 }
 
 std::string Host::bagli_cihaz_adi(const ekran::AcikAnahtar& acik) const {
-  auto metin = ortak::onaltilik_yaz(acik);
-  return baglilar.ile([&](const std::vector<BagliCihaz>& satirlar) {
-    for (auto& s : satirlar)
-      if (s.acik == metin) return s.ad;
-    return std::string{};
-  });
+  return bagli_ad(baglilar, ortak::onaltilik_yaz(acik)).value_or("");
 }
 
 }  // namespace app
