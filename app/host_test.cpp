@@ -181,8 +181,7 @@ TEST(HostIslemleri, CihazAnahtariDenetimi) {
   HostDuzeni d;
   auto& h = d.kur();
   d.tani(7);
-  auto buyuk = anahtar_metni(7);
-  for (auto& c : buyuk) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  auto buyuk = test::buyuk_harf(anahtar_metni(7));
   for (auto kotu : {anahtar_metni(7).substr(1), std::string("zz") + anahtar_metni(7).substr(2), std::string(),
                     anahtar_metni(7) + "00"}) {
     EXPECT_EQ(h->ayar_yaz(kotu, {}).error().mesaj, "geçersiz cihaz anahtarı") << kotu;
@@ -227,9 +226,7 @@ TEST(HostIslemleri, BaglantiyiKesVeUnut) {
   EXPECT_EQ(h->baglantilar->ile([](auto& l) { return l.size(); }), 2u) << "each session removes its own entry";
 
   // An upper-case key ends the device's session too, then the record goes.
-  auto buyuk = anahtar_metni(2);
-  for (auto& c : buyuk) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  ASSERT_TRUE(h->unut(buyuk));
+  ASSERT_TRUE(h->unut(test::buyuk_harf(anahtar_metni(2))));
   EXPECT_EQ(b2->kapanislar(), kesildi);
   EXPECT_EQ(h->taninanlar->ile([](auto& t) { return t.cihazlar().size(); }), 1u);
 
