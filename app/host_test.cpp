@@ -1,6 +1,5 @@
 #include "app/host.hpp"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -8,11 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "app/olay_dongusu.hpp"
 #include "app/test/host_duzeni.hpp"
-#include "ekran/ayar_json.hpp"
 
 using namespace app;
 using app::test::anahtar;
@@ -344,9 +341,7 @@ TEST(HostPano, YerelDegisiklikYayinlanirGelenOgeGeriGonderilmez) {
 
   // An item from a device goes on the clipboard and not back out.
   EXPECT_FALSE(olayi_isle(*h, ekran::olay::Pano{ekran::pano::Metin{"uzaktan"}})) << "no push";
-  for (int i = 0; i < 500 && d.pano->metin_oku() != "uzaktan"; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_EQ(d.pano->metin_oku(), "uzaktan");
+  ASSERT_TRUE(test::bekle([&] { return d.pano->metin_oku() == "uzaktan"; }));
   d.pano_bekleyici->tur();
   EXPECT_FALSE(alici.al_dene());
 }

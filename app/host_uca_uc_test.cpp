@@ -10,7 +10,6 @@
 #include "app/host.hpp"
 #include "app/test/host_duzeni.hpp"
 #include "app/test/yerel_saat.hpp"
-#include "ekran/ayar_json.hpp"
 #include "ekran/kimlik.hpp"
 #include "ekran/tasima/test/test_esi.hpp"
 #include "ekran/test/sahte_kaynak.hpp"

@@ -4,8 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <fstream>
 
 #include "app/test/yerel_saat.hpp"
