@@ -45,7 +45,7 @@ void Host::onay_yanit(bool kabul, std::optional<std::string_view> kod) {
 }
 
 void Host::eslesme(bool acik) {
-  eslesme_acik->exchange(acik);
+  eslesme_acik->store(acik);
   son_ret.ile([](auto& s) { s.reset(); });
   if (!acik) onay_yanit(false);
 }
