@@ -1,7 +1,6 @@
 #include "app/durum.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 
 #include "app/host.hpp"
@@ -37,41 +36,12 @@ std::vector<CihazBilgisi> cihaz_listesi_olustur(const std::vector<ekran::Taninan
 
 namespace {
 
-// Digits of at least `en_az` and at most `en_cok` characters at the front of `s`, consumed.
-std::optional<int> sayi_al(std::string_view& s, std::size_t en_az, std::size_t en_cok) {
-  std::size_t n = 0;
-  while (n < s.size() && n < en_cok && s[n] >= '0' && s[n] <= '9') ++n;
-  if (n < en_az) return std::nullopt;
-  int deger = 0;
-  if (std::from_chars(s.data(), s.data() + n, deger).ec != std::errc{}) return std::nullopt;
-  s.remove_prefix(n);
-  return deger;
-}
-
-bool ayrac_al(std::string_view& s) {
-  if (s.empty() || s.front() != '-') return false;
-  s.remove_prefix(1);
-  return true;
-}
-
 // Whole seconds from `bas_ms` to `son_ms`; 0 when negative.
 std::uint64_t saniye_arasi(std::int64_t bas_ms, std::int64_t son_ms) {
   return son_ms > bas_ms ? static_cast<std::uint64_t>((son_ms - bas_ms) / 1000) : 0;
 }
 
 }  // namespace
-
-std::optional<ch::year_month_day> tarih_oku(std::string_view metin) {
-  auto yil = sayi_al(metin, 1, 6);
-  if (!yil || !ayrac_al(metin)) return std::nullopt;
-  auto ay = sayi_al(metin, 1, 2);
-  if (!ay || !ayrac_al(metin)) return std::nullopt;
-  auto gun = sayi_al(metin, 1, 2);
-  if (!gun || !metin.empty()) return std::nullopt;
-  ch::year_month_day t{ch::year{*yil}, ch::month{static_cast<unsigned>(*ay)}, ch::day{static_cast<unsigned>(*gun)}};
-  if (!t.ok()) return std::nullopt;
-  return t;
-}
 
 KullanimOzeti kullanim_ozeti(const std::map<std::string, std::uint64_t>& gunler,
                              std::optional<std::uint64_t> en_erken_baslangic_ms, ortak::DuvarZamani simdi) {

@@ -148,9 +148,6 @@ std::vector<CihazBilgisi> cihaz_listesi_olustur(const std::vector<ekran::Taninan
 KullanimOzeti kullanim_ozeti(const std::map<std::string, std::uint64_t>& gunler,
                              std::optional<std::uint64_t> en_erken_baslangic_ms, ortak::DuvarZamani simdi);
 
-// A "%Y-%m-%d" date key; none when it names no real date.
-std::optional<std::chrono::year_month_day> tarih_oku(std::string_view metin);
-
 // The interface form: compact JSON.
 std::string durum_metni(const Durum& durum);
 

@@ -170,14 +170,6 @@ TEST_F(DurumOzeti, KullanimToplamlari) {
   }
 }
 
-TEST(DurumTarih, YalnizGercekTarihler) {
-  EXPECT_EQ(tarih_oku("2026-12-13"), ch::year_month_day(ch::year{2026}, ch::December, ch::day{13}));
-  EXPECT_EQ(tarih_oku("2024-02-29"), ch::year_month_day(ch::year{2024}, ch::February, ch::day{29}));
-  for (auto kotu : {"2026-02-30", "2023-02-29", "2026-13-01", "2026-00-10", "2026-1-", "", "2026/01/01", "-2026-01-01",
-                    "2026-01-01 ", "abcd-ef-gh"})
-    EXPECT_EQ(tarih_oku(kotu), std::nullopt) << kotu;
-}
-
 TEST(DurumCihazListesi, KullanimKaydiOlmayanCihaz) {
   ekran::Taninan t{.ad = "A", .acik = anahtar_metni(3)};
   auto liste = cihaz_listesi_olustur({t}, {{anahtar_metni(4), CihazKullanimi{1, 2, 3}}}, "10.0.0");

@@ -47,7 +47,7 @@ Host::Host(HostAyari ayar)
           ekran::TaninanDeposu::yukle(klasor / "taninanlar.json"))),
       eslesme_acik(std::make_shared<std::atomic<bool>>(false)),
       baglantilar(std::make_shared<ekran::BagliOturumlar>()),
-      kullanim(KullanimDeposu::yukle(veri_klasoru(*ayar_.ortam) / "kullanim.json")),
+      kullanim(KullanimDeposu::yukle(klasor / "kullanim.json")),
       son_olcum_yayini(saat_.monoton()),
       yayin(ekran::YAYIN_KAPASITESI),
       en_cok_tablet(std::make_shared<std::atomic<unsigned>>(1)),
@@ -125,14 +125,15 @@ bool Host::ag_yenile() {
   return taninanlar->ile([&](ekran::TaninanDeposu& d) { return ag_anahtarini_yaz(d, std::move(anahtar)); });
 }
 
+void Host::kullanima_ekle(const BagliCihaz& satir) {
+  auto simdi = simdi_ms();
+  auto saniye = simdi > satir.baslangic ? (simdi - satir.baslangic) / 1000 : 0;
+  kullanim.ile([&](KullanimDeposu& k) { k.ekle(satir.acik, satir.baslangic, saniye); });
+}
+
 void Host::cikista_kaydet() {
   baglilar.ile([&](std::vector<BagliCihaz>& satirlar) {
-    auto bitenler = std::exchange(satirlar, {});
-    for (auto& s : bitenler) {
-      auto simdi = simdi_ms();
-      auto saniye = simdi > s.baslangic ? (simdi - s.baslangic) / 1000 : 0;
-      kullanim.ile([&](KullanimDeposu& k) { k.ekle(s.acik, s.baslangic, saniye); });
-    }
+    for (auto& s : std::exchange(satirlar, {})) kullanima_ekle(s);
   });
 }
 

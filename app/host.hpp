@@ -169,6 +169,8 @@ class Host {
   bool pano_acik_mi() const;
   // Derives the network key and stores it; true when it changed.
   bool ag_yenile();
+  // Records the row's session as ended now and saves the usage records.
+  void kullanima_ekle(const BagliCihaz& satir);
   // Records every live session as ended now and saves the usage records.
   void cikista_kaydet();
 

@@ -34,6 +34,23 @@ ortak::Sonuc<std::pair<ekran::AcikAnahtar, std::string>> anahtar_denetle(std::st
   return std::pair{*acik, ortak::onaltilik_yaz(*acik)};
 }
 
+// The name of the first live row with the key text.
+std::optional<std::string> bagli_ad(const ortak::Kilitli<std::vector<BagliCihaz>>& baglilar, const std::string& acik) {
+  return baglilar.ile([&](const std::vector<BagliCihaz>& satirlar) -> std::optional<std::string> {
+    for (auto& s : satirlar)
+      if (s.acik == acik) return s.ad;
+    return std::nullopt;
+  });
+}
+
+// A change of the known-device store. The data folder is made owner-only first, since the store
+// would create it with the default mode; a failure there shows as the store's own error.
+template <class F>
+ortak::Sonuc<> depoya_yaz(const Host& host, F degistir) {
+  (void)veri_klasorunu_olustur(host.klasor);
+  return host.taninanlar->ile(degistir);
+}
+
 }  // namespace
 
 std::string Host::gorunen_ad() const { return gorunen(uygulama.al(), sistem_adi); }
@@ -87,23 +104,20 @@ ortak::Sonuc<> Host::ag_adi(std::string_view ad) {
 ortak::Sonuc<> Host::ayar_yaz(std::string_view acik, const ekran::CihazAyari& ayar) {
   auto a = anahtar_denetle(acik);
   if (!a) return ortak::hata(a.error());
-  (void)veri_klasorunu_olustur(klasor);  // owner-only before the store writes; its own error follows
-  return taninanlar->ile([&](ekran::TaninanDeposu& d) { return d.ayar_yaz(a->first, ayar); });
+  return depoya_yaz(*this, [&](ekran::TaninanDeposu& d) { return d.ayar_yaz(a->first, ayar); });
 }
 
 ortak::Sonuc<> Host::profil(std::string_view acik, bool acik_mi) {
   auto a = anahtar_denetle(acik);
   if (!a) return ortak::hata(a.error());
-  (void)veri_klasorunu_olustur(klasor);
-  return taninanlar->ile([&](ekran::TaninanDeposu& d) { return d.ag_profili(a->first, acik_mi); });
+  return depoya_yaz(*this, [&](ekran::TaninanDeposu& d) { return d.ag_profili(a->first, acik_mi); });
 }
 
 ortak::Sonuc<> Host::unut(std::string_view acik) {
   auto a = anahtar_denetle(acik);
   if (!a) return ortak::hata(a.error());
   baglantiyi_kes(a->second);
-  (void)veri_klasorunu_olustur(klasor);
-  return taninanlar->ile([&](ekran::TaninanDeposu& d) { return d.unut(a->first); });
+  return depoya_yaz(*this, [&](ekran::TaninanDeposu& d) { return d.unut(a->first); });
 }
 
 void Host::baglantiyi_kes(std::optional<std::string_view> acik) {
@@ -121,11 +135,7 @@ void Host::baglantiyi_kes(std::optional<std::string_view> acik) {
 ortak::Sonuc<> Host::dosya_gonder(std::string_view acik, const std::filesystem::path& yol) {
   auto a = anahtar_denetle(acik);
   if (!a) return ortak::hata(a.error());
-  auto cihaz = baglilar.ile([&](const std::vector<BagliCihaz>& satirlar) -> std::optional<std::string> {
-    for (auto& s : satirlar)
-      if (s.acik == a->second) return s.ad;
-    return std::nullopt;
-  });
+  auto cihaz = bagli_ad(baglilar, a->second);
   if (!cihaz) return ortak::hata("cihaz bağlı değil");
   DosyaKaydi kayit{.durum = {.ad = son_bilesen(yol), .cihaz = std::move(*cihaz), .an = simdi_ms()},
                    .giden = a->first};
@@ -135,12 +145,7 @@ ortak::Sonuc<> Host::dosya_gonder(std::string_view acik, const std::filesystem::
 }
 
 std::string Host::bagli_cihaz_adi(const ekran::AcikAnahtar& acik) const {
-  auto metin = ortak::onaltilik_yaz(acik);
-  return baglilar.ile([&](const std::vector<BagliCihaz>& satirlar) {
-    for (auto& s : satirlar)
-      if (s.acik == metin) return s.ad;
-    return std::string{};
-  });
+  return bagli_ad(baglilar, ortak::onaltilik_yaz(acik)).value_or("");
 }
 
 }  // namespace app

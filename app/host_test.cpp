@@ -1,6 +1,5 @@
 #include "app/host.hpp"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -8,11 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "app/olay_dongusu.hpp"
 #include "app/test/host_duzeni.hpp"
-#include "ekran/ayar_json.hpp"
 
 using namespace app;
 using app::test::anahtar;
@@ -181,8 +178,7 @@ TEST(HostIslemleri, CihazAnahtariDenetimi) {
   HostDuzeni d;
   auto& h = d.kur();
   d.tani(7);
-  auto buyuk = anahtar_metni(7);
-  for (auto& c : buyuk) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  auto buyuk = test::buyuk_harf(anahtar_metni(7));
   for (auto kotu : {anahtar_metni(7).substr(1), std::string("zz") + anahtar_metni(7).substr(2), std::string(),
                     anahtar_metni(7) + "00"}) {
     EXPECT_EQ(h->ayar_yaz(kotu, {}).error().mesaj, "geçersiz cihaz anahtarı") << kotu;
@@ -227,9 +223,7 @@ TEST(HostIslemleri, BaglantiyiKesVeUnut) {
   EXPECT_EQ(h->baglantilar->ile([](auto& l) { return l.size(); }), 2u) << "each session removes its own entry";
 
   // An upper-case key ends the device's session too, then the record goes.
-  auto buyuk = anahtar_metni(2);
-  for (auto& c : buyuk) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  ASSERT_TRUE(h->unut(buyuk));
+  ASSERT_TRUE(h->unut(test::buyuk_harf(anahtar_metni(2))));
   EXPECT_EQ(b2->kapanislar(), kesildi);
   EXPECT_EQ(h->taninanlar->ile([](auto& t) { return t.cihazlar().size(); }), 1u);
 
@@ -347,9 +341,7 @@ TEST(HostPano, YerelDegisiklikYayinlanirGelenOgeGeriGonderilmez) {
 
   // An item from a device goes on the clipboard and not back out.
   EXPECT_FALSE(olayi_isle(*h, ekran::olay::Pano{ekran::pano::Metin{"uzaktan"}})) << "no push";
-  for (int i = 0; i < 500 && d.pano->metin_oku() != "uzaktan"; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_EQ(d.pano->metin_oku(), "uzaktan");
+  ASSERT_TRUE(test::bekle([&] { return d.pano->metin_oku() == "uzaktan"; }));
   d.pano_bekleyici->tur();
   EXPECT_FALSE(alici.al_dene());
 }

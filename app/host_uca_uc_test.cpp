@@ -5,13 +5,11 @@
 #include <asio/co_spawn.hpp>
 #include <asio/use_future.hpp>
 
-#include <cctype>
 #include <filesystem>
 
 #include "app/host.hpp"
 #include "app/test/host_duzeni.hpp"
 #include "app/test/yerel_saat.hpp"
-#include "ekran/ayar_json.hpp"
 #include "ekran/kimlik.hpp"
 #include "ekran/tasima/test/test_esi.hpp"
 #include "ekran/test/sahte_kaynak.hpp"
@@ -20,6 +18,7 @@
 
 using namespace app;
 using app::test::bekle;
+using app::test::buyuk_harf;
 using app::test::HostDuzeni;
 namespace ch = std::chrono;
 namespace fs = std::filesystem;
@@ -108,11 +107,6 @@ class HostUcaUc : public test::YerelSaat {
   std::uint16_t port = 0;
   ekran::tasima::test::TestEsi esi;
 };
-
-std::string buyuk_harf(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "app/kullanim.hpp"
 
+#include <charconv>
 #include <chrono>
 #include <ctime>
 #include <limits>
@@ -24,6 +25,39 @@ std::optional<ch::year_month_day> yerel_gun(std::int64_t saniye) {
   ch::year_month_day gun{ch::year{static_cast<int>(yil)}, ch::month{static_cast<unsigned>(yerel.tm_mon + 1)},
                          ch::day{static_cast<unsigned>(yerel.tm_mday)}};
   return gun;
+}
+
+namespace {
+
+// Digits of at least `en_az` and at most `en_cok` characters at the front of `s`, consumed.
+std::optional<int> sayi_al(std::string_view& s, std::size_t en_az, std::size_t en_cok) {
+  std::size_t n = 0;
+  while (n < s.size() && n < en_cok && s[n] >= '0' && s[n] <= '9') ++n;
+  if (n < en_az) return std::nullopt;
+  int deger = 0;
+  if (std::from_chars(s.data(), s.data() + n, deger).ec != std::errc{}) return std::nullopt;
+  s.remove_prefix(n);
+  return deger;
+}
+
+bool ayrac_al(std::string_view& s) {
+  if (s.empty() || s.front() != '-') return false;
+  s.remove_prefix(1);
+  return true;
+}
+
+}  // namespace
+
+std::optional<ch::year_month_day> tarih_oku(std::string_view metin) {
+  auto yil = sayi_al(metin, 1, 6);
+  if (!yil || !ayrac_al(metin)) return std::nullopt;
+  auto ay = sayi_al(metin, 1, 2);
+  if (!ay || !ayrac_al(metin)) return std::nullopt;
+  auto gun = sayi_al(metin, 1, 2);
+  if (!gun || !metin.empty()) return std::nullopt;
+  ch::year_month_day t{ch::year{*yil}, ch::month{static_cast<unsigned>(*ay)}, ch::day{static_cast<unsigned>(*gun)}};
+  if (!t.ok()) return std::nullopt;
+  return t;
 }
 
 std::string tarih_yaz(ch::year_month_day gun) {

@@ -38,6 +38,8 @@ std::optional<std::string> yerel_tarih(std::uint64_t ms);
 std::optional<std::chrono::year_month_day> yerel_gun(std::int64_t saniye);
 // "%Y-%m-%d".
 std::string tarih_yaz(std::chrono::year_month_day gun);
+// A "%Y-%m-%d" date key; none when it names no real date.
+std::optional<std::chrono::year_month_day> tarih_oku(std::string_view metin);
 // The instant (seconds since the Unix epoch) at which the local day begins, when there is exactly one:
 // a daylight-saving change at midnight can skip it or make it happen twice.
 std::optional<std::int64_t> gece_yarisi(std::chrono::year_month_day gun);

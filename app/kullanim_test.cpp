@@ -4,8 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <fstream>
 
 #include "app/test/yerel_saat.hpp"
@@ -13,6 +11,7 @@
 #include "sistem/test/gecici_klasor.hpp"
 
 using namespace app;
+namespace ch = std::chrono;
 
 namespace {
 
@@ -84,6 +83,14 @@ TEST_F(Kullanim, TakvimDisindakiBaslangicHicbirSeyDegistirmez) {
   EXPECT_EQ(k, Kayit{});
   EXPECT_EQ(yerel_tarih(UINT64_MAX), std::nullopt);
   EXPECT_EQ(yerel_tarih(0), "1970-01-01");
+}
+
+TEST(KullanimTarih, YalnizGercekTarihler) {
+  EXPECT_EQ(tarih_oku("2026-12-13"), ch::year_month_day(ch::year{2026}, ch::December, ch::day{13}));
+  EXPECT_EQ(tarih_oku("2024-02-29"), ch::year_month_day(ch::year{2024}, ch::February, ch::day{29}));
+  for (auto kotu : {"2026-02-30", "2023-02-29", "2026-13-01", "2026-00-10", "2026-1-", "", "2026/01/01", "-2026-01-01",
+                    "2026-01-01 ", "abcd-ef-gh"})
+    EXPECT_EQ(tarih_oku(kotu), std::nullopt) << kotu;
 }
 
 TEST(KullanimDosyasi, Bicim) {

@@ -13,8 +13,6 @@
 
 namespace app {
 
-namespace ch = std::chrono;
-
 namespace {
 
 template <class... F>
@@ -134,7 +132,7 @@ DosyaKaydi* giden_kayit(std::optional<DosyaKaydi>& d, const ekran::AcikAnahtar& 
 }  // namespace
 
 std::string saat_metni(ortak::DuvarZamani simdi) {
-  auto ms = std::max<std::int64_t>(0, ch::duration_cast<ch::milliseconds>(simdi.time_since_epoch()).count());
+  auto ms = ortak::unix_us(simdi) / 1000;
   auto s = ms / 1000;
   return fmt::format("{:02}:{:02}:{:02}.{:03}", (s / 3600) % 24, (s / 60) % 60, s % 60, ms % 1000);
 }
@@ -255,9 +253,7 @@ bool olayi_isle(Host& host, ekran::OturumOlayi olay) {
               });
             }
             if (biten) {
-              auto simdi = host.simdi_ms();
-              auto saniye = simdi > biten->baslangic ? (simdi - biten->baslangic) / 1000 : 0;
-              host.kullanim.ile([&](KullanimDeposu& k) { k.ekle(biten->acik, biten->baslangic, saniye); });
+              host.kullanima_ekle(*biten);
             } else if (host.eslesme_acik->load()) {
               host.son_ret.ile([&](auto& s) { s = std::move(e.neden); });
             }

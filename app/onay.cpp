@@ -1,12 +1,8 @@
 #include "app/onay.hpp"
 
-#include <algorithm>
-
 #include "app/host.hpp"
 
 namespace app {
-
-namespace ch = std::chrono;
 
 std::string onay_adresi(const asio::ip::address& adres, bool kablo) { return kablo ? "" : adres.to_string(); }
 
@@ -16,14 +12,13 @@ bool onay_istegi_isle(Host& host, ekran::OnayIstegi istek) {
     return false;
   }
   host.son_ret.ile([](auto& s) { s.reset(); });
-  auto simdi = std::max(ch::nanoseconds::zero(), ch::duration_cast<ch::nanoseconds>(host.saat().duvar().time_since_epoch()));
-  auto bitis = ch::duration_cast<ch::milliseconds>(simdi + istek.bekleme);
+  auto bitis = ortak::unix_us(host.saat().duvar() + istek.bekleme) / 1000;
   BekleyenOnay yeni{.teklif = {.ad = std::move(istek.ad),
                                .kod = std::move(istek.kod),
                                .tur = istek.tur,
                                .ekran = {istek.ekran.genislik, istek.ekran.yukseklik, istek.ekran.hz},
                                .adres = onay_adresi(istek.adres, istek.kablo),
-                               .bitis = static_cast<std::uint64_t>(std::max<std::int64_t>(0, bitis.count()))},
+                               .bitis = bitis},
                     .cevap = std::move(istek.cevap)};
   // The replaced approval goes with its answer channel: its session sees the answer withdrawn.
   auto eski = host.onay.ile([&](std::optional<BekleyenOnay>& o) { return std::exchange(o, std::move(yeni)); });
@@ -50,7 +45,7 @@ void Host::onay_yanit(bool kabul, std::optional<std::string_view> kod) {
 }
 
 void Host::eslesme(bool acik) {
-  eslesme_acik->exchange(acik);
+  eslesme_acik->store(acik);
   son_ret.ile([](auto& s) { s.reset(); });
   if (!acik) onay_yanit(false);
 }

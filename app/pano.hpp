@@ -53,7 +53,7 @@ class PanoEsitleme {
  private:
   sistem::Pano& pano_;
   std::mutex kilit_;
-  std::uint64_t yazilan_sira_ = std::uint64_t{1} << 63;  // no 32-bit change number equals it
+  std::optional<std::uint32_t> yazilan_sira_;  // the change number of the host's last write
 };
 
 // Thread "pano": every 500 ms sends a local clipboard change to the sessions through `yayinla`

@@ -4,7 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <cctype>
 
 #include "ortak/dosya.hpp"
 #include "ortak/onaltilik.hpp"
@@ -36,6 +36,11 @@ std::optional<std::string> kesif_yokla(std::uint16_t port) {
 }
 
 std::string anahtar_metni(std::uint8_t n) { return ortak::onaltilik_yaz(anahtar(n)); }
+
+std::string buyuk_harf(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
 
 KaydedenBaglanti::awaitable_akis KaydedenBaglanti::cift_yonlu_ac() { co_return ortak::hata("kayıt bağlantısı"); }
 KaydedenBaglanti::awaitable_akis KaydedenBaglanti::cift_yonlu_kabul() { co_return ortak::hata("kayıt bağlantısı"); }

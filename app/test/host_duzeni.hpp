@@ -27,6 +27,8 @@ namespace app::test {
 // The 32 bytes `n, n, ..., n`, and their text.
 ekran::AcikAnahtar anahtar(std::uint8_t n);
 std::string anahtar_metni(std::uint8_t n);
+// ASCII letters in upper case, as a page may send a key.
+std::string buyuk_harf(std::string s);
 
 // Polls `kosul` every 10 ms until it holds or 10 s have passed; whether it held.
 template <class F>
