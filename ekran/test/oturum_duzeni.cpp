@@ -32,21 +32,21 @@ OturumDuzeni::OturumDuzeni(DuzenAyari ayar) {
   kayit = fabrika->kayit();
   sunucu = Sunucu::yeni(std::move(ortam), fabrika);
   if (ayar.tasima == Tasima::Bellek) {
-    uc = std::make_shared<BellekUcNokta>(calisma->yurutucu());
+    uc = std::make_shared<BellekUcNokta>(calisma.yurutucu());
   } else {
-    auto u = tasima::test::test_sunucusu(calisma->yurutucu(), nullptr, ayar.sunucu_sarici);
+    auto u = tasima::test::test_sunucusu(calisma.yurutucu(), nullptr, ayar.sunucu_sarici);
     if (!u) throw std::runtime_error(u.error().mesaj);
     uc = std::move(*u);
     // The tablet takes one video stream per frame; ngtcp2 0.12 never gives credit for a
     // peer-opened unidirectional stream back, so it grants plenty up front.
     auto t = tasima::tasima_ayari();
     t->tek_yonlu_akis = std::uint64_t{1} << 30;
-    auto e = tasima::test::TestEsi::kur(calisma->yurutucu(), {.tasima = t, .sarici = ayar.tablet_sarici});
+    auto e = tasima::test::TestEsi::kur(calisma.yurutucu(), {.tasima = t, .sarici = ayar.tablet_sarici});
     if (!e) throw std::runtime_error(e.error().mesaj);
     esi.emplace(std::move(*e));
   }
   sunucu_ucu = ayar.uc_sarici ? ayar.uc_sarici(uc) : uc;
-  asio::co_spawn(calisma->yurutucu(), baglanti_kabul(sunucu, sunucu_ucu, ayar.kablo), asio::detached);
+  asio::co_spawn(calisma.yurutucu(), baglanti_kabul(sunucu, sunucu_ucu, ayar.kablo), asio::detached);
 }
 
 OturumDuzeni::~OturumDuzeni() {
@@ -54,7 +54,7 @@ OturumDuzeni::~OturumDuzeni() {
   if (esi) esi->uc_nokta->kapat(0, "test bitti");
   onaylar.reset();
   olaylar.reset();
-  calisma.reset();
+  calisma.bitir();
   std::error_code ec;
   std::filesystem::remove_all(klasor, ec);
 }

@@ -58,7 +58,7 @@ class OturumDuzeni {
   // Runs `is` on the runtime and waits for its value; a test that hangs fails after a minute.
   template <class T>
   T calistir(tasima::awaitable<T> is) {
-    return calisma->calistir(std::move(is));
+    return calisma.calistir(std::move(is));
   }
 
   // A new connection to the endpoint, played by a tablet with this identity.
@@ -77,8 +77,8 @@ class OturumDuzeni {
   // Every event up to and including the next Koptu, measurements left out.
   tasima::awaitable<std::vector<OturumOlayi>> koptuya_kadar();
 
-  // Emptied first by the destructor.
-  std::optional<tasima::test::Calistirici> calisma{std::in_place, 4};
+  // Drained first by the destructor, destroyed last: the members below hold its executor.
+  tasima::test::Calistirici calisma{4};
   std::filesystem::path klasor;  // removed with the fixture
   std::filesystem::path indirilenler;
   ortak::SahteSaat saat;

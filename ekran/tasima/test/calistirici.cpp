@@ -17,7 +17,7 @@ asio::awaitable<void> uyu(std::chrono::milliseconds sure) {
   co_await t.async_wait(asio::redirect_error(asio::use_awaitable, ec));
 }
 
-Calistirici::~Calistirici() {
+void Calistirici::bitir() {
   std::atomic<bool> bitti{false};
   std::thread bekci([&] {
     for (int i = 0; i < 100 && !bitti; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -46,9 +46,12 @@ class Arkaplan {
 class Calistirici {
  public:
   explicit Calistirici(std::size_t is_parcacigi = 4) : havuz_(is_parcacigi) {}
+  ~Calistirici() { bitir(); }
+
   // Waits until every endpoint has closed and no work is left; fails the test when that takes
-  // longer than a few seconds (something was left running).
-  ~Calistirici();
+  // longer than a few seconds (something was left running). The pool itself lives on until the
+  // destructor, so executors and strands held elsewhere may still be destroyed after this.
+  void bitir();
 
   asio::any_io_executor yurutucu() { return havuz_.get_executor(); }
 
