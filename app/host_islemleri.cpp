@@ -1,7 +1,7 @@
 // The host's operations behind the interface commands.
 #include "app/anahtar.hpp"
 #include "app/host.hpp"
-#include "app/yol_metni.hpp"
+#include "ekran/dosya_aktarimi.hpp"
 #include "ortak/onaltilik.hpp"
 #include "ortak/utf8.hpp"
 
@@ -137,7 +137,7 @@ ortak::Sonuc<> Host::dosya_gonder(std::string_view acik, const std::filesystem::
   if (!a) return ortak::hata(a.error());
   auto cihaz = bagli_ad(baglilar, a->second);
   if (!cihaz) return ortak::hata("cihaz bağlı değil");
-  DosyaKaydi kayit{.durum = {.ad = son_bilesen(yol), .cihaz = std::move(*cihaz), .an = simdi_ms()},
+  DosyaKaydi kayit{.durum = {.ad = ekran::son_bilesen(yol), .cihaz = std::move(*cihaz), .an = simdi_ms()},
                    .giden = a->first};
   dosya.ile([&](std::optional<DosyaKaydi>& d) { d = std::move(kayit); });
   if (!yayin.gonder(ekran::host_mesaji::DosyaGonder{yol, a->first})) return ortak::hata("oturum yok");

@@ -7,6 +7,7 @@
 
 #include "app/host.hpp"
 #include "app/yol_metni.hpp"
+#include "ekran/dosya_aktarimi.hpp"
 #include "ekran/tur_adlari.hpp"
 #include "ortak/onaltilik.hpp"
 #include "ortak/utf8.hpp"
@@ -275,7 +276,7 @@ bool olayi_isle(Host& host, ekran::OturumOlayi olay) {
             return false;
           },
           [&](o::DosyaGeldi& e) {
-            DosyaKaydi kayit{.durum = {.ad = son_bilesen(e.yol),
+            DosyaKaydi kayit{.durum = {.ad = ekran::son_bilesen(e.yol),
                                        .yol = yol_metni(e.yol),
                                        .gelen = true,
                                        .cihaz = host.bagli_cihaz_adi(e.acik),

@@ -8,7 +8,4 @@ namespace app {
 // The whole path.
 std::string yol_metni(const std::filesystem::path& yol);
 
-// The last component, ignoring a trailing separator or "."; "" for a root or a path ending in "..".
-std::string son_bilesen(const std::filesystem::path& yol);
-
 }  // namespace app

@@ -83,14 +83,6 @@ ortak::Sonuc<> hepsini_yaz(int fd, std::span<const std::uint8_t> veri) {
   return {};
 }
 
-// The path's last component as text ("" when it has none), invalid bytes replaced.
-std::string son_bilesen(const fs::path& yol) {
-  auto ad = yol.filename();
-  if (ad.empty() && yol.has_relative_path()) ad = yol.parent_path().filename();  // "a/b/" names b
-  if (ad == "." || ad == "..") return {};
-  return ortak::utf8_kayipli(ad.native());
-}
-
 struct AcilanDosya {
   Tanimlayici fd;
   std::uint64_t boyut = 0;
@@ -105,6 +97,16 @@ ortak::Sonuc<AcilanDosya> okumak_icin_ac(const fs::path& yol) {
 }
 
 }  // namespace
+
+std::string son_bilesen(const fs::path& yol) {
+  fs::path son;
+  for (auto& p : yol) {
+    if (p.empty() || p == ".") continue;
+    son = p;
+  }
+  if (son == ".." || son == son.root_path()) return {};
+  return ortak::utf8_kayipli(son.native());
+}
 
 std::string guvenli_dosya_adi(std::string_view ad) {
   std::string metin = ortak::utf8_kayipli(ad);

@@ -15,6 +15,10 @@ namespace ekran {
 inline constexpr std::uint64_t DOSYA_SINIRI = 4294967296;  // 4 GiB, inclusive
 inline constexpr std::size_t DOSYA_PARCASI = 262144;       // 256 KiB per read and write
 
+// The path's last component as text, ignoring a trailing separator or "."; "" for a root or a path
+// ending in "..". Invalid bytes replaced by U+FFFD. Names a file in events and in the host's records.
+std::string son_bilesen(const std::filesystem::path& yol);
+
 // A name from the peer made safe to create: no folders, no control or reserved characters, at most
 // 200 characters, no surrounding white space, no leading dots; "dosya" when nothing is left.
 std::string guvenli_dosya_adi(std::string_view ad);

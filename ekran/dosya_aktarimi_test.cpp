@@ -73,6 +73,15 @@ TEST(DosyaAktarimi, AdlarTemizlenir) {
   EXPECT_EQ(guvenli_dosya_adi(std::string(199, 'c') + "  d"), std::string(199, 'c'));
 }
 
+// The sender's events and the host's record name a file by this; both must agree on every path.
+TEST(DosyaAktarimi, SonBilesen) {
+  const std::pair<const char*, const char*> durumlar[] = {
+      {"/ev/a/rapor.pdf", "rapor.pdf"}, {"rapor.pdf", "rapor.pdf"}, {"a/b/", "b"}, {"a/b/.", "b"},
+      {"a/./", "a"}, {"a/..", ""}, {"/", ""}, {"", ""}, {".", ""}, {"a/b\xff", "b\xef\xbf\xbd"},
+  };
+  for (auto [yol, ad] : durumlar) EXPECT_EQ(son_bilesen(yol), ad) << yol;
+}
+
 TEST(DosyaAktarimi, AyniAdVarsaSiradakiNumaraAlinir) {
   GeciciKlasor k("indirilenler");
   dosya_yaz(k.yol / "rapor.pdf", "1");
