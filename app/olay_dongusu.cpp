@@ -10,15 +10,11 @@
 #include "ekran/tur_adlari.hpp"
 #include "ortak/onaltilik.hpp"
 #include "ortak/utf8.hpp"
+#include "ortak/ziyaretci.hpp"
 
 namespace app {
 
 namespace {
-
-template <class... F>
-struct Hepsi : F... {
-  using F::operator()...;
-};
 
 // Characters the log writes as \u{hex}: controls, and invisible or combining ones that would
 // make the line read differently from what it holds.
@@ -107,9 +103,10 @@ std::string ekran_ayari(const ekran::EkranAyari& e) {
 }
 
 std::string pano_ogesi(const ekran::PanoOgesi& o) {
-  return std::visit(Hepsi{[](const ekran::pano::Metin& m) { return "Metin(" + metin(m.metin) + ")"; },
-                          [](const ekran::pano::Gorsel& g) { return fmt::format("Gorsel({} bayt)", g.png.size()); }},
-                    o);
+  return std::visit(
+      ortak::Ziyaretci{[](const ekran::pano::Metin& m) { return "Metin(" + metin(m.metin) + ")"; },
+                       [](const ekran::pano::Gorsel& g) { return fmt::format("Gorsel({} bayt)", g.png.size()); }},
+      o);
 }
 
 bool gunluge_yazilir(const ekran::OturumOlayi& o) {
@@ -140,7 +137,7 @@ std::string saat_metni(ortak::DuvarZamani simdi) {
 std::string olay_metni(const ekran::OturumOlayi& olay) {
   namespace o = ekran::olay;
   return std::visit(
-      Hepsi{
+      ortak::Ziyaretci{
           [](const o::Baglandi& e) {
             return KayitMetni("Baglandi")
                 .alan("ad", metin(e.ad))
@@ -202,7 +199,7 @@ bool olayi_isle(Host& host, ekran::OturumOlayi olay) {
   if (gunluge_yazilir(olay)) host.gunluge_yaz(saat_metni(host.saat().duvar()) + " " + olay_metni(olay));
 
   return std::visit(
-      Hepsi{
+      ortak::Ziyaretci{
           [&](o::Baglandi& e) {
             auto acik = ortak::onaltilik_yaz(e.acik);
             auto tur = host.taninanlar->ile([&](const ekran::TaninanDeposu& d) {
