@@ -5,6 +5,7 @@
 
 #include "ortak/dosya.hpp"
 #include "ortak/hata.hpp"
+#include "ortak/metin.hpp"
 #include "ortak/onaltilik.hpp"
 #include "ortak/saat.hpp"
 #include "ortak/utf8.hpp"
@@ -131,4 +132,18 @@ TEST(Utf8, AsciiHarfBuyuklugu) {
   EXPECT_FALSE(ascii_esit("Root\\MttVDD", "Root\\MttVDD0"));
   EXPECT_FALSE(ascii_esit("ı", "I"));  // only ASCII letters fold
   EXPECT_EQ(ascii_kucuk("OEM7.INF Ğ"), "oem7.inf Ğ");
+}
+
+TEST(Metin, HepsiniDegistir) {
+  struct Durum { std::string metin, ne, ile, beklenen; };
+  for (auto& d : std::vector<Durum>{
+           {"a & b & c", "&", "&amp;", "a &amp; b &amp; c"},  // the replacement holds the pattern
+           {"aaaa", "aa", "a", "aa"},                         // replaced text is not searched again
+           {"<x><y>", "<", "", "x>y>"},
+           {"yok", "z", "q", "yok"},
+           {"", "a", "b", ""},
+           {"abc", "", "x", "abc"},  // an empty pattern matches nothing
+           {"abc", "", "", "abc"},
+       })
+    EXPECT_EQ(hepsini_degistir(d.metin, d.ne, d.ile), d.beklenen) << d.metin << " / " << d.ne;
 }
