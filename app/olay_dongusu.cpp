@@ -24,22 +24,11 @@ bool gorunmez(char32_t c) {
          c == 0xfeff;
 }
 
-// Decodes one UTF-8 sequence of valid text.
-char32_t kod_noktasi(std::string_view s, std::size_t& i) {
-  auto b = static_cast<unsigned char>(s[i]);
-  int n = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
-  char32_t c = n == 1 ? b : n == 2 ? (b & 0x1f) : n == 3 ? (b & 0x0f) : (b & 0x07);
-  for (int k = 1; k < n && i + k < s.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
-  i += n;
-  return c;
-}
-
 std::string metin(std::string_view ham) {
   auto s = ortak::utf8_kayipli(ham);
   std::string r = "\"";
   for (std::size_t i = 0; i < s.size();) {
-    auto bas = i;
-    char32_t c = kod_noktasi(s, i);
+    auto [c, boy] = ortak::utf8_kod_noktasi(s, i);
     switch (c) {
       case '"': r += "\\\""; break;
       case '\\': r += "\\\\"; break;
@@ -51,8 +40,9 @@ std::string metin(std::string_view ham) {
         if (gorunmez(c))
           r += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
         else
-          r.append(s, bas, i - bas);
+          r.append(s, i, boy);
     }
+    i += boy;
   }
   r += '"';
   return r;

@@ -147,3 +147,21 @@ TEST(Metin, HepsiniDegistir) {
        })
     EXPECT_EQ(hepsini_degistir(d.metin, d.ne, d.ile), d.beklenen) << d.metin << " / " << d.ne;
 }
+
+TEST(Utf8, KodNoktasiVeBoyu) {
+  struct Durum { std::string metin; char32_t deger; std::size_t boy; };
+  for (auto& d : std::vector<Durum>{
+           {"a", U'a', 1},
+           {"ğx", U'ğ', 2},
+           {"€", U'€', 3},
+           {"\xF0\x9F\x98\x80", U'\U0001F600', 4},
+           {"\x80" "a", 0xFFFD, 1},      // stray continuation byte
+           {"\xE2\x82" "a", 0xFFFD, 2},  // truncated: the well-formed start is one subpart
+           {"\xF0\x9F\x98", 0xFFFD, 3},  // truncated at the end
+           {"\xED\xA0\x80", 0xFFFD, 1},  // surrogate
+       }) {
+    auto k = utf8_kod_noktasi(d.metin, 0);
+    EXPECT_EQ(k.deger, d.deger) << d.metin;
+    EXPECT_EQ(k.boy, d.boy) << d.metin;
+  }
+}
