@@ -37,7 +37,7 @@ TEST(Dinleyici, IlkAcilistaKimlikYazilirVeKesifBaslar) {
   auto kimlik = d.dosya("kimlik.hex");
   EXPECT_EQ(kimlik.size(), 64u);
   EXPECT_EQ(kimlik.find_first_not_of("0123456789abcdef"), std::string::npos);
-  EXPECT_EQ(d.host->hata.ile([](auto& h) { return h; }), std::nullopt);
+  EXPECT_EQ(d.host->hata.kopya(), std::nullopt);
   EXPECT_EQ(*d.bildirim, 0) << "a good start pushes nothing itself";
 
   // Discovery tells the port the listener holds, under the shown name, and follows a rename.
@@ -61,10 +61,10 @@ TEST(Dinleyici, DoluPortHataVerirGerisiCalisir) {
   d.baslat();
   ASSERT_TRUE(test::bekle([&] { return *d.bildirim == 1; }));
   auto beklenen = "UDP " + std::to_string(port) + " açılamadı: başka bir Ravez Oduvavi açık olabilir (Address already in use)";
-  EXPECT_EQ(d.host->hata.ile([](auto& h) { return h; }), beklenen);
+  EXPECT_EQ(d.host->hata.kopya(), beklenen);
   EXPECT_EQ(d.host->durum(false).hata, beklenen);
   EXPECT_FALSE(kesif_calisiyor(*d.host)) << "no discovery after a failed start";
-  EXPECT_EQ(d.host->sunucu.ile([](auto& s) { return s; }), nullptr);
+  EXPECT_EQ(d.host->sunucu.kopya(), nullptr);
 
   // Settings, known devices and the status go on working.
   UygulamaAyari ayar;
@@ -81,7 +81,7 @@ TEST(Dinleyici, VeriKlasoruAcilamazsaSistemHatasi) {
   d.kur();
   d.baslat();
   ASSERT_TRUE(test::bekle([&] { return *d.bildirim == 1; }));
-  auto hata = d.host->hata.ile([](auto& h) { return h; });
+  auto hata = d.host->hata.kopya();
   ASSERT_TRUE(hata);
   EXPECT_FALSE(hata->empty());
   EXPECT_EQ(hata->find("UDP"), std::string::npos);
@@ -96,5 +96,5 @@ TEST(Dinleyici, AgdaGorunmezkenKesifYok) {
   ASSERT_TRUE(test::bekle([&] { return quic_portu(*d.host) != 0; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(d.host->kesif.ile([](KesifYuvasi& k) { return k.gorev != nullptr; }));
-  EXPECT_EQ(d.host->hata.ile([](auto& h) { return h; }), std::nullopt);
+  EXPECT_EQ(d.host->hata.kopya(), std::nullopt);
 }

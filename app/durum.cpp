@@ -92,7 +92,7 @@ namespace app {
 
 Durum Host::durum(bool giriste_baslat) const {
   Durum d;
-  d.baglilar = baglilar.ile([](const std::vector<BagliCihaz>& b) { return b; });
+  d.baglilar = baglilar.kopya();
 
   std::optional<std::uint64_t> en_erken;
   for (auto& b : d.baglilar) en_erken = std::min(en_erken.value_or(b.baslangic), b.baslangic);
@@ -116,8 +116,8 @@ Durum Host::durum(bool giriste_baslat) const {
     if (!o) return std::nullopt;
     return o->teklif;
   });
-  d.son_ret = son_ret.ile([](auto& s) { return s; });
-  d.hata = hata.ile([](auto& h) { return h; });
+  d.son_ret = son_ret.kopya();
+  d.hata = hata.kopya();
   d.giriste_baslat = giriste_baslat;
   if (ayar_.ekran_boyutu) {
     auto [g, y] = ayar_.ekran_boyutu();
@@ -127,12 +127,12 @@ Durum Host::durum(bool giriste_baslat) const {
     sanal_ekran_ = {ayar_.surucu_kurulu_mu && ayar_.surucu_kurulu_mu(), ayar_.yonetici_mi && ayar_.yonetici_mi()};
   });
   d.sanal_ekran = sanal_ekran_;
-  d.ipad_kablo = ekran::ipad_kablo().ile([](const ekran::IpadKablo& k) { return k; });
+  d.ipad_kablo = ekran::ipad_kablo().kopya();
   d.dosya = dosya.ile([](const std::optional<DosyaKaydi>& k) -> std::optional<DosyaDurumu> {
     if (!k) return std::nullopt;
     return k->durum;
   });
-  d.guncelleme = guncelleme.ile([](auto& g) { return g; });
+  d.guncelleme = guncelleme.kopya();
   return d;
 }
 

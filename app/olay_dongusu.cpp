@@ -11,15 +11,11 @@
 #include "ekran/tur_adlari.hpp"
 #include "ortak/onaltilik.hpp"
 #include "ortak/utf8.hpp"
+#include "ortak/ziyaretci.hpp"
 
 namespace app {
 
 namespace {
-
-template <class... F>
-struct Hepsi : F... {
-  using F::operator()...;
-};
 
 // Characters the log writes as \u{hex}: controls, and invisible or combining ones that would
 // make the line read differently from what it holds.
@@ -29,22 +25,11 @@ bool gorunmez(char32_t c) {
          c == 0xfeff;
 }
 
-// Decodes one UTF-8 sequence of valid text.
-char32_t kod_noktasi(std::string_view s, std::size_t& i) {
-  auto b = static_cast<unsigned char>(s[i]);
-  int n = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
-  char32_t c = n == 1 ? b : n == 2 ? (b & 0x1f) : n == 3 ? (b & 0x0f) : (b & 0x07);
-  for (int k = 1; k < n && i + k < s.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
-  i += n;
-  return c;
-}
-
 std::string metin(std::string_view ham) {
   auto s = ortak::utf8_kayipli(ham);
   std::string r = "\"";
   for (std::size_t i = 0; i < s.size();) {
-    auto bas = i;
-    char32_t c = kod_noktasi(s, i);
+    auto [c, boy] = ortak::utf8_kod_noktasi(s, i);
     switch (c) {
       case '"': r += "\\\""; break;
       case '\\': r += "\\\\"; break;
@@ -56,8 +41,9 @@ std::string metin(std::string_view ham) {
         if (gorunmez(c))
           r += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
         else
-          r.append(s, bas, i - bas);
+          r.append(s, i, boy);
     }
+    i += boy;
   }
   r += '"';
   return r;
@@ -108,9 +94,10 @@ std::string ekran_ayari(const ekran::EkranAyari& e) {
 }
 
 std::string pano_ogesi(const ekran::PanoOgesi& o) {
-  return std::visit(Hepsi{[](const ekran::pano::Metin& m) { return "Metin(" + metin(m.metin) + ")"; },
-                          [](const ekran::pano::Gorsel& g) { return fmt::format("Gorsel({} bayt)", g.png.size()); }},
-                    o);
+  return std::visit(
+      ortak::Ziyaretci{[](const ekran::pano::Metin& m) { return "Metin(" + metin(m.metin) + ")"; },
+                       [](const ekran::pano::Gorsel& g) { return fmt::format("Gorsel({} bayt)", g.png.size()); }},
+      o);
 }
 
 bool gunluge_yazilir(const ekran::OturumOlayi& o) {
@@ -141,7 +128,7 @@ std::string saat_metni(ortak::DuvarZamani simdi) {
 std::string olay_metni(const ekran::OturumOlayi& olay) {
   namespace o = ekran::olay;
   return std::visit(
-      Hepsi{
+      ortak::Ziyaretci{
           [](const o::Baglandi& e) {
             return KayitMetni("Baglandi")
                 .alan("ad", metin(e.ad))
@@ -203,7 +190,7 @@ bool olayi_isle(Host& host, ekran::OturumOlayi olay) {
   if (gunluge_yazilir(olay)) host.gunluge_yaz(saat_metni(host.saat().duvar()) + " " + olay_metni(olay));
 
   return std::visit(
-      Hepsi{
+      ortak::Ziyaretci{
           [&](o::Baglandi& e) {
             auto acik = ortak::onaltilik_yaz(e.acik);
             auto tur = host.taninanlar->ile([&](const ekran::TaninanDeposu& d) {

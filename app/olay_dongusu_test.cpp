@@ -88,7 +88,7 @@ TEST(OlayDongusu, BaglandiSatiriYenilerVeOnayiKaldirir) {
   d.saat.ilerlet(ch::seconds(10));
   // A reconnect before the old session's end arrived: a fresh row at the end.
   olayi_isle(*h, olay::Baglandi{"iPad", anahtar(1), ekran::EkranAyari{.kip = ekran::EkranKipi::Ayna}});
-  auto satirlar = h->baglilar.ile([](auto& b) { return b; });
+  auto satirlar = h->baglilar.kopya();
   ASSERT_EQ(satirlar.size(), 2u);
   EXPECT_EQ(satirlar[0], (BagliCihaz{.acik = anahtar_metni(2),
                                      .ad = "Misafir",
@@ -139,11 +139,11 @@ TEST(OlayDongusu, KoptuKullanimiVeRetNedeniniYazar) {
 
   // Sessions that never connected: the reason is kept only while pairing is open.
   EXPECT_TRUE(olayi_isle(*h, olay::Koptu{std::nullopt, "eşleştirme kapalı"}));
-  EXPECT_EQ(h->son_ret.ile([](auto& s) { return s; }), std::nullopt);
+  EXPECT_EQ(h->son_ret.kopya(), std::nullopt);
   h->eslesme_acik->store(true);
   bekleyen_koy(*h);
   EXPECT_TRUE(olayi_isle(*h, olay::Koptu{anahtar(1), "onaylanmadı"})) << "a key without a row";
-  EXPECT_EQ(h->son_ret.ile([](auto& s) { return s; }), "onaylanmadı");
+  EXPECT_EQ(h->son_ret.kopya(), "onaylanmadı");
   EXPECT_FALSE(h->onay.ile([](auto& o) { return o.has_value(); }));
 }
 

@@ -74,7 +74,7 @@ TEST(Onay, BekleyenOnayGosterilir) {
                                      .ekran = {2560, 1600, 60},
                                      .adres = "192.168.1.50",
                                      .bitis = 1'700'000'060'123}));
-  EXPECT_EQ(h->son_ret.ile([](auto& s) { return s; }), std::nullopt);
+  EXPECT_EQ(h->son_ret.kopya(), std::nullopt);
   EXPECT_EQ(cevap(i.alici), std::unexpected(ortak::TekSeferlikHatasi::ZamanAsimi)) << "still waiting";
 }
 
@@ -141,14 +141,14 @@ TEST(Onay, EslesmeyiKapatmakBekleyeniReddeder) {
   h->son_ret.ile([](auto& s) { s = "neden"; });
   h->eslesme(true);
   EXPECT_TRUE(teklif(*h)) << "opening again keeps the approval";
-  EXPECT_EQ(h->son_ret.ile([](auto& s) { return s; }), std::nullopt);
+  EXPECT_EQ(h->son_ret.kopya(), std::nullopt);
 
   h->son_ret.ile([](auto& s) { s = "neden"; });
   h->eslesme(false);
   EXPECT_FALSE(h->eslesme_acik->load());
   EXPECT_EQ(cevap(i.alici), false);
   EXPECT_EQ(teklif(*h), std::nullopt);
-  EXPECT_EQ(h->son_ret.ile([](auto& s) { return s; }), std::nullopt);
+  EXPECT_EQ(h->son_ret.kopya(), std::nullopt);
 }
 
 TEST(Onay, GorevBildirirVePencereyiAcar) {

@@ -6,15 +6,11 @@
 #include <vector>
 
 #include "ekran/kisayol.hpp"
+#include "ortak/ziyaretci.hpp"
 
 namespace ekranwin {
 
 namespace {
-
-template <class... F>
-struct Ziyaretci : F... {
-  using F::operator()...;
-};
 
 struct KalemGecisi {
   std::uint32_t bayraklar;
@@ -64,7 +60,7 @@ EkranGirdisi::~EkranGirdisi() {
 std::optional<ekran::GirdiYanitiDegeri> EkranGirdisi::uygula(const ekran::Girdi& girdi) {
   namespace g = ekran::girdi;
   std::visit(
-      Ziyaretci{
+      ortak::Ziyaretci{
           [&](const g::FareMutlak& f) {
             const auto [px, py] = noktayi_esle(ekran_, f.x, f.y);
             const SanalMasaustu m = aygit_->sanal_masaustu();

@@ -6,6 +6,7 @@
 #include "ekran/konum.hpp"
 #include "ekran-win/test/sanal_makine.hpp"
 #include "ortak/dosya.hpp"
+#include "ortak/metin.hpp"
 
 using namespace ekranwin;
 using namespace ekranwin::test;
@@ -29,11 +30,6 @@ std::string kurulum_ayarlari() {
          "    <logging>false</logging><debuglogging>false</debuglogging>\n"
          "  </options>\n"
          "</vdd_settings>\n";
-}
-
-std::string sabit(std::string s, std::string_view ne, std::string_view ile) {
-  for (std::size_t p = 0; (p = s.find(ne, p)) != std::string::npos; p += ile.size()) s.replace(p, ne.size(), ile);
-  return s;
 }
 
 // The device-tree calls of an install, as logged.
@@ -65,7 +61,9 @@ struct SanalEkran : ::testing::Test {
 TEST(VddAyarlari, DosyaBaytlari) {
   EXPECT_EQ(vdd_ayarlari(1920, 1080, 60), kurulum_ayarlari());
   // the refresh rate goes both into the global setting and into the one resolution
-  auto beklenen = sabit(sabit(sabit(kurulum_ayarlari(), ">1920<", ">2560<"), ">1080<", ">1600<"), ">60<", ">120<");
+  using ortak::hepsini_degistir;
+  auto beklenen = hepsini_degistir(
+      hepsini_degistir(hepsini_degistir(kurulum_ayarlari(), ">1920<", ">2560<"), ">1080<", ">1600<"), ">60<", ">120<");
   EXPECT_EQ(vdd_ayarlari(2560, 1600, 120), beklenen);
   EXPECT_NE(beklenen.find("<g_refresh_rate>120</g_refresh_rate>"), std::string::npos);
   EXPECT_NE(beklenen.find("<refresh_rate>120</refresh_rate>"), std::string::npos);

@@ -57,7 +57,7 @@ void Sunucu::ad_degistir(std::string ad) {
 }
 
 std::string Sunucu::ad() const {
-  return ad_.ile([](const std::string& a) { return a; });
+  return ad_.kopya();
 }
 
 tasima::awaitable<void> baglanti_kabul(SunucuPtr sunucu, tasima::UcNoktaPtr uc_nokta, bool kablo) {

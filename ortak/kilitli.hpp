@@ -23,6 +23,12 @@ class Kilitli {
     return std::forward<F>(f)(deger_);
   }
 
+  // A copy of the value as it is now.
+  T kopya() const {
+    std::lock_guard k(kilit_);
+    return deger_;
+  }
+
  private:
   mutable std::mutex kilit_;
   T deger_;

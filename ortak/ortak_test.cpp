@@ -5,6 +5,7 @@
 
 #include "ortak/dosya.hpp"
 #include "ortak/hata.hpp"
+#include "ortak/metin.hpp"
 #include "ortak/onaltilik.hpp"
 #include "ortak/saat.hpp"
 #include "ortak/utf8.hpp"
@@ -131,4 +132,36 @@ TEST(Utf8, AsciiHarfBuyuklugu) {
   EXPECT_FALSE(ascii_esit("Root\\MttVDD", "Root\\MttVDD0"));
   EXPECT_FALSE(ascii_esit("ı", "I"));  // only ASCII letters fold
   EXPECT_EQ(ascii_kucuk("OEM7.INF Ğ"), "oem7.inf Ğ");
+}
+
+TEST(Metin, HepsiniDegistir) {
+  struct Durum { std::string metin, ne, ile, beklenen; };
+  for (auto& d : std::vector<Durum>{
+           {"a & b & c", "&", "&amp;", "a &amp; b &amp; c"},  // the replacement holds the pattern
+           {"aaaa", "aa", "a", "aa"},                         // replaced text is not searched again
+           {"<x><y>", "<", "", "x>y>"},
+           {"yok", "z", "q", "yok"},
+           {"", "a", "b", ""},
+           {"abc", "", "x", "abc"},  // an empty pattern matches nothing
+           {"abc", "", "", "abc"},
+       })
+    EXPECT_EQ(hepsini_degistir(d.metin, d.ne, d.ile), d.beklenen) << d.metin << " / " << d.ne;
+}
+
+TEST(Utf8, KodNoktasiVeBoyu) {
+  struct Durum { std::string metin; char32_t deger; std::size_t boy; };
+  for (auto& d : std::vector<Durum>{
+           {"a", U'a', 1},
+           {"ğx", U'ğ', 2},
+           {"€", U'€', 3},
+           {"\xF0\x9F\x98\x80", U'\U0001F600', 4},
+           {"\x80" "a", 0xFFFD, 1},      // stray continuation byte
+           {"\xE2\x82" "a", 0xFFFD, 2},  // truncated: the well-formed start is one subpart
+           {"\xF0\x9F\x98", 0xFFFD, 3},  // truncated at the end
+           {"\xED\xA0\x80", 0xFFFD, 1},  // surrogate
+       }) {
+    auto k = utf8_kod_noktasi(d.metin, 0);
+    EXPECT_EQ(k.deger, d.deger) << d.metin;
+    EXPECT_EQ(k.boy, d.boy) << d.metin;
+  }
 }

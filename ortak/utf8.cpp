@@ -113,17 +113,17 @@ std::string utf8_kayipli(std::string_view s) {
   return r;
 }
 
+KodNoktasi utf8_kod_noktasi(std::string_view s, std::size_t i) {
+  if (auto n = dizi_boyu(s, i)) return {kod_noktasi(s, i, n), n};
+  return {0xFFFD, gecersiz_boyu(s, i)};
+}
+
 std::u16string utf16_yaz(std::string_view s) {
   std::u16string r;
   r.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
-    char32_t c = 0xFFFD;
-    if (auto n = dizi_boyu(s, i)) {
-      c = kod_noktasi(s, i, n);
-      i += n;
-    } else {
-      i += gecersiz_boyu(s, i);
-    }
+    auto [c, boy] = utf8_kod_noktasi(s, i);
+    i += boy;
     if (c >= 0x10000) {
       c -= 0x10000;
       r.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));

@@ -16,6 +16,15 @@ std::string_view utf8_kes(std::string_view s, std::size_t en_cok);
 
 std::size_t utf8_uzunluk(std::string_view s);
 
+// The code point whose sequence starts at byte `i` (< s.size()) and how many bytes it takes. An
+// invalid sequence reads as U+FFFD over its maximal invalid subpart (at least one byte), as
+// utf8_kayipli replaces it.
+struct KodNoktasi {
+  char32_t deger;
+  std::size_t boy;
+};
+KodNoktasi utf8_kod_noktasi(std::string_view s, std::size_t i);
+
 // UTF-16 code units of the text (invalid UTF-8 is first replaced as by utf8_kayipli).
 std::u16string utf16_yaz(std::string_view s);
 

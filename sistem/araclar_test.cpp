@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "ortak/dosya.hpp"
+#include "ortak/metin.hpp"
 #include "ortak/utf8.hpp"
 #include "sistem/calistirici.hpp"
 #include "sistem/test/gecici_klasor.hpp"
@@ -94,8 +95,7 @@ TEST_F(Araclar, SchtasksRunKomutuBaslatir) {
                                 fs::perms(0755)));
   auto komut = fmt::format("\"{}\"", betik.string());
   for (auto [ne, ile] : {std::pair{"&", "&amp;"}, {"<", "&lt;"}, {">", "&gt;"}})
-    for (std::size_t i = 0; (i = komut.find(ne, i)) != std::string::npos; i += std::string_view(ile).size())
-      komut.replace(i, 1, ile);
+    komut = ortak::hepsini_degistir(komut, ne, ile);
   auto xml = dosya("tanim.xml", utf16le_bom(tanim(komut))).string();
   ASSERT_EQ(calistir(p.schtasks, {"/Create", "/TN", "Ravez Oduvavi", "/XML", xml, "/F"}).cikis_kodu, 0);
   auto r = calistir(p.schtasks, {"/Run", "/TN", "Ravez Oduvavi"});

@@ -57,7 +57,7 @@ void KaydedenBaglanti::kapat(std::uint64_t kod, std::string_view neden) {
 }
 
 std::vector<std::pair<std::uint64_t, std::string>> KaydedenBaglanti::kapanislar() const {
-  return kapanislar_.ile([](auto& k) { return k; });
+  return kapanislar_.kopya();
 }
 
 HostDuzeni::HostDuzeni() {
@@ -84,7 +84,7 @@ HostAyari HostDuzeni::ayar() {
   a.dinleme_adresi = asio::ip::make_address("127.0.0.1");
   a.quic_portu = 0;
   a.kesif_portu = 0;
-  a.yerel_adres = [adres = adres] { return adres->ile([](auto& a) { return a; }); };
+  a.yerel_adres = [adres = adres] { return adres->kopya(); };
   a.pano_bekleyici = std::move(pb);
   a.ag_bekleyici = std::move(ab);
   a.ekran_boyutu = [] { return std::pair<std::int32_t, std::int32_t>{1920, 1080}; };
@@ -125,6 +125,6 @@ void HostDuzeni::adres_ayarla(std::optional<std::string> a) {
   });
 }
 
-std::vector<std::string> HostDuzeni::gunluk_satirlari() const { return gunluk->ile([](auto& v) { return v; }); }
+std::vector<std::string> HostDuzeni::gunluk_satirlari() const { return gunluk->kopya(); }
 
 }  // namespace app::test
