@@ -133,4 +133,14 @@ void bozugu_kenara_al(const fs::path& yol) {
   fs::copy_file(yol, kopya, ec);
 }
 
+Sonuc<> DepoDosyasi::yaz(std::string_view icerik) {
+  // The data folder holds keys and device lists: nobody but its owner may look inside.
+  if (auto r = klasor_olustur(yol_.parent_path(), fs::perms::owner_all); !r) return r;
+  if (bozuk_) {
+    bozugu_kenara_al(yol_);
+    bozuk_ = false;
+  }
+  return atomik_yaz(yol_, icerik);
+}
+
 }  // namespace ortak
