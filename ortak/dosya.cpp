@@ -21,6 +21,12 @@ Sonuc<std::string> dosya_oku(const fs::path& yol) {
   return s;
 }
 
+fs::path gecici_klasor() {
+  std::error_code ec;
+  auto k = fs::temp_directory_path(ec);
+  return ec ? fs::path("/tmp") : k;
+}
+
 Sonuc<> klasor_olustur(const fs::path& yol, std::optional<fs::perms> mod) {
   if (yol.empty()) return {};
   std::error_code ec;

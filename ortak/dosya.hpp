@@ -18,6 +18,9 @@ Sonuc<std::string> dosya_oku(const std::filesystem::path& yol);
 Sonuc<> atomik_yaz(const std::filesystem::path& yol, std::string_view icerik,
                    std::optional<std::filesystem::perms> mod = std::nullopt);
 
+// The system's temporary folder, or /tmp when it cannot be told.
+std::filesystem::path gecici_klasor();
+
 // Creates the folder and its missing parents; `mod` applies to the folders it creates.
 Sonuc<> klasor_olustur(const std::filesystem::path& yol,
                        std::optional<std::filesystem::perms> mod = std::nullopt);
