@@ -43,14 +43,6 @@ std::optional<std::string> bagli_ad(const ortak::Kilitli<std::vector<BagliCihaz>
   });
 }
 
-// A change of the known-device store. The data folder is made owner-only first, since the store
-// would create it with the default mode; a failure there shows as the store's own error.
-template <class F>
-ortak::Sonuc<> depoya_yaz(const Host& host, F degistir) {
-  (void)veri_klasorunu_olustur(host.klasor);
-  return host.taninanlar->ile(degistir);
-}
-
 }  // namespace
 
 std::string Host::gorunen_ad() const { return gorunen(uygulama.al(), sistem_adi); }
@@ -104,20 +96,20 @@ ortak::Sonuc<> Host::ag_adi(std::string_view ad) {
 ortak::Sonuc<> Host::ayar_yaz(std::string_view acik, const ekran::CihazAyari& ayar) {
   auto a = anahtar_denetle(acik);
   if (!a) return ortak::hata(a.error());
-  return depoya_yaz(*this, [&](ekran::TaninanDeposu& d) { return d.ayar_yaz(a->first, ayar); });
+  return taninanlar->ile([&](ekran::TaninanDeposu& d) { return d.ayar_yaz(a->first, ayar); });
 }
 
 ortak::Sonuc<> Host::profil(std::string_view acik, bool acik_mi) {
   auto a = anahtar_denetle(acik);
   if (!a) return ortak::hata(a.error());
-  return depoya_yaz(*this, [&](ekran::TaninanDeposu& d) { return d.ag_profili(a->first, acik_mi); });
+  return taninanlar->ile([&](ekran::TaninanDeposu& d) { return d.ag_profili(a->first, acik_mi); });
 }
 
 ortak::Sonuc<> Host::unut(std::string_view acik) {
   auto a = anahtar_denetle(acik);
   if (!a) return ortak::hata(a.error());
   baglantiyi_kes(a->second);
-  return depoya_yaz(*this, [&](ekran::TaninanDeposu& d) { return d.unut(a->first); });
+  return taninanlar->ile([&](ekran::TaninanDeposu& d) { return d.unut(a->first); });
 }
 
 void Host::baglantiyi_kes(std::optional<std::string_view> acik) {

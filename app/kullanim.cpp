@@ -7,8 +7,6 @@
 
 #include <fmt/format.h>
 
-#include "app/platform.hpp"
-#include "ortak/dosya.hpp"
 #include "ortak/json_yaz.hpp"
 
 namespace app {
@@ -132,24 +130,13 @@ std::string kayit_metni(const Kayit& kayit) { return ortak::json::dosya_metni(or
 
 KullanimDeposu KullanimDeposu::yukle(std::filesystem::path yol) {
   KullanimDeposu d(std::move(yol));
-  auto metin = ortak::dosya_oku(d.yol_);
-  if (!metin) return d;
-  if (auto kayit = kayit_oku(*metin)) {
-    d.kayit_ = std::move(*kayit);
-  } else {
-    d.bozuk_ = true;
-  }
+  if (auto kayit = d.dosya_.oku(kayit_oku)) d.kayit_ = std::move(*kayit);
   return d;
 }
 
 void KullanimDeposu::ekle(std::string_view acik, std::uint64_t baslangic_ms, std::uint64_t saniye) {
   if (!kayit_.ekle(acik, baslangic_ms, saniye)) return;
-  (void)veri_klasorunu_olustur(yol_.parent_path());
-  if (bozuk_) {
-    ortak::bozugu_kenara_al(yol_);
-    bozuk_ = false;
-  }
-  (void)ortak::atomik_yaz(yol_, kayit_metni(kayit_));
+  (void)dosya_.yaz(kayit_metni(kayit_));
 }
 
 }  // namespace app

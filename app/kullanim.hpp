@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "ortak/dosya.hpp"
 #include "ortak/hata.hpp"
 #include "ortak/json_bicim.hpp"
 
@@ -78,14 +79,13 @@ class KullanimDeposu {
   void ekle(std::string_view acik, std::uint64_t baslangic_ms, std::uint64_t saniye);
 
   const Kayit& kayit() const { return kayit_; }
-  const std::filesystem::path& yol() const { return yol_; }
+  const std::filesystem::path& yol() const { return dosya_.yol(); }
 
  private:
-  explicit KullanimDeposu(std::filesystem::path yol) : yol_(std::move(yol)) {}
+  explicit KullanimDeposu(std::filesystem::path yol) : dosya_(std::move(yol)) {}
 
-  std::filesystem::path yol_;
+  ortak::DepoDosyasi dosya_;
   Kayit kayit_;
-  bool bozuk_ = false;  // read but refused, not yet copied aside
 };
 
 }  // namespace app

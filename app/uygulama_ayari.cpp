@@ -1,7 +1,5 @@
 #include "app/uygulama_ayari.hpp"
 
-#include "app/platform.hpp"
-#include "ortak/dosya.hpp"
 #include "ortak/json_yaz.hpp"
 
 namespace app {
@@ -14,14 +12,8 @@ std::string uygulama_ayari_metni(const UygulamaAyari& ayar) {
   return ortak::json::dosya_metni(ortak::json::yaz(ayar));
 }
 
-UygulamaDeposu::UygulamaDeposu(std::filesystem::path yol) : yol_(std::move(yol)) {
-  auto metin = ortak::dosya_oku(yol_);
-  if (!metin) return;
-  if (auto ayar = uygulama_ayari_oku(*metin)) {
-    ayar_ = std::move(*ayar);
-  } else {
-    bozuk_ = true;
-  }
+UygulamaDeposu::UygulamaDeposu(std::filesystem::path yol) : dosya_(std::move(yol)) {
+  if (auto ayar = dosya_.oku(uygulama_ayari_oku)) ayar_ = std::move(*ayar);
 }
 
 UygulamaAyari UygulamaDeposu::al() const {
@@ -31,12 +23,7 @@ UygulamaAyari UygulamaDeposu::al() const {
 
 ortak::Sonuc<UygulamaAyari> UygulamaDeposu::yaz(UygulamaAyari yeni) {
   std::lock_guard y(yazma_);
-  if (auto r = veri_klasorunu_olustur(yol_.parent_path()); !r) return ortak::hata(r.error());
-  if (bozuk_) {
-    ortak::bozugu_kenara_al(yol_);
-    bozuk_ = false;
-  }
-  if (auto r = ortak::atomik_yaz(yol_, uygulama_ayari_metni(yeni)); !r) return ortak::hata(r.error());
+  if (auto r = dosya_.yaz(uygulama_ayari_metni(yeni)); !r) return ortak::hata(r.error());
   std::lock_guard k(kilit_);
   std::swap(ayar_, yeni);
   return yeni;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "ortak/dosya.hpp"
 #include "ortak/hata.hpp"
 #include "ortak/json_bicim.hpp"
 
@@ -58,14 +59,13 @@ class UygulamaDeposu {
   // settings it replaced. The error is the system's text; memory is then unchanged.
   ortak::Sonuc<UygulamaAyari> yaz(UygulamaAyari yeni);
 
-  const std::filesystem::path& yol() const { return yol_; }
+  const std::filesystem::path& yol() const { return dosya_.yol(); }
 
  private:
-  const std::filesystem::path yol_;
-  std::mutex yazma_;  // held across a whole write, taken before `kilit_`
+  ortak::DepoDosyasi dosya_;  // written under yazma_; its path never changes
+  std::mutex yazma_;          // held across a whole write, taken before `kilit_`
   mutable std::mutex kilit_;
   UygulamaAyari ayar_;
-  bool bozuk_ = false;  // guarded by yazma_
 };
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "ortak/dosya.hpp"
 #include "ortak/utf8.hpp"
 
 namespace ekran {
@@ -37,9 +38,7 @@ unsigned OturumOrtami::tablet_siniri() const {
 std::filesystem::path indirme_klasoru() {
   const char* profil = std::getenv("USERPROFILE");
   if (profil && ortak::utf8_gecerli(profil)) return std::filesystem::path(profil) / "Downloads";
-  std::error_code ec;
-  auto gecici = std::filesystem::temp_directory_path(ec);
-  return ec ? std::filesystem::path("/tmp") : gecici;
+  return ortak::gecici_klasor();
 }
 
 }  // namespace ekran

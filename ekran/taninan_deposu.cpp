@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "ekran/ayar_json.hpp"
-#include "ortak/dosya.hpp"
 #include "ortak/onaltilik.hpp"
 
 namespace ekran {
@@ -20,25 +19,11 @@ std::string anahtar_metni(const AcikAnahtar& acik) { return ortak::onaltilik_yaz
 
 TaninanDeposu TaninanDeposu::yukle(std::filesystem::path yol) {
   TaninanDeposu d(std::move(yol));
-  auto metin = ortak::dosya_oku(d.yol_);
-  if (!metin) return d;
-  if (auto liste = taninanlar_oku(*metin)) {
-    d.cihazlar_ = std::move(*liste);
-  } else {
-    d.bozuk_ = true;
-  }
+  if (auto liste = d.dosya_.oku(taninanlar_oku)) d.cihazlar_ = std::move(*liste);
   return d;
 }
 
-ortak::Sonuc<> TaninanDeposu::kaydet() {
-  if (auto r = ortak::klasor_olustur(yol_.parent_path()); !r) return r;
-  // The refused file would otherwise be gone with its devices; keep one copy of it.
-  if (bozuk_) {
-    ortak::bozugu_kenara_al(yol_);
-    bozuk_ = false;
-  }
-  return ortak::atomik_yaz(yol_, taninanlar_metni(cihazlar_));
-}
+ortak::Sonuc<> TaninanDeposu::kaydet() { return dosya_.yaz(taninanlar_metni(cihazlar_)); }
 
 Taninan* TaninanDeposu::bul(const AcikAnahtar& acik) {
   auto metin = anahtar_metni(acik);

@@ -9,6 +9,7 @@
 
 #include "ekran/ayar.hpp"
 #include "ekran/turler.hpp"
+#include "ortak/dosya.hpp"
 #include "ortak/hata.hpp"
 
 namespace ekran {
@@ -19,7 +20,7 @@ class TaninanDeposu {
   // left as it is; a refused one is copied aside (name + ".bozuk") before the first save replaces it.
   static TaninanDeposu yukle(std::filesystem::path yol);
 
-  // Writes the whole list (creating the folder); the error is the system's text.
+  // Writes the whole list (creating the folder owner-only); the error is the system's text.
   ortak::Sonuc<> kaydet();
 
   bool taniniyor_mu(const AcikAnahtar& acik) const;
@@ -44,17 +45,16 @@ class TaninanDeposu {
 
   const std::vector<Taninan>& cihazlar() const { return cihazlar_; }
   const std::optional<std::string>& gecerli_ag() const { return gecerli_ag_; }
-  const std::filesystem::path& yol() const { return yol_; }
+  const std::filesystem::path& yol() const { return dosya_.yol(); }
 
  private:
-  explicit TaninanDeposu(std::filesystem::path yol) : yol_(std::move(yol)) {}
+  explicit TaninanDeposu(std::filesystem::path yol) : dosya_(std::move(yol)) {}
   Taninan* bul(const AcikAnahtar& acik);
   const Taninan* bul(const AcikAnahtar& acik) const;
 
-  std::filesystem::path yol_;
+  ortak::DepoDosyasi dosya_;
   std::vector<Taninan> cihazlar_;
   std::optional<std::string> gecerli_ag_;
-  bool bozuk_ = false;  // the file was read but refused and has not been copied aside yet
 };
 
 }  // namespace ekran

@@ -66,6 +66,9 @@ TEST_F(TaninanDeposuTest, DosyaYokkenIlkOnayDosyayiKurar) {
   EXPECT_EQ(TaninanDeposu::yukle(yol_).cihazlar(), d.cihazlar());
   EXPECT_FALSE(fs::exists(yol_.string() + ".bozuk"));
   EXPECT_EQ(std::distance(fs::directory_iterator(yol_.parent_path()), {}), 1);
+  for (auto& klasor : {kok_ / "veri", yol_.parent_path()}) {
+    EXPECT_EQ(fs::status(klasor).permissions() & fs::perms::all, fs::perms::owner_all) << klasor;
+  }
 }
 
 TEST_F(TaninanDeposuTest, HangiIslemDosyayiYazar) {

@@ -21,6 +21,12 @@ Sonuc<std::string> dosya_oku(const fs::path& yol) {
   return s;
 }
 
+fs::path gecici_klasor() {
+  std::error_code ec;
+  auto k = fs::temp_directory_path(ec);
+  return ec ? fs::path("/tmp") : k;
+}
+
 Sonuc<> klasor_olustur(const fs::path& yol, std::optional<fs::perms> mod) {
   if (yol.empty()) return {};
   std::error_code ec;
@@ -131,6 +137,16 @@ void bozugu_kenara_al(const fs::path& yol) {
   kopya += ".bozuk";
   if (fs::exists(kopya, ec) || !fs::exists(yol, ec)) return;
   fs::copy_file(yol, kopya, ec);
+}
+
+Sonuc<> DepoDosyasi::yaz(std::string_view icerik) {
+  // The data folder holds keys and device lists: nobody but its owner may look inside.
+  if (auto r = klasor_olustur(yol_.parent_path(), fs::perms::owner_all); !r) return r;
+  if (bozuk_) {
+    bozugu_kenara_al(yol_);
+    bozuk_ = false;
+  }
+  return atomik_yaz(yol_, icerik);
 }
 
 }  // namespace ortak

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -103,6 +104,24 @@ TEST(Utf16, IkiYondeCevrilir) {
   EXPECT_EQ(utf16_yaz("a\xFF"), u"a\uFFFD");
   std::u16string yalniz{u'a', char16_t{0xD800}, u'b', char16_t{0xDC00}};
   EXPECT_EQ(utf16_oku(yalniz), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+}
+
+TEST(Dosya, GeciciKlasorBulunamazsaTmp) {
+  namespace fs = std::filesystem;
+  const char* onceki = std::getenv("TMPDIR");
+  std::string eski = onceki ? onceki : "";
+  auto klasor = fs::temp_directory_path() / ("ortak_gecici_" + std::to_string(::getpid()));
+  fs::create_directories(klasor);
+  ::setenv("TMPDIR", klasor.c_str(), 1);
+  EXPECT_EQ(gecici_klasor(), klasor);
+  ::setenv("TMPDIR", (klasor / "yok").c_str(), 1);
+  EXPECT_EQ(gecici_klasor(), fs::path("/tmp"));
+  if (onceki) {
+    ::setenv("TMPDIR", eski.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  fs::remove_all(klasor);
 }
 
 TEST(Dosya, AgacSilmeBaglantiyiIzlemez) {

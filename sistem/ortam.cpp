@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "ortak/dosya.hpp"
 #include "ortak/utf8.hpp"
 
 namespace sistem {
@@ -35,11 +36,7 @@ std::optional<std::string> SistemOrtami::degisken(std::string_view ad) const {
   return std::string(d);
 }
 
-fs::path SistemOrtami::gecici_klasor() const {
-  std::error_code ec;
-  auto k = fs::temp_directory_path(ec);
-  return ec ? fs::path("/tmp") : k;
-}
+fs::path SistemOrtami::gecici_klasor() const { return ortak::gecici_klasor(); }
 
 fs::path SistemOrtami::yerel_yol(std::string_view windows_yolu) const {
   return windows_yolu_esle(disk_koku_, windows_yolu);
