@@ -71,7 +71,8 @@ ortak::Sonuc<Kimlik> kimlik_yukle(const fs::path& yol) {
       return Kimlik(tohum);
     }
   }
-  if (auto r = ortak::klasor_olustur(yol.parent_path()); !r) return ortak::hata(r.error());
+  // Folders it creates are the owner's alone, like the data folder that holds them.
+  if (auto r = ortak::klasor_olustur(yol.parent_path(), fs::perms::owner_all); !r) return ortak::hata(r.error());
   auto yeni = kimlik_uret();
   auto hex = ortak::onaltilik_yaz(yeni.tohum());
   // The seed is the PC's secret: only its owner may read it.

@@ -194,6 +194,10 @@ TEST_F(KimlikDosyasi, EksikKlasorlerleBirlikteYalnizSahibineAcikYazilir) {
   struct stat st{};
   ASSERT_EQ(::stat(yol.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  for (auto ara : {klasor / "a", klasor / "a" / "b"}) {
+    ASSERT_EQ(::stat(ara.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << ara;
+  }
   EXPECT_EQ(*ortak::dosya_oku(yol), ortak::onaltilik_yaz(k->tohum()));
   // Nothing but the file is left in the folder (no temporary file).
   EXPECT_EQ(std::distance(fs::directory_iterator(yol.parent_path()), {}), 1);
