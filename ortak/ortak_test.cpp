@@ -7,6 +7,7 @@
 #include "ortak/hata.hpp"
 #include "ortak/onaltilik.hpp"
 #include "ortak/saat.hpp"
+#include "ortak/test/gecici_klasor.hpp"
 #include "ortak/utf8.hpp"
 
 using namespace ortak;
@@ -55,8 +56,8 @@ TEST(Utf8, UnicodeBosluklariKirpilir) {
 }
 
 TEST(Dosya, AtomikYazmaIzinVeIcerik) {
-  auto klasor = std::filesystem::temp_directory_path() / ("ortak_test_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(klasor);
+  test::GeciciKlasor gecici;
+  const auto& klasor = gecici.yol();
   ASSERT_TRUE(klasor_olustur(klasor / "a" / "b", std::filesystem::perms::owner_all));
   auto yol = klasor / "a" / "b" / "gizli.hex";
   ASSERT_TRUE(atomik_yaz(yol, "eski", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write));
@@ -74,7 +75,6 @@ TEST(Dosya, AtomikYazmaIzinVeIcerik) {
   atomik_yaz(yol, "daha yeni");
   bozugu_kenara_al(yol);
   EXPECT_EQ(*dosya_oku(klasor / "a" / "b" / "gizli.hex.bozuk"), "yeni");
-  std::filesystem::remove_all(klasor);
 }
 
 TEST(Saat, SahteSaatIkiOkumayiBirlikteIlerletir) {
@@ -106,8 +106,8 @@ TEST(Utf16, IkiYondeCevrilir) {
 
 TEST(Dosya, AgacSilmeBaglantiyiIzlemez) {
   namespace fs = std::filesystem;
-  auto klasor = fs::temp_directory_path() / ("ortak_agac_" + std::to_string(::getpid()));
-  fs::remove_all(klasor);
+  test::GeciciKlasor gecici;
+  const auto& klasor = gecici.yol();
   fs::create_directories(klasor / "disarida");
   fs::create_directories(klasor / "agac" / "alt");
   ASSERT_TRUE(atomik_yaz(klasor / "disarida" / "kalmali", "x"));
@@ -123,7 +123,6 @@ TEST(Dosya, AgacSilmeBaglantiyiIzlemez) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(klasor / "kok_bagi")));
   EXPECT_EQ(*dosya_oku(klasor / "disarida" / "kalmali"), "x");
   EXPECT_TRUE(agaci_sil(klasor / "yok"));
-  fs::remove_all(klasor);
 }
 
 TEST(Utf8, AsciiHarfBuyuklugu) {
