@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "app/test/sahte_bekleyici.hpp"
+#include "ortak/test/gecici_klasor.hpp"
 
 using namespace app;
 
@@ -63,7 +64,8 @@ TEST(Ag, IzleyiciHemenSonraBesSaniyedeBirYeniler) {
 }
 
 TEST(Ag, AnahtarDegisinceDepoyaYazilir) {
-  auto depo = ekran::TaninanDeposu::yukle(std::filesystem::temp_directory_path() / "ag_test_yok" / "t.json");
+  ortak::test::GeciciKlasor gecici;
+  auto depo = ekran::TaninanDeposu::yukle(gecici.yol() / "yok" / "t.json");
   struct Adim { std::optional<std::string> anahtar; bool degisti; };
   for (auto& a : std::vector<Adim>{{std::nullopt, false},
                                    {"192.168.1", true},

@@ -8,7 +8,7 @@
 
 #include "app/test/yerel_saat.hpp"
 #include "ortak/dosya.hpp"
-#include "sistem/test/gecici_klasor.hpp"
+#include "ortak/test/gecici_klasor.hpp"
 
 using namespace app;
 namespace ch = std::chrono;
@@ -143,7 +143,7 @@ TEST(KullanimDosyasi, Okuma) {
 }
 
 TEST(KullanimDosyasi, HerEklemeDosyayiYazar) {
-  sistem::test::GeciciKlasor gecici;
+  ortak::test::GeciciKlasor gecici;
   auto kok = gecici.yol();
   auto yol = kok / "veri" / "kullanim.json";
   auto d = KullanimDeposu::yukle(yol);
@@ -158,7 +158,7 @@ TEST(KullanimDosyasi, HerEklemeDosyayiYazar) {
 }
 
 TEST(KullanimDosyasi, ReddedilenDosyaBosOkunurVeBirKezKenaraAlinir) {
-  sistem::test::GeciciKlasor gecici;
+  ortak::test::GeciciKlasor gecici;
   auto kok = gecici.yol();
   auto yol = kok / "kullanim.json";
   std::string eski = R"({"gunler": {"2026-01-01": 9}, "cihazlar": {")" + A + R"(": {"son": 1, "son_sure": 2}}})";
@@ -172,7 +172,7 @@ TEST(KullanimDosyasi, ReddedilenDosyaBosOkunurVeBirKezKenaraAlinir) {
 }
 
 TEST(KullanimDosyasi, YazilamayanDosyaBellektekiKaydiKaybetmez) {
-  sistem::test::GeciciKlasor gecici;
+  ortak::test::GeciciKlasor gecici;
   auto kok = gecici.yol();
   std::ofstream(kok / "veri") << "klasör yerine dosya";
   auto yol = kok / "veri" / "kullanim.json";

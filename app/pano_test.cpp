@@ -8,7 +8,7 @@
 #include "app/png.hpp"
 #include "app/test/sahte_bekleyici.hpp"
 #include "ortak/onaltilik.hpp"
-#include "sistem/test/gecici_klasor.hpp"
+#include "ortak/test/gecici_klasor.hpp"
 
 using namespace app;
 using ekran::PanoOgesi;
@@ -192,7 +192,7 @@ TEST(Pano, YaziciGelisSirasiylaUygularVeKapanirkenKuyruguBitirir) {
 }
 
 TEST(Pano, PaylasimBagliCihazlarinGecerliAyarindan) {
-  sistem::test::GeciciKlasor gecici;
+  ortak::test::GeciciKlasor gecici;
   auto depo = ekran::TaninanDeposu::yukle(gecici.yol() / "taninanlar.json");
   ekran::AcikAnahtar kapali{}, acik{}, profilli{};
   kapali.fill(1);

@@ -1,11 +1,11 @@
 #include "app/platform.hpp"
+#include "ortak/test/gecici_klasor.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <vector>
 
-#include "sistem/test/gecici_klasor.hpp"
 
 using namespace app;
 namespace fs = std::filesystem;
@@ -23,7 +23,7 @@ TEST(Platform, VeriKlasoru) {
 }
 
 TEST(Platform, VeriKlasoruYalnizSahibineAcik) {
-  sistem::test::GeciciKlasor gecici;
+  ortak::test::GeciciKlasor gecici;
   auto klasor = veri_klasoru((gecici.yol() / "appdata").string());
   ASSERT_TRUE(veri_klasorunu_olustur(klasor));
   ASSERT_TRUE(veri_klasorunu_olustur(klasor)) << "var olan klasör";

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "ortak/dosya.hpp"
-#include "sistem/test/gecici_klasor.hpp"
+#include "ortak/test/gecici_klasor.hpp"
 
 using namespace app;
 namespace fs = std::filesystem;
@@ -102,7 +102,7 @@ TEST(UygulamaAyari, DosyaBicimi) {
 }
 
 TEST(UygulamaAyari, IlkYazmaKlasoruSahibineOzelKurar) {
-  sistem::test::GeciciKlasor gecici;
+  ortak::test::GeciciKlasor gecici;
   auto kok = gecici.yol();
   auto yol = kok / "veri" / "uygulama.json";
   UygulamaDeposu d(yol);
@@ -123,7 +123,7 @@ TEST(UygulamaAyari, IlkYazmaKlasoruSahibineOzelKurar) {
 }
 
 TEST(UygulamaAyari, ReddedilenDosyaBirKezKenaraAlinir) {
-  sistem::test::GeciciKlasor gecici;
+  ortak::test::GeciciKlasor gecici;
   auto kok = gecici.yol();
   auto yol = kok / "uygulama.json";
   std::ofstream(yol) << R"({"ag_gorunur": "evet", "ad": "Eski"})";
@@ -138,7 +138,7 @@ TEST(UygulamaAyari, ReddedilenDosyaBirKezKenaraAlinir) {
 }
 
 TEST(UygulamaAyari, YazilamayanDosyaBellegiDegistirmez) {
-  sistem::test::GeciciKlasor gecici;
+  ortak::test::GeciciKlasor gecici;
   auto kok = gecici.yol();
   std::ofstream(kok / "veri") << "klasör yerine dosya";
   UygulamaDeposu d(kok / "veri" / "uygulama.json");
@@ -152,7 +152,7 @@ TEST(UygulamaAyari, YazilamayanDosyaBellegiDegistirmez) {
 
 // Concurrent writers: whichever write lands last in the file is also the one in memory.
 TEST(UygulamaAyari, EsZamanliYazmalarDosyaVeBellekteAyni) {
-  sistem::test::GeciciKlasor gecici;
+  ortak::test::GeciciKlasor gecici;
   auto kok = gecici.yol();
   auto yol = kok / "uygulama.json";
   UygulamaDeposu d(yol);

@@ -3,7 +3,8 @@
 # Every folder is one library, found by globbing so that adding a file needs no CMake edit:
 #   DIR/**.cpp                       the library
 #   DIR/**/*_test.cpp                GoogleTest cases, one executable NAME_test
-#   DIR/**/test/*.cpp (not _test)    test support (fakes, the test peer), library NAME_test_destek
+#   DIR/**/test/*.cpp (not _test)    test support (fakes, the test peer), library NAME_test_destek;
+#                                    ortak's links into every other folder's tests
 #   DIR/**/*_bench.cpp               one Google Benchmark executable each
 #   DIR/**/*_fuzz.cpp                one libFuzzer executable each (FUZZ=ON builds only these)
 # Includes are rooted at the repository: #include "ortak/hata.hpp".
@@ -53,10 +54,14 @@ function(kutuphane NAME DIR)
     return()
   endif()
 
+  # Every folder's tests and benchmarks may use ortak's test support (a temporary folder).
   set(destek_hedefi)
+  if(TARGET ortak_test_destek AND NOT NAME STREQUAL "ortak")
+    set(destek_hedefi ortak_test_destek)
+  endif()
   if(destek)
     add_library(${NAME}_test_destek STATIC ${destek})
-    target_link_libraries(${NAME}_test_destek PUBLIC ${NAME} GTest::gtest GTest::gmock)
+    target_link_libraries(${NAME}_test_destek PUBLIC ${NAME} ${destek_hedefi} GTest::gtest GTest::gmock)
     set(destek_hedefi ${NAME}_test_destek)
   endif()
 

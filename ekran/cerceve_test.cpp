@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -395,32 +394,4 @@ TEST_F(CerceveAkis, DosyaBasligiCercevesiVeArdindanHamVeri) {
   ASSERT_TRUE(sonuc) << sonuc.error().mesaj;
   EXPECT_EQ(sonuc->first, baslik);
   EXPECT_EQ(sonuc->second, (Baytlar{'a', 'b', 'c', 'd', 'e'}));
-}
-
-TEST_F(CerceveAkis, SonunaKadarOkuSiniriUygular) {
-  struct Satir {
-    std::size_t boyut;
-    std::size_t sinir;
-    bool basarili;
-  };
-  const std::vector<Satir> tablo{
-      {0, 0, true},
-      {1, 0, false},
-      {200000, 200000, true},
-      {200001, 200000, false},
-      {200000, std::numeric_limits<std::size_t>::max(), true},
-  };
-  for (auto& s : tablo) {
-    auto akis = bellek_akis(io.get_executor(), 70000);
-    Baytlar veri(s.boyut);
-    for (std::size_t i = 0; i < veri.size(); ++i) veri[i] = static_cast<std::uint8_t>(i * 7);
-    akis.boru->ekle(veri);
-    akis.boru->bitir();
-    auto r = calistir(io, akis.al->sonuna_kadar_oku(s.sinir));
-    ASSERT_EQ(r.has_value(), s.basarili) << s.boyut << " / " << s.sinir;
-    if (r)
-      EXPECT_EQ(*r, veri);
-    else
-      EXPECT_EQ(r.error().mesaj, fmt::format("akış çok uzun ({} bayttan fazla)", s.sinir));
-  }
 }

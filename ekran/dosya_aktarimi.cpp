@@ -12,11 +12,13 @@
 #include "ekran/cerceve.hpp"
 #include "ortak/dosya.hpp"
 #include "ortak/engelleyen.hpp"
+#include "ortak/tanimlayici.hpp"
 #include "ortak/utf8.hpp"
 
 namespace ekran {
 
 namespace fs = std::filesystem;
+using ortak::Tanimlayici;  // descriptors are opened, read, written and closed on the blocking pool only
 
 namespace {
 
@@ -38,30 +40,6 @@ bool yasak_mi(std::string_view karakter) {
          static_cast<unsigned char>(karakter[1]) <= 0x9F;
 }
 
-// Closes the descriptor it holds; used on the blocking pool only.
-class Tanimlayici {
- public:
-  explicit Tanimlayici(int fd = -1) : fd_(fd) {}
-  Tanimlayici(Tanimlayici&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  Tanimlayici& operator=(Tanimlayici&& o) noexcept {
-    std::swap(fd_, o.fd_);
-    return *this;
-  }
-  ~Tanimlayici() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd() const { return fd_; }
-  // Closes now and reports what close says (a late write error).
-  ortak::Sonuc<> kapat() {
-    int fd = std::exchange(fd_, -1);
-    if (fd >= 0 && ::close(fd) != 0) return ortak::hata(ortak::sistem_hatasi(errno));
-    return {};
-  }
-
- private:
-  int fd_;
-};
-
 // Reads up to `tampon.size()` bytes; 0 at the end of the file.
 ortak::Sonuc<std::size_t> oku(int fd, std::span<std::uint8_t> tampon) {
   for (;;) {
@@ -69,18 +47,6 @@ ortak::Sonuc<std::size_t> oku(int fd, std::span<std::uint8_t> tampon) {
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) return ortak::hata(ortak::sistem_hatasi(errno));
   }
-}
-
-ortak::Sonuc<> hepsini_yaz(int fd, std::span<const std::uint8_t> veri) {
-  while (!veri.empty()) {
-    auto n = ::write(fd, veri.data(), veri.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return ortak::hata(ortak::sistem_hatasi(errno));
-    }
-    veri = veri.subspan(static_cast<std::size_t>(n));
-  }
-  return {};
 }
 
 struct AcilanDosya {
@@ -216,7 +182,7 @@ tasima::awaitable<ortak::Sonuc<fs::path>> dosya_al(tasima::CiftYonluAkis& akis, 
       auto n = co_await akis.al->oku(parca);
       if (!n) co_return std::unexpected(n.error());
       if (*n == 0) co_return ortak::hata("dosya yarım kaldı");
-      auto yazildi = co_await ortak::engelleyende([&] { return hepsini_yaz(dosya.fd(), parca.first(*n)); });
+      auto yazildi = co_await ortak::engelleyende([&] { return ortak::hepsini_yaz(dosya.fd(), parca.first(*n)); });
       if (!yazildi) co_return yazildi;
       kalan -= *n;
     }

@@ -3,27 +3,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "ekran/dosya_aktarimi.hpp"
 #include "ekran/oturum_ortami.hpp"
 #include "ekran/test/oturum_duzeni.hpp"
+#include "ortak/test/gecici_klasor.hpp"
 
 using namespace ekran;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct GeciciKlasor {
-  fs::path yol;
-  explicit GeciciKlasor(std::string_view ad) {
-    char sablon[] = "/tmp/dosya_aktarimi_XXXXXX";
-    yol = fs::path(::mkdtemp(sablon)) / ad;
-    fs::create_directories(yol);
-  }
-  ~GeciciKlasor() { fs::remove_all(yol.parent_path()); }
-};
+using ortak::test::GeciciKlasor;
 
 void dosya_yaz(const fs::path& yol, std::string_view icerik) { std::ofstream(yol) << icerik; }
 
@@ -83,29 +79,29 @@ TEST(DosyaAktarimi, SonBilesen) {
 }
 
 TEST(DosyaAktarimi, AyniAdVarsaSiradakiNumaraAlinir) {
-  GeciciKlasor k("indirilenler");
-  dosya_yaz(k.yol / "rapor.pdf", "1");
-  dosya_yaz(k.yol / "rapor (2).pdf", "2");
-  EXPECT_EQ(olusturulan(k.yol, "rapor.pdf"), k.yol / "rapor (3).pdf");
-  EXPECT_EQ(olusturulan(k.yol, "arsiv.tar.gz"), k.yol / "arsiv.tar.gz");
-  EXPECT_EQ(olusturulan(k.yol, "arsiv.tar.gz"), k.yol / "arsiv.tar (2).gz");
+  GeciciKlasor k;
+  dosya_yaz(k.yol() / "rapor.pdf", "1");
+  dosya_yaz(k.yol() / "rapor (2).pdf", "2");
+  EXPECT_EQ(olusturulan(k.yol(), "rapor.pdf"), k.yol() / "rapor (3).pdf");
+  EXPECT_EQ(olusturulan(k.yol(), "arsiv.tar.gz"), k.yol() / "arsiv.tar.gz");
+  EXPECT_EQ(olusturulan(k.yol(), "arsiv.tar.gz"), k.yol() / "arsiv.tar (2).gz");
   for (auto ad : {"dosya", ".profil"}) {
-    EXPECT_EQ(olusturulan(k.yol, ad), k.yol / ad);
-    EXPECT_EQ(olusturulan(k.yol, ad), k.yol / (std::string(ad) + " (2)"));
+    EXPECT_EQ(olusturulan(k.yol(), ad), k.yol() / ad);
+    EXPECT_EQ(olusturulan(k.yol(), ad), k.yol() / (std::string(ad) + " (2)"));
   }
 }
 
 TEST(DosyaAktarimi, BaglantiVeKlasorUzerineYazilmaz) {
-  GeciciKlasor k("indirilenler");
-  GeciciKlasor disari("disari");
+  GeciciKlasor k;
+  GeciciKlasor disari;
   // A link in the downloads folder, even a dangling one, is never written through.
-  fs::create_symlink(disari.yol / "hedef.txt", k.yol / "x.txt");
-  fs::create_directory(k.yol / "y.txt");
-  EXPECT_EQ(olusturulan(k.yol, "x.txt"), k.yol / "x (2).txt");
-  EXPECT_EQ(olusturulan(k.yol, "y.txt"), k.yol / "y (2).txt");
-  EXPECT_FALSE(fs::exists(disari.yol / "hedef.txt"));
+  fs::create_symlink(disari.yol() / "hedef.txt", k.yol() / "x.txt");
+  fs::create_directory(k.yol() / "y.txt");
+  EXPECT_EQ(olusturulan(k.yol(), "x.txt"), k.yol() / "x (2).txt");
+  EXPECT_EQ(olusturulan(k.yol(), "y.txt"), k.yol() / "y (2).txt");
+  EXPECT_FALSE(fs::exists(disari.yol() / "hedef.txt"));
 
-  auto yok = benzersiz_olustur(k.yol / "olmayan", "a.txt");
+  auto yok = benzersiz_olustur(k.yol() / "olmayan", "a.txt");
   ASSERT_FALSE(yok);
   EXPECT_EQ(yok.error().mesaj, "No such file or directory");
 }
@@ -113,12 +109,19 @@ TEST(DosyaAktarimi, BaglantiVeKlasorUzerineYazilmaz) {
 TEST(DosyaAktarimi, IndirmeKlasoru) {
   ::setenv("USERPROFILE", "/home/ayse", 1);
   EXPECT_EQ(indirme_klasoru(), fs::path("/home/ayse/Downloads"));
-  GeciciKlasor gecici("gecici");
-  ::setenv("TMPDIR", gecici.yol.c_str(), 1);
+  GeciciKlasor gecici;
+  const char* onceki = std::getenv("TMPDIR");
+  const std::optional<std::string> eski_tmpdir = onceki ? std::optional<std::string>(onceki) : std::nullopt;
+  ::setenv("TMPDIR", gecici.yol().c_str(), 1);
   ::setenv("USERPROFILE", "/home/\xFF", 1);
-  EXPECT_EQ(indirme_klasoru(), gecici.yol);
+  EXPECT_EQ(indirme_klasoru(), gecici.yol());
   ::unsetenv("USERPROFILE");
-  EXPECT_EQ(indirme_klasoru(), gecici.yol);
+  EXPECT_EQ(indirme_klasoru(), gecici.yol());
+  // Temporary folders of later tests in this process must not land in this one, which goes now.
+  if (eski_tmpdir)
+    ::setenv("TMPDIR", eski_tmpdir->c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
 }
 
 // ---- Transfers inside a session, over both transports ----

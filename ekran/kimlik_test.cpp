@@ -7,6 +7,7 @@
 #include "ekran/kimlik.hpp"
 #include "ortak/dosya.hpp"
 #include "ortak/onaltilik.hpp"
+#include "ortak/test/gecici_klasor.hpp"
 
 using namespace ekran;
 namespace fs = std::filesystem;
@@ -56,13 +57,6 @@ const auto TABLET_IMZASI = hexv(
 
 class KimlikDosyasi : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
-    klasor = fs::temp_directory_path() / fmt::format("kimlik_test_{}_{}", ::getpid(), t->name());
-    fs::remove_all(klasor);
-  }
-  void TearDown() override { fs::remove_all(klasor); }
-
   // Puts `icerik` into kimlik.hex and loads it.
   ortak::Sonuc<Kimlik> yazip_yukle(const std::string& icerik) {
     fs::create_directories(klasor);
@@ -71,7 +65,8 @@ class KimlikDosyasi : public ::testing::Test {
   }
   fs::path yol() const { return klasor / "kimlik.hex"; }
 
-  fs::path klasor;
+  ortak::test::GeciciKlasor gecici;
+  fs::path klasor = gecici.yol();
 };
 
 }  // namespace

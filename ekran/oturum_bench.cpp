@@ -34,6 +34,7 @@
 #include "ekran/tasima/test/test_esi.hpp"
 #include "ekran/test/sahte_kaynak.hpp"
 #include "ekran/test/tablet.hpp"
+#include "ortak/test/gecici_klasor.hpp"
 
 using namespace ekran;
 using namespace std::chrono_literals;
@@ -92,15 +93,14 @@ int host_is_parcacigi = 2;
 
 struct Host {
   Calisma calisma{host_is_parcacigi};
-  fs::path klasor;
+  ortak::test::GeciciKlasor gecici;
+  fs::path klasor = gecici.yol();
   std::shared_ptr<test::SahteFabrika> fabrika;
   SunucuPtr sunucu;
   tasima::UcNoktaPtr uc;
   std::optional<ortak::Alici<OturumOlayi>> olaylar;
 
   explicit Host(const Kimlik& tablet) {
-    char sablon[] = "/tmp/oturum_bench_XXXXXX";
-    klasor = ::mkdtemp(sablon);
     auto taninanlar = std::make_shared<ortak::Kilitli<TaninanDeposu>>(TaninanDeposu::yukle(klasor / "t.json"));
     taninanlar->ile([&](TaninanDeposu& d) { return d.ekle("Tablet", tablet.acik()); });
     auto [onay_g, onay_a] = ortak::kanal<OnayIstegi>(ONAY_KANALI_KAPASITESI);
@@ -114,11 +114,7 @@ struct Host {
     uc = *tasima::test::test_sunucusu(calisma.ex());
     asio::co_spawn(calisma.ex(), baglanti_kabul(sunucu, uc, false), asio::detached);
   }
-  ~Host() {
-    uc->kapat(0, "");
-    std::error_code ec;
-    fs::remove_all(klasor, ec);
-  }
+  ~Host() { uc->kapat(0, ""); }
 };
 
 struct Tablet {

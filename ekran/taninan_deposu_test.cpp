@@ -10,6 +10,7 @@
 #include "ekran/taninan_deposu.hpp"
 #include "ortak/dosya.hpp"
 #include "ortak/onaltilik.hpp"
+#include "ortak/test/gecici_klasor.hpp"
 
 using namespace ekran;
 namespace fs = std::filesystem;
@@ -27,12 +28,9 @@ AcikAnahtar anahtar(std::uint8_t b) {
 class TaninanDeposuTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kok_ = fs::temp_directory_path() /
-           fmt::format("taninan_{}_{}", ::getpid(), ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(kok_);
+    kok_ = gecici_.yol() / "taninan";
     yol_ = kok_ / "veri" / "alt" / "taninanlar.json";
   }
-  void TearDown() override { fs::remove_all(kok_); }
 
   std::string dosya() const { return ortak::dosya_oku(yol_).value_or("<yok>"); }
   void dosyaya(std::string_view metin) const {
@@ -47,6 +45,7 @@ class TaninanDeposuTest : public ::testing::Test {
     return dosya() != "isaret";
   }
 
+  ortak::test::GeciciKlasor gecici_;
   fs::path kok_, yol_;
 };
 

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <random>
 
+#include "ortak/tanimlayici.hpp"
+
 namespace ortak {
 
 namespace fs = std::filesystem;
@@ -48,28 +50,17 @@ Sonuc<> atomik_yaz(const fs::path& yol, std::string_view icerik, std::optional<f
   static thread_local std::mt19937_64 rastgele{std::random_device{}()};
   auto gecici = klasor / fmt::format(".{}.{:016x}.gecici", yol.filename().string(), rastgele());
   auto izin = mod ? static_cast<mode_t>(*mod) : 0666;
-  int fd = ::open(gecici.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, izin);
-  if (fd < 0) return hata(sistem_hatasi(errno));
-  auto kapat_sil = [&](int e) {
-    ::close(fd);
+  Tanimlayici fd(::open(gecici.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, izin));
+  if (!fd.acik()) return hata(sistem_hatasi(errno));
+  auto kapat_sil = [&](Hata h) {
+    fd = Tanimlayici();
     ::unlink(gecici.c_str());
-    return hata(sistem_hatasi(e));
+    return hata(std::move(h));
   };
-  if (mod && ::fchmod(fd, izin) != 0) return kapat_sil(errno);
-  for (std::size_t yazilan = 0; yazilan < icerik.size();) {
-    auto n = ::write(fd, icerik.data() + yazilan, icerik.size() - yazilan);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return kapat_sil(errno);
-    }
-    yazilan += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) return kapat_sil(errno);
-  if (::close(fd) != 0) {
-    int e = errno;
-    ::unlink(gecici.c_str());
-    return hata(sistem_hatasi(e));
-  }
+  if (mod && ::fchmod(fd.fd(), izin) != 0) return kapat_sil({sistem_hatasi(errno)});
+  if (auto r = hepsini_yaz(fd.fd(), icerik); !r) return kapat_sil(r.error());
+  if (::fsync(fd.fd()) != 0) return kapat_sil({sistem_hatasi(errno)});
+  if (auto r = fd.kapat(); !r) return kapat_sil(r.error());
   if (::rename(gecici.c_str(), yol.c_str()) != 0) {
     int e = errno;
     ::unlink(gecici.c_str());

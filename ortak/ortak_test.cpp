@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 #include "ortak/dosya.hpp"
 #include "ortak/hata.hpp"
 #include "ortak/metin.hpp"
 #include "ortak/onaltilik.hpp"
 #include "ortak/saat.hpp"
+#include "ortak/tanimlayici.hpp"
+#include "ortak/test/gecici_klasor.hpp"
 #include "ortak/utf8.hpp"
 
 using namespace ortak;
@@ -57,8 +65,8 @@ TEST(Utf8, UnicodeBosluklariKirpilir) {
 }
 
 TEST(Dosya, AtomikYazmaIzinVeIcerik) {
-  auto klasor = std::filesystem::temp_directory_path() / ("ortak_test_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(klasor);
+  test::GeciciKlasor gecici;
+  const auto& klasor = gecici.yol();
   ASSERT_TRUE(klasor_olustur(klasor / "a" / "b", std::filesystem::perms::owner_all));
   auto yol = klasor / "a" / "b" / "gizli.hex";
   ASSERT_TRUE(atomik_yaz(yol, "eski", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write));
@@ -76,7 +84,59 @@ TEST(Dosya, AtomikYazmaIzinVeIcerik) {
   atomik_yaz(yol, "daha yeni");
   bozugu_kenara_al(yol);
   EXPECT_EQ(*dosya_oku(klasor / "a" / "b" / "gizli.hex.bozuk"), "yeni");
-  std::filesystem::remove_all(klasor);
+}
+
+namespace {
+bool acik_mi(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+}  // namespace
+
+TEST(Tanimlayici, TekSahipBirKezKapatir) {
+  int p[2];
+  ASSERT_EQ(::pipe(p), 0);
+  {
+    Tanimlayici a(p[0]);
+    Tanimlayici b(std::move(a));
+    EXPECT_FALSE(a.acik());
+    EXPECT_EQ(b.fd(), p[0]);
+    Tanimlayici c(p[1]);
+    c = std::move(b);  // the write end c held is closed, the read end moves over
+    EXPECT_FALSE(acik_mi(p[1]));
+    EXPECT_EQ(c.fd(), p[0]);
+    EXPECT_TRUE(acik_mi(p[0]));
+    EXPECT_TRUE(c.kapat());
+    EXPECT_FALSE(acik_mi(p[0]));
+    EXPECT_TRUE(c.kapat());  // holding none is no error
+  }
+  ASSERT_EQ(::pipe(p), 0);
+  { Tanimlayici a(p[0]), b(p[1]); }
+  EXPECT_FALSE(acik_mi(p[0]));
+  EXPECT_FALSE(acik_mi(p[1]));
+}
+
+TEST(Tanimlayici, HepsiniYazKismiYazmalardaSurer) {
+  int p[2];
+  ASSERT_EQ(::pipe(p), 0);
+  Tanimlayici oku_ucu(p[0]), yaz_ucu(p[1]);
+  // Far more than a pipe holds: write returns early again and again while the reader drains it.
+  std::vector<std::uint8_t> veri(1 << 20);
+  for (std::size_t i = 0; i < veri.size(); ++i) veri[i] = static_cast<std::uint8_t>(i * 13);
+  std::vector<std::uint8_t> gelen;
+  std::thread okuyucu([&] {
+    std::array<std::uint8_t, 4096> tampon;
+    for (ssize_t n; (n = ::read(oku_ucu.fd(), tampon.data(), tampon.size())) > 0;)
+      gelen.insert(gelen.end(), tampon.begin(), tampon.begin() + n);
+  });
+  auto r = hepsini_yaz(yaz_ucu.fd(), veri);
+  EXPECT_TRUE(r) << r.error().mesaj;
+  yaz_ucu = Tanimlayici();
+  okuyucu.join();
+  EXPECT_EQ(gelen, veri);
+
+  // A descriptor open for reading only: the system's text.
+  auto hatali = hepsini_yaz(oku_ucu.fd(), std::string_view("x"));
+  ASSERT_FALSE(hatali);
+  EXPECT_EQ(hatali.error().mesaj, sistem_hatasi(EBADF));
+  EXPECT_TRUE(hepsini_yaz(oku_ucu.fd(), std::string_view()));  // nothing to write touches nothing
 }
 
 TEST(Saat, SahteSaatIkiOkumayiBirlikteIlerletir) {
@@ -126,8 +186,8 @@ TEST(Dosya, GeciciKlasorBulunamazsaTmp) {
 
 TEST(Dosya, AgacSilmeBaglantiyiIzlemez) {
   namespace fs = std::filesystem;
-  auto klasor = fs::temp_directory_path() / ("ortak_agac_" + std::to_string(::getpid()));
-  fs::remove_all(klasor);
+  test::GeciciKlasor gecici;
+  const auto& klasor = gecici.yol();
   fs::create_directories(klasor / "disarida");
   fs::create_directories(klasor / "agac" / "alt");
   ASSERT_TRUE(atomik_yaz(klasor / "disarida" / "kalmali", "x"));
@@ -143,7 +203,6 @@ TEST(Dosya, AgacSilmeBaglantiyiIzlemez) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(klasor / "kok_bagi")));
   EXPECT_EQ(*dosya_oku(klasor / "disarida" / "kalmali"), "x");
   EXPECT_TRUE(agaci_sil(klasor / "yok"));
-  fs::remove_all(klasor);
 }
 
 TEST(Utf8, AsciiHarfBuyuklugu) {

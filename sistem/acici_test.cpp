@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "ortak/dosya.hpp"
-#include "sistem/test/gecici_klasor.hpp"
+#include "ortak/test/gecici_klasor.hpp"
 
 using namespace sistem;
 namespace fs = std::filesystem;
@@ -34,7 +34,7 @@ class AciciTest : public ::testing::Test {
     return ortak::dosya_oku(yol).value_or("<yok>");
   }
 
-  test::GeciciKlasor gecici_;
+  ortak::test::GeciciKlasor gecici_;
   fs::path klasor_ = gecici_.yol();
   fs::path program_;
 };

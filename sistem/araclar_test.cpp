@@ -7,9 +7,10 @@
 
 #include "ortak/dosya.hpp"
 #include "ortak/metin.hpp"
+#include "ortak/test/gecici_klasor.hpp"
 #include "ortak/utf8.hpp"
 #include "sistem/calistirici.hpp"
-#include "sistem/test/gecici_klasor.hpp"
+#include "sistem/test/arac_klasoru.hpp"
 
 using namespace sistem;
 namespace fs = std::filesystem;
@@ -30,7 +31,7 @@ std::string tanim(std::string_view komut, std::string_view ayarlar = "<Priority>
 }
 
 struct Araclar : ::testing::Test {
-  test::GeciciKlasor klasor;
+  ortak::test::GeciciKlasor klasor;
   SimuleMakine makine{klasor.yol() / "makine"};
   ProgramTablosu p = makine.programlar(test::arac_klasoru());
   SurecCalistirici c;

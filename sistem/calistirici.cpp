@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ortak/tanimlayici.hpp"
+
 extern char** environ;
 
 namespace sistem {
@@ -17,18 +19,9 @@ namespace sistem {
 using ortak::hata;
 using ortak::Sonuc;
 using ortak::sistem_hatasi;
+using ortak::Tanimlayici;
 
 namespace {
-
-// Closes what it holds when it goes out of scope.
-struct Fd {
-  int fd = -1;
-  ~Fd() { kapat(); }
-  void kapat() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-};
 
 // The inherited environment with the program's variables set over it.
 std::vector<std::string> ortam_hazirla(const Program& p) {
@@ -53,21 +46,21 @@ std::vector<char*> isaretciler(std::vector<std::string>& v) {
 
 // Reads both pipes until both are closed; reading them together keeps a child that fills one pipe
 // while we wait on the other from blocking forever.
-Sonuc<> oku(Fd& cikti_fd, Fd& hata_fd, IslemSonucu& sonuc) {
+Sonuc<> oku(Tanimlayici& cikti_fd, Tanimlayici& hata_fd, IslemSonucu& sonuc) {
   std::array<char, 16384> tampon;
-  while (cikti_fd.fd >= 0 || hata_fd.fd >= 0) {
-    std::array<pollfd, 2> p{pollfd{cikti_fd.fd, POLLIN, 0}, pollfd{hata_fd.fd, POLLIN, 0}};
+  while (cikti_fd.acik() || hata_fd.acik()) {
+    std::array<pollfd, 2> p{pollfd{cikti_fd.fd(), POLLIN, 0}, pollfd{hata_fd.fd(), POLLIN, 0}};
     if (::poll(p.data(), p.size(), -1) < 0) {
       if (errno == EINTR) continue;
       return hata(sistem_hatasi(errno));
     }
     for (int i = 0; i < 2; ++i) {
       if (p[i].fd < 0 || p[i].revents == 0) continue;
-      Fd& fd = i == 0 ? cikti_fd : hata_fd;
-      auto n = ::read(fd.fd, tampon.data(), tampon.size());
+      Tanimlayici& fd = i == 0 ? cikti_fd : hata_fd;
+      auto n = ::read(fd.fd(), tampon.data(), tampon.size());
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
-        fd.kapat();
+        fd = Tanimlayici();
         continue;
       }
       (i == 0 ? sonuc.cikti : sonuc.hata_cikti).append(tampon.data(), static_cast<std::size_t>(n));
@@ -84,15 +77,15 @@ Sonuc<IslemSonucu> SurecCalistirici::calistir(const Program& program, std::span<
 
   int p1[2], p2[2];
   if (::pipe2(p1, O_CLOEXEC) != 0) return hata(sistem_hatasi(errno));
-  Fd cikti_oku{p1[0]}, cikti_yaz{p1[1]};
+  Tanimlayici cikti_oku(p1[0]), cikti_yaz(p1[1]);
   if (::pipe2(p2, O_CLOEXEC) != 0) return hata(sistem_hatasi(errno));
-  Fd hata_oku{p2[0]}, hata_yaz{p2[1]};
+  Tanimlayici hata_oku(p2[0]), hata_yaz(p2[1]);
 
   posix_spawn_file_actions_t eylemler;
   posix_spawn_file_actions_init(&eylemler);
   posix_spawn_file_actions_addopen(&eylemler, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&eylemler, cikti_yaz.fd, 1);
-  posix_spawn_file_actions_adddup2(&eylemler, hata_yaz.fd, 2);
+  posix_spawn_file_actions_adddup2(&eylemler, cikti_yaz.fd(), 1);
+  posix_spawn_file_actions_adddup2(&eylemler, hata_yaz.fd(), 2);
 
   std::vector<std::string> arg{program.yol.string()};
   arg.insert(arg.end(), argumanlar.begin(), argumanlar.end());
@@ -106,13 +99,13 @@ Sonuc<IslemSonucu> SurecCalistirici::calistir(const Program& program, std::span<
   if (r != 0) return hata(sistem_hatasi(r));
 
   // Only the child may hold the write ends, or the reads below never see the end.
-  cikti_yaz.kapat();
-  hata_yaz.kapat();
+  cikti_yaz = Tanimlayici();
+  hata_yaz = Tanimlayici();
 
   IslemSonucu sonuc;
   auto okundu = oku(cikti_oku, hata_oku, sonuc);
-  cikti_oku.kapat();
-  hata_oku.kapat();
+  cikti_oku = Tanimlayici();
+  hata_oku = Tanimlayici();
 
   int durum = 0;
   while (::waitpid(pid, &durum, 0) < 0) {

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "ortak/dosya.hpp"
-#include "sistem/test/gecici_klasor.hpp"
+#include "ortak/test/gecici_klasor.hpp"
 
 using namespace sistem;
 
@@ -53,7 +53,7 @@ TEST(SurecCalistirici, ArgumanlarOrtamVeGirdi) {
 
 TEST(SurecCalistirici, BaslatmaHatalariVeSinyal) {
   SurecCalistirici c;
-  test::GeciciKlasor k;
+  ortak::test::GeciciKlasor k;
   auto calismaz = k.yol() / "calismaz";
   ASSERT_TRUE(ortak::atomik_yaz(calismaz, "#!/bin/sh\n", std::filesystem::perms(0644)));
   struct Durum { std::filesystem::path yol; std::string hata; };

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "ortak/dosya.hpp"
-#include "sistem/test/gecici_klasor.hpp"
+#include "ortak/test/gecici_klasor.hpp"
 
 using namespace sistem;
 namespace fs = std::filesystem;
@@ -26,7 +26,7 @@ TEST(OturumAcilisi, KlasorXdgKurallarinaGore) {
 }
 
 TEST(OturumAcilisi, AcKapaVeDosyaBicimi) {
-  test::GeciciKlasor gecici;
+  ortak::test::GeciciKlasor gecici;
   auto k = gecici.yol();
   XdgOturumAcilisi giris(k / "autostart", "/opt/Ravez Oduvavi/ravez-oduvavi");
   EXPECT_EQ(giris.etkin_mi(), false);
@@ -59,7 +59,7 @@ TEST(OturumAcilisi, HatalarMetinleriyle) {
   EXPECT_EQ(klasorsuz.kapat().error().mesaj, "başlangıç klasörü bulunamadı");
 
   // The autostart "folder" is a file: nothing can be written under it.
-  test::GeciciKlasor gecici;
+  ortak::test::GeciciKlasor gecici;
   auto k = gecici.yol();
   std::ofstream(k / "dosya") << "x";
   XdgOturumAcilisi bozuk(k / "dosya", "/p");

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ortak/dosya.hpp"
+#include "ortak/tanimlayici.hpp"
 #include "ortak/utf8.hpp"
 #include "sistem/ortam.hpp"
 
@@ -160,26 +161,21 @@ namespace {
 class Kilit {
  public:
   Kilit(const fs::path& yol, int tur) : fd_(::open(yol.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    if (fd_ < 0) {
+    if (!fd_.acik()) {
       hata_ = errno;
       return;
     }
-    while (::flock(fd_, tur) != 0) {
+    while (::flock(fd_.fd(), tur) != 0) {
       if (errno != EINTR) {
         hata_ = errno;
         return;
       }
     }
   }
-  ~Kilit() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Kilit(const Kilit&) = delete;
-  Kilit& operator=(const Kilit&) = delete;
   int hata() const { return hata_; }
 
  private:
-  int fd_;
+  ortak::Tanimlayici fd_;
   int hata_ = 0;
 };
 

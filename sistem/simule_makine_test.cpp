@@ -5,10 +5,10 @@
 #include <thread>
 
 #include "ortak/dosya.hpp"
+#include "ortak/test/gecici_klasor.hpp"
 #include "ortak/utf8.hpp"
 #include "sistem/simule_aygit_agaci.hpp"
 #include "sistem/simule_ekran_sistemi.hpp"
-#include "sistem/test/gecici_klasor.hpp"
 
 using namespace sistem;
 using namespace std::chrono_literals;
@@ -30,7 +30,7 @@ std::string kip_satiri(int w, int h, int hz) {
 }
 
 struct Makine : ::testing::Test {
-  test::GeciciKlasor klasor;
+  ortak::test::GeciciKlasor klasor;
   ortak::SahteSaat saat;
   SimuleMakine makine{klasor.yol() / "makine", saat};
   SimuleAygitAgaci aygitlar{makine};

@@ -19,8 +19,8 @@
 #include "ekran/tasima/baglanti.hpp"
 #include "ortak/kilitli.hpp"
 #include "ortak/saat.hpp"
+#include "ortak/test/gecici_klasor.hpp"
 #include "sistem/pano.hpp"
-#include "sistem/test/gecici_klasor.hpp"
 
 namespace app::test {
 
@@ -87,7 +87,7 @@ class HostDuzeni {
   // The local address the network watch will find; none for no network.
   void adres_ayarla(std::optional<std::string> a);
 
-  sistem::test::GeciciKlasor klasor;
+  ortak::test::GeciciKlasor klasor;
   ekranwin::test::SabitOrtam ortam;
   ortak::SahteSaat saat;
   std::shared_ptr<sistem::BellekPanosu> pano = std::make_shared<sistem::BellekPanosu>();

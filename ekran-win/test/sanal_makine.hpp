@@ -10,15 +10,16 @@
 #include "ekran-win/hizmetler.hpp"
 #include "ekran-win/test/kayitli.hpp"
 #include "ortak/saat.hpp"
+#include "ortak/test/gecici_klasor.hpp"
 #include "sistem/simule_aygit_agaci.hpp"
 #include "sistem/simule_ekran_sistemi.hpp"
 #include "sistem/simule_makine.hpp"
-#include "sistem/test/gecici_klasor.hpp"
+#include "sistem/test/arac_klasoru.hpp"
 
 namespace ekranwin::test {
 
+using ortak::test::GeciciKlasor;
 using sistem::test::arac_klasoru;
-using sistem::test::GeciciKlasor;
 
 // Writes a vdd folder with the four driver files (placeholder contents) and returns it.
 std::filesystem::path vdd_klasoru_yaz(const std::filesystem::path& yer);

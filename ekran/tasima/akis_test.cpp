@@ -1,8 +1,12 @@
 #include <asio/experimental/awaitable_operators.hpp>
+#include <asio/io_context.hpp>
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include "ekran/tasima/test/calistirici.hpp"
 #include "ekran/tasima/test/test_esi.hpp"
+#include "ekran/test/bellek_akis.hpp"
 
 using namespace ekran::tasima;
 using namespace ekran::tasima::test;
@@ -205,4 +209,33 @@ TEST(TasimaAkis, IptalEdilenOkumaAkisiBozmaz) {
     EXPECT_TRUE(co_await hepsini_yaz(**g, iki));
     EXPECT_EQ(*co_await (*a)->sonuna_kadar_oku(10), iki);
   }(), 10s);
+}
+
+TEST(TasimaAkis, SonunaKadarOkuSiniriUygular) {
+  struct Satir {
+    std::size_t boyut;
+    std::size_t sinir;
+    bool basarili;
+  };
+  const std::vector<Satir> tablo{
+      {0, 0, true},
+      {1, 0, false},
+      {200000, 200000, true},
+      {200001, 200000, false},
+      {200000, std::numeric_limits<std::size_t>::max(), true},
+  };
+  asio::io_context io;
+  for (auto& s : tablo) {
+    auto akis = ekran::test::bellek_akis(io.get_executor(), 70000);
+    std::vector<std::uint8_t> veri(s.boyut);
+    for (std::size_t i = 0; i < veri.size(); ++i) veri[i] = static_cast<std::uint8_t>(i * 7);
+    akis.boru->ekle(veri);
+    akis.boru->bitir();
+    auto r = ekran::test::calistir(io, akis.al->sonuna_kadar_oku(s.sinir));
+    ASSERT_EQ(r.has_value(), s.basarili) << s.boyut << " / " << s.sinir;
+    if (r)
+      EXPECT_EQ(*r, veri);
+    else
+      EXPECT_EQ(r.error().mesaj, fmt::format("akış çok uzun ({} bayttan fazla)", s.sinir));
+  }
 }

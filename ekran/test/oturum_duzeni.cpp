@@ -1,7 +1,5 @@
 #include "ekran/test/oturum_duzeni.hpp"
 
-#include <cstdlib>
-
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/steady_timer.hpp>
@@ -13,8 +11,6 @@
 namespace ekran::test {
 
 OturumDuzeni::OturumDuzeni(DuzenAyari ayar) {
-  char sablon[] = "/tmp/oturum_duzeni_XXXXXX";
-  klasor = ::mkdtemp(sablon);
   indirilenler = klasor / "indirilenler";
   kimlik = std::make_shared<Kimlik>(kimlik_uret());
   taninanlar = std::make_shared<ortak::Kilitli<TaninanDeposu>>(TaninanDeposu::yukle(klasor / "taninanlar.json"));
@@ -55,8 +51,6 @@ OturumDuzeni::~OturumDuzeni() {
   onaylar.reset();
   olaylar.reset();
   calisma.bitir();
-  std::error_code ec;
-  std::filesystem::remove_all(klasor, ec);
 }
 
 std::string tasima_adi(const testing::TestParamInfo<Tasima>& bilgi) {

@@ -21,6 +21,7 @@
 #include "ekran/tasima/test/test_esi.hpp"
 #include "ekran/test/tablet.hpp"
 #include "ortak/saat.hpp"
+#include "ortak/test/gecici_klasor.hpp"
 
 namespace ekran::test {
 
@@ -79,7 +80,8 @@ class OturumDuzeni {
 
   // Drained first by the destructor, destroyed last: the members below hold its executor.
   tasima::test::Calistirici calisma{4};
-  std::filesystem::path klasor;  // removed with the fixture
+  ortak::test::GeciciKlasor gecici;  // removed after the sessions that write in it
+  std::filesystem::path klasor = gecici.yol();
   std::filesystem::path indirilenler;
   ortak::SahteSaat saat;
   std::shared_ptr<const Kimlik> kimlik;

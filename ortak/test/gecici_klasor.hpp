@@ -2,7 +2,7 @@
 // A folder of its own for one test.
 #include <filesystem>
 
-namespace sistem::test {
+namespace ortak::test {
 
 // A folder no other test (or test process) uses; removed with everything in it by the destructor.
 class GeciciKlasor {
@@ -17,7 +17,4 @@ class GeciciKlasor {
   std::filesystem::path yol_;
 };
 
-// The folder of the stand-in tools of the build.
-std::filesystem::path arac_klasoru();
-
-}  // namespace sistem::test
+}  // namespace ortak::test

@@ -1,4 +1,4 @@
-#include "sistem/test/gecici_klasor.hpp"
+#include "ortak/test/gecici_klasor.hpp"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 
 #include "ortak/dosya.hpp"
 
-namespace sistem::test {
+namespace ortak::test {
 
 namespace fs = std::filesystem;
 
@@ -19,8 +19,6 @@ GeciciKlasor::GeciciKlasor() {
   fs::create_directories(yol_);
 }
 
-GeciciKlasor::~GeciciKlasor() { (void)ortak::agaci_sil(yol_); }
+GeciciKlasor::~GeciciKlasor() { (void)agaci_sil(yol_); }
 
-fs::path arac_klasoru() { return ARAC_KLASORU; }
-
-}  // namespace sistem::test
+}  // namespace ortak::test
