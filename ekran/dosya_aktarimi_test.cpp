@@ -13,6 +13,7 @@
 #include "ekran/oturum_ortami.hpp"
 #include "ekran/test/oturum_duzeni.hpp"
 #include "ortak/test/gecici_klasor.hpp"
+#include "ortak/test/ortam_degiskeni.hpp"
 
 using namespace ekran;
 namespace fs = std::filesystem;
@@ -107,21 +108,15 @@ TEST(DosyaAktarimi, BaglantiVeKlasorUzerineYazilmaz) {
 }
 
 TEST(DosyaAktarimi, IndirmeKlasoru) {
-  ::setenv("USERPROFILE", "/home/ayse", 1);
+  ortak::test::OrtamDegiskeni profil("USERPROFILE", "/home/ayse");
   EXPECT_EQ(indirme_klasoru(), fs::path("/home/ayse/Downloads"));
   GeciciKlasor gecici;
-  const char* onceki = std::getenv("TMPDIR");
-  const std::optional<std::string> eski_tmpdir = onceki ? std::optional<std::string>(onceki) : std::nullopt;
-  ::setenv("TMPDIR", gecici.yol().c_str(), 1);
-  ::setenv("USERPROFILE", "/home/\xFF", 1);
+  // Put back before the folder goes: later tests in this process must not make theirs in it.
+  ortak::test::OrtamDegiskeni tmpdir("TMPDIR", gecici.yol().string());
+  profil.ayarla("/home/\xFF");
   EXPECT_EQ(indirme_klasoru(), gecici.yol());
-  ::unsetenv("USERPROFILE");
+  profil.kaldir();
   EXPECT_EQ(indirme_klasoru(), gecici.yol());
-  // Temporary folders of later tests in this process must not land in this one, which goes now.
-  if (eski_tmpdir)
-    ::setenv("TMPDIR", eski_tmpdir->c_str(), 1);
-  else
-    ::unsetenv("TMPDIR");
 }
 
 // ---- Transfers inside a session, over both transports ----

@@ -17,6 +17,7 @@
 #include "ortak/saat.hpp"
 #include "ortak/tanimlayici.hpp"
 #include "ortak/test/gecici_klasor.hpp"
+#include "ortak/test/ortam_degiskeni.hpp"
 #include "ortak/utf8.hpp"
 
 using namespace ortak;
@@ -167,21 +168,11 @@ TEST(Utf16, IkiYondeCevrilir) {
 }
 
 TEST(Dosya, GeciciKlasorBulunamazsaTmp) {
-  namespace fs = std::filesystem;
-  const char* onceki = std::getenv("TMPDIR");
-  std::string eski = onceki ? onceki : "";
-  auto klasor = fs::temp_directory_path() / ("ortak_gecici_" + std::to_string(::getpid()));
-  fs::create_directories(klasor);
-  ::setenv("TMPDIR", klasor.c_str(), 1);
-  EXPECT_EQ(gecici_klasor(), klasor);
-  ::setenv("TMPDIR", (klasor / "yok").c_str(), 1);
-  EXPECT_EQ(gecici_klasor(), fs::path("/tmp"));
-  if (onceki) {
-    ::setenv("TMPDIR", eski.c_str(), 1);
-  } else {
-    ::unsetenv("TMPDIR");
-  }
-  fs::remove_all(klasor);
+  test::GeciciKlasor gecici;
+  test::OrtamDegiskeni tmpdir("TMPDIR", gecici.yol().string());
+  EXPECT_EQ(gecici_klasor(), gecici.yol());
+  tmpdir.ayarla((gecici.yol() / "yok").string());
+  EXPECT_EQ(gecici_klasor(), std::filesystem::path("/tmp"));
 }
 
 TEST(Dosya, AgacSilmeBaglantiyiIzlemez) {

@@ -10,6 +10,7 @@
 
 #include "ortak/dosya.hpp"
 #include "ortak/test/gecici_klasor.hpp"
+#include "ortak/test/ortam_degiskeni.hpp"
 
 using namespace sistem;
 namespace fs = std::filesystem;
@@ -74,10 +75,9 @@ TEST_F(AciciTest, BaslatilamayanProgramSisteminHatasiniVerir) {
 }
 
 TEST_F(AciciTest, AdYoluPathIcindeAranir) {
-  auto onceki = std::getenv("PATH") ? std::string(std::getenv("PATH")) : std::string();
-  setenv("PATH", ("/olmayan:" + klasor_.string() + ":" + onceki).c_str(), 1);
+  ortak::test::OrtamDegiskeni path("PATH");
+  path.ayarla("/olmayan:" + klasor_.string() + ":" + path.onceki().value_or(""));
   auto r = baslat_ve_birak("ac", {"bir", "iki üç"});
-  setenv("PATH", onceki.c_str(), 1);
   ASSERT_TRUE(r) << r.error().mesaj;
   EXPECT_EQ(cikti(), "bir\niki üç\n");
 }

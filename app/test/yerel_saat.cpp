@@ -5,13 +5,10 @@
 
 namespace app::test {
 
-void YerelSaat::SetUp() {
-  if (auto* tz = std::getenv("TZ")) onceki_ = tz;
-}
+void YerelSaat::SetUp() { tz_.emplace("TZ"); }
 
 void YerelSaat::TearDown() {
-  if (onceki_) setenv("TZ", onceki_->c_str(), 1);
-  else unsetenv("TZ");
+  tz_.reset();
   tzset();
 }
 

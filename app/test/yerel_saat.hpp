@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "ortak/test/ortam_degiskeni.hpp"
+
 namespace app::test {
 
 // Restores the previous time zone after the test.
@@ -23,7 +25,7 @@ class YerelSaat : public ::testing::Test {
   static std::uint64_t yerel_ms(Yerel y);
 
  private:
-  std::optional<std::string> onceki_;
+  std::optional<ortak::test::OrtamDegiskeni> tz_;
 };
 
 }  // namespace app::test
