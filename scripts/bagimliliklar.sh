@@ -12,6 +12,7 @@ paketler=(
   libavcodec-dev libavutil-dev libswscale-dev libva-dev
   libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-xtest0-dev libxcb-damage0-dev
   xvfb x11-utils
+  libcpp-httplib-dev libbrotli-dev chromium
 )
 
 eksik=()
