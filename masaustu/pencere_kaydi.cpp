@@ -26,7 +26,18 @@ std::string_view islem_adi(PencereIslemi islem) {
 }
 
 PencereKaydi::PencereKaydi(PencereGozlemcisi& gozlemci, OlayIsleyici olay, std::function<void()> son_pencere)
-    : gozlemci_(gozlemci), olay_(std::move(olay)), son_pencere_(std::move(son_pencere)) {}
+    : gozlemci_(&gozlemci), olay_(std::move(olay)), son_pencere_(std::move(son_pencere)) {}
+
+void PencereKaydi::bildir(PencereIslemi islem, const PencereDurumu& d) {
+  if (gozlemci_) gozlemci_->pencere_degisti(islem, d);
+}
+
+void PencereKaydi::ayir() {
+  std::lock_guard k(kilit_);
+  gozlemci_ = nullptr;
+  olay_ = nullptr;
+  son_pencere_ = nullptr;
+}
 
 Pencere PencereKaydi::tutamac(const PencereDurumu& d) {
   return Pencere(shared_from_this(), d.kimlik, d.ayar.etiket);
@@ -45,10 +56,10 @@ ortak::Sonuc<Pencere> PencereKaydi::olustur(PencereAyari ayar) {
     d.boyut = ayar.boyut;
     d.ayar = std::move(ayar);
     auto& yeni = pencereler_.emplace(d.kimlik, std::move(d)).first->second;
-    gozlemci_.pencere_degisti(PencereIslemi::Olustur, yeni);
+    bildir(PencereIslemi::Olustur, yeni);
     if (yeni.ayar.gorunur) {
       yeni.gorunur = true;
-      gozlemci_.pencere_degisti(PencereIslemi::Goster, yeni);
+      bildir(PencereIslemi::Goster, yeni);
       if (yeni.ayar.odaklanir) odak_ver(yeni, olaylar);
     }
     p = tutamac(yeni);
@@ -117,7 +128,7 @@ void PencereKaydi::yok_et(std::uint64_t kimlik, std::vector<Olay>& olaylar, bool
   if (it == pencereler_.end()) return;
   PencereDurumu d = std::move(it->second);
   pencereler_.erase(it);
-  gozlemci_.pencere_degisti(PencereIslemi::Kapat, d);
+  bildir(PencereIslemi::Kapat, d);
   olaylar.push_back({tutamac(d), {PencereOlayi::Tur::Yikildi, false}});
   son = pencereler_.empty();
 }
@@ -150,14 +161,14 @@ ortak::Sonuc<> PencereKaydi::islem(std::uint64_t kimlik, PencereIslemi islem) {
       case PencereIslemi::BoyutAyarla:
         break;
     }
-    gozlemci_.pencere_degisti(islem, d);
+    bildir(islem, d);
   });
 }
 
 ortak::Sonuc<> PencereKaydi::konum_ayarla(std::uint64_t kimlik, FizikselKonum konum) {
   return degistir(kimlik, [&](PencereDurumu& d, std::vector<Olay>&, bool&) {
     d.konum = konum;
-    gozlemci_.pencere_degisti(PencereIslemi::KonumAyarla, d);
+    bildir(PencereIslemi::KonumAyarla, d);
   });
 }
 
@@ -167,7 +178,7 @@ ortak::Sonuc<> PencereKaydi::boyut_ayarla(std::uint64_t kimlik, MantiksalBoyut b
     return ortak::hata("geçersiz pencere boyutu");
   return degistir(kimlik, [&](PencereDurumu& d, std::vector<Olay>&, bool&) {
     d.boyut = boyut;
-    gozlemci_.pencere_degisti(PencereIslemi::BoyutAyarla, d);
+    bildir(PencereIslemi::BoyutAyarla, d);
   });
 }
 
@@ -199,9 +210,16 @@ void PencereKaydi::bitti_bildir(std::uint64_t kimlik) {
 }
 
 void PencereKaydi::olaylari_gonder(std::vector<Olay>& olaylar, bool son) {
-  if (olay_)
-    for (auto& o : olaylar) olay_(o.pencere, o.olay);
-  if (son && son_pencere_) son_pencere_();
+  OlayIsleyici olay;
+  std::function<void()> son_pencere;
+  {
+    std::lock_guard k(kilit_);
+    olay = olay_;
+    son_pencere = son_pencere_;
+  }
+  if (olay)
+    for (auto& o : olaylar) olay(o.pencere, o.olay);
+  if (son && son_pencere) son_pencere();
 }
 
 // --- Pencere ---

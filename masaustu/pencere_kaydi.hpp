@@ -67,6 +67,9 @@ class PencereKaydi : public std::enable_shared_from_this<PencereKaydi> {
   void kucultuldu_bildir(std::uint64_t kimlik);
   void bitti_bildir(std::uint64_t kimlik);
 
+  // The owner is going: no platform is told and no event is sent from now on.
+  void ayir();
+
  private:
   struct Olay {
     Pencere pencere;
@@ -79,9 +82,10 @@ class PencereKaydi : public std::enable_shared_from_this<PencereKaydi> {
   void odak_al(PencereDurumu& d, std::vector<Olay>& olaylar);
   void yok_et(std::uint64_t kimlik, std::vector<Olay>& olaylar, bool& son);
   void olaylari_gonder(std::vector<Olay>& olaylar, bool son);
+  void bildir(PencereIslemi islem, const PencereDurumu& d);
   Pencere tutamac(const PencereDurumu& d);
 
-  PencereGozlemcisi& gozlemci_;
+  PencereGozlemcisi* gozlemci_;
   OlayIsleyici olay_;
   std::function<void()> son_pencere_;
   mutable std::mutex kilit_;

@@ -21,7 +21,12 @@ Uygulama::Uygulama(UygulamaKurulumu kurulum, UygulamaAltyapisi altyapi)
       [this] { dongu_.gonder([this] { cikis_iste(std::nullopt); }); });
 }
 
-Uygulama::~Uygulama() = default;
+Uygulama::~Uygulama() {
+  // The platform's threads may still reach the registry while they end; handles kept elsewhere
+  // must not reach the platform afterwards.
+  kayit_->ayir();
+  altyapi_.platform.reset();
+}
 
 ortak::Sonuc<int> Uygulama::calistir() {
   // The set-up step runs on this thread, which is the main thread from now on.
