@@ -15,6 +15,9 @@ paketler=(
   libcpp-httplib-dev libbrotli-dev chromium
 )
 
+# The pages are built with Node.js and npm; a machine that has them from elsewhere keeps its own.
+command -v npm >/dev/null 2>&1 || paketler+=(nodejs npm)
+
 eksik=()
 for p in "${paketler[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || eksik+=("$p")
