@@ -27,7 +27,7 @@ case "${1:-}" in
     ;;
   test)
     kur
-    node --test --test-concurrency=1 web/test/
+    node --test --test-concurrency=1 web/test/*.test.mjs
     ;;
   *)
     echo "kullanım: web.sh kur | derle [KLASÖR] | test" >&2
