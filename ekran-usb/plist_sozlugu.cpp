@@ -39,10 +39,6 @@ void PlistSozlugu::sayi_koy(std::string_view anahtar, std::uint64_t deger) {
   plist_dict_set_item(kok_.get(), std::string(anahtar).c_str(), plist_new_uint(deger));
 }
 
-void PlistSozlugu::sozluk_koy(std::string_view anahtar, const PlistSozlugu& deger) {
-  plist_dict_set_item(kok_.get(), std::string(anahtar).c_str(), plist_copy(deger.kok_.get()));
-}
-
 void* PlistSozlugu::deger(std::string_view anahtar) const {
   return plist_dict_get_item(kok_.get(), std::string(anahtar).c_str());
 }

@@ -31,7 +31,6 @@ class PlistSozlugu {
   // A new key goes last; a key already present takes the new value.
   void metin_koy(std::string_view anahtar, std::string_view deger);
   void sayi_koy(std::string_view anahtar, std::uint64_t deger);
-  void sozluk_koy(std::string_view anahtar, const PlistSozlugu& deger);
 
   // The value when the key holds one of that type, else none. libplist keeps integers as 64 bits
   // without a sign, so a negative integer reads as its two's-complement value (-1 as 2^64 - 1).

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "ekran-usb/plist_sozlugu.hpp"
+#include "ortak/hata.hpp"
 #include "ortak/kanal.hpp"
 #include "ortak/tanimlayici.hpp"
 
@@ -47,6 +48,8 @@ struct UsbmuxHatasi {
   Tur tur = Tur::Diger;
   std::string mesaj;
   int sistem_kodu = 0;
+
+  ortak::Hata hata() const { return ortak::Hata{mesaj}; }
   bool operator==(const UsbmuxHatasi&) const = default;
 };
 
