@@ -212,6 +212,8 @@ class Host {
   friend asio::awaitable<void> dinleyici_gorevi(std::shared_ptr<Host> host, std::function<void()> durum_bildir,
                                                 std::function<void()> cihaz_ekle_ac);
   void sunucuyu_adlandir(const std::string& ad);
+  // uygulama_yaz with `ayar_yazma_` already held.
+  ortak::Sonuc<> uygulama_yaz_kilitli(UygulamaAyari ayar);
 
   std::mutex ayar_yazma_;  // one uygulama_yaz at a time; taken before any part's lock
 

@@ -7,6 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <latch>
+#include <thread>
 
 #include "app/olay_dongusu.hpp"
 #include "app/test/host_duzeni.hpp"
@@ -172,6 +175,45 @@ TEST(HostIslemleri, AgAdi) {
   ASSERT_TRUE(h->ag_adi(""));
   EXPECT_TRUE(h->uygulama_ayari().ag_adlari.empty());
   EXPECT_TRUE(uygulama_ayari_oku(d.dosya("uygulama.json"))->ag_adlari.empty());
+}
+
+// Naming the network while a page writes the settings: the page's write is never undone by the
+// name's. An earlier write held up in its discovery switch keeps the writers' lock while the page's
+// write queues for it, then the name is given.
+TEST(HostIslemleri, AgAdiEsZamanliAyarYaziminiGeriAlmaz) {
+  using namespace std::chrono_literals;
+  HostDuzeni d;
+  auto& h = d.kur();
+  d.adres_ayarla("192.168.1.23");
+  ASSERT_TRUE(h->ag_yenile());
+  for (int tur = 1; tur <= 5; ++tur) {
+    std::promise<void> birak;
+    auto birakildi = birak.get_future();
+    std::latch tutuluyor(1);
+    std::thread tutan([&] {
+      h->kesif.ile([&](KesifYuvasi&) {
+        tutuluyor.count_down();
+        birakildi.wait();
+      });
+    });
+    tutuluyor.wait();
+    auto ilk = h->uygulama_ayari();
+    ilk.vurgu = fmt::format("#1000{:02X}", tur);
+    std::thread ilk_yazan([&] { EXPECT_TRUE(h->uygulama_yaz(ilk)); });
+    ASSERT_TRUE(test::bekle([&] { return h->uygulama_ayari().vurgu == ilk.vurgu; }));
+
+    auto sayfa = ilk;
+    sayfa.vurgu = fmt::format("#2000{:02X}", tur);
+    std::thread sayfa_yazan([&] { EXPECT_TRUE(h->uygulama_yaz(sayfa)); });
+    std::this_thread::sleep_for(20ms);
+    std::thread ad_veren([&] { EXPECT_TRUE(h->ag_adi(fmt::format("Ev {}", tur))); });
+    std::this_thread::sleep_for(20ms);
+    birak.set_value();
+    for (auto* t : {&tutan, &ilk_yazan, &sayfa_yazan, &ad_veren}) t->join();
+
+    ASSERT_EQ(h->uygulama_ayari().vurgu, sayfa.vurgu) << "tur " << tur;
+    ASSERT_EQ(uygulama_ayari_oku(d.dosya("uygulama.json"))->vurgu, sayfa.vurgu) << "tur " << tur;
+  }
 }
 
 TEST(HostIslemleri, CihazAnahtariDenetimi) {
