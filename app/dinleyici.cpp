@@ -54,15 +54,21 @@ asio::awaitable<void> dinleyici_gorevi(std::shared_ptr<Host> host, std::function
   if (!kimlik) co_return basarisiz(kimlik.error());
   auto uc = uc_nokta_ac(yurutucu, {host->ayar_.dinleme_adresi, host->ayar_.quic_portu});
   if (!uc) co_return basarisiz(uc.error());
+  // Discovery may run from now on, and tells the port the endpoint holds: before this, and for
+  // good after a failed start, there is no port to tell.
   bool durdu = host->calisma_.ile([&](Host::Calisma& c) {
-    if (!c.durdu) c.uc = *uc;
-    return c.durdu;
+    if (c.durdu) return true;
+    c.uc = *uc;
+    host->kesif.ile([&](KesifYuvasi& k) {
+      k.yurutucu = yurutucu;
+      k.quic_portu = (*uc)->yerel_adres().port();
+    });
+    return false;
   });
   if (durdu) {
     (*uc)->kapat(0, "bitti");
     co_return;
   }
-  host->kesif.ile([&](KesifYuvasi& k) { k.quic_portu = (*uc)->yerel_adres().port(); });
 
   host->kesif_ayarla();
 

@@ -51,7 +51,6 @@ Host::Host(HostAyari ayar)
       son_olcum_yayini(saat_.monoton()),
       yayin(ekran::YAYIN_KAPASITESI),
       en_cok_tablet(std::make_shared<std::atomic<unsigned>>(1)),
-      kesif(KesifYuvasi{.quic_portu = ayar_.quic_portu}),
       pano_esitleme_(*ayar_.pano) {
   ayar_.pano_bekleyici = ya_da_gercek(std::move(ayar_.pano_bekleyici));
   ayar_.ag_bekleyici = ya_da_gercek(std::move(ayar_.ag_bekleyici));
@@ -61,7 +60,6 @@ Host::~Host() { durdur(); }
 
 void Host::baslat(const std::shared_ptr<Host>& host, asio::any_io_executor yurutucu,
                   std::function<void()> durum_bildir, std::function<void()> cihaz_ekle_ac) {
-  host->kesif.ile([&](KesifYuvasi& k) { k.yurutucu = yurutucu; });
   {
     std::lock_guard k(host->iplikler_);
     Host* h = host.get();  // the threads end in durdur, before the host goes
@@ -84,13 +82,14 @@ void Host::durdur() {
     pano_izleyici_.reset();
     pano_yazici_.reset();
   }
-  kesif.ile([](KesifYuvasi& k) {
-    k.gorev.reset();
-    k.yurutucu.reset();  // no responder starts after this
-  });
+  // Stopped first, so that the listener hands discovery nothing more; then discovery goes.
   auto uc = calisma_.ile([](Calisma& c) {
     c.durdu = true;
     return std::exchange(c.uc, nullptr);
+  });
+  kesif.ile([](KesifYuvasi& k) {
+    k.gorev.reset();
+    k.yurutucu.reset();  // no responder starts after this
   });
   if (uc) uc->kapat(0, "bitti");
   sunucu.ile([](auto& s) { s.reset(); });

@@ -5,7 +5,8 @@
 //
 // Each part that changes after creation sits behind a lock of its own, held only to copy or
 // update. Where two are held at once they are taken in this order: `baglilar`, `kullanim`, the
-// known-device store, `uygulama`; `kesif` before `uygulama`; the listener's state before `sunucu`.
+// known-device store, `uygulama`; `kesif` before `uygulama`; the listener's state before `sunucu`
+// and before `kesif`.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -97,10 +98,12 @@ struct DosyaKaydi {
   std::optional<ekran::AcikAnahtar> giden;
 };
 
-// The discovery switch: the responder while it runs, and what it needs to start one.
+// The discovery switch: the responder while it runs, and what it needs to start one. The listener
+// fills in the executor and its port once its endpoint is open; until then (and for good after a
+// failed start) no responder starts.
 struct KesifYuvasi {
-  std::optional<asio::any_io_executor> yurutucu;  // set by baslat
-  std::uint16_t quic_portu = HOST_PORTU;          // the port the listener actually holds
+  std::optional<asio::any_io_executor> yurutucu;
+  std::uint16_t quic_portu = 0;  // the port the listener holds
   std::unique_ptr<ekran::KesifGorevi> gorev;
 };
 
@@ -135,7 +138,7 @@ class Host {
   // Cleans the name, stores one tablet, writes uygulama.json, then replaces the settings; a changed
   // shown name restarts discovery and renames the session server. Error: the system's text.
   ortak::Sonuc<> uygulama_yaz(UygulamaAyari ayar);
-  // Discovery runs exactly while `ag_gorunur` is on (and the host has been started).
+  // Discovery runs exactly while `ag_gorunur` is on (and the listener is up).
   void kesif_ayarla();
   // Names the current network ("" removes the name). "bilgisayar bir ağa bağlı değil".
   ortak::Sonuc<> ag_adi(std::string_view ad);
