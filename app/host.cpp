@@ -7,6 +7,7 @@
 #include <asio/detached.hpp>
 
 #include "app/dinleyici.hpp"
+#include "app/platform_hizmetleri.hpp"
 #include "ekran/taninan_deposu.hpp"
 
 namespace app {
@@ -54,6 +55,15 @@ Host::Host(HostAyari ayar)
       pano_esitleme_(*ayar_.pano) {
   ayar_.pano_bekleyici = ya_da_gercek(std::move(ayar_.pano_bekleyici));
   ayar_.ag_bekleyici = ya_da_gercek(std::move(ayar_.ag_bekleyici));
+  if (!ayar_.fabrika || !ayar_.ekran_boyutu || !ayar_.surucu_kurulu_mu) {
+    std::shared_ptr<PlatformHizmetleri> hizmetler;
+    if (auto makine = sanal_makine_klasoru(*ayar_.ortam, klasor))
+      hizmetler = std::make_shared<PlatformHizmetleri>(*makine, arac_klasoru(), saat_);
+    auto k = platform_kancalari(std::move(hizmetler));
+    if (!ayar_.fabrika) ayar_.fabrika = std::move(k.fabrika);
+    if (!ayar_.ekran_boyutu) ayar_.ekran_boyutu = std::move(k.ekran_boyutu);
+    if (!ayar_.surucu_kurulu_mu) ayar_.surucu_kurulu_mu = std::move(k.surucu_kurulu_mu);
+  }
 }
 
 Host::~Host() { durdur(); }

@@ -30,7 +30,6 @@
 #include "app/pano.hpp"
 #include "app/platform.hpp"
 #include "app/uygulama_ayari.hpp"
-#include "ekran-win/kaynak_fabrikasi.hpp"
 #include "ekran/kaynak.hpp"
 #include "ekran/kesif.hpp"
 #include "ekran/oturum_ortami.hpp"
@@ -51,9 +50,9 @@ namespace app {
 inline constexpr std::uint16_t HOST_PORTU = 7180;
 
 // What the host takes from its surroundings. The defaults are the running system's; tests inject
-// their own folder, ports, clock, clipboard, waits and network.
+// their own folder, ports, clock, clipboard, waits, network and platform.
 struct HostAyari {
-  const sistem::Ortam* ortam = nullptr;  // APPDATA and COMPUTERNAME; required
+  const sistem::Ortam* ortam = nullptr;  // APPDATA, COMPUTERNAME and RAVEZ_SANAL_MAKINE; required
   const ortak::Saat* saat = &ortak::SistemSaati::ortak();
   std::shared_ptr<sistem::Pano> pano = std::make_shared<sistem::BellekPanosu>();
 
@@ -67,13 +66,11 @@ struct HostAyari {
   std::unique_ptr<Bekleyici> pano_bekleyici;
   std::unique_ptr<Bekleyici> ag_bekleyici;
 
-  // Builds the frame-source factory once the listener is up: this machine's platform, no output
-  // chosen by name, extend mode on the virtual display.
-  std::function<std::shared_ptr<ekran::KaynakFabrikasi>()> fabrika = [] {
-    return std::make_shared<ekranwin::EkranFabrikasi>(ekranwin::platform_ortami(), std::nullopt, true);
-  };
-  // The main screen's size, whether the virtual display driver is installed, whether the process
-  // runs elevated. The last two are asked once.
+  // Builds the frame-source factory once the listener is up (no output chosen by name, extend mode
+  // on the virtual display); the main screen's size; whether the virtual display driver is
+  // installed; whether the process runs elevated. The last two are asked once. Each one left empty
+  // is this machine's (platform_kancalari over the simulated machine of sanal_makine_klasoru).
+  std::function<std::shared_ptr<ekran::KaynakFabrikasi>()> fabrika;
   std::function<std::pair<std::int32_t, std::int32_t>()> ekran_boyutu;
   std::function<bool()> surucu_kurulu_mu;
   std::function<bool()> yonetici_mi = app::yonetici_mi;

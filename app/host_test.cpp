@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -13,6 +14,10 @@
 
 #include "app/olay_dongusu.hpp"
 #include "app/test/host_duzeni.hpp"
+#include "ekran-win/sanal.hpp"
+#include "ekran-win/test/sanal_makine.hpp"
+#include "ekran-win/test/xvfb.hpp"
+#include "ortak/test/ortam_degiskeni.hpp"
 
 using namespace app;
 using app::test::anahtar;
@@ -402,4 +407,75 @@ TEST(HostCikis, CanliOturumlarKullanimaYazilir) {
   ASSERT_TRUE(kayit);
   EXPECT_EQ(kayit->cihazlar.at(anahtar_metni(1)), (CihazKullanimi{simdi - 90'500, 90, 90}));
   EXPECT_EQ(kayit->cihazlar.at(anahtar_metni(2)), (CihazKullanimi{simdi + 1000, 0, 0}));
+}
+
+// --- the platform hooks a caller leaves empty are this machine's ---
+
+namespace {
+
+// The fixture's settings with the display platform left to the host.
+HostAyari platformsuz(HostDuzeni& d) {
+  auto a = d.ayar();
+  a.ekran_boyutu = nullptr;
+  a.surucu_kurulu_mu = nullptr;
+  a.fabrika = nullptr;
+  return a;
+}
+
+}  // namespace
+
+TEST(HostPlatform, EkranVeSurucuSimuleMakinedenOkunur) {
+  ortak::test::OrtamDegiskeni gorunum("DISPLAY");
+  gorunum.kaldir();
+  ekranwin::test::SanalMakine m;
+  {
+    HostDuzeni d;
+    d.ortam.degiskenler["RAVEZ_SANAL_MAKINE"] = m.makine.klasor().string();
+    d.host = Host::yeni(platformsuz(d));
+    auto durum = d.host->durum(false);
+    EXPECT_EQ(durum.mac_ekrani, (std::pair{1920.0, 1080.0}));
+    EXPECT_FALSE(durum.sanal_ekran.kurulu);
+  }
+  ASSERT_TRUE(ekranwin::surucu_kur(m.h, m.vdd));
+  m.degistir([](sistem::MakineDurumu& d) { d.ekranlar[0].masaustu = {0, 0, 2560, 1440}; });
+  HostDuzeni d;
+  d.ortam.degiskenler["RAVEZ_SANAL_MAKINE"] = m.makine.klasor().string();
+  d.host = Host::yeni(platformsuz(d));
+  auto durum = d.host->durum(false);
+  EXPECT_EQ(durum.mac_ekrani, (std::pair{2560.0, 1440.0}));
+  EXPECT_TRUE(durum.sanal_ekran.kurulu);
+  EXPECT_NE(durum_metni(durum).find("\"mac_ekrani\":[2560.0,1440.0]"), std::string::npos);
+
+  // The session server's factory brings the virtual display up in extend mode, and down again.
+  d.baslat();
+  ASSERT_TRUE(test::bekle([&] { return d.host->sunucu.kopya() != nullptr; }));
+  auto fabrika = d.host->sunucu.kopya()->fabrika.kopya();
+  ekran::EkranAyari ayar;
+  ayar.genislik = 1280;
+  ayar.yukseklik = 800;
+  ayar.hz = 60;
+  ayar.kip = ekran::EkranKipi::Genislet;
+  auto cift = fabrika->olustur(ayar, {}, 4000);
+  ASSERT_TRUE(cift) << cift.error().mesaj;
+  auto aygit = m.sanal_aygit();
+  ASSERT_TRUE(aygit);
+  EXPECT_FALSE(aygit->devre_disi);
+  // The machine as the host sees it, on the host's clock.
+  auto cikislar = m.durum().cikislar(sistem::SimuleMakine(m.makine.klasor(), d.saat).simdi_ms());
+  ASSERT_EQ(cikislar.size(), 2u);
+  EXPECT_EQ(cikislar[1].ad, aygit->cikis_adi);
+  EXPECT_EQ(cikislar[1].masaustu, (sistem::Dikdortgen{-1280, 0, 0, 800})) << "left of the main screen";
+  cift->kaynak.reset();
+  EXPECT_TRUE(m.sanal_aygit()->devre_disi);
+}
+
+TEST(HostPlatform, XEkraniVarkenAnaEkranOnunBoyutu) {
+  auto x = ekranwin::test::Xvfb::baslat(1280, 720);
+  ASSERT_TRUE(x) << x.error().mesaj;
+  ortak::test::OrtamDegiskeni gorunum("DISPLAY", (*x)->gorunum());
+  HostDuzeni d;
+  d.host = Host::yeni(platformsuz(d));
+  auto durum = d.host->durum(false);
+  EXPECT_EQ(durum.mac_ekrani, (std::pair{1280.0, 720.0}));
+  EXPECT_FALSE(durum.sanal_ekran.kurulu) << "the simulated machine in the data folder has no driver";
 }
