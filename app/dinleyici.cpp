@@ -48,7 +48,9 @@ asio::awaitable<void> dinleyici_gorevi(std::shared_ptr<Host> host, std::function
     durum_bildir();
   };
 
-  // The data folder owner-only first: the identity and every store write go into it.
+  // The data folder first: the identity and every store write go into it, so a folder the host
+  // could not take stops the start, and one removed since is made again owner-only.
+  if (auto r = host->veri_klasoru_hazir(); !r) co_return basarisiz(r.error());
   if (auto r = veri_klasorunu_olustur(host->klasor); !r) co_return basarisiz(r.error());
   auto kimlik = ekran::kimlik_yukle(host->klasor / "kimlik.hex");
   if (!kimlik) co_return basarisiz(kimlik.error());

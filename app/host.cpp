@@ -37,18 +37,20 @@ std::unique_ptr<T> iplik_baslat(A&&... a) {
 
 std::shared_ptr<Host> Host::yeni(HostAyari ayar) { return std::shared_ptr<Host>(new Host(std::move(ayar))); }
 
-// Members are built in declaration order, which is the order the data folder is read in.
+// Members are built in declaration order: the folder is taken first, then read in the order of yeni.
 Host::Host(HostAyari ayar)
     : ayar_(std::move(ayar)),
       saat_(*ayar_.saat),
-      klasor(veri_klasoru(*ayar_.ortam)),
-      uygulama(klasor / "uygulama.json"),
+      klasor_yolu_(veri_klasoru(*ayar_.ortam)),
+      klasor(klasor_yolu_.value_or(std::filesystem::path{})),
+      veri_kilidi_(klasor_yolu_ ? VeriKilidi::al(klasor) : ortak::Sonuc<VeriKilidi>(ortak::hata(klasor_yolu_.error()))),
+      uygulama(depo_yolu("uygulama.json")),
       sistem_adi(bilgisayar_adi(*ayar_.ortam)),
       taninanlar(std::make_shared<ortak::Kilitli<ekran::TaninanDeposu>>(
-          ekran::TaninanDeposu::yukle(klasor / "taninanlar.json"))),
+          ekran::TaninanDeposu::yukle(depo_yolu("taninanlar.json")))),
       eslesme_acik(std::make_shared<std::atomic<bool>>(false)),
       baglantilar(std::make_shared<ekran::BagliOturumlar>()),
-      kullanim(KullanimDeposu::yukle(klasor / "kullanim.json")),
+      kullanim(KullanimDeposu::yukle(depo_yolu("kullanim.json"))),
       son_olcum_yayini(saat_.monoton()),
       yayin(ekran::YAYIN_KAPASITESI),
       en_cok_tablet(std::make_shared<std::atomic<unsigned>>(1)),
@@ -56,14 +58,27 @@ Host::Host(HostAyari ayar)
   ayar_.pano_bekleyici = ya_da_gercek(std::move(ayar_.pano_bekleyici));
   ayar_.ag_bekleyici = ya_da_gercek(std::move(ayar_.ag_bekleyici));
   if (!ayar_.fabrika || !ayar_.ekran_boyutu || !ayar_.surucu_kurulu_mu) {
+    // The simulated machine in a refused data folder is not used either.
+    std::optional<std::filesystem::path> veri;
+    if (veri_kilidi_) veri = klasor;
     std::shared_ptr<PlatformHizmetleri> hizmetler;
-    if (auto makine = sanal_makine_klasoru(*ayar_.ortam, klasor))
+    if (auto makine = sanal_makine_klasoru(*ayar_.ortam, veri))
       hizmetler = std::make_shared<PlatformHizmetleri>(*makine, arac_klasoru(), saat_);
     auto k = platform_kancalari(std::move(hizmetler));
     if (!ayar_.fabrika) ayar_.fabrika = std::move(k.fabrika);
     if (!ayar_.ekran_boyutu) ayar_.ekran_boyutu = std::move(k.ekran_boyutu);
     if (!ayar_.surucu_kurulu_mu) ayar_.surucu_kurulu_mu = std::move(k.surucu_kurulu_mu);
   }
+}
+
+std::filesystem::path Host::depo_yolu(std::string_view ad) const {
+  if (!veri_kilidi_) return {};
+  return klasor / ad;
+}
+
+ortak::Sonuc<> Host::veri_klasoru_hazir() const {
+  if (!veri_kilidi_) return ortak::hata(veri_kilidi_.error());
+  return {};
 }
 
 Host::~Host() { durdur(); }

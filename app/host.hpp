@@ -30,6 +30,7 @@
 #include "app/pano.hpp"
 #include "app/platform.hpp"
 #include "app/uygulama_ayari.hpp"
+#include "app/veri_kilidi.hpp"
 #include "ekran/kaynak.hpp"
 #include "ekran/kesif.hpp"
 #include "ekran/oturum_ortami.hpp"
@@ -52,7 +53,8 @@ inline constexpr std::uint16_t HOST_PORTU = 7180;
 // What the host takes from its surroundings. The defaults are the running system's; tests inject
 // their own folder, ports, clock, clipboard, waits, network and platform.
 struct HostAyari {
-  const sistem::Ortam* ortam = nullptr;  // APPDATA, COMPUTERNAME and RAVEZ_SANAL_MAKINE; required
+  // APPDATA, XDG_CONFIG_HOME, HOME (the data folder), COMPUTERNAME and RAVEZ_SANAL_MAKINE; required
+  const sistem::Ortam* ortam = nullptr;
   const ortak::Saat* saat = &ortak::SistemSaati::ortak();
   std::shared_ptr<sistem::Pano> pano = std::make_shared<sistem::BellekPanosu>();
 
@@ -106,8 +108,12 @@ struct KesifYuvasi {
 
 class Host {
  public:
-  // Reads the data folder in this order: uygulama.json, COMPUTERNAME, taninanlar.json,
-  // kullanim.json. Missing or refused files give defaults, silently; nothing is written.
+  // Takes the data folder (VeriKilidi: created owner-only when missing, refused when it is not the
+  // user's own or another copy holds it; the lock lasts as long as the host), then reads it in this
+  // order: uygulama.json, COMPUTERNAME, taninanlar.json, kullanim.json. Missing or refused files
+  // give defaults, silently; no file is written. A refused folder is not read: the host keeps
+  // defaults, every write is refused with the folder's error, and the listener's start fails with
+  // it.
   static std::shared_ptr<Host> yeni(HostAyari ayar);
 
   // Stops and joins the threads, stops discovery and closes the endpoint (durdur).
@@ -174,6 +180,9 @@ class Host {
   // Records every live session as ended now and saves the usage records.
   void cikista_kaydet();
 
+  // Nothing when the host holds its data folder; otherwise why it cannot use it.
+  ortak::Sonuc<> veri_klasoru_hazir() const;
+
   // Milliseconds since the Unix epoch on the host's clock.
   std::uint64_t simdi_ms() const { return saat_.unix_ms(); }
   const ortak::Saat& saat() const { return saat_; }
@@ -185,11 +194,20 @@ class Host {
   // --- the parts ---
  private:
   explicit Host(HostAyari ayar);
+  // A store file's path; empty (nothing to read, nothing written) while the folder is refused.
+  std::filesystem::path depo_yolu(std::string_view ad) const;
+
   HostAyari ayar_;
   const ortak::Saat& saat_;
+  const ortak::Sonuc<std::filesystem::path> klasor_yolu_;
 
  public:
-  const std::filesystem::path klasor;  // the data folder
+  const std::filesystem::path klasor;  // the data folder; empty when none can be found
+
+ private:
+  const ortak::Sonuc<VeriKilidi> veri_kilidi_;  // held for the life of the host
+
+ public:
   UygulamaDeposu uygulama;
   const std::string sistem_adi;  // COMPUTERNAME, "Windows" when unset
   const ekran::TaninanlarPtr taninanlar;

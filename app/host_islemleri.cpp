@@ -57,6 +57,7 @@ ortak::Sonuc<> Host::uygulama_yaz(UygulamaAyari ayar) {
 }
 
 ortak::Sonuc<> Host::uygulama_yaz_kilitli(UygulamaAyari ayar) {
+  if (auto r = veri_klasoru_hazir(); !r) return r;
   ayar.ad = ad_temizle(ayar.ad);
   ayar.en_cok_tablet = 1;
   en_cok_tablet->store(1);
@@ -102,18 +103,21 @@ ortak::Sonuc<> Host::ag_adi(std::string_view ad) {
 ortak::Sonuc<> Host::ayar_yaz(std::string_view acik, const ekran::CihazAyari& ayar) {
   auto a = anahtar_denetle(acik);
   if (!a) return ortak::hata(a.error());
+  if (auto r = veri_klasoru_hazir(); !r) return r;
   return taninanlar->ile([&](ekran::TaninanDeposu& d) { return d.ayar_yaz(a->first, ayar); });
 }
 
 ortak::Sonuc<> Host::profil(std::string_view acik, bool acik_mi) {
   auto a = anahtar_denetle(acik);
   if (!a) return ortak::hata(a.error());
+  if (auto r = veri_klasoru_hazir(); !r) return r;
   return taninanlar->ile([&](ekran::TaninanDeposu& d) { return d.ag_profili(a->first, acik_mi); });
 }
 
 ortak::Sonuc<> Host::unut(std::string_view acik) {
   auto a = anahtar_denetle(acik);
   if (!a) return ortak::hata(a.error());
+  if (auto r = veri_klasoru_hazir(); !r) return r;
   baglantiyi_kes(a->second);
   return taninanlar->ile([&](ekran::TaninanDeposu& d) { return d.unut(a->first); });
 }
