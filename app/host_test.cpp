@@ -417,13 +417,15 @@ TEST(HostCikis, CanliOturumlarKullanimaYazilir) {
 
 namespace {
 
-// The fixture's settings with the display platform left to the host.
-HostAyari platformsuz(HostDuzeni& d) {
+// The fixture's host with the display platform left to it, on the simulated machine in `makine`
+// when given.
+void platformsuz_kur(HostDuzeni& d, std::optional<fs::path> makine = std::nullopt) {
+  if (makine) d.ortam.degiskenler["RAVEZ_SANAL_MAKINE"] = makine->string();
   auto a = d.ayar();
   a.ekran_boyutu = nullptr;
   a.surucu_kurulu_mu = nullptr;
   a.fabrika = nullptr;
-  return a;
+  d.host = Host::yeni(std::move(a));
 }
 
 }  // namespace
@@ -434,8 +436,7 @@ TEST(HostPlatform, EkranVeSurucuSimuleMakinedenOkunur) {
   ekranwin::test::SanalMakine m;
   {
     HostDuzeni d;
-    d.ortam.degiskenler["RAVEZ_SANAL_MAKINE"] = m.makine.klasor().string();
-    d.host = Host::yeni(platformsuz(d));
+    platformsuz_kur(d, m.makine.klasor());
     auto durum = d.host->durum(false);
     EXPECT_EQ(durum.mac_ekrani, (std::pair{1920.0, 1080.0}));
     EXPECT_FALSE(durum.sanal_ekran.kurulu);
@@ -443,8 +444,7 @@ TEST(HostPlatform, EkranVeSurucuSimuleMakinedenOkunur) {
   ASSERT_TRUE(ekranwin::surucu_kur(m.h, m.vdd));
   m.degistir([](sistem::MakineDurumu& d) { d.ekranlar[0].masaustu = {0, 0, 2560, 1440}; });
   HostDuzeni d;
-  d.ortam.degiskenler["RAVEZ_SANAL_MAKINE"] = m.makine.klasor().string();
-  d.host = Host::yeni(platformsuz(d));
+  platformsuz_kur(d, m.makine.klasor());
   auto durum = d.host->durum(false);
   EXPECT_EQ(durum.mac_ekrani, (std::pair{2560.0, 1440.0}));
   EXPECT_TRUE(durum.sanal_ekran.kurulu);
@@ -478,7 +478,7 @@ TEST(HostPlatform, XEkraniVarkenAnaEkranOnunBoyutu) {
   ASSERT_TRUE(x) << x.error().mesaj;
   ortak::test::OrtamDegiskeni gorunum("DISPLAY", (*x)->gorunum());
   HostDuzeni d;
-  d.host = Host::yeni(platformsuz(d));
+  platformsuz_kur(d);
   auto durum = d.host->durum(false);
   EXPECT_EQ(durum.mac_ekrani, (std::pair{1280.0, 720.0}));
   EXPECT_FALSE(durum.sanal_ekran.kurulu) << "the simulated machine in the data folder has no driver";
