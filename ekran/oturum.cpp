@@ -299,8 +299,9 @@ awaitable<bool> Dongu::akis() {
     co_return true;
   }
   // After the control stream, every stream the peer opens carries one file.
-  asio::co_spawn(ex_, dosyayi_al(std::move(**a), ortam_.indirme_klasoru, ortam_.olay_gonderici, b_.acik),
-                 asio::detached);
+  asio::co_spawn(
+      ex_, dosyayi_al(std::move(**a), ortam_.indirme_klasoru, ortam_.indirme_ozel, ortam_.olay_gonderici, b_.acik),
+      asio::detached);
   co_return true;
 }
 
