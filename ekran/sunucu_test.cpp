@@ -221,7 +221,7 @@ TEST_P(OturumSunucu, MesgulBaglantiGerekcesiyleKapatilir) {
   EXPECT_FALSE(d.olaylar->al_dene());
 }
 
-TEST_P(OturumSunucu, KanitlamayanYabanciSahibiDisaridaTutamaz) {
+TEST_P(OturumSunucu, ElSikismadakiYabanciSahibiDisaridaTutamaz) {
   // Strangers keep reconnecting and stall in their handshakes, with pairing closed and open alike.
   for (bool eslesme : {false, true}) {
     OturumDuzeni d({.tasima = GetParam(), .eslesme_acik = eslesme});
