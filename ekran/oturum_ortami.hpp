@@ -162,6 +162,11 @@ struct OturumOrtami {
 
   // The tablet limit, read as at least 1.
   unsigned tablet_siniri() const;
+  // Received files go to `klasor`, an ordinary folder of the caller's choice, instead of the default.
+  void indirme_klasorunu_sec(std::filesystem::path klasor) {
+    indirme_klasoru = std::move(klasor);
+    indirme_ozel = false;
+  }
 };
 
 // Where received files go: "Downloads" under USERPROFILE when it is set and valid text; else the
