@@ -88,7 +88,7 @@ asio::awaitable<void> dinleyici_gorevi(std::shared_ptr<Host> host, std::function
   ortam.en_cok_tablet = host->en_cok_tablet;
   ortam.yayin = host->yayin;
   if (host->ayar_.oturum_sureleri) ortam.sureler = *host->ayar_.oturum_sureleri;
-  if (host->ayar_.indirme_klasoru) ortam.indirme_klasoru = *host->ayar_.indirme_klasoru;
+  if (host->ayar_.indirme_klasoru) ortam.indirme_klasorunu_sec(*host->ayar_.indirme_klasoru);
   auto sunucu = ekran::Sunucu::yeni(std::move(ortam), std::move(fabrika));
   // Kept only while the host runs, so that stopping it lets the server and its channels go.
   durdu = host->calisma_.ile([&](Host::Calisma& c) {
