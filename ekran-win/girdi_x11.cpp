@@ -23,6 +23,9 @@ class XGirdiAygiti final : public GirdiAygiti {
     genislik_ = s->width_in_pixels;
     yukseklik_ = s->height_in_pixels;
   }
+  // The events sent last (the releases of a session's end among them) are handled before the
+  // connection goes.
+  ~XGirdiAygiti() override { std::free(xcb_get_input_focus_reply(b_.get(), xcb_get_input_focus(b_.get()), nullptr)); }
 
   SanalMasaustu sanal_masaustu() override { return {0, 0, genislik_, yukseklik_}; }
 
