@@ -65,6 +65,10 @@ EkranGirdisi::~EkranGirdisi() {
   if (kalem_var_) aygit_->kalem_aygiti_birak();
 }
 
+void EkranGirdisi::hedefi_yenile() {
+  if (auto e = aygit_->ekran(ekran_.ad)) ekran_ = std::move(*e);
+}
+
 void EkranGirdisi::tusu_izle(const ekran::girdi::Tus& t) {
   const std::pair anahtar{t.tarama, t.genis};
   auto yer = std::ranges::find(basili_tuslar_, anahtar);
@@ -82,6 +86,7 @@ std::optional<ekran::GirdiYanitiDegeri> EkranGirdisi::uygula(const ekran::Girdi&
   std::visit(
       ortak::Ziyaretci{
           [&](const g::FareMutlak& f) {
+            hedefi_yenile();
             const auto [px, py] = noktayi_esle(ekran_, f.x, f.y);
             const SanalMasaustu m = aygit_->sanal_masaustu();
             const double sx = m.genislik < 3 ? 1.0 : double(m.genislik) - 1;
@@ -120,6 +125,7 @@ std::optional<ekran::GirdiYanitiDegeri> EkranGirdisi::uygula(const ekran::Girdi&
             for (auto& t : ekran::kisayol_olaylari(k.komut, false, ctrl_komut_)) uygula(ekran::Girdi{t});
           },
           [&](const g::Kalem& k) {
+            hedefi_yenile();
             const auto [px, py] = noktayi_esle(ekran_, k.x, k.y);
             kalem_enjekte(yuvarla_doyur(px), yuvarla_doyur(py), k.basinc, k.egim_x, k.egim_y, k.evre);
           },

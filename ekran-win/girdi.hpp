@@ -29,6 +29,8 @@ class EkranGirdisi final : public ekran::GirdiEnjektoru {
   bool menzilde() const { return menzilde_; }
 
  private:
+  // The target output where it is now, when the device can tell: it may have been resized or moved.
+  void hedefi_yenile();
   void tusu_izle(const ekran::girdi::Tus& t);
   void dugmeyi_izle(const ekran::girdi::FareTusu& f);
 

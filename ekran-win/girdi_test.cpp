@@ -32,6 +32,7 @@ class KalemiReddeden final : public GirdiAygiti {
   bool aygit_reddet = false, ornek_reddet = false;
   int* birakma = nullptr;
   SanalMasaustu sanal_masaustu() override { return ic_.sanal_masaustu(); }
+  std::optional<EkranBilgisi> ekran(const std::string& ad) override { return ic_.ekran(ad); }
   void fare_gonder(std::span<const FareGirdisi> g) override { ic_.fare_gonder(g); }
   void klavye_gonder(const KlavyeGirdisi& g) override { ic_.klavye_gonder(g); }
   bool kalem_aygiti_olustur() override { return !aygit_reddet && ic_.kalem_aygiti_olustur(); }

@@ -91,3 +91,20 @@ TEST_F(EnjektorX11, BirakilanEnjektorBasiliBirakmaz) {
     return !(gozlemci->imlec().mask & (XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_3));
   }));
 }
+
+TEST_F(EnjektorX11, EkranBoyutuDegisinceMutlakKonumYeniBoyutaGore) {
+  auto a = x11_girdi_aygiti(xvfb->gorunum());
+  ASSERT_TRUE(a) << a.error().mesaj;
+  // Aimed at the screen by the name capture gives it.
+  EkranGirdisi ekrana(std::move(*a), EkranBilgisi{xvfb->gorunum() + ".0", 0, 0, 320, 240, true}, true);
+  ekrana.uygula(g::FareMutlak{65535, 65535});
+  EXPECT_TRUE(test::sonunda([&] { return gozlemci->imlec().root_x == 319 && gozlemci->imlec().root_y == 239; }));
+
+  gozlemci->kok_boyutu_duyur(160, 120);
+  ekrana.uygula(g::FareMutlak{65535, 65535});  // the last pixel of the resized screen
+  EXPECT_TRUE(test::sonunda([&] { return gozlemci->imlec().root_x == 159 && gozlemci->imlec().root_y == 119; }))
+      << gozlemci->imlec().root_x << "," << gozlemci->imlec().root_y;
+  ekrana.uygula(g::FareMutlak{32768, 0});
+  EXPECT_TRUE(test::sonunda([&] { return gozlemci->imlec().root_x == 80 && gozlemci->imlec().root_y == 0; }))
+      << gozlemci->imlec().root_x;
+}

@@ -43,4 +43,16 @@ std::vector<int> XGozlemci::basilan_dugmeler() {
   return v;
 }
 
+void XGozlemci::kok_boyutu_duyur(std::uint16_t genislik, std::uint16_t yukseklik) {
+  xcb_configure_notify_event_t o{};
+  o.response_type = XCB_CONFIGURE_NOTIFY;
+  o.event = kok_;
+  o.window = kok_;
+  o.above_sibling = XCB_NONE;
+  o.width = genislik;
+  o.height = yukseklik;
+  xcb_send_event(c_, false, kok_, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&o));
+  imlec();  // handled before we go on
+}
+
 }  // namespace ekranwin::test

@@ -22,6 +22,9 @@ class XGozlemci {
   void dugmeleri_dinle();
   // The buttons pressed since the last call (everything sent before it has been handled).
   std::vector<int> basilan_dugmeler();
+  // Announces a new size of the root window to the display's clients, as the server does when the
+  // screen is resized (Xvfb's screen cannot be resized); the screen itself stays as it is.
+  void kok_boyutu_duyur(std::uint16_t genislik, std::uint16_t yukseklik);
 
  private:
   xcb_connection_t* c_;
