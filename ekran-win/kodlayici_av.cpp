@@ -6,6 +6,7 @@
 
 #include "ekran-win/av_odunc.hpp"
 #include "ekran-win/kodlayici_aygiti.hpp"
+#include "ekran-win/vaapi.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -287,11 +288,14 @@ std::vector<KodlayiciAdayi> av_kodlayicilari(bool hevc) {
   std::vector<KodlayiciAdayi> liste;
   // A render node is required for VAAPI; without one the library would only print errors.
   if (std::filesystem::exists("/dev/dri/renderD128")) {
-    AVBufferRef* d = nullptr;
-    if (av_hwdevice_ctx_create(&d, AV_HWDEVICE_TYPE_VAAPI, nullptr, nullptr, 0) == 0) {
-      auto a = aday(hevc ? "hevc_vaapi" : "h264_vaapi", Tur::Vaapi, Av<AVBufferRef>(d),
-                    hevc ? "VAAPI HEVC" : "VAAPI H.264");
-      if (a.etkinlestir) liste.push_back(std::move(a));
+    AVBufferRef* ham = nullptr;
+    if (av_hwdevice_ctx_create(&ham, AV_HWDEVICE_TYPE_VAAPI, nullptr, nullptr, 0) == 0) {
+      Av<AVBufferRef> d(ham);
+      // A driver that opens may still not encode this codec (it may only decode it).
+      if (vaapi_kodlar_mi(hevc, va_profilleri(d.get()))) {
+        auto a = aday(hevc ? "hevc_vaapi" : "h264_vaapi", Tur::Vaapi, std::move(d), hevc ? "VAAPI HEVC" : "VAAPI H.264");
+        if (a.etkinlestir) liste.push_back(std::move(a));
+      }
     }
   }
   auto a = aday(hevc ? "libx265" : "libx264", hevc ? Tur::X265 : Tur::X264, nullptr, hevc ? "x265" : "x264");
