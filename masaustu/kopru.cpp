@@ -440,6 +440,8 @@ ortak::Sonuc<std::unique_ptr<WebKoprusu>> WebKoprusu::baslat(KopruAyari ayar) {
   auto ic = std::make_shared<Ic>(std::move(ayar));
   auto& s = ic->sunucu;
   s.new_task_queue = [] { return new httplib::ThreadPool(48); };
+  // Stream lines are small writes one after another: Nagle's wait would hold each back.
+  s.set_tcp_nodelay(true);
   s.set_write_timeout(60, 0);
   s.set_keep_alive_timeout(30);
   s.set_payload_max_length(4 * 1024 * 1024);

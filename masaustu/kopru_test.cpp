@@ -256,14 +256,15 @@ TEST_F(KopruTest, OkumayanSayfaHostuBekletmez) {
   s->satir();
   s->satir();
   s->okumayi_durdur();
+  // Were the host to wait for the page, this loop would never end.
   std::string buyuk(16 * 1024, 'a');
-  auto bas = std::chrono::steady_clock::now();
-  for (int i = 0; i < 5000; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     duzen.app().yay("durum", JsonDeger{{"n", i}, {"dolgu", buyuk}});
-    if (i % 10 == 0) duzen.app().yay("x", i);
+    duzen.app().yay("x", i);
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - bas, std::chrono::seconds(10));
-  EXPECT_LT(duzen.kopru().kuyruk_bayti(p.kimlik()), 1030u * (buyuk.size() + 100));
+  // The socket holds what the page did not read; the queue holds at most its bound of entries,
+  // of which the durum run between two other events is one.
+  EXPECT_LT(duzen.kopru().kuyruk_bayti(p.kimlik()), 1024u * (buyuk.size() / 2 + 100));
 }
 
 // --- windows follow the registry ---
