@@ -313,6 +313,12 @@ TEST_F(KopruTest, GizlenenPencereninSayfasiKapatilirVeGizliKalir) {
   // Shown again: a new browser window.
   ASSERT_TRUE(p.goster());
   EXPECT_EQ(acilislar(2).size(), 2u);
+  // Hidden before that window's page connected: the page is told to close as soon as it does.
+  ASSERT_TRUE(p.gizle());
+  auto yeni = sayfa(p, "sayfa0002");
+  yeni->akis_ac();
+  EXPECT_EQ(yeni->satir()->at("islem"), "kapat");
+  EXPECT_FALSE(p.gorunur_mu().value());
 }
 
 TEST_F(KopruTest, SayfaKendiPenceresiniYonetir) {
