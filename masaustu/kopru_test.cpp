@@ -286,11 +286,11 @@ TEST_F(KopruTest, GosterilenPencereTarayicidaAcilirSayfasiBitinceYikilir) {
   // A reload within the grace keeps the window.
   s->akis_kapat();
   s->akis_ac();
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
   EXPECT_TRUE(duzen.app().pencere("cihaz-ekle"));
   // The user closes it: the page is gone for longer than the grace.
   s->akis_kapat();
-  for (int i = 0; i < 100 && duzen.app().pencere("cihaz-ekle"); ++i)
+  for (int i = 0; i < 500 && duzen.app().pencere("cihaz-ekle"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(duzen.app().pencere("cihaz-ekle"));
   EXPECT_THAT(duzen.acici->bitenler(), ::testing::Contains(p.kimlik()));
@@ -308,7 +308,7 @@ TEST_F(KopruTest, GizlenenPencereninSayfasiKapatilirVeGizliKalir) {
   EXPECT_EQ(kapat.at("tur"), "pencere");
   EXPECT_EQ(kapat.at("islem"), "kapat");
   s->akis_kapat();
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
   EXPECT_TRUE(duzen.app().pencere("menu"));
   // Shown again: a new browser window.
   ASSERT_TRUE(p.goster());
