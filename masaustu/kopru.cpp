@@ -253,7 +253,8 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
       return reddet(res, 403, "pencere yalnız kendi adına davranır");
     if (uye(istek->args, "etiket") && !metin_uyesi(istek->args, "etiket")) return reddet(res, 400, "geçersiz istek");
     const std::string& ad = istek->ad;
-    bool rapor = ad.starts_with("sayfa|");
+    // The page's own reports are every window's; everything else follows the permission table.
+    bool rapor = ad == "sayfa|odak" || ad == "sayfa|ekran";
     if (!rapor && !ayar.izinler->izinli_mi(ad, w->etiket)) return reddet(res, 403, "izin yok: " + ad);
     Uygulama* u;
     std::string sayfa;
@@ -264,7 +265,6 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
     }
     if (!u) return reddet(res, 503, "uygulama hazır değil");
     auto sonuc = uygula(*u, w, ad, istek->args);
-    if (!sonuc && sonuc.error().mesaj == "bilinmeyen işlem") return reddet(res, 403, "izin yok: " + ad);
     res.status = 202;
     yanitla(w, sayfa, istek->id, sonuc);
   }
@@ -324,7 +324,6 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
       if (!d) return ortak::hata(d.error());
       return ad == "window|is_visible" ? JsonDeger(d->gorunur) : JsonDeger(d->olcek);
     }
-    if (ad.starts_with("sayfa|")) return ortak::hata("bilinmeyen işlem");
     return ortak::hata("bu yapıda yok: " + ad);
   }
 

@@ -29,7 +29,6 @@ struct Komutlar {
     u.komutlar = [this, duzen](Cagri& c) {
       ++cagrilar;
       if (c.komut == "yankila") {
-        auto args = ortak::json::Deger(c.args);
         std::optional<Yanit> onceki;
         {
           std::lock_guard k(kilit);
@@ -138,6 +137,7 @@ TEST_F(KopruTest, ErisimKurallariReddeder) {
        "izin yok: window|set_position"},
       {"eklenti işlemi", "/_kopru/islem", R"({"id":1,"islem":"dialog|open","args":{}})", {}, "izin yok: dialog|open"},
       {"bilinmeyen işlem", "/_kopru/islem", R"({"id":1,"islem":"window|uç","args":{}})", {}, "izin yok: window|uç"},
+      {"bilinmeyen rapor", "/_kopru/islem", R"({"id":1,"islem":"sayfa|uç","args":{}})", {}, "izin yok: sayfa|uç"},
   };
   for (auto& d : durumlar) {
     std::string cevap;
