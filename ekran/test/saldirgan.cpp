@@ -46,7 +46,10 @@ awaitable<void> baglanti(tasima::UcNoktaPtr uc, asio::ip::udp::endpoint host, Sa
     // The first bidirectional stream is the control stream: one byte of a frame, then silence.
     auto kontrol = co_await (*b)->cift_yonlu_ac();
     const std::array<std::uint8_t, 1> bir{0};
-    if (kontrol && co_await kontrol->gonder->yaz(bir)) ++d->akis;
+    if (kontrol) {
+      auto yazildi = co_await kontrol->gonder->yaz(bir);
+      if (yazildi) ++d->akis;
+    }
     for (std::size_t i = 1; i < ayar.cift_yonlu; ++i) asio::co_spawn(ex, akis_doldur(*b, true, d), asio::detached);
   }
   for (std::size_t i = 0; i < ayar.tek_yonlu; ++i) asio::co_spawn(ex, akis_doldur(*b, false, d), asio::detached);

@@ -2,8 +2,11 @@
 
 #include <malloc.h>
 
+#include <cstddef>
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizers' own count; g++ ships their runtime but not this header.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #define YIGIN_SANITIZER 1
 #endif
 
