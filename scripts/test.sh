@@ -12,7 +12,8 @@ bash scripts/bagimliliklar.sh
 j=$(nproc)
 bash scripts/derle.sh build
 ctest --test-dir build --output-on-failure -j "$j" --timeout 120
-KOPRU_DENEME=build/kopru-deneme bash scripts/web.sh test
+KOPRU_DENEME=build/kopru-deneme HOST_KOPRU_DENEME=build/host-kopru-deneme SAYFA_DIST=build/web-dist \
+  TEST_CIKTILARI=build/test-ciktilari bash scripts/web.sh test
 
 if [ ! -f build-asan/build.ninja ]; then
   cmake -S . -B build-asan -G Ninja -DSANITIZE=address -DCMAKE_BUILD_TYPE=Debug >/dev/null
