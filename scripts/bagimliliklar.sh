@@ -11,7 +11,7 @@ paketler=(
   libspng-dev libcurl4-gnutls-dev libusb-1.0-0-dev libplist-dev
   libavcodec-dev libavutil-dev libswscale-dev libva-dev
   libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-xtest0-dev libxcb-damage0-dev
-  xvfb x11-utils
+  xvfb x11-utils xdg-user-dirs
   libcpp-httplib-dev libbrotli-dev chromium
   fonts-dejavu-core  # the pages' system-ui, sans-serif and monospace: stable metrics in the browser tests
   python3  # the tests' stand-in usbmux service speaks plists through its standard plistlib

@@ -41,7 +41,7 @@ class KayitliAcici final : public PencereAcici {
 
 struct KopruDuzeniAyari {
   std::chrono::milliseconds nabiz{50};
-  std::chrono::milliseconds ayrilma_payi{200};
+  std::chrono::milliseconds ayrilma_payi{1000};
   std::size_t kuyruk_siniri = 1024;
 };
 
