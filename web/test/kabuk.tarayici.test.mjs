@@ -7,7 +7,7 @@ import { stat } from 'node:fs/promises';
 import { bagliCihaz, cihazBilgisi, durumOrnegi, uygulamaAyari } from './destek/durum_ornegi.mjs';
 import { kopruBaslat } from './destek/kopru.mjs';
 import { sahteArkaBaslat } from './destek/sahte_arka.mjs';
-import { ciktiYolu, tarayiciAc, temizOlmali } from './destek/tarayici.mjs';
+import { SAAT_DILIMI, SABIT_AN, YAZ_SAATLI_DILIM, ciktiYolu, tarayiciAc, temizOlmali } from './destek/tarayici.mjs';
 
 let kopru;
 let tarayici;
@@ -215,4 +215,30 @@ test('her pencerenin boş çerçevesi iki temada ve iki ölçekte görüntüleni
         await temizOlmali(s);
         await s.kapat();
       }
+});
+
+test('sayfalar belirlenimli açılır: Türkçe, sabit saat dilimi, sahte saat, azaltılmış hareket, ölçek', async () => {
+  const tablo = [
+    // zone, offset in March (after the US change), offset in January
+    [SAAT_DILIMI, -180, -180],
+    [YAZ_SAATLI_DILIM, 240, 300],
+  ];
+  for (const [saatDilimi, mart, ocak] of tablo) {
+    const s = await ac('ayarlar', { saatDilimi, olcek: 1.5 });
+    await s.waitForSelector('.pencere');
+    const o = await s.evaluate(() => ({
+      dil: navigator.language,
+      dilim: Intl.DateTimeFormat().resolvedOptions().timeZone,
+      simdi: Date.now(),
+      mart: new Date().getTimezoneOffset(),
+      ocak: new Date(Date.UTC(2026, 0, 10)).getTimezoneOffset(),
+      hareket: matchMedia('(prefers-reduced-motion: reduce)').matches,
+      olcek: devicePixelRatio,
+      boyut: [innerWidth, innerHeight],
+    }));
+    assert.ok(o.simdi >= SABIT_AN && o.simdi < SABIT_AN + 60_000, String(o.simdi));
+    assert.deepEqual({ ...o, simdi: 0 }, { dil: 'tr-TR', dilim: saatDilimi, simdi: 0, mart, ocak, hareket: true, olcek: 1.5, boyut: [920, 640] });
+    await temizOlmali(s);
+    await s.kapat();
+  }
 });

@@ -3,7 +3,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { kopruBaslat } from './destek/kopru.mjs';
 import { durumOrnegi, uygulamaAyari } from './destek/durum_ornegi.mjs';
-import { bekle, tarayiciAc } from './destek/tarayici.mjs';
+import { bekle, tarayiciAc, temizOlmali } from './destek/tarayici.mjs';
 
 let kopru;
 let tarayici;
@@ -63,6 +63,7 @@ test('invoke ve listen C++ köprüsüyle gidip gelir; pencere ilk durumda bir ke
   // A reload keeps the window's secret (the tab's session storage) and draws again.
   await sayfa.reload();
   await sayfa.waitForFunction(() => document.documentElement.style.getPropertyValue('--vurgu') === '#FF8A3D');
+  await temizOlmali(sayfa);
   await sayfa.kapat();
 });
 
@@ -72,6 +73,7 @@ test('tepsi paneli kendini göstermez', async () => {
   await sayfa.waitForSelector('.mn');
   await new Promise((t) => setTimeout(t, 300));
   assert.equal((await pencereKaydi('menu')).gorunur, false);
+  await temizOlmali(sayfa);
   await sayfa.kapat();
 });
 
@@ -82,5 +84,8 @@ test('sırrı olmayan sayfa hiçbir komuta ulaşamaz', async () => {
   assert.equal(await sayfa.$('#root > *'), null);
   const cagrilar = (await kopru.kayit()).cagrilar.filter((c) => c.startsWith('yenilikler '));
   assert.deepEqual(cagrilar, []);
+  // Only the refused requests show in the console; no policy was violated.
+  assert.ok(sayfa.hatalar.every((h) => h.includes('403')), JSON.stringify(sayfa.hatalar));
+  assert.deepEqual(await sayfa.ihlaller(), []);
   await sayfa.kapat();
 });

@@ -4,6 +4,7 @@
 // keeps its console errors, uncaught errors and policy violations for the test to check.
 import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
+import { AN } from './durum_ornegi.mjs';
 import { mkdir } from 'node:fs/promises';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -18,8 +19,8 @@ export const PENCERE_BOYUTLARI = Object.freeze({
   menu: { width: 380, height: 560 },
 });
 
-// The pages' fixed "now": 10 March 2026, 09:30 in Istanbul.
-export const SABIT_AN = Date.UTC(2026, 2, 10, 6, 30);
+// The pages' fixed "now", the fixture's: 10 March 2026, 09:30 in Istanbul.
+export const SABIT_AN = AN;
 export const SAAT_DILIMI = 'Europe/Istanbul';
 // A zone with daylight saving, for pages that write times.
 export const YAZ_SAATLI_DILIM = 'America/New_York';
