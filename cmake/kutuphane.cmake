@@ -7,6 +7,7 @@
 #                                    ortak's links into every other folder's tests
 #   DIR/**/*_bench.cpp               one Google Benchmark executable each
 #   DIR/**/*_fuzz.cpp                one libFuzzer executable each (FUZZ=ON builds only these)
+#   DIR/**/*_main.cpp                an executable's entry, built by the folder's own CMake file
 # Includes are rooted at the repository: #include "ortak/hata.hpp".
 function(kutuphane NAME DIR)
   cmake_parse_arguments(K "" "" "PUBLIC" ${ARGN})
@@ -25,6 +26,8 @@ function(kutuphane NAME DIR)
       list(APPEND fuzzlar ${f})
     elseif(f MATCHES "/test/[^/]*\\.cpp$")
       list(APPEND destek ${f})
+    elseif(f MATCHES "_main\\.cpp$")
+      # an executable's entry, built by the folder's own CMake file
     elseif(f MATCHES "/${DIR}/main\\.cpp$")
       # the executable's entry, built by the top level
     else()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test:
 #   1. all tests in the ordinary build;
-#   2. the network and session tests again under AddressSanitizer;
-#   3. the fuzz targets, built only (scripts/fuzz.sh runs them).
+#   2. the pages' tests: node --test, and the served page in headless Chromium against the bridge;
+#   3. the network and session tests again under AddressSanitizer;
+#   4. the fuzz targets, built only (scripts/fuzz.sh runs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/bagimliliklar.sh
@@ -11,6 +12,7 @@ bash scripts/bagimliliklar.sh
 j=$(nproc)
 bash scripts/derle.sh build
 ctest --test-dir build --output-on-failure -j "$j" --timeout 120
+KOPRU_DENEME=build/kopru-deneme bash scripts/web.sh test
 
 if [ ! -f build-asan/build.ninja ]; then
   cmake -S . -B build-asan -G Ninja -DSANITIZE=address -DCMAKE_BUILD_TYPE=Debug >/dev/null

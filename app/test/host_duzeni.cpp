@@ -118,7 +118,7 @@ bool HostDuzeni::oturumlarla_baslat(std::shared_ptr<ekran::KaynakFabrikasi> fabr
 }
 
 void HostDuzeni::dosya_koy(std::string_view ad, std::string_view icerik) const {
-  (void)ortak::klasor_olustur(veri());
+  (void)veri_klasorunu_olustur(veri());
   (void)ortak::atomik_yaz(veri() / ad, icerik);
 }
 

@@ -1,0 +1,72 @@
+#pragma once
+// The loopback web bridge: the platform of the framework on this build. An HTTP server on
+// 127.0.0.1 serves the embedded pages, takes the pages' commands and framework operations, and
+// carries answers and events to each page on one ordered stream (docs/sayfa-koprusu.md). Windows
+// are browser windows that follow the registry.
+//
+// Threads: the server's own pool (one thread per connection, the streams included) and one watcher
+// thread (opening browser windows, noticing pages that went away). All end in the destructor.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "masaustu/izinler.hpp"
+#include "masaustu/pencere_acici.hpp"
+#include "masaustu/platform.hpp"
+#include "masaustu/varliklar.hpp"
+
+namespace masaustu {
+
+struct KopruAyari {
+  std::uint16_t port = 0;  // 0: a free port chosen by the system
+  const GomuluSayfalar* sayfalar = nullptr;
+  std::string politika;
+  const IzinTablosu* izinler = nullptr;
+  std::unique_ptr<PencereAcici> acici;
+  std::chrono::milliseconds nabiz{1000};
+  // How long a shown window's page may be away (a reload) before the window counts as closed.
+  std::chrono::milliseconds ayrilma_payi{3000};
+  std::size_t kuyruk_siniri = 1024;
+  std::function<std::string()> nonce;  // tests fix the nonces
+};
+
+// A drag-and-drop event of a window's page, in physical pixels.
+struct SurukleOlayi {
+  enum class Tur { Gir, Uzerinde, Birak, Ayril };
+  Tur tur = Tur::Gir;
+  std::vector<std::string> yollar;
+  double x = 0, y = 0;
+};
+
+class WebKoprusu final : public Platform {
+ public:
+  // Binds 127.0.0.1:port and starts serving. Error: the system's text when the port cannot be had.
+  static ortak::Sonuc<std::unique_ptr<WebKoprusu>> baslat(KopruAyari ayar);
+  ~WebKoprusu() override;
+
+  std::uint16_t port() const;
+  // The window's page address with its secret (tests and the benchmark act as its page).
+  std::optional<std::string> adres(std::uint64_t kimlik) const;
+  // Bytes held for the window's page (its queue).
+  std::size_t kuyruk_bayti(std::uint64_t kimlik) const;
+  // Sends a drag-and-drop event to the window's page when it listens to "masaustu:surukle".
+  void surukle_bildir(std::uint64_t kimlik, const SurukleOlayi& olay);
+
+  void baglan(Uygulama& uygulama) override;
+  void pencere_degisti(PencereIslemi islem, const PencereDurumu& durum) override;
+  void yay(std::string_view ad, const JsonDeger& veri) override;
+  void tepsi_degisti(const TepsiDurumu&) override {}
+  std::vector<Monitor> monitorler() override;
+  void cikiyor() override;
+
+  struct Ic;
+
+ private:
+  explicit WebKoprusu(std::shared_ptr<Ic> ic);
+  std::shared_ptr<Ic> ic_;
+};
+
+}  // namespace masaustu

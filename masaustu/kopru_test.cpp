@@ -1,0 +1,342 @@
+#include "masaustu/kopru.hpp"
+
+#include <atomic>
+#include <future>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "masaustu/test/kopru_duzeni.hpp"
+
+namespace masaustu {
+namespace {
+
+using nlohmann::json;
+using test::DenemeSayfasi;
+using test::KopruDuzeni;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// Commands that the tests' pages call: "yankila" answers its arguments, "sonra" answers after the
+// next "yankila", "hata" fails, "durumlu" pushes a "durum" event before it answers.
+struct Komutlar {
+  std::atomic<int> cagrilar{0};
+  std::mutex kilit;
+  std::optional<Yanit> bekleyen;
+
+  UygulamaKurulumu kurulum(KopruDuzeni** duzen) {
+    UygulamaKurulumu u;
+    u.komutlar = [this, duzen](Cagri& c) {
+      ++cagrilar;
+      if (c.komut == "yankila") {
+        std::optional<Yanit> onceki;
+        {
+          std::lock_guard k(kilit);
+          onceki.swap(bekleyen);
+        }
+        c.yanit(JsonDeger{{"pencere", c.pencere}});
+        if (onceki) (*onceki)(JsonDeger("sonra"));
+        return true;
+      }
+      if (c.komut == "sonra") {
+        std::lock_guard k(kilit);
+        bekleyen.emplace(std::move(c.yanit));
+        return true;
+      }
+      if (c.komut == "hata") {
+        c.yanit(ortak::hata("geçersiz cihaz anahtarı"));
+        return true;
+      }
+      if (c.komut == "durumlu") {
+        (*duzen)->app().yay("durum", JsonDeger{{"n", 1}});
+        c.yanit(JsonDeger(nullptr));
+        return true;
+      }
+      return false;
+    };
+    return u;
+  }
+};
+
+struct KopruTest : ::testing::Test {
+  KopruTest() : duzen(komutlar.kurulum(&duzen_ptr)) { duzen_ptr = &duzen; }
+  Komutlar komutlar;
+  KopruDuzeni* duzen_ptr = nullptr;
+  KopruDuzeni duzen;
+
+  std::unique_ptr<DenemeSayfasi> sayfa(const Pencere& p, std::string sayfa_kimligi = "sayfa0001") {
+    return std::make_unique<DenemeSayfasi>(duzen.port(), p.kimlik(), duzen.sir(p), std::move(sayfa_kimligi));
+  }
+  // The watcher opens browser windows on its own thread.
+  std::vector<test::KayitliAcici::Acilis> acilislar(std::size_t en_az) {
+    for (int i = 0; i < 200 && duzen.acici->acilislar().size() < en_az; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return duzen.acici->acilislar();
+  }
+  std::unique_ptr<httplib::Client> istemci() { return std::make_unique<httplib::Client>("127.0.0.1", duzen.port()); }
+};
+
+// --- the asset protocol over HTTP ---
+
+TEST_F(KopruTest, SayfaPolitikaVeNonceIleSunulur) {
+  auto p = duzen.pencere("menu");
+  auto c = istemci();
+  auto r = c->Get("/?w=" + std::to_string(p.kimlik()) + "&x=1");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff");
+  EXPECT_EQ(r->get_header_value("Cache-Control"), "no-store");
+  EXPECT_FALSE(r->has_header("Access-Control-Allow-Origin"));
+  auto politika = r->get_header_value("Content-Security-Policy");
+  auto bas = r->body.find("nonce=\"") + 7;
+  auto nonce = r->body.substr(bas, r->body.find('"', bas) - bas);
+  EXPECT_EQ(nonce.size(), 24u);
+  EXPECT_THAT(politika, HasSubstr("style-src 'self' 'unsafe-inline' 'nonce-" + nonce + "'"));
+  EXPECT_THAT(politika, HasSubstr("script-src 'self' " + sha256_kaynagi(test::OLAGAN_BETIK)));
+  EXPECT_THAT(r->body, HasSubstr("<meta name=\"masaustu-pencere\" content=\"menu\">"));
+  EXPECT_EQ(r->body.find(duzen.sir(p)), std::string::npos);
+  // Another serve, another nonce; an unknown window gets no label.
+  auto r2 = c->Get("/index.html?w=999");
+  EXPECT_EQ(r2->body.find("masaustu-pencere"), std::string::npos);
+  EXPECT_EQ(r2->body.find(nonce), std::string::npos);
+  auto js = c->Get("/assets/index-FerHCupD.js?v=2");
+  EXPECT_EQ(js->body, test::OLAGAN_BETIK);
+  EXPECT_EQ(js->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
+  EXPECT_FALSE(js->has_header("Content-Security-Policy"));
+}
+
+// --- access rules: each refused with 403, nothing done ---
+
+TEST_F(KopruTest, ErisimKurallariReddeder) {
+  auto menu = duzen.pencere("menu");
+  auto baska = duzen.pencere("baska");
+  auto s = sayfa(menu);
+  const std::string komut = R"({"id":1,"komut":"yankila","args":{}})";
+  struct Durum {
+    std::string ad;
+    std::string yol;
+    std::string govde;
+    httplib::Headers ek;
+    std::string neden;
+  };
+  std::vector<Durum> durumlar = {
+      {"sır yok", "/_kopru/komut", komut, {{"X-Kopru-Sir", ""}}, "pencere sırrı yok"},
+      {"yanlış sır", "/_kopru/komut", komut, {{"X-Kopru-Sir", std::string(64, 'a')}}, "pencere sırrı yanlış"},
+      {"kısa sır", "/_kopru/komut", komut, {{"X-Kopru-Sir", duzen.sir(menu).substr(0, 63)}}, "pencere sırrı yanlış"},
+      {"başkasının sırrı", "/_kopru/komut", komut, {{"X-Kopru-Sir", duzen.sir(baska)}}, "pencere sırrı yanlış"},
+      {"bilinmeyen pencere", "/_kopru/komut", komut, {{"X-Kopru-Pencere", "999"}}, "pencere sırrı yanlış"},
+      {"yanlış Host", "/_kopru/komut", komut, {{"Host", "localhost:" + std::to_string(duzen.port())}}, "geçersiz Host"},
+      {"başka port", "/_kopru/komut", komut, {{"Host", "127.0.0.1:1"}}, "geçersiz Host"},
+      {"yabancı köken", "/_kopru/komut", komut, {{"Origin", "http://evil.example"}}, "yabancı köken"},
+      {"null köken", "/_kopru/komut", komut, {{"Origin", "null"}}, "yabancı köken"},
+      {"sayfa kimliği yok", "/_kopru/komut", komut, {{"X-Kopru-Sayfa", ""}}, "geçersiz sayfa"},
+      {"başka pencere adına", "/_kopru/islem", R"({"id":1,"islem":"window|show","args":{"etiket":"ayarlar"}})", {},
+       "pencere yalnız kendi adına davranır"},
+      {"izin dışı işlem", "/_kopru/islem", R"({"id":1,"islem":"window|set_position","args":{}})", {},
+       "izin yok: window|set_position"},
+      {"eklenti işlemi", "/_kopru/islem", R"({"id":1,"islem":"dialog|open","args":{}})", {}, "izin yok: dialog|open"},
+      {"bilinmeyen işlem", "/_kopru/islem", R"({"id":1,"islem":"window|uç","args":{}})", {}, "izin yok: window|uç"},
+      {"bilinmeyen rapor", "/_kopru/islem", R"({"id":1,"islem":"sayfa|uç","args":{}})", {}, "izin yok: sayfa|uç"},
+  };
+  for (auto& d : durumlar) {
+    std::string cevap;
+    EXPECT_EQ(s->gonder(d.yol, d.govde, d.ek, &cevap), 403) << d.ad;
+    EXPECT_EQ(cevap, d.neden) << d.ad;
+  }
+  // A window whose label is not in the capability gets no framework operation, commands still.
+  auto b = sayfa(baska);
+  std::string cevap;
+  EXPECT_EQ(b->islem(1, "event|listen", R"({"olay":"durum"})", &cevap), 403);
+  EXPECT_EQ(cevap, "izin yok: event|listen");
+  EXPECT_EQ(b->islem(2, "window|show", "{}"), 403);
+  EXPECT_EQ(komutlar.cagrilar, 0);
+  EXPECT_FALSE(menu.gorunur_mu().value());
+  EXPECT_FALSE(baska.gorunur_mu().value());
+  EXPECT_TRUE(duzen.acici->acilislar().empty());
+
+  // A preflight, and a stream without a secret.
+  auto c = istemci();
+  auto r = c->Options("/_kopru/komut");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 403);
+  EXPECT_FALSE(r->has_header("Access-Control-Allow-Origin"));
+  EXPECT_FALSE(r->has_header("Access-Control-Allow-Headers"));
+  EXPECT_EQ(c->Get("/_kopru/akis")->status, 403);
+  EXPECT_EQ(c->Get("/", {{"Host", "evil.example"}})->status, 403);
+
+  EXPECT_EQ(b->komut(3, "yankila"), 202);
+  EXPECT_EQ(komutlar.cagrilar, 1);
+}
+
+// --- the protocol ---
+
+TEST_F(KopruTest, YanitlarCagrilarinaEslesirHatalarMetinOlarakGelir) {
+  auto p = duzen.pencere("ayarlar");
+  auto s = sayfa(p);
+  s->akis_ac();
+  EXPECT_EQ(s->komut(10, "sonra"), 202);
+  EXPECT_EQ(s->komut(11, "yankila"), 202);
+  EXPECT_EQ(s->komut(12, "hata"), 202);
+  EXPECT_EQ(s->komut(13, "Yankila"), 202);
+  std::string cevap;
+  EXPECT_EQ(s->gonder("/_kopru/komut", R"({"komut":"yankila"})", {}, &cevap), 400);
+  EXPECT_EQ(s->gonder("/_kopru/komut", R"({"id":1,"komut":"a","komut":"b"})"), 400);
+  EXPECT_EQ(s->gonder("/_kopru/komut", R"({"id":1,"komut":"a","args":[]})"), 400);
+  std::vector<json> satirlar;
+  for (int i = 0; i < 4; ++i) satirlar.push_back(s->satir().value());
+  EXPECT_EQ(satirlar[0], (json{{"sira", 1}, {"tur", "yanit"}, {"id", 11}, {"tamam", true}, {"deger", {{"pencere", "ayarlar"}}}}));
+  EXPECT_EQ(satirlar[1], (json{{"sira", 2}, {"tur", "yanit"}, {"id", 10}, {"tamam", true}, {"deger", "sonra"}}));
+  EXPECT_EQ(satirlar[2], (json{{"sira", 3}, {"tur", "yanit"}, {"id", 12}, {"tamam", false}, {"hata", "geçersiz cihaz anahtarı"}}));
+  EXPECT_EQ(satirlar[3], (json{{"sira", 4}, {"tur", "yanit"}, {"id", 13}, {"tamam", false}, {"hata", "bilinmeyen komut: Yankila"}}));
+}
+
+// A "durum" pushed by a command arrives before the command's answer; events reach only pages that
+// listen to them.
+TEST_F(KopruTest, OlaylarVeYanitlarTekSiradaGelir) {
+  auto p = duzen.pencere("ayarlar");
+  auto m = duzen.pencere("menu");
+  auto s = sayfa(p);
+  auto sm = sayfa(m);
+  s->akis_ac();
+  sm->akis_ac();
+  ASSERT_EQ(s->islem(1, "event|listen", R"({"olay":"durum"})"), 202);
+  EXPECT_EQ(s->satir()->at("id"), 1);
+  ASSERT_EQ(s->komut(2, "durumlu"), 202);
+  auto a = s->satir().value();
+  auto b = s->satir().value();
+  EXPECT_EQ(a, (json{{"sira", 2}, {"tur", "olay"}, {"ad", "durum"}, {"veri", {{"n", 1}}}}));
+  EXPECT_EQ(b.at("id"), 2);
+  duzen.app().yay("menu-acildi", nullptr);
+  ASSERT_EQ(sm->islem(1, "event|listen", R"({"olay":"menu-acildi"})"), 202);
+  EXPECT_EQ(sm->satir()->at("id"), 1);
+  duzen.app().yay("menu-acildi", nullptr);
+  EXPECT_EQ(sm->satir().value(), (json{{"sira", 2}, {"tur", "olay"}, {"ad", "menu-acildi"}, {"veri", nullptr}}));
+  ASSERT_EQ(s->islem(3, "event|unlisten", R"({"olay":"durum"})"), 202);
+  EXPECT_EQ(s->satir()->at("id"), 3);
+  duzen.app().yay("durum", 1);
+  EXPECT_EQ(s->satir(std::chrono::milliseconds(200)), std::nullopt);
+  // Drops reach a page that listens to them.
+  ASSERT_EQ(sm->islem(3, "event|listen", R"({"olay":"masaustu:surukle"})"), 202);
+  sm->satir();
+  duzen.kopru().surukle_bildir(m.kimlik(), {SurukleOlayi::Tur::Birak, {"/tmp/a b.txt"}, 10, 20});
+  EXPECT_EQ(sm->satir()->at("veri"), (json{{"tur", "birak"}, {"yollar", {"/tmp/a b.txt"}}, {"konum", {{"x", 10.0}, {"y", 20.0}}}}));
+}
+
+TEST_F(KopruTest, YenidenBaglananSayfaYanitKaybetmez) {
+  auto p = duzen.pencere("ayarlar");
+  auto s = sayfa(p);
+  s->akis_ac();
+  ASSERT_EQ(s->komut(1, "yankila"), 202);
+  EXPECT_EQ(s->satir()->at("sira"), 1);
+  s->akis_kapat();
+  // Answered while no stream is open: held for the page.
+  ASSERT_EQ(s->komut(2, "yankila"), 202);
+  ASSERT_EQ(s->komut(3, "hata"), 202);
+  s->akis_ac();
+  EXPECT_EQ(s->satir()->at("id"), 2);
+  EXPECT_EQ(s->satir()->at("id"), 3);
+  // A new page load of the window starts afresh.
+  auto yeni = sayfa(p, "sayfa0002");
+  yeni->akis_ac();
+  ASSERT_EQ(yeni->komut(9, "yankila"), 202);
+  EXPECT_EQ(yeni->satir().value().at("sira"), 1);
+  // The old page load is refused from now on.
+  EXPECT_EQ(s->komut(4, "yankila"), 403);
+}
+
+// A page that stops reading: the host is never blocked, its queue stays bounded, and durum runs
+// collapse.
+TEST_F(KopruTest, OkumayanSayfaHostuBekletmez) {
+  auto p = duzen.pencere("ayarlar");
+  auto s = sayfa(p);
+  s->akis_ac();
+  ASSERT_EQ(s->islem(1, "event|listen", R"({"olay":"durum"})"), 202);
+  ASSERT_EQ(s->islem(2, "event|listen", R"({"olay":"x"})"), 202);
+  s->satir();
+  s->satir();
+  s->okumayi_durdur();
+  // Were the host to wait for the page, this loop would never end.
+  std::string buyuk(16 * 1024, 'a');
+  for (int i = 0; i < 3000; ++i) {
+    duzen.app().yay("durum", JsonDeger{{"n", i}, {"dolgu", buyuk}});
+    duzen.app().yay("x", i);
+  }
+  // The socket holds what the page did not read; the queue holds at most its bound of entries,
+  // of which the durum run between two other events is one.
+  EXPECT_LT(duzen.kopru().kuyruk_bayti(p.kimlik()), 1024u * (buyuk.size() / 2 + 100));
+}
+
+// --- windows follow the registry ---
+
+TEST_F(KopruTest, GosterilenPencereTarayicidaAcilirSayfasiBitinceYikilir) {
+  std::atomic<int> yikilan{0};
+  auto p = duzen.pencere("cihaz-ekle");
+  ASSERT_TRUE(p.goster());
+  ASSERT_TRUE(p.goster());
+  auto acilis = acilislar(1);
+  ASSERT_EQ(acilis.size(), 1u);
+  EXPECT_EQ(acilis[0].adres, *duzen.kopru().adres(p.kimlik()));
+  EXPECT_THAT(acilis[0].adres, HasSubstr("/?w=" + std::to_string(p.kimlik()) + "#" + duzen.sir(p)));
+  auto s = sayfa(p);
+  s->akis_ac();
+  ASSERT_EQ(s->islem(1, "sayfa|odak", R"({"odakta":true})"), 202);
+  s->satir();
+  EXPECT_TRUE(p.durum()->odakta);
+  // A reload within the grace keeps the window.
+  s->akis_kapat();
+  s->akis_ac();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  EXPECT_TRUE(duzen.app().pencere("cihaz-ekle"));
+  // The user closes it: the page is gone for longer than the grace.
+  s->akis_kapat();
+  for (int i = 0; i < 500 && duzen.app().pencere("cihaz-ekle"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(duzen.app().pencere("cihaz-ekle"));
+  EXPECT_THAT(duzen.acici->bitenler(), ::testing::Contains(p.kimlik()));
+}
+
+TEST_F(KopruTest, GizlenenPencereninSayfasiKapatilirVeGizliKalir) {
+  auto p = duzen.pencere("menu");
+  ASSERT_TRUE(p.goster());
+  auto s = sayfa(p);
+  s->akis_ac();
+  ASSERT_TRUE(p.boyut_ayarla({380, 612}));
+  EXPECT_EQ(s->satir()->at("islem"), "boyut");
+  ASSERT_TRUE(p.gizle());
+  auto kapat = s->satir().value();
+  EXPECT_EQ(kapat.at("tur"), "pencere");
+  EXPECT_EQ(kapat.at("islem"), "kapat");
+  s->akis_kapat();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  EXPECT_TRUE(duzen.app().pencere("menu"));
+  // Shown again: a new browser window.
+  ASSERT_TRUE(p.goster());
+  EXPECT_EQ(acilislar(2).size(), 2u);
+  // Hidden before that window's page connected: the page is told to close as soon as it does.
+  ASSERT_TRUE(p.gizle());
+  auto yeni = sayfa(p, "sayfa0002");
+  yeni->akis_ac();
+  EXPECT_EQ(yeni->satir()->at("islem"), "kapat");
+  EXPECT_FALSE(p.gorunur_mu().value());
+}
+
+TEST_F(KopruTest, SayfaKendiPenceresiniYonetir) {
+  auto p = duzen.pencere("menu");
+  auto s = sayfa(p);
+  s->akis_ac();
+  ASSERT_EQ(s->islem(1, "window|set_size", R"({"genislik":380,"yukseklik":640.5})"), 202);
+  ASSERT_EQ(s->islem(2, "window|show", R"({"etiket":"menu"})"), 202);
+  ASSERT_EQ(s->islem(3, "window|is_visible"), 202);
+  auto bekle = [&](int id) { return s->bekle([&](const json& j) { return j.value("id", 0) == id; }).value(); };
+  EXPECT_EQ(bekle(1).at("tamam"), true);
+  EXPECT_EQ(bekle(3).at("deger"), true);
+  EXPECT_EQ(p.durum()->boyut, (MantiksalBoyut{380, 640.5}));
+  EXPECT_TRUE(duzen.acici->acilislar().empty());  // its page is already there
+  ASSERT_EQ(s->islem(4, "window|close"), 202);
+  EXPECT_EQ(s->bekle([](const json& j) { return j.value("islem", "") == "kapat"; }).has_value(), true);
+  EXPECT_FALSE(duzen.app().pencere("menu"));
+}
+
+}  // namespace
+}  // namespace masaustu

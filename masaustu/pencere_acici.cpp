@@ -1,0 +1,90 @@
+#include "masaustu/pencere_acici.hpp"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "ortak/dosya.hpp"
+#include "sistem/acici.hpp"
+
+namespace masaustu {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool degisken_var(const char* ad) {
+  const char* d = std::getenv(ad);
+  return d && *d;
+}
+
+}  // namespace
+
+TarayiciSecimi tarayici_sec() {
+  TarayiciSecimi s;
+  s.ekran_var = degisken_var("DISPLAY") || degisken_var("WAYLAND_DISPLAY");
+  if (auto yol = sistem::program_yolu("chromium")) s.chromium = fs::absolute(*yol);
+  s.yonetici = ::geteuid() == 0;
+  return s;
+}
+
+std::string yonlendirme_sayfasi(const std::string& adres) {
+  return fmt::format("<!doctype html><meta charset=\"utf-8\"><title>Ravez Oduvavi</title><script>location.replace({})</script>",
+                     nlohmann::json(adres).dump());
+}
+
+TarayiciAcici::TarayiciAcici(fs::path klasor, TarayiciSecimi secim) : klasor_(std::move(klasor)), secim_(std::move(secim)) {}
+
+fs::path TarayiciAcici::yonlendirme_dosyasi(std::uint64_t kimlik) const {
+  return klasor_ / fmt::format("ac-{}.html", kimlik);
+}
+
+std::vector<std::string> TarayiciAcici::chromium_argumanlari(const PencereDurumu& d, const fs::path& dosya) const {
+  std::vector<std::string> a = {
+      "--app=file://" + dosya.string(),
+      "--user-data-dir=" + (klasor_ / "profil").string(),
+      "--no-first-run",
+      "--no-default-browser-check",
+      "--class=ravez-oduvavi",
+      fmt::format("--window-size={},{}", std::lround(d.boyut.genislik), std::lround(d.boyut.yukseklik)),
+  };
+  if (d.konum) a.push_back(fmt::format("--window-position={},{}", d.konum->x, d.konum->y));
+  if (secim_.yonetici) a.push_back("--no-sandbox");
+  return a;
+}
+
+void TarayiciAcici::ac(const PencereDurumu& d, const std::string& adres) {
+  if (!secim_.ekran_var) {
+    std::lock_guard k(kilit_);
+    if (basilanlar_.insert(d.kimlik).second) {
+      std::fprintf(stdout, "%s penceresi: %s\n", d.ayar.etiket.c_str(), adres.c_str());
+      std::fflush(stdout);
+    }
+    return;
+  }
+  auto dosya = yonlendirme_dosyasi(d.kimlik);
+  if (auto r = ortak::klasor_olustur(klasor_, fs::perms::owner_all); !r) {
+    std::fprintf(stderr, "%s penceresi açılamadı: %s\n", d.ayar.etiket.c_str(), r.error().mesaj.c_str());
+    return;
+  }
+  if (auto r = ortak::atomik_yaz(dosya, yonlendirme_sayfasi(adres), fs::perms::owner_read | fs::perms::owner_write);
+      !r) {
+    std::fprintf(stderr, "%s penceresi açılamadı: %s\n", d.ayar.etiket.c_str(), r.error().mesaj.c_str());
+    return;
+  }
+  auto r = secim_.chromium ? sistem::baslat_ve_birak(secim_.chromium->string(), chromium_argumanlari(d, dosya))
+                           : sistem::baslat_ve_birak(secim_.xdg_open, {"file://" + dosya.string()});
+  if (!r) std::fprintf(stderr, "%s penceresi açılamadı: %s\n", d.ayar.etiket.c_str(), r.error().mesaj.c_str());
+}
+
+void TarayiciAcici::bitti(std::uint64_t kimlik) {
+  std::error_code e;
+  fs::remove(yonlendirme_dosyasi(kimlik), e);
+}
+
+}  // namespace masaustu

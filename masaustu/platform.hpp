@@ -1,0 +1,43 @@
+#pragma once
+// What lies below the framework's interface: the platform that shows the windows, carries events to
+// the pages and tells where the displays are, the file dialog, and the replacement of the process.
+// The application object owns one of each; tests put recording ones in their place.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "masaustu/komut.hpp"
+#include "masaustu/pencere_kaydi.hpp"
+#include "masaustu/tepsi.hpp"
+
+namespace masaustu {
+
+class Uygulama;
+
+class Platform : public PencereGozlemcisi {
+ public:
+  // Called once, before any window exists; the platform hands the pages' requests to `uygulama`.
+  virtual void baglan(Uygulama& uygulama) = 0;
+  // An event for every window (each page that listens to `ad` receives it).
+  virtual void yay(std::string_view ad, const JsonDeger& veri) = 0;
+  virtual void tepsi_degisti(const TepsiDurumu& durum) = 0;
+  virtual std::vector<Monitor> monitorler() = 0;
+  // The loop is ending: every page closes its window.
+  virtual void cikiyor() = 0;
+};
+
+// The chosen files in their order, or none when the dialog was cancelled.
+using DosyaSecimi = std::optional<std::vector<std::filesystem::path>>;
+
+class DosyaSecici {
+ public:
+  virtual ~DosyaSecici() = default;
+  // Asks the user for several existing files and returns at once; `sonuc` is called once, from
+  // another thread, with the choice. The calling thread is never blocked.
+  virtual void sec(std::string baslik, std::function<void(DosyaSecimi)> sonuc) = 0;
+};
+
+}  // namespace masaustu

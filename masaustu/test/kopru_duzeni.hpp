@@ -1,0 +1,116 @@
+#pragma once
+// The bridge on an ephemeral port with the test page table and the program's permission table, a
+// recording window opener, and a client that plays a window's page: the harness of the bridge's
+// tests and its benchmark.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+
+#include "masaustu/izinler.hpp"
+#include "masaustu/kopru.hpp"
+#include "masaustu/test/deneme_sayfalari.hpp"
+#include "masaustu/uygulama.hpp"
+
+namespace masaustu::test {
+
+class KayitliAcici final : public PencereAcici {
+ public:
+  struct Acilis {
+    std::string etiket;
+    std::string adres;
+  };
+  void ac(const PencereDurumu& d, const std::string& adres) override;
+  void bitti(std::uint64_t kimlik) override;
+  std::vector<Acilis> acilislar() const;
+  std::vector<std::uint64_t> bitenler() const;
+
+ private:
+  mutable std::mutex kilit_;
+  std::vector<Acilis> acilislar_;
+  std::vector<std::uint64_t> bitenler_;
+};
+
+struct KopruDuzeniAyari {
+  std::chrono::milliseconds nabiz{50};
+  std::chrono::milliseconds ayrilma_payi{1000};
+  std::size_t kuyruk_siniri = 1024;
+};
+
+// The application object over the bridge; the main loop runs on a thread of its own.
+class KopruDuzeni {
+ public:
+  explicit KopruDuzeni(UygulamaKurulumu kurulum = {}, KopruDuzeniAyari ayar = {});
+  ~KopruDuzeni();
+
+  Uygulama& app() { return *uygulama; }
+  WebKoprusu& kopru() { return *kopru_; }
+  std::uint16_t port() const { return port_; }
+  // A window (created hidden) and the parts of its page address.
+  Pencere pencere(const std::string& etiket);
+  std::string sir(const Pencere& p);
+
+  UygulamaTutamaci uygulama;
+  KayitliAcici* acici;
+
+ private:
+  DenemeSayfalari sayfalar_ = DenemeSayfalari::olagan();
+  IzinTablosu izinler_;
+  WebKoprusu* kopru_;
+  std::uint16_t port_;
+  std::thread ana_;
+};
+
+// Plays one page load of a window: data requests with its headers, and its event stream.
+class DenemeSayfasi {
+ public:
+  DenemeSayfasi(std::uint16_t port, std::uint64_t kimlik, std::string sir, std::string sayfa = "sayfa0001");
+  ~DenemeSayfasi();
+
+  // Status of the request; the body in `govde` when given.
+  int komut(std::uint64_t id, const std::string& komut, const std::string& args = "{}", std::string* govde = nullptr);
+  int islem(std::uint64_t id, const std::string& islem, const std::string& args = "{}", std::string* govde = nullptr);
+  int gonder(const std::string& yol, const std::string& govde, httplib::Headers ek = {}, std::string* cevap = nullptr);
+
+  // Opens the stream (with `son` = the highest number received so far) and collects its lines.
+  void akis_ac();
+  // Closes the stream, as a page that goes away does.
+  void akis_kapat();
+  // Stops reading the stream without closing it.
+  void okumayi_durdur() { okuma_durdu_ = true; }
+  // The next line that is not a heartbeat, or none after `sure`.
+  std::optional<nlohmann::json> satir(std::chrono::milliseconds sure = std::chrono::seconds(5));
+  // Lines until one matches, or none after `sure`.
+  std::optional<nlohmann::json> bekle(const std::function<bool(const nlohmann::json&)>& uyan,
+                                      std::chrono::milliseconds sure = std::chrono::seconds(5));
+  std::uint64_t son_sira() const { return son_sira_; }
+  // Requests report what `okuyucu` has received (several connections of one page load).
+  void alinani_paylas(const DenemeSayfasi& okuyucu) { alinan_ = &okuyucu.son_sira_; }
+  httplib::Headers basliklar() const;
+
+ private:
+  std::uint16_t port_;
+  std::uint64_t kimlik_;
+  std::string sir_;
+  std::string sayfa_;
+  std::unique_ptr<httplib::Client> istemci_;
+  std::thread akis_;
+  std::atomic<bool> dur_{false};
+  std::atomic<bool> okuma_durdu_{false};
+  std::mutex kilit_;
+  std::condition_variable cv_;
+  std::deque<nlohmann::json> satirlar_;
+  std::string parca_;
+  std::atomic<std::uint64_t> son_sira_{0};
+  const std::atomic<std::uint64_t>* alinan_ = &son_sira_;
+};
+
+}  // namespace masaustu::test

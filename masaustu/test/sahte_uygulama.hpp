@@ -1,0 +1,94 @@
+#pragma once
+// The in-process fake of the desktop framework: the real application object over a platform, a
+// file dialog and a start-at-login entry that record every call and answer what the test says.
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "masaustu/uygulama.hpp"
+
+namespace masaustu::test {
+
+// Records each change as one line: "olustur ayarlar", "goster menu", "konum_ayarla menu 10,20",
+// "boyut_ayarla menu 380x600", "yay durum {...}", "tepsi", "cikiyor".
+class SahtePlatform final : public Platform {
+ public:
+  void baglan(Uygulama& uygulama) override { uygulama_ = &uygulama; }
+  void pencere_degisti(PencereIslemi islem, const PencereDurumu& durum) override;
+  void yay(std::string_view ad, const JsonDeger& veri) override;
+  void tepsi_degisti(const TepsiDurumu& durum) override;
+  std::vector<Monitor> monitorler() override;
+  void cikiyor() override { kaydet("cikiyor"); }
+
+  std::vector<std::string> kayitlar() const;
+  void temizle();
+  // The events sent to the pages, in order.
+  std::vector<std::pair<std::string, JsonDeger>> olaylar() const;
+  std::optional<TepsiDurumu> son_tepsi() const;
+  void monitor_ekle(Monitor m);
+
+ private:
+  void kaydet(std::string satir);
+  Uygulama* uygulama_ = nullptr;
+  mutable std::mutex kilit_;
+  std::vector<std::string> kayitlar_;
+  std::vector<std::pair<std::string, JsonDeger>> olaylar_;
+  std::optional<TepsiDurumu> tepsi_;
+  std::vector<Monitor> monitorler_;
+};
+
+// Keeps each request until the test answers it.
+class SahteDosyaSecici final : public DosyaSecici {
+ public:
+  void sec(std::string baslik, std::function<void(DosyaSecimi)> sonuc) override;
+  std::vector<std::string> basliklar() const;
+  // Answers the oldest open request; false when none is open.
+  bool yanitla(DosyaSecimi secim);
+
+ private:
+  mutable std::mutex kilit_;
+  std::vector<std::string> basliklar_;
+  std::deque<std::function<void(DosyaSecimi)>> bekleyenler_;
+};
+
+class SahteOturumAcilisi final : public sistem::OturumAcilisi {
+ public:
+  ortak::Sonuc<bool> etkin_mi() override;
+  ortak::Sonuc<> etkinlestir() override;
+  ortak::Sonuc<> kapat() override;
+  // Every operation fails with this text while set.
+  void hata_ver(std::optional<std::string> mesaj);
+
+ private:
+  std::mutex kilit_;
+  bool etkin_ = false;
+  std::optional<std::string> hata_;
+};
+
+class SahteUygulama {
+ public:
+  explicit SahteUygulama(UygulamaKurulumu kurulum = {});
+
+  Uygulama& operator*() { return *uygulama; }
+  Uygulama* operator->() { return uygulama.get(); }
+
+  // Runs the work posted to the main thread so far, on the calling thread.
+  std::size_t isle() { return uygulama->dongu().bekleyenleri_calistir(); }
+  // A page of the window `etiket` invokes a command; waits up to five seconds for the answer.
+  ortak::Sonuc<JsonDeger> komut(std::string etiket, std::string komut, std::string_view args_json = "{}");
+
+  int yeniden_baslatmalar() const { return *yeniden_baslatmalar_; }
+
+  SahtePlatform* platform;
+  SahteDosyaSecici* dosya_secici;
+  SahteOturumAcilisi* oturum_acilisi;
+  UygulamaTutamaci uygulama;
+
+ private:
+  std::shared_ptr<int> yeniden_baslatmalar_ = std::make_shared<int>(0);
+};
+
+}  // namespace masaustu::test
