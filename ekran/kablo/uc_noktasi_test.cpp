@@ -59,11 +59,12 @@ TEST_F(KabloUcNoktasiTest, AlpnIleElSikisirAdreslerSabittir) {
     EXPECT_EQ(b.host->uzak_adres(), KABLO_ISTEMCI_ADRESI);
     EXPECT_EQ(b.tablet->uzak_adres(), KABLO_SUNUCU_ADRESI);
     EXPECT_EQ(b.host->kanal_bagi(), b.tablet->kanal_bagi());
-    auto g = co_await b.tablet->tek_yonlu_ac();
+    // Peers may open only bidirectional streams at the host.
+    auto g = co_await b.tablet->cift_yonlu_ac();
     auto veri = ekran::tasima::test::ornek_veri(100000, 3);
-    EXPECT_TRUE(co_await ekran::tasima::test::hepsini_yaz(**g, veri));
-    auto a = co_await b.host->tek_yonlu_kabul();
-    auto okunan = co_await (*a)->sonuna_kadar_oku(veri.size());
+    EXPECT_TRUE(co_await ekran::tasima::test::hepsini_yaz(*g->gonder, veri));
+    auto a = co_await b.host->cift_yonlu_kabul();
+    auto okunan = co_await a->al->sonuna_kadar_oku(veri.size());
     EXPECT_TRUE(okunan && *okunan == veri);
   }(), 20s);
   cift->host->kapat("bitti");
