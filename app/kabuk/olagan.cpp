@@ -15,20 +15,12 @@
 
 #include "app/kabuk/monitorler.hpp"
 #include "masaustu/kopru_uygulamasi.hpp"
-#include "sistem/simule_makine.hpp"
 
 namespace app {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Where the Windows drive paths of the simulated machine lie, when one is named.
-fs::path disk_koku() {
-  const char* makine = std::getenv(sistem::SimuleMakine::ORTAM_DEGISKENI);
-  if (!makine || !*makine) return {};
-  return sistem::SimuleMakine(makine).disk_koku();
-}
 
 fs::path program_yolu() {
   std::error_code e;
@@ -69,7 +61,8 @@ std::optional<Portlar> portlari_oku(std::string_view metin) {
 }
 
 CalistirAyari olagan_ayar(int argc, char** argv) {
-  static const sistem::SistemOrtami ortam(disk_koku());
+  // The process's variables; the simulated machine's drives are the host's platform's own.
+  static const sistem::SistemOrtami ortam(fs::path{});
   CalistirAyari a;
   a.argumanlar.assign(argv, argv + argc);
   a.host.ortam = &ortam;
@@ -86,18 +79,14 @@ CalistirAyari olagan_ayar(int argc, char** argv) {
 
   auto gorunum = ortam.degisken("DISPLAY");
   if (gorunum && gorunum->empty()) gorunum.reset();
-  auto monitorler = monitor_kaynagi(gorunum);
-  a.host.ekran_boyutu = [monitorler] {
-    auto m = monitorler();
-    if (m.empty()) return std::pair<std::int32_t, std::int32_t>{1920, 1080};
-    return std::pair<std::int32_t, std::int32_t>(m.front().alan.genislik, m.front().alan.yukseklik);
-  };
-
-  a.uygulama_kur = [veri = veri_klasoru(ortam), monitorler, kopru = portlar.kopru](
-                       masaustu::UygulamaKurulumu kurulum, const masaustu::UygulamaBaglami& baglam) {
+  a.uygulama_kur = [veri = veri_klasoru(ortam), monitorler = monitor_kaynagi(gorunum), kopru = portlar.kopru](
+                       masaustu::UygulamaKurulumu kurulum,
+                       const masaustu::UygulamaBaglami& baglam) -> ortak::Sonuc<masaustu::UygulamaTutamaci> {
+    // The browser's profile and the windows' forwarding files live in the data folder.
+    if (!veri) return ortak::hata(veri.error());
     masaustu::KopruUygulamasiAyari k;
     k.baglam = &baglam;
-    k.veri_klasoru = veri;
+    k.veri_klasoru = *veri;
     k.program = program_yolu();
     k.port = kopru;
     k.monitorler = monitorler;
