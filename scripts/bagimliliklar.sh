@@ -4,7 +4,7 @@ set -euo pipefail
 
 paketler=(
   build-essential cmake ninja-build pkg-config git
-  clang-16 libclang-rt-16-dev
+  clang-16 libclang-rt-16-dev clang-tools-16
   libgtest-dev libgmock-dev libbenchmark-dev
   libasio-dev nlohmann-json3-dev libfmt-dev libsodium-dev
   libngtcp2-dev libngtcp2-crypto-gnutls-dev libgnutls28-dev
