@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/kabuk/monitorler.hpp"
+#include "app/platform_hizmetleri.hpp"
 #include "masaustu/kopru_uygulamasi.hpp"
 
 namespace app {
@@ -21,6 +22,19 @@ namespace app {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The scheduled tasks of the simulated machine, run through the stand-in schtasks.
+class MakineGorevleri final : public ZamanlanmisGorevler {
+ public:
+  explicit MakineGorevleri(std::shared_ptr<PlatformHizmetleri> h) : h_(std::move(h)), g_(h_->hizmetler()) {}
+  bool yonetici_gorevi_var_mi() override { return g_.yonetici_gorevi_var_mi(); }
+  bool giris_gorevi_etkin_mi() override { return g_.giris_gorevi_etkin_mi(); }
+  ortak::Sonuc<> giris_gorevi_ayarla(bool acik) override { return g_.giris_gorevi_ayarla(acik); }
+
+ private:
+  std::shared_ptr<PlatformHizmetleri> h_;
+  SchtasksGorevleri g_;
+};
 
 fs::path program_yolu() {
   std::error_code e;
@@ -79,7 +93,13 @@ CalistirAyari olagan_ayar(int argc, char** argv) {
 
   auto gorunum = ortam.degisken("DISPLAY");
   if (gorunum && gorunum->empty()) gorunum.reset();
-  a.uygulama_kur = [veri = veri_klasoru(ortam), monitorler = monitor_kaynagi(gorunum), kopru = portlar.kopru](
+  auto veri = veri_klasoru(ortam);
+  // Start at login asks the same simulated machine as the host's platform.
+  if (auto makine = sanal_makine_klasoru(ortam, veri ? std::optional(*veri) : std::nullopt))
+    a.gorevler = std::make_shared<MakineGorevleri>(
+        std::make_shared<PlatformHizmetleri>(*makine, arac_klasoru(), ortak::SistemSaati::ortak()));
+
+  a.uygulama_kur = [veri = std::move(veri), monitorler = monitor_kaynagi(gorunum), kopru = portlar.kopru](
                        masaustu::UygulamaKurulumu kurulum,
                        const masaustu::UygulamaBaglami& baglam) -> ortak::Sonuc<masaustu::UygulamaTutamaci> {
     // The browser's profile and the windows' forwarding files live in the data folder.
