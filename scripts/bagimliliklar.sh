@@ -4,7 +4,7 @@ set -euo pipefail
 
 paketler=(
   build-essential cmake ninja-build pkg-config git
-  clang-16 libclang-rt-16-dev
+  clang-16 libclang-rt-16-dev clang-tools-16
   libgtest-dev libgmock-dev libbenchmark-dev
   libasio-dev nlohmann-json3-dev libfmt-dev libsodium-dev
   libngtcp2-dev libngtcp2-crypto-gnutls-dev libgnutls28-dev
@@ -14,6 +14,7 @@ paketler=(
   xvfb x11-utils xdg-user-dirs
   libcpp-httplib-dev libbrotli-dev chromium
   minisign  # the updater's tests sign packages with Debian's own minisign to prove the format
+  fonts-dejavu-core  # the pages' system-ui, sans-serif and monospace: stable metrics in the browser tests
   python3  # the tests' stand-in usbmux service speaks plists through its standard plistlib
 )
 
