@@ -49,7 +49,7 @@ ortak::Tanimlayici baglan(std::uint16_t port, std::chrono::milliseconds sure) {
 }  // namespace
 
 std::string_view iletilecek_istek(const std::vector<std::string>& argumanlar) {
-  return std::ranges::find(argumanlar, "--cihaz-ekle") != argumanlar.end() ? "cihaz-ekle" : "ayarlar";
+  return std::find(argumanlar.begin(), argumanlar.end(), "--cihaz-ekle") != argumanlar.end() ? "cihaz-ekle" : "ayarlar";
 }
 
 std::string_view istenen_pencere(std::string_view alinan) {

@@ -120,33 +120,34 @@ TEST(TekOrnek, DinleyiciTekOkumaYapar) {
   EXPECT_EQ(gonder({" cihaz-ekle\r\n"}), "cihaz-ekle");
 }
 
-// A failing accept (no descriptor left) makes the loop rest before it tries again, instead of
-// spinning; the child ends itself at the third rest.
-TEST(TekOrnekDeathTest, KabulHatasindaBekler) {
-  EXPECT_EXIT(
-      {
-        ::alarm(10);
-        int dinlenen = 0;
-        auto d = TekOrnekDinleyici::baslat([](std::string_view) { _exit(3); },
-                                           {.port = 0, .uyu = [&](std::chrono::milliseconds s) {
-                                              if (s != TEK_ORNEK_KABUL_ARASI) _exit(4);
-                                              if (++dinlenen == 3) _exit(0);
-                                            }});
-        if (!d) _exit(5);
-        int istemci = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        int bos = ::dup(0);
-        ::close(bos);
-        rlimit s{static_cast<rlim_t>(bos), static_cast<rlim_t>(bos)};
-        ::setrlimit(RLIMIT_NOFILE, &s);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(d->port());
-        ::connect(istemci, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        for (;;) ::pause();
-      },
-      ::testing::ExitedWithCode(0), "");
+// The death test's child: a listener whose accept fails (no descriptor left) with a connection
+// waiting. It ends itself at the third rest; a loop that spun instead would never rest.
+[[noreturn]] void kabul_hatasi_cocugu() {
+  ::alarm(10);
+  int dinlenen = 0;
+  TekOrnekDinleyici::Ayar ayar;
+  ayar.port = 0;
+  ayar.uyu = [&](std::chrono::milliseconds s) {
+    if (s != TEK_ORNEK_KABUL_ARASI) _exit(4);
+    if (++dinlenen == 3) _exit(0);
+  };
+  auto d = TekOrnekDinleyici::baslat([](std::string_view) { _exit(3); }, ayar);
+  if (!d) _exit(5);
+  int istemci = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int bos = ::dup(0);
+  ::close(bos);
+  rlimit s{static_cast<rlim_t>(bos), static_cast<rlim_t>(bos)};
+  ::setrlimit(RLIMIT_NOFILE, &s);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(d->port());
+  ::connect(istemci, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  for (;;) ::pause();
 }
+
+// A failing accept makes the loop rest before it tries again, instead of spinning.
+TEST(TekOrnekDeathTest, KabulHatasindaBekler) { EXPECT_EXIT(kabul_hatasi_cocugu(), ::testing::ExitedWithCode(0), ""); }
 
 }  // namespace
 }  // namespace app
