@@ -164,8 +164,8 @@ struct KapaliPort {
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t boy = sizeof a;
-    if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&a), &boy) == 0)
+    if (::bind(fd.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd.fd(), reinterpret_cast<sockaddr*>(&a), &boy) == 0)
       port = ntohs(a.sin_port);
   }
 };
@@ -190,7 +190,9 @@ TEST(Giris, BaslangicSirasi) {
   };
   for (auto& d : durumlar) {
     GirisDuzeni g;
-    if (d.gorev_var) ASSERT_TRUE(ekranwin::gorevleri_kur(g.h(), "/bin/true", false)) << d.ad;
+    if (d.gorev_var) {
+      ASSERT_TRUE(ekranwin::gorevleri_kur(g.h(), "/bin/true", false)) << d.ad;
+    }
     std::mutex kilit;
     std::vector<std::string> iletilen;
     KapaliPort kapali;

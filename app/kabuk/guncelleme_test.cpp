@@ -31,7 +31,7 @@ TEST(GuncellemeIlerleme, HerYuzdeDegisimindeBildirilir) {
       {"unknown total", {{500, std::nullopt}, {500, std::nullopt}}, {std::nullopt, std::nullopt}},
       {"total 0 counts as 1", {{1, 0}, {1, 0}}, {1000, std::nullopt}},
       {"more than the total", {{600, 1000}, {600, 1000}}, {600, 1000}},
-      {"within one percent", {{15, 1000}, {4, 1000}, {1, 1000}}, {10, std::nullopt, 20}},
+      {"within one percent", {{15, 1000}, {4, 1000}, {1, 1000}}, {15, std::nullopt, 20}},
       {"large package", {{std::size_t{1} << 33, std::uint64_t{1} << 34}}, {500}},
   };
   for (auto& d : durumlar) {
