@@ -368,17 +368,20 @@ class OlayDugumlu final : public UinputDosyasi {
   int& evdev_;
 };
 
-// The frames that come within `sure`, each ended by SYN_REPORT.
+// The frames that come until none has come for `sure` or the device is gone, each ended by
+// SYN_REPORT.
 Cerceveler oku(int fd, std::chrono::milliseconds sure) {
   Cerceveler v;
   std::vector<UinputOlayi> c;
   pollfd p{fd, POLLIN, 0};
   while (::poll(&p, 1, static_cast<int>(sure.count())) > 0) {
     input_event o;
-    while (::read(fd, &o, sizeof o) == sizeof o) {
+    ssize_t n;
+    while ((n = ::read(fd, &o, sizeof o)) == sizeof o) {
       c.push_back({o.type, o.code, o.value});
       if (o.type == EV_SYN && o.code == SYN_REPORT) v.push_back(std::exchange(c, {}));
     }
+    if (n < 0 && errno != EAGAIN) break;  // removed: poll would answer at once from now on
   }
   return v;
 }
