@@ -64,7 +64,7 @@ std::vector<Hareket> hareketler() {
        {{eksen(ABS_X, 3839), eksen(ABS_Y, 1079), eksen(ABS_PRESSURE, 1024), eksen(ABS_TILT_X, 0), eksen(ABS_TILT_Y, 0),
          tus(BTN_TOOL_PEN, 1), tus(BTN_TOUCH, 1), SYN}}},
       {"temastan menzil dışına",
-       {{65535, 65535, 0, 0, 0, E::Ayrildi}},
+       {{65535, 65535, 40000, 0, 0, E::Ayrildi}},
        {{eksen(ABS_PRESSURE, 0), tus(BTN_TOUCH, 0), tus(BTN_TOOL_PEN, 0), SYN}}},
   };
 }
