@@ -1,7 +1,8 @@
 #pragma once
 // The input facilities below the injector: synthetic mouse and keyboard events with their flag
 // values, the virtual desktop, and a synthetic pen device. Back ends: an X display through XTest
-// (girdi_x11) and a recorder (girdi_kaydi) where there is no display.
+// (girdi_x11) and a recorder (girdi_kaydi) where there is no display; both record the pen, and a
+// uinput tablet (kalem_uinput) takes the pen's place in front of either.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -65,6 +66,7 @@ struct KalemOrnegi {
 
 struct SanalMasaustu {
   std::int32_t x = 0, y = 0, genislik = 0, yukseklik = 0;
+  bool operator==(const SanalMasaustu&) const = default;
 };
 
 // Used by the session task that owns the injector.

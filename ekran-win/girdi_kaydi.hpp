@@ -1,6 +1,6 @@
 #pragma once
-// Input that is recorded instead of injected: where no display takes it, and for the pen, which no
-// display here can take.
+// Input that is recorded instead of injected: where no display takes it, and for the pen where no
+// uinput tablet takes it.
 #include <vector>
 
 #include "ekran-win/girdi_aygiti.hpp"
@@ -30,6 +30,8 @@ class GirdiKaydi final : public GirdiAygiti {
  public:
   // A desktop that stays as given, with outputs it does not know.
   explicit GirdiKaydi(SanalMasaustu masaustu) : masaustu_(masaustu) {}
+  // The given desktop changes, as a resize changes it.
+  void masaustunu_degistir(SanalMasaustu masaustu) { masaustu_ = masaustu; }
   // The desktop of a display system, read at every event; the system must outlive the recorder.
   explicit GirdiKaydi(sistem::EkranSistemi& ekranlar) : ekranlar_(&ekranlar) {}
 

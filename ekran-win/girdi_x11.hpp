@@ -1,5 +1,5 @@
 #pragma once
-// Mouse and keyboard into an X display through XTest; the pen is recorded (no synthetic pen here).
+// Mouse and keyboard into an X display through XTest; the pen is recorded (XTest has no pen).
 #include <memory>
 #include <string>
 

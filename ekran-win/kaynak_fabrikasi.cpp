@@ -10,6 +10,7 @@
 #include "ekran-win/girdi.hpp"
 #include "ekran-win/girdi_kaydi.hpp"
 #include "ekran-win/girdi_x11.hpp"
+#include "ekran-win/kalem_uinput.hpp"
 
 namespace ekranwin {
 
@@ -119,7 +120,14 @@ std::shared_ptr<KaynakOrtami> platform_ortami(std::string gorunum, const Hizmetl
   if (!gorunum.empty()) {
     // The virtual display of the services is not an X screen: extend mode shows the main screen.
     s->yakalama = x11_yakalama_sistemi(gorunum);
-    s->ortam.girdi_aygiti = [gorunum](const std::vector<EkranBilgisi>&) { return x11_girdi_aygiti(gorunum); };
+    // The pen goes to the kernel as a tablet, which reaches the desktop that reads this machine's input.
+    std::ostream* hata = hizmetler ? &hizmetler->hata_akisi : &std::cerr;
+    s->ortam.girdi_aygiti = [gorunum, hata](const std::vector<EkranBilgisi>&)
+        -> ortak::Sonuc<std::unique_ptr<GirdiAygiti>> {
+      auto a = x11_girdi_aygiti(gorunum);
+      if (!a) return ortak::hata(a.error());
+      return uinput_kalemli(std::move(*a), sistem_uinput(), *hata);
+    };
   } else if (hizmetler) {
     const Hizmetler* h = hizmetler;
     s->yakalama = sim_yakalama_sistemi([h] { return ekranlari_listele(h->ekranlar); }, 60, h->saat);

@@ -48,7 +48,8 @@ class EkranFabrikasi final : public ekran::KaynakFabrikasi {
 };
 
 // This machine's platform. With an X display (`gorunum`, or DISPLAY when empty and set) capture and
-// input go through it, and extend mode shows the main screen. Without one the outputs of the system
+// input go through it, the pen through a uinput tablet where /dev/uinput opens (else it is recorded,
+// with one line on standard error), and extend mode shows the main screen. Without one the outputs of the system
 // services `hizmetler` are captured as screens we draw (one 1920×1080 screen when none are given),
 // input is recorded, and extend mode brings up their virtual display. `hizmetler` must outlive the
 // factory.
