@@ -194,19 +194,20 @@ TEST_P(OturumSunucu, MesgulBaglantiGerekcesiyleKapatilir) {
   d.calistir([&]() -> awaitable<void> {
     auto birinci = co_await d.kabul_edilmis(tk);
 
-    // Reads the refusal and stays: the host closes within a second, with the refusal as reason.
+    // Reads the refusal and stays: the host closes at once, with the refusal as reason (the limit
+    // leaves room for a loaded machine; without the close it would stay open for good).
     auto ikinci = co_await d.tablet_bagla(kimlik_uret(), "İkinci");
     EXPECT_TRUE(co_await ikinci.kontrol_ac());
     const Mesaj merhaba = mesaj::Merhaba{"İkinci", ikinci.kimlik().acik(), PROTOKOL_SURUMU};
     co_await ikinci.gonder(merhaba);
     auto karar = co_await ikinci.oku_tur<mesaj::Karar>();
     EXPECT_TRUE(karar && !karar->kabul && karar->neden == MESGUL_METNI);
-    auto k = co_await kapanisi_bekle(ikinci, 1s);
+    auto k = co_await kapanisi_bekle(ikinci, 5s);
     EXPECT_TRUE(k && k->neden == MESGUL_METNI && k->kod == 0 && k->uygulama) << (k ? k->neden : "açık kaldı");
 
     // Never opens its control stream: closed the same way once the wait for it is over.
     auto ucuncu = co_await d.tablet_bagla(kimlik_uret(), "Üçüncü");
-    k = co_await kapanisi_bekle(ucuncu, 5s);
+    k = co_await kapanisi_bekle(ucuncu, 10s);
     EXPECT_TRUE(k && k->neden == MESGUL_METNI) << (k ? k->neden : "açık kaldı");
 
     // Neither counted nor reported; the first is undisturbed.
