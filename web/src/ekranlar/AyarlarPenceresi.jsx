@@ -92,10 +92,11 @@ export function AyarlarPenceresi() {
   const [secim, setSecim] = useState(null);
   const [arama, setArama] = useState('');
   // The selection rule runs for every snapshot and every choice: a forgotten device gives way to
-  // the first one left, or Genel.
+  // the first one left, or Genel. The stored selection follows it against the latest choice, so an
+  // effect that runs after a click never puts back the selection the click replaced.
   const gecerli = secimKurali(durum, secim);
   useEffect(() => {
-    if (gecerli !== secim) setSecim(gecerli);
+    if (gecerli !== secim) setSecim((eski) => secimKurali(durum, eski));
   }, [gecerli, secim]);
   if (!durum || !gecerli) return null;
   return (
