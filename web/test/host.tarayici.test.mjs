@@ -29,7 +29,7 @@ async function ac(etiket, secici) {
 for (const [etiket, secici] of [
   ['ayarlar', '.pencere .marka'],
   ['cihaz-ekle', '.ce .ce-ust'],
-  ['yenilikler', '.yn .ce-ust'],
+  ['yenilikler', '.yh .ce-ust'],
 ]) {
   test(`${etiket}: ana makinenin durumuyla çizilir, bir kez gösterilip odaklanır`, async () => {
     const s = await ac(etiket, secici);
