@@ -203,26 +203,28 @@ test('az hareket: sahneler kıpırdamaz', async () => {
   await s.kapat();
 });
 
+// CSS animations run on the document's own timeline, not the fake clock: a shot stops every one
+// of them 3 s in, past the entries and at the middle of a scene's loop.
+const animasyonlariDurdur = () =>
+  document.getAnimations().forEach((a) => {
+    a.pause();
+    a.currentTime = 3000;
+  });
+
 test('ekran görüntüleri: hikâyenin her sahnesi ve liste, iki temada', async () => {
   for (const renkDuzeni of ['dark', 'light']) {
     const tema = renkDuzeni === 'dark' ? 'koyu' : 'acik';
     const s = await ac(GORULMUS, { renkDuzeni, hareket: 'no-preference' });
     for (let i = 0; i < 11; i++) {
       const simge = await s.getAttribute('.yh-sahne', 'data-simge');
-      // CSS animations run on the document's own timeline, not the fake clock: the shot stops
-      // them at the middle of the loop, where most of a scene's moving parts are on show.
       await s.clock.runFor(3000);
-      await s.evaluate(() =>
-        document.getAnimations().forEach((a) => {
-          a.pause();
-          a.currentTime = 3000;
-        }),
-      );
+      await s.evaluate(animasyonlariDurdur);
       await s.screenshot({ path: await ciktiYolu(`yenilikler-hikaye-${String(i + 1).padStart(2, '0')}-${simge}-${tema}.png`) });
       await s.clock.runFor(3000);
     }
     await s.getByRole('button', { name: 'Tümünü gör' }).click();
     await s.clock.runFor(2000);
+    await s.evaluate(animasyonlariDurdur);
     await s.screenshot({ path: await ciktiYolu(`yenilikler-liste-${tema}.png`) });
     await temizOlmali(s);
     await s.kapat();
