@@ -29,7 +29,7 @@ async function ac(etiket, secici) {
 for (const [etiket, secici] of [
   ['ayarlar', '.pencere .marka'],
   ['cihaz-ekle', '.ce .ce-ust'],
-  ['yenilikler', '.yn .ce-ust'],
+  ['yenilikler', '.yh .ce-ust'],
 ]) {
   test(`${etiket}: ana makinenin durumuyla çizilir, bir kez gösterilip odaklanır`, async () => {
     const s = await ac(etiket, secici);
@@ -39,9 +39,13 @@ for (const [etiket, secici] of [
     });
     assert.equal(k.gorunur, true);
     assert.equal(await s.evaluate(() => document.documentElement.style.getPropertyValue('--vurgu')), '#FF8A3D');
-    // Only pulls of the status: one at set-up, and one more if the window's focus reached the tab.
+    // Only pulls of the status: one at set-up, and one more if the window's focus reached the tab;
+    // the what's-new window also marks the running version as seen, once (a fresh host has seen none).
     const cagrilar = (await kopru.kayit()).cagrilar.filter((c) => c.startsWith(`${etiket} `));
-    assert.ok(cagrilar.length >= 1 && cagrilar.every((c) => c === `${etiket} durum {}`), JSON.stringify(cagrilar));
+    const cekmeler = cagrilar.filter((c) => c === `${etiket} durum {}`);
+    const beklenen = etiket === 'yenilikler' ? ['yenilikler yenilikler_goruldu {}'] : [];
+    assert.ok(cekmeler.length >= 1, JSON.stringify(cagrilar));
+    assert.deepEqual(cagrilar.filter((c) => !cekmeler.includes(c)), beklenen);
     await temizOlmali(s);
     await s.kapat();
   });

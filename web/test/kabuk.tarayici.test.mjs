@@ -40,7 +40,7 @@ const EKRANLAR = [
   ['ayarlar', '.pencere > nav.kenar > .kenar-ust[data-surukleme-alani="true"]'],
   ['cihaz-ekle', '.ce > .ce-ust[data-surukleme-alani="true"]'],
   ['menu', '#root > .mn'],
-  ['yenilikler', '.yn > .ce-ust[data-surukleme-alani="true"]'],
+  ['yenilikler', '.yh > .ce-ust[data-surukleme-alani="true"]'],
   ['baska-bir-pencere', '.pencere > main.icerik > .icerik-ust[data-surukleme-alani="true"]'],
 ];
 
@@ -102,7 +102,7 @@ test('gösterme reddedilirse odaklanmaz ve yakalanmamış hata kalmaz', async ()
 
 test('pencere her odaklandığında durum bir kez daha çekilir', async () => {
   const s = await ac('yenilikler');
-  await s.waitForSelector('.yn');
+  await s.waitForSelector('.yh');
   const once = arka.cagrilar({ komut: 'durum' }).length;
   for (let i = 1; i <= 3; i++) {
     await s.evaluate(() => window.dispatchEvent(new FocusEvent('focus')));

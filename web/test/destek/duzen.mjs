@@ -1,0 +1,54 @@
+// The lifecycle of a screen test file against the fake back end: one kopru-deneme and one Chromium
+// for the file, a fake back end per window opened, closed after each test.
+import { after, afterEach, before } from 'node:test';
+import { kopruBaslat } from './kopru.mjs';
+import { sahteArkaBaslat } from './sahte_arka.mjs';
+import { SABIT_AN, bekle, tarayiciAc } from './tarayici.mjs';
+
+// Registers the hooks; `ac(etiket, {durum, uygula, hazirla, durgun, ...sayfa})` starts a fake back
+// end with that snapshot, lets `hazirla(arka)` set its answers, and opens the window's page on it;
+// `arka()` is the current fake back end. With `durgun` the page's clock stands still from before
+// the page loads: its timers, animation frames and effects run only in `clock.runFor`, so timings
+// are exact whatever the machine's load.
+export function ekranDuzeni() {
+  let kopru;
+  let tarayici;
+  let arka = null;
+  before(async () => {
+    kopru = await kopruBaslat();
+    tarayici = await tarayiciAc();
+  });
+  after(async () => {
+    await tarayici?.kapat();
+    await kopru?.kapat();
+  });
+  const bitir = async () => {
+    await arka?.kapat();
+    arka = null;
+  };
+  afterEach(bitir);
+  return {
+    arka: () => arka,
+    bitir,
+    ac: async (etiket, { durum, uygula = true, hazirla, durgun = false, ...sayfa } = {}) => {
+      await bitir();
+      arka = await sahteArkaBaslat({ kopru, uygula, durum });
+      hazirla?.(arka);
+      const p = await arka.pencere(etiket);
+      if (!durgun) return tarayici.sayfa(p.adres, { etiket, ...sayfa });
+      const s = await tarayici.sayfa(null, { etiket, ...sayfa });
+      // A minute on: later than the clock can have run by itself while the tab was made.
+      await s.clock.pauseAt(SABIT_AN + 60_000);
+      await s.goto(p.adres);
+      return s;
+    },
+  };
+}
+
+// On a page whose clock stands still: moves it on in steps of `adim` ms until `kosul` holds.
+export async function saatleBekle(s, kosul, adim = 20) {
+  return bekle(async () => {
+    await s.clock.runFor(adim);
+    return kosul();
+  });
+}
