@@ -48,21 +48,29 @@ asio::awaitable<void> dinleyici_gorevi(std::shared_ptr<Host> host, std::function
     durum_bildir();
   };
 
-  // The data folder owner-only first: the identity and every store write go into it.
+  // The data folder first: the identity and every store write go into it, so a folder the host
+  // could not take stops the start, and one removed since is made again owner-only.
+  if (auto r = host->veri_klasoru_hazir(); !r) co_return basarisiz(r.error());
   if (auto r = veri_klasorunu_olustur(host->klasor); !r) co_return basarisiz(r.error());
   auto kimlik = ekran::kimlik_yukle(host->klasor / "kimlik.hex");
   if (!kimlik) co_return basarisiz(kimlik.error());
   auto uc = uc_nokta_ac(yurutucu, {host->ayar_.dinleme_adresi, host->ayar_.quic_portu});
   if (!uc) co_return basarisiz(uc.error());
+  // Discovery may run from now on, and tells the port the endpoint holds: before this, and for
+  // good after a failed start, there is no port to tell.
   bool durdu = host->calisma_.ile([&](Host::Calisma& c) {
-    if (!c.durdu) c.uc = *uc;
-    return c.durdu;
+    if (c.durdu) return true;
+    c.uc = *uc;
+    host->kesif.ile([&](KesifYuvasi& k) {
+      k.yurutucu = yurutucu;
+      k.quic_portu = (*uc)->yerel_adres().port();
+    });
+    return false;
   });
   if (durdu) {
     (*uc)->kapat(0, "bitti");
     co_return;
   }
-  host->kesif.ile([&](KesifYuvasi& k) { k.quic_portu = (*uc)->yerel_adres().port(); });
 
   host->kesif_ayarla();
 
@@ -80,7 +88,7 @@ asio::awaitable<void> dinleyici_gorevi(std::shared_ptr<Host> host, std::function
   ortam.en_cok_tablet = host->en_cok_tablet;
   ortam.yayin = host->yayin;
   if (host->ayar_.oturum_sureleri) ortam.sureler = *host->ayar_.oturum_sureleri;
-  if (host->ayar_.indirme_klasoru) ortam.indirme_klasoru = *host->ayar_.indirme_klasoru;
+  if (host->ayar_.indirme_klasoru) ortam.indirme_klasorunu_sec(*host->ayar_.indirme_klasoru);
   auto sunucu = ekran::Sunucu::yeni(std::move(ortam), std::move(fabrika));
   // Kept only while the host runs, so that stopping it lets the server and its channels go.
   durdu = host->calisma_.ile([&](Host::Calisma& c) {

@@ -71,6 +71,13 @@ TEST(Dinleyici, DoluPortHataVerirGerisiCalisir) {
   ayar.ad = "Salon";
   ASSERT_TRUE(d.host->uygulama_yaz(ayar));
   EXPECT_EQ(d.host->durum(false).ad, "Salon");
+  // The host holds no port: a rename or visibility switch must not advertise one.
+  EXPECT_FALSE(kesif_calisiyor(*d.host)) << "a rename after a failed start starts no discovery";
+  ayar.ag_gorunur = false;
+  ASSERT_TRUE(d.host->uygulama_yaz(ayar));
+  ayar.ag_gorunur = true;
+  ASSERT_TRUE(d.host->uygulama_yaz(ayar));
+  EXPECT_FALSE(kesif_calisiyor(*d.host));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(*d.bildirim, 1) << "pushed once";
 }

@@ -7,6 +7,7 @@
 #include <asio/detached.hpp>
 
 #include "app/dinleyici.hpp"
+#include "app/platform_hizmetleri.hpp"
 #include "ekran/taninan_deposu.hpp"
 
 namespace app {
@@ -36,32 +37,54 @@ std::unique_ptr<T> iplik_baslat(A&&... a) {
 
 std::shared_ptr<Host> Host::yeni(HostAyari ayar) { return std::shared_ptr<Host>(new Host(std::move(ayar))); }
 
-// Members are built in declaration order, which is the order the data folder is read in.
+// Members are built in declaration order: the folder is taken first, then read in the order of yeni.
 Host::Host(HostAyari ayar)
     : ayar_(std::move(ayar)),
       saat_(*ayar_.saat),
-      klasor(veri_klasoru(*ayar_.ortam)),
-      uygulama(klasor / "uygulama.json"),
+      klasor_yolu_(veri_klasoru(*ayar_.ortam)),
+      klasor(klasor_yolu_.value_or(std::filesystem::path{})),
+      veri_kilidi_(klasor_yolu_ ? VeriKilidi::al(klasor) : ortak::Sonuc<VeriKilidi>(ortak::hata(klasor_yolu_.error()))),
+      uygulama(depo_yolu("uygulama.json")),
       sistem_adi(bilgisayar_adi(*ayar_.ortam)),
       taninanlar(std::make_shared<ortak::Kilitli<ekran::TaninanDeposu>>(
-          ekran::TaninanDeposu::yukle(klasor / "taninanlar.json"))),
+          ekran::TaninanDeposu::yukle(depo_yolu("taninanlar.json")))),
       eslesme_acik(std::make_shared<std::atomic<bool>>(false)),
       baglantilar(std::make_shared<ekran::BagliOturumlar>()),
-      kullanim(KullanimDeposu::yukle(klasor / "kullanim.json")),
+      kullanim(KullanimDeposu::yukle(depo_yolu("kullanim.json"))),
       son_olcum_yayini(saat_.monoton()),
       yayin(ekran::YAYIN_KAPASITESI),
       en_cok_tablet(std::make_shared<std::atomic<unsigned>>(1)),
-      kesif(KesifYuvasi{.quic_portu = ayar_.quic_portu}),
       pano_esitleme_(*ayar_.pano) {
   ayar_.pano_bekleyici = ya_da_gercek(std::move(ayar_.pano_bekleyici));
   ayar_.ag_bekleyici = ya_da_gercek(std::move(ayar_.ag_bekleyici));
+  if (!ayar_.fabrika || !ayar_.ekran_boyutu || !ayar_.surucu_kurulu_mu) {
+    // The simulated machine in a refused data folder is not used either.
+    std::optional<std::filesystem::path> veri;
+    if (veri_kilidi_) veri = klasor;
+    std::shared_ptr<PlatformHizmetleri> hizmetler;
+    if (auto makine = sanal_makine_klasoru(*ayar_.ortam, veri))
+      hizmetler = std::make_shared<PlatformHizmetleri>(*makine, arac_klasoru(), saat_);
+    auto k = platform_kancalari(std::move(hizmetler));
+    if (!ayar_.fabrika) ayar_.fabrika = std::move(k.fabrika);
+    if (!ayar_.ekran_boyutu) ayar_.ekran_boyutu = std::move(k.ekran_boyutu);
+    if (!ayar_.surucu_kurulu_mu) ayar_.surucu_kurulu_mu = std::move(k.surucu_kurulu_mu);
+  }
+}
+
+std::filesystem::path Host::depo_yolu(std::string_view ad) const {
+  if (!veri_kilidi_) return {};
+  return klasor / ad;
+}
+
+ortak::Sonuc<> Host::veri_klasoru_hazir() const {
+  if (!veri_kilidi_) return ortak::hata(veri_kilidi_.error());
+  return {};
 }
 
 Host::~Host() { durdur(); }
 
 void Host::baslat(const std::shared_ptr<Host>& host, asio::any_io_executor yurutucu,
                   std::function<void()> durum_bildir, std::function<void()> cihaz_ekle_ac) {
-  host->kesif.ile([&](KesifYuvasi& k) { k.yurutucu = yurutucu; });
   {
     std::lock_guard k(host->iplikler_);
     Host* h = host.get();  // the threads end in durdur, before the host goes
@@ -84,13 +107,14 @@ void Host::durdur() {
     pano_izleyici_.reset();
     pano_yazici_.reset();
   }
-  kesif.ile([](KesifYuvasi& k) {
-    k.gorev.reset();
-    k.yurutucu.reset();  // no responder starts after this
-  });
+  // Stopped first, so that the listener hands discovery nothing more; then discovery goes.
   auto uc = calisma_.ile([](Calisma& c) {
     c.durdu = true;
     return std::exchange(c.uc, nullptr);
+  });
+  kesif.ile([](KesifYuvasi& k) {
+    k.gorev.reset();
+    k.yurutucu.reset();  // no responder starts after this
   });
   if (uc) uc->kapat(0, "bitti");
   sunucu.ile([](auto& s) { s.reset(); });

@@ -5,7 +5,8 @@
 //
 // Each part that changes after creation sits behind a lock of its own, held only to copy or
 // update. Where two are held at once they are taken in this order: `baglilar`, `kullanim`, the
-// known-device store, `uygulama`; `kesif` before `uygulama`; the listener's state before `sunucu`.
+// known-device store, `uygulama`; `kesif` before `uygulama`; the listener's state before `sunucu`
+// and before `kesif`.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -29,7 +30,7 @@
 #include "app/pano.hpp"
 #include "app/platform.hpp"
 #include "app/uygulama_ayari.hpp"
-#include "ekran-win/kaynak_fabrikasi.hpp"
+#include "app/veri_kilidi.hpp"
 #include "ekran/kaynak.hpp"
 #include "ekran/kesif.hpp"
 #include "ekran/oturum_ortami.hpp"
@@ -50,9 +51,10 @@ namespace app {
 inline constexpr std::uint16_t HOST_PORTU = 7180;
 
 // What the host takes from its surroundings. The defaults are the running system's; tests inject
-// their own folder, ports, clock, clipboard, waits and network.
+// their own folder, ports, clock, clipboard, waits, network and platform.
 struct HostAyari {
-  const sistem::Ortam* ortam = nullptr;  // APPDATA and COMPUTERNAME; required
+  // APPDATA, XDG_CONFIG_HOME, HOME (the data folder), COMPUTERNAME and RAVEZ_SANAL_MAKINE; required
+  const sistem::Ortam* ortam = nullptr;
   const ortak::Saat* saat = &ortak::SistemSaati::ortak();
   std::shared_ptr<sistem::Pano> pano = std::make_shared<sistem::BellekPanosu>();
 
@@ -66,13 +68,11 @@ struct HostAyari {
   std::unique_ptr<Bekleyici> pano_bekleyici;
   std::unique_ptr<Bekleyici> ag_bekleyici;
 
-  // Builds the frame-source factory once the listener is up: this machine's platform, no output
-  // chosen by name, extend mode on the virtual display.
-  std::function<std::shared_ptr<ekran::KaynakFabrikasi>()> fabrika = [] {
-    return std::make_shared<ekranwin::EkranFabrikasi>(ekranwin::platform_ortami(), std::nullopt, true);
-  };
-  // The main screen's size, whether the virtual display driver is installed, whether the process
-  // runs elevated. The last two are asked once.
+  // Builds the frame-source factory once the listener is up (no output chosen by name, extend mode
+  // on the virtual display); the main screen's size; whether the virtual display driver is
+  // installed; whether the process runs elevated. The last two are asked once. Each one left empty
+  // is this machine's (platform_kancalari over the simulated machine of sanal_makine_klasoru).
+  std::function<std::shared_ptr<ekran::KaynakFabrikasi>()> fabrika;
   std::function<std::pair<std::int32_t, std::int32_t>()> ekran_boyutu;
   std::function<bool()> surucu_kurulu_mu;
   std::function<bool()> yonetici_mi = app::yonetici_mi;
@@ -97,17 +97,23 @@ struct DosyaKaydi {
   std::optional<ekran::AcikAnahtar> giden;
 };
 
-// The discovery switch: the responder while it runs, and what it needs to start one.
+// The discovery switch: the responder while it runs, and what it needs to start one. The listener
+// fills in the executor and its port once its endpoint is open; until then (and for good after a
+// failed start) no responder starts.
 struct KesifYuvasi {
-  std::optional<asio::any_io_executor> yurutucu;  // set by baslat
-  std::uint16_t quic_portu = HOST_PORTU;          // the port the listener actually holds
+  std::optional<asio::any_io_executor> yurutucu;
+  std::uint16_t quic_portu = 0;  // the port the listener holds
   std::unique_ptr<ekran::KesifGorevi> gorev;
 };
 
 class Host {
  public:
-  // Reads the data folder in this order: uygulama.json, COMPUTERNAME, taninanlar.json,
-  // kullanim.json. Missing or refused files give defaults, silently; nothing is written.
+  // Takes the data folder (VeriKilidi: created owner-only when missing, refused when it is not the
+  // user's own or another copy holds it; the lock lasts as long as the host), then reads it in this
+  // order: uygulama.json, COMPUTERNAME, taninanlar.json, kullanim.json. Missing or refused files
+  // give defaults, silently; no file is written. A refused folder is not read: the host keeps
+  // defaults, every write is refused with the folder's error, and the listener's start fails with
+  // it.
   static std::shared_ptr<Host> yeni(HostAyari ayar);
 
   // Stops and joins the threads, stops discovery and closes the endpoint (durdur).
@@ -135,7 +141,7 @@ class Host {
   // Cleans the name, stores one tablet, writes uygulama.json, then replaces the settings; a changed
   // shown name restarts discovery and renames the session server. Error: the system's text.
   ortak::Sonuc<> uygulama_yaz(UygulamaAyari ayar);
-  // Discovery runs exactly while `ag_gorunur` is on (and the host has been started).
+  // Discovery runs exactly while `ag_gorunur` is on (and the listener is up).
   void kesif_ayarla();
   // Names the current network ("" removes the name). "bilgisayar bir ağa bağlı değil".
   ortak::Sonuc<> ag_adi(std::string_view ad);
@@ -174,6 +180,9 @@ class Host {
   // Records every live session as ended now and saves the usage records.
   void cikista_kaydet();
 
+  // Nothing when the host holds its data folder; otherwise why it cannot use it.
+  ortak::Sonuc<> veri_klasoru_hazir() const;
+
   // Milliseconds since the Unix epoch on the host's clock.
   std::uint64_t simdi_ms() const { return saat_.unix_ms(); }
   const ortak::Saat& saat() const { return saat_; }
@@ -185,11 +194,20 @@ class Host {
   // --- the parts ---
  private:
   explicit Host(HostAyari ayar);
+  // A store file's path; empty (nothing to read, nothing written) while the folder is refused.
+  std::filesystem::path depo_yolu(std::string_view ad) const;
+
   HostAyari ayar_;
   const ortak::Saat& saat_;
+  const ortak::Sonuc<std::filesystem::path> klasor_yolu_;
 
  public:
-  const std::filesystem::path klasor;  // the data folder
+  const std::filesystem::path klasor;  // the data folder; empty when none can be found
+
+ private:
+  const ortak::Sonuc<VeriKilidi> veri_kilidi_;  // held for the life of the host
+
+ public:
   UygulamaDeposu uygulama;
   const std::string sistem_adi;  // COMPUTERNAME, "Windows" when unset
   const ekran::TaninanlarPtr taninanlar;
@@ -212,6 +230,8 @@ class Host {
   friend asio::awaitable<void> dinleyici_gorevi(std::shared_ptr<Host> host, std::function<void()> durum_bildir,
                                                 std::function<void()> cihaz_ekle_ac);
   void sunucuyu_adlandir(const std::string& ad);
+  // uygulama_yaz with `ayar_yazma_` already held.
+  ortak::Sonuc<> uygulama_yaz_kilitli(UygulamaAyari ayar);
 
   std::mutex ayar_yazma_;  // one uygulama_yaz at a time; taken before any part's lock
 

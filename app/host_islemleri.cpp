@@ -50,12 +50,17 @@ std::string Host::gorunen_ad() const { return gorunen(uygulama.al(), sistem_adi)
 UygulamaAyari Host::uygulama_ayari() const { return uygulama.al(); }
 
 ortak::Sonuc<> Host::uygulama_yaz(UygulamaAyari ayar) {
-  ayar.ad = ad_temizle(ayar.ad);
-  ayar.en_cok_tablet = 1;
-  en_cok_tablet->store(1);
   // One writer at a time from the file to the server's name, so the discovery answer and the
   // server never keep the name of a write that another one has already replaced.
   std::lock_guard yazma(ayar_yazma_);
+  return uygulama_yaz_kilitli(std::move(ayar));
+}
+
+ortak::Sonuc<> Host::uygulama_yaz_kilitli(UygulamaAyari ayar) {
+  if (auto r = veri_klasoru_hazir(); !r) return r;
+  ayar.ad = ad_temizle(ayar.ad);
+  ayar.en_cok_tablet = 1;
+  en_cok_tablet->store(1);
   auto eski = uygulama.yaz(ayar);
   if (!eski) return ortak::hata(std::move(eski.error()));
   if (gorunen(*eski, sistem_adi) != gorunen(ayar, sistem_adi)) {
@@ -84,30 +89,35 @@ void Host::kesif_ayarla() {
 ortak::Sonuc<> Host::ag_adi(std::string_view ad) {
   auto anahtar = taninanlar->ile([](const ekran::TaninanDeposu& d) { return d.gecerli_ag(); });
   if (!anahtar) return ortak::hata("bilgisayar bir ağa bağlı değil");
+  // Read and written under the writers' lock: a write in between would otherwise be undone.
+  std::lock_guard yazma(ayar_yazma_);
   auto ayar = uygulama_ayari();
   auto temiz = std::string(ortak::utf8_kes(ortak::bosluk_kirp(ad), AG_ADI_SINIRI));
   if (temiz.empty())
     ayar.ag_adlari.erase(*anahtar);
   else
     ayar.ag_adlari.insert_or_assign(*anahtar, std::move(temiz));
-  return uygulama_yaz(std::move(ayar));
+  return uygulama_yaz_kilitli(std::move(ayar));
 }
 
 ortak::Sonuc<> Host::ayar_yaz(std::string_view acik, const ekran::CihazAyari& ayar) {
   auto a = anahtar_denetle(acik);
   if (!a) return ortak::hata(a.error());
+  if (auto r = veri_klasoru_hazir(); !r) return r;
   return taninanlar->ile([&](ekran::TaninanDeposu& d) { return d.ayar_yaz(a->first, ayar); });
 }
 
 ortak::Sonuc<> Host::profil(std::string_view acik, bool acik_mi) {
   auto a = anahtar_denetle(acik);
   if (!a) return ortak::hata(a.error());
+  if (auto r = veri_klasoru_hazir(); !r) return r;
   return taninanlar->ile([&](ekran::TaninanDeposu& d) { return d.ag_profili(a->first, acik_mi); });
 }
 
 ortak::Sonuc<> Host::unut(std::string_view acik) {
   auto a = anahtar_denetle(acik);
   if (!a) return ortak::hata(a.error());
+  if (auto r = veri_klasoru_hazir(); !r) return r;
   baglantiyi_kes(a->second);
   return taninanlar->ile([&](ekran::TaninanDeposu& d) { return d.unut(a->first); });
 }

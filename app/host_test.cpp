@@ -5,11 +5,21 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <latch>
+#include <thread>
 
 #include "app/olay_dongusu.hpp"
 #include "app/test/host_duzeni.hpp"
+#include "ekran-win/sanal.hpp"
+#include "ekran-win/test/sanal_makine.hpp"
+#include "ekran-win/test/xvfb.hpp"
+#include "ortak/test/ortam_degiskeni.hpp"
+#include "sistem/calistirici.hpp"
 
 using namespace app;
 using app::test::anahtar;
@@ -49,7 +59,9 @@ TEST(HostYeni, IlkAcilistaHerSeyVarsayilanVeHicbirSeyYazilmaz) {
   EXPECT_TRUE(h->kullanim.ile([](auto& k) { return k.kayit() == Kayit{}; }));
   EXPECT_FALSE(h->eslesme_acik->load());
   EXPECT_EQ(h->en_cok_tablet->load(), 1u);
-  EXPECT_FALSE(fs::exists(d.veri())) << "creating the host writes nothing";
+  // The folder is taken (and so made, owner-only) to be locked; no file is written into it.
+  EXPECT_EQ(fs::status(d.veri()).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_TRUE(fs::is_empty(d.veri())) << "creating the host writes no file";
 }
 
 TEST(HostYeni, DosyalariOkurTabletSiniriHepBir) {
@@ -108,8 +120,8 @@ TEST(HostIslemleri, UygulamaYazVeriKlasorunuYalnizSahibineAcar) {
 TEST(HostIslemleri, YazilamayanAyarBellektekiniDegistirmez) {
   HostDuzeni d;
   auto& h = d.kur();
-  // A file where the data folder should be.
-  { std::ofstream(d.veri()) << "x"; }
+  // A folder where the settings file should be.
+  fs::create_directory(d.veri() / "uygulama.json");
   UygulamaAyari a;
   a.vurgu = "#123456";
   auto r = h->uygulama_yaz(a);
@@ -172,6 +184,45 @@ TEST(HostIslemleri, AgAdi) {
   ASSERT_TRUE(h->ag_adi(""));
   EXPECT_TRUE(h->uygulama_ayari().ag_adlari.empty());
   EXPECT_TRUE(uygulama_ayari_oku(d.dosya("uygulama.json"))->ag_adlari.empty());
+}
+
+// Naming the network while a page writes the settings: the page's write is never undone by the
+// name's. An earlier write held up in its discovery switch keeps the writers' lock while the page's
+// write queues for it, then the name is given.
+TEST(HostIslemleri, AgAdiEsZamanliAyarYaziminiGeriAlmaz) {
+  using namespace std::chrono_literals;
+  HostDuzeni d;
+  auto& h = d.kur();
+  d.adres_ayarla("192.168.1.23");
+  ASSERT_TRUE(h->ag_yenile());
+  for (int tur = 1; tur <= 5; ++tur) {
+    std::promise<void> birak;
+    auto birakildi = birak.get_future();
+    std::latch tutuluyor(1);
+    std::thread tutan([&] {
+      h->kesif.ile([&](KesifYuvasi&) {
+        tutuluyor.count_down();
+        birakildi.wait();
+      });
+    });
+    tutuluyor.wait();
+    auto ilk = h->uygulama_ayari();
+    ilk.vurgu = fmt::format("#1000{:02X}", tur);
+    std::thread ilk_yazan([&] { EXPECT_TRUE(h->uygulama_yaz(ilk)); });
+    ASSERT_TRUE(test::bekle([&] { return h->uygulama_ayari().vurgu == ilk.vurgu; }));
+
+    auto sayfa = ilk;
+    sayfa.vurgu = fmt::format("#2000{:02X}", tur);
+    std::thread sayfa_yazan([&] { EXPECT_TRUE(h->uygulama_yaz(sayfa)); });
+    std::this_thread::sleep_for(20ms);
+    std::thread ad_veren([&] { EXPECT_TRUE(h->ag_adi(fmt::format("Ev {}", tur))); });
+    std::this_thread::sleep_for(20ms);
+    birak.set_value();
+    for (auto* t : {&tutan, &ilk_yazan, &sayfa_yazan, &ad_veren}) t->join();
+
+    ASSERT_EQ(h->uygulama_ayari().vurgu, sayfa.vurgu) << "tur " << tur;
+    ASSERT_EQ(uygulama_ayari_oku(d.dosya("uygulama.json"))->vurgu, sayfa.vurgu) << "tur " << tur;
+  }
 }
 
 TEST(HostIslemleri, CihazAnahtariDenetimi) {
@@ -360,4 +411,209 @@ TEST(HostCikis, CanliOturumlarKullanimaYazilir) {
   ASSERT_TRUE(kayit);
   EXPECT_EQ(kayit->cihazlar.at(anahtar_metni(1)), (CihazKullanimi{simdi - 90'500, 90, 90}));
   EXPECT_EQ(kayit->cihazlar.at(anahtar_metni(2)), (CihazKullanimi{simdi + 1000, 0, 0}));
+}
+
+// --- the platform hooks a caller leaves empty are this machine's ---
+
+namespace {
+
+// The fixture's host with the display platform left to it, on the simulated machine in `makine`
+// when given.
+void platformsuz_kur(HostDuzeni& d, std::optional<fs::path> makine = std::nullopt) {
+  if (makine) d.ortam.degiskenler["RAVEZ_SANAL_MAKINE"] = makine->string();
+  auto a = d.ayar();
+  a.ekran_boyutu = nullptr;
+  a.surucu_kurulu_mu = nullptr;
+  a.fabrika = nullptr;
+  d.host = Host::yeni(std::move(a));
+}
+
+}  // namespace
+
+TEST(HostPlatform, EkranVeSurucuSimuleMakinedenOkunur) {
+  ortak::test::OrtamDegiskeni gorunum("DISPLAY");
+  gorunum.kaldir();
+  ekranwin::test::SanalMakine m;
+  {
+    HostDuzeni d;
+    platformsuz_kur(d, m.makine.klasor());
+    auto durum = d.host->durum(false);
+    EXPECT_EQ(durum.mac_ekrani, (std::pair{1920.0, 1080.0}));
+    EXPECT_FALSE(durum.sanal_ekran.kurulu);
+  }
+  ASSERT_TRUE(ekranwin::surucu_kur(m.h, m.vdd));
+  m.degistir([](sistem::MakineDurumu& d) { d.ekranlar[0].masaustu = {0, 0, 2560, 1440}; });
+  HostDuzeni d;
+  platformsuz_kur(d, m.makine.klasor());
+  auto durum = d.host->durum(false);
+  EXPECT_EQ(durum.mac_ekrani, (std::pair{2560.0, 1440.0}));
+  EXPECT_TRUE(durum.sanal_ekran.kurulu);
+  EXPECT_NE(durum_metni(durum).find("\"mac_ekrani\":[2560.0,1440.0]"), std::string::npos);
+
+  // The session server's factory brings the virtual display up in extend mode, and down again.
+  d.baslat();
+  ASSERT_TRUE(test::bekle([&] { return d.host->sunucu.kopya() != nullptr; }));
+  auto fabrika = d.host->sunucu.kopya()->fabrika.kopya();
+  ekran::EkranAyari ayar;
+  ayar.genislik = 1280;
+  ayar.yukseklik = 800;
+  ayar.hz = 60;
+  ayar.kip = ekran::EkranKipi::Genislet;
+  auto cift = fabrika->olustur(ayar, {}, 4000);
+  ASSERT_TRUE(cift) << cift.error().mesaj;
+  auto aygit = m.sanal_aygit();
+  ASSERT_TRUE(aygit);
+  EXPECT_FALSE(aygit->devre_disi);
+  // The machine as the host sees it, on the host's clock.
+  auto cikislar = m.durum().cikislar(sistem::SimuleMakine(m.makine.klasor(), d.saat).simdi_ms());
+  ASSERT_EQ(cikislar.size(), 2u);
+  EXPECT_EQ(cikislar[1].ad, aygit->cikis_adi);
+  EXPECT_EQ(cikislar[1].masaustu, (sistem::Dikdortgen{-1280, 0, 0, 800})) << "left of the main screen";
+  cift->kaynak.reset();
+  EXPECT_TRUE(m.sanal_aygit()->devre_disi);
+}
+
+TEST(HostPlatform, XEkraniVarkenAnaEkranOnunBoyutu) {
+  auto x = ekranwin::test::Xvfb::baslat(1280, 720);
+  ASSERT_TRUE(x) << x.error().mesaj;
+  ortak::test::OrtamDegiskeni gorunum("DISPLAY", (*x)->gorunum());
+  HostDuzeni d;
+  platformsuz_kur(d);
+  auto durum = d.host->durum(false);
+  EXPECT_EQ(durum.mac_ekrani, (std::pair{1280.0, 720.0}));
+  EXPECT_FALSE(durum.sanal_ekran.kurulu) << "the simulated machine in the data folder has no driver";
+}
+
+// --- the data folder: the user's own, and one host at a time ---
+
+TEST(HostVeri, AppdataYokkenXdgKlasoruKullanilir) {
+  HostDuzeni d;
+  d.ortam.degiskenler.erase("APPDATA");
+  d.ortam.degiskenler["XDG_CONFIG_HOME"] = (d.klasor.yol() / "cfg").string();
+  d.ortam.degiskenler["HOME"] = (d.klasor.yol() / "ev").string();
+  d.kur();
+  EXPECT_EQ(d.host->klasor, d.klasor.yol() / "cfg" / "Dovuv Avuzora Vuve");
+  d.baslat();
+  ASSERT_TRUE(test::bekle([&] { return d.host->sunucu.kopya() != nullptr; }));
+  EXPECT_TRUE(fs::exists(d.klasor.yol() / "cfg" / "Dovuv Avuzora Vuve" / "kimlik.hex"));
+
+  HostDuzeni e;
+  e.ortam.degiskenler.erase("APPDATA");
+  e.ortam.degiskenler["HOME"] = e.klasor.yol().string();
+  EXPECT_EQ(e.kur()->klasor, e.klasor.yol() / ".config" / "Dovuv Avuzora Vuve");
+}
+
+// A data folder that others may write to, or that is someone else's, is neither read nor written:
+// what was planted there is ignored, no identity is written into it, and the start fails visibly.
+TEST(HostVeri, GuvenilmeyenKlasorKullanilmaz) {
+  struct Durum {
+    std::string ad;
+    fs::perms izin;
+    bool baskasinin;
+    std::string neden;
+  };
+  for (auto& c : std::vector<Durum>{
+           {"herkes yazar", fs::perms::all, false, "grubu ya da başkaları yazabiliyor"},
+           {"yapışkan", fs::perms::all | fs::perms::sticky_bit, false, "grubu ya da başkaları yazabiliyor"},
+           {"grup yazar", fs::perms::owner_all | fs::perms::group_all, false, "grubu ya da başkaları yazabiliyor"},
+           {"başkasının", fs::perms::owner_all, true, "başka bir kullanıcıya ait"},
+       }) {
+    if (c.baskasinin && ::geteuid() != 0) continue;  // only root can give a folder away
+    HostDuzeni d;
+    d.dosya_koy("uygulama.json", R"({"ad": "Saldırgan"})");
+    fs::permissions(d.veri(), c.izin);
+    if (c.baskasinin) {
+      ASSERT_EQ(::chown(d.veri().c_str(), 65534, 65534), 0);
+    }
+    d.kur();
+    auto beklenen = fmt::format("veri klasörü kullanılamıyor ({}): {}", d.veri().string(), c.neden);
+    EXPECT_EQ(d.host->gorunen_ad(), "MASAUSTU-1") << c.ad << ": nothing is read from it";
+    auto yaz = d.host->uygulama_yaz({});
+    ASSERT_FALSE(yaz) << c.ad;
+    EXPECT_EQ(yaz.error().mesaj, beklenen);
+    d.tani(3);
+    auto ayar = d.host->ayar_yaz(anahtar_metni(3), {});
+    ASSERT_FALSE(ayar) << c.ad;
+    EXPECT_EQ(ayar.error().mesaj, beklenen);
+    d.baslat();
+    ASSERT_TRUE(test::bekle([&] { return *d.bildirim == 1; })) << c.ad;
+    EXPECT_EQ(d.host->hata.kopya(), beklenen);
+    EXPECT_EQ(d.host->sunucu.kopya(), nullptr);
+    d.host->cikista_kaydet();
+    std::vector<std::string> dosyalar;
+    for (auto& e : fs::directory_iterator(d.veri())) dosyalar.push_back(e.path().filename().string());
+    EXPECT_EQ(dosyalar, std::vector<std::string>{"uygulama.json"}) << c.ad << ": nothing written into it";
+    EXPECT_EQ(d.dosya("uygulama.json"), R"({"ad": "Saldırgan"})");
+  }
+}
+
+// A link to a folder counts as that folder: to the user's own it is used, to a shared one refused.
+TEST(HostVeri, BaglantiHedefiDenetlenir) {
+  HostDuzeni d;
+  auto hedef = d.klasor.yol() / "hedef";
+  ASSERT_TRUE(veri_klasorunu_olustur(hedef));
+  fs::create_directory_symlink(hedef, d.veri());
+  ASSERT_TRUE(d.kur()->uygulama_yaz({}));
+  EXPECT_TRUE(fs::exists(hedef / "uygulama.json"));
+  d.host.reset();
+
+  fs::permissions(hedef, fs::perms::all);
+  auto yaz = d.kur()->uygulama_yaz({});
+  ASSERT_FALSE(yaz);
+  EXPECT_NE(yaz.error().mesaj.find("grubu ya da başkaları yazabiliyor"), std::string::npos) << yaz.error().mesaj;
+}
+
+TEST(HostVeri, AyniKlasordeIkinciHostYazamaz) {
+  HostDuzeni d;
+  d.kur();
+  auto ikinci = Host::yeni(d.ayar());
+  auto beklenen = fmt::format("veri klasörü kullanılamıyor ({}): başka bir Ravez Oduvavi kullanıyor", d.veri().string());
+  auto yaz = ikinci->uygulama_yaz({});
+  ASSERT_FALSE(yaz);
+  EXPECT_EQ(yaz.error().mesaj, beklenen);
+  ikinci.reset();
+  d.host.reset();
+  EXPECT_TRUE(d.kur()->uygulama_yaz({})) << "the lock goes with its host";
+}
+
+namespace {
+constexpr const char* IKINCI_SUREC_KLASORU = "RAVEZ_TEST_VERI_KLASORU";
+}  // namespace
+
+// Run only by HostVeri.IkinciSurecHostBaslatamaz, in a process of its own on that test's folder.
+TEST(HostVeri, IkinciSurec) {
+  const char* klasor = std::getenv(IKINCI_SUREC_KLASORU);
+  if (!klasor) GTEST_SKIP() << "HostVeri.IkinciSurecHostBaslatamaz çalıştırır";
+  HostDuzeni d;
+  d.ortam.degiskenler["APPDATA"] = klasor;
+  d.kur();
+  auto beklenen = fmt::format("veri klasörü kullanılamıyor ({}): başka bir Ravez Oduvavi kullanıyor",
+                              (fs::path(klasor) / "Dovuv Avuzora Vuve").string());
+  UygulamaAyari a;
+  a.vurgu = "#222222";
+  auto yaz = d.host->uygulama_yaz(a);
+  ASSERT_FALSE(yaz);
+  EXPECT_EQ(yaz.error().mesaj, beklenen);
+  d.baslat();
+  ASSERT_TRUE(test::bekle([&] { return *d.bildirim == 1; }));
+  EXPECT_EQ(d.host->hata.kopya(), beklenen);
+}
+
+TEST(HostVeri, IkinciSurecHostBaslatamaz) {
+  HostDuzeni d;
+  d.kur();
+  UygulamaAyari a;
+  a.vurgu = "#111111";
+  ASSERT_TRUE(d.host->uygulama_yaz(a));
+  auto once = d.dosya("uygulama.json");
+
+  sistem::SurecCalistirici c;
+  sistem::Program ben{fs::read_symlink("/proc/self/exe"), {{IKINCI_SUREC_KLASORU, d.klasor.yol().string()}}};
+  auto r = c.calistir(ben, std::vector<std::string>{"--gtest_filter=HostVeri.IkinciSurec"}, false);
+  ASSERT_TRUE(r) << r.error().mesaj;
+  EXPECT_EQ(r->cikis_kodu, 0) << r->cikti;
+  EXPECT_NE(r->cikti.find("[  PASSED  ] 1 test"), std::string::npos) << r->cikti;
+  EXPECT_EQ(d.dosya("uygulama.json"), once) << "the second process wrote nothing";
+  a.vurgu = "#333333";
+  EXPECT_TRUE(d.host->uygulama_yaz(a)) << "the first one goes on writing";
 }

@@ -168,6 +168,35 @@ TEST_F(HostUcaUc, YeniCihazOnaylaEslesirDosyaGelirKesilir) {
   EXPECT_TRUE(var(" Koptu { acik: Some(["));
 }
 
+TEST_F(HostUcaUc, AyrilanTabletinOnayiGeriCekilirYerBosalir) {
+  auto giden = ekran::kimlik_uret();
+  auto sahip = ekran::kimlik_uret();
+  tani(sahip);
+  d.host->eslesme(true);
+  auto t = bagla(giden, "Giden iPad");
+  ASSERT_TRUE(calistir(t.tanis()));
+  ASSERT_TRUE(calistir(t.oku_tur<mesaj::EslesmeKodu>()));
+  ASSERT_TRUE(bekle([&] { return d.host->durum(false).onay.has_value(); }));
+  auto kod = d.host->durum(false).onay->kod;
+  auto bildirim = d.bildirim->load();
+
+  // The tablet leaves while its approval is shown: the request goes at once, with a status push.
+  auto bas = ch::steady_clock::now();
+  t.baglanti()->kapat(0, "vazgeçti");
+  ASSERT_TRUE(bekle([&] { return !d.host->durum(false).onay.has_value(); }));
+  EXPECT_LT(ch::steady_clock::now() - bas, ch::seconds(3)) << "the approval waited out its time";
+  EXPECT_GT(d.bildirim->load(), bildirim);
+
+  // The tablet slot is free for the owner's tablet, and approving the departed one adds nobody.
+  auto s = bagla(sahip);
+  EXPECT_TRUE(tanis(s).kabul);
+  ASSERT_TRUE(bekle([&] { return bagli_mi(sahip); }));
+  d.host->onay_yanit(true, kod);
+  EXPECT_EQ(d.host->durum(false).cihazlar.size(), 1u);
+  EXPECT_EQ(olusturma(), 1);
+  kes(s, std::nullopt);
+}
+
 TEST_F(HostUcaUc, AyarVeAgProfiliSonrakiOturumdaGecerli) {
   auto kimlik = ekran::kimlik_uret();
   auto acik = ortak::onaltilik_yaz(kimlik.acik());

@@ -11,6 +11,9 @@ bool onay_istegi_isle(Host& host, ekran::OnayIstegi istek) {
     istek.cevap.gonder(false);  // a session that already gave up is no error
     return false;
   }
+  // A session that stopped waiting (its tablet left) before the request got here has ended, or is
+  // ending, and its end clears the pending approval: showing this one would outlive it.
+  if (istek.cevap.kapali()) return false;
   host.son_ret.ile([](auto& s) { s.reset(); });
   auto bitis = ortak::unix_us(host.saat().duvar() + istek.bekleme) / 1000;
   BekleyenOnay yeni{.teklif = {.ad = std::move(istek.ad),
@@ -20,9 +23,16 @@ bool onay_istegi_isle(Host& host, ekran::OnayIstegi istek) {
                                .adres = onay_adresi(istek.adres, istek.kablo),
                                .bitis = bitis},
                     .cevap = std::move(istek.cevap)};
-  // The replaced approval goes with its answer channel: its session sees the answer withdrawn.
-  auto eski = host.onay.ile([&](std::optional<BekleyenOnay>& o) { return std::exchange(o, std::move(yeni)); });
-  return true;
+  // The replaced approval goes with its answer channel: its session sees the answer withdrawn. Looked
+  // at again under the lock that the session's end takes to clear it, so a request whose session
+  // ended meanwhile is not left behind.
+  std::optional<BekleyenOnay> eski;
+  bool gosterildi = host.onay.ile([&](std::optional<BekleyenOnay>& o) {
+    if (yeni.cevap.kapali()) return false;
+    eski = std::exchange(o, std::move(yeni));
+    return true;
+  });
+  return gosterildi;
 }
 
 asio::awaitable<void> onay_gorevi(ortak::Alici<ekran::OnayIstegi> alici, std::shared_ptr<Host> host,

@@ -20,8 +20,9 @@ class Host;
 asio::awaitable<void> onay_gorevi(ortak::Alici<ekran::OnayIstegi> alici, std::shared_ptr<Host> host,
                                   std::function<void()> durum_bildir, std::function<void()> cihaz_ekle_ac);
 
-// One request: refused at once while pairing is closed (false); otherwise it becomes the pending
-// approval, replacing and so refusing an earlier one (true: push the status and raise the window).
+// One request: refused at once while pairing is closed (false); dropped when its session has
+// already stopped waiting (false); otherwise it becomes the pending approval, replacing and so
+// refusing an earlier one (true: push the status and raise the window).
 bool onay_istegi_isle(Host& host, ekran::OnayIstegi istek);
 
 // The peer's address as shown: "" over a cable link, else the address's usual text.

@@ -112,6 +112,20 @@ TEST(Onay, YeniIstekEskisiniGeriCeker) {
   EXPECT_EQ(teklif(*h)->adres, "fe80::1");
 }
 
+TEST(Onay, OturumuBitenIstekGosterilmez) {
+  // The tablet left before the request was handled: its session no longer waits, and its end has
+  // already cleared whatever was pending. Showing it would outlive the session.
+  HostDuzeni d;
+  auto& h = d.kur();
+  h->eslesme(true);
+  h->son_ret.ile([](auto& s) { s = "bağlantı koptu"; });
+  auto i = istek();
+  { auto vazgecen = std::move(i.alici); }
+  EXPECT_FALSE(onay_istegi_isle(*h, std::move(i.istek)));
+  EXPECT_EQ(teklif(*h), std::nullopt);
+  EXPECT_EQ(h->son_ret.kopya(), "bağlantı koptu") << "the reason of that end stays shown";
+}
+
 TEST(Onay, YanitKodaBaglidir) {
   HostDuzeni d;
   auto& h = d.kur();

@@ -113,6 +113,7 @@ PanoYazici::~PanoYazici() {
 void PanoYazici::ekle(ekran::PanoOgesi oge) {
   {
     std::lock_guard k(kilit_);
+    if (kuyruk_.size() >= PANO_KUYRUK_SINIRI) kuyruk_.pop_front();
     kuyruk_.push_back(std::move(oge));
   }
   var_.notify_one();

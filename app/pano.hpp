@@ -22,6 +22,9 @@ namespace app {
 inline constexpr std::size_t PANO_METIN_SINIRI = 524288;  // bytes of UTF-8, at least 1
 inline constexpr std::size_t PANO_PNG_SINIRI = 921600;    // bytes of the PNG, inclusive
 inline constexpr std::chrono::milliseconds PANO_YOKLAMA_ARALIGI{500};
+// Received items waiting to be written; a peer that sends faster than the clipboard takes them
+// loses the oldest, as each new item would replace it on the clipboard anyway.
+inline constexpr std::size_t PANO_KUYRUK_SINIRI = 8;
 
 // The clipboard's content as an item to send, or none: text of 1 to PANO_METIN_SINIRI bytes
 // (other text hides any image), else the image as a PNG of at most `png_siniri` bytes.
@@ -78,8 +81,9 @@ class PanoIzleyici {
   std::thread is_;
 };
 
-// The one writer of received items: applies them in arrival order on its own thread. Its
-// destructor applies what is already queued, then joins the thread.
+// The one writer of received items: applies them in arrival order on its own thread, holding at
+// most PANO_KUYRUK_SINIRI waiting (the oldest goes). Its destructor applies what is already queued,
+// then joins the thread.
 class PanoYazici {
  public:
   explicit PanoYazici(PanoEsitleme& esitleme);

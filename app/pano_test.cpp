@@ -191,6 +191,33 @@ TEST(Pano, YaziciGelisSirasiylaUygularVeKapanirkenKuyruguBitirir) {
   EXPECT_EQ(p.metin_oku(), "üç");
 }
 
+TEST(Pano, YaziciKuyruguSinirliEnEskiDuser) {
+  KayitliPano p;
+  PanoEsitleme e(p);
+  std::promise<void> basladi;
+  std::promise<void> birak;
+  auto birakildi = birak.get_future();
+  bool ilk = true;
+  // The first write hangs until the test has queued a flood behind it (a peer faster than the clipboard).
+  p.yazinca = [&] {
+    if (!std::exchange(ilk, false)) return;
+    basladi.set_value();
+    birakildi.wait();
+  };
+  {
+    PanoYazici yazici(e);
+    yazici.ekle(pano::Metin{"0"});
+    basladi.get_future().wait();
+    for (int i = 1; i <= 100; ++i) yazici.ekle(pano::Metin{std::to_string(i)});
+    birak.set_value();
+  }
+  std::vector<PanoOgesi> beklenen{pano::Metin{"0"}};
+  for (int i = 101 - static_cast<int>(PANO_KUYRUK_SINIRI); i <= 100; ++i)
+    beklenen.push_back(pano::Metin{std::to_string(i)});
+  EXPECT_EQ(p.yazilanlar, beklenen);
+  EXPECT_EQ(p.metin_oku(), "100");
+}
+
 TEST(Pano, PaylasimBagliCihazlarinGecerliAyarindan) {
   ortak::test::GeciciKlasor gecici;
   auto depo = ekran::TaninanDeposu::yukle(gecici.yol() / "taninanlar.json");

@@ -1,6 +1,9 @@
 #include "app/platform.hpp"
 
+#include <pwd.h>
 #include <unistd.h>
+
+#include <vector>
 
 #include "ekran-win/gorev.hpp"
 #include "ortak/dosya.hpp"
@@ -12,12 +15,47 @@ namespace fs = std::filesystem;
 
 bool yonetici_mi() { return ::geteuid() == 0; }
 
-fs::path veri_klasoru(std::optional<std::string_view> appdata) {
-  std::string_view kok = appdata && ortak::utf8_gecerli(*appdata) ? *appdata : std::string_view{};
-  return fs::path(kok) / VERI_KLASORU_ADI;
+namespace {
+
+// The value as an absolute path; none for an unset, empty, relative or not UTF-8 value.
+std::optional<fs::path> mutlak(std::optional<std::string_view> deger) {
+  if (!deger || !ortak::utf8_gecerli(*deger)) return std::nullopt;
+  fs::path yol(*deger);
+  if (!yol.is_absolute()) return std::nullopt;
+  return yol;
 }
 
-fs::path veri_klasoru(const sistem::Ortam& ortam) { return veri_klasoru(ortam.degisken("APPDATA")); }
+// The home folder of the process's user in the account database.
+std::optional<fs::path> hesap_ev_klasoru() {
+  long boy = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> tampon(boy > 0 ? static_cast<std::size_t>(boy) : 16384);
+  passwd pw{};
+  passwd* bulunan = nullptr;
+  if (::getpwuid_r(::geteuid(), &pw, tampon.data(), tampon.size(), &bulunan) != 0 || !bulunan) return std::nullopt;
+  return mutlak(bulunan->pw_dir ? std::optional<std::string_view>(bulunan->pw_dir) : std::nullopt);
+}
+
+}  // namespace
+
+ortak::Sonuc<fs::path> veri_klasoru(const KullaniciKlasorleri& o) {
+  if (auto appdata = mutlak(o.appdata)) return *appdata / VERI_KLASORU_ADI;
+  if (auto xdg = mutlak(o.xdg_config_home)) return *xdg / VERI_KLASORU_ADI;
+  auto ev = mutlak(o.home);
+  if (!ev) ev = hesap_ev_klasoru();
+  if (!ev) return ortak::hata("veri klasörü bulunamadı (APPDATA ve HOME tanımlı değil)");
+  return *ev / ".config" / VERI_KLASORU_ADI;
+}
+
+ortak::Sonuc<fs::path> veri_klasoru(const sistem::Ortam& ortam) {
+  auto appdata = ortam.degisken("APPDATA");
+  auto xdg = ortam.degisken("XDG_CONFIG_HOME");
+  auto home = ortam.degisken("HOME");
+  auto kisa = [](const std::optional<std::string>& d) -> std::optional<std::string_view> {
+    if (!d) return std::nullopt;
+    return std::string_view(*d);
+  };
+  return veri_klasoru(KullaniciKlasorleri{kisa(appdata), kisa(xdg), kisa(home)});
+}
 
 ortak::Sonuc<> veri_klasorunu_olustur(const fs::path& klasor) {
   return ortak::klasor_olustur(klasor, fs::perms::owner_all);

@@ -19,10 +19,20 @@ inline constexpr std::string_view VERI_KLASORU_ADI = "Dovuv Avuzora Vuve";
 // Whether the process runs with administrator rights (here: effective user id 0).
 bool yonetici_mi();
 
-// APPDATA joined with the folder name; a relative folder when APPDATA is unset or not valid
-// UTF-8. The folder is not created here.
-std::filesystem::path veri_klasoru(std::optional<std::string_view> appdata);
-std::filesystem::path veri_klasoru(const sistem::Ortam& ortam);
+// Where the per-user configuration lives, from the environment's variables.
+struct KullaniciKlasorleri {
+  std::optional<std::string_view> appdata;
+  std::optional<std::string_view> xdg_config_home;
+  std::optional<std::string_view> home;
+};
+
+// The folder name joined to APPDATA when that is an absolute path in valid UTF-8; otherwise to
+// $XDG_CONFIG_HOME when absolute, else to $HOME/.config, $HOME being the user's home from the
+// account database when the variable is unset or not absolute. Never a path relative to the working
+// directory: "veri klasörü bulunamadı (APPDATA ve HOME tanımlı değil)" when no home can be found.
+// The folder is not created here.
+ortak::Sonuc<std::filesystem::path> veri_klasoru(const KullaniciKlasorleri& ortam);
+ortak::Sonuc<std::filesystem::path> veri_klasoru(const sistem::Ortam& ortam);
 
 // Creates the data folder, and any missing parent, readable by its owner only.
 ortak::Sonuc<> veri_klasorunu_olustur(const std::filesystem::path& klasor);

@@ -2,7 +2,9 @@
 #include "ortak/test/gecici_klasor.hpp"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -12,19 +14,30 @@ namespace fs = std::filesystem;
 
 TEST(Platform, VeriKlasoru) {
   using O = std::optional<std::string_view>;
-  struct Durum { O appdata; fs::path yol; };
+  struct Durum { O appdata, xdg, home; fs::path yol; };
   for (auto& d : std::vector<Durum>{
-           {"/home/a/.appdata", "/home/a/.appdata/Dovuv Avuzora Vuve"},
-           {"/home/a/.appdata/", "/home/a/.appdata/Dovuv Avuzora Vuve"},
-           {std::nullopt, "Dovuv Avuzora Vuve"},
-           {"/home/\xff", "Dovuv Avuzora Vuve"},
+           {"/home/a/.appdata", "/x", "/home/a", "/home/a/.appdata/Dovuv Avuzora Vuve"},
+           {"/home/a/.appdata/", {}, {}, "/home/a/.appdata/Dovuv Avuzora Vuve"},
+           // Never a folder that depends on the working directory.
+           {{}, "/home/a/.cfg", "/home/a", "/home/a/.cfg/Dovuv Avuzora Vuve"},
+           {{}, {}, "/home/a", "/home/a/.config/Dovuv Avuzora Vuve"},
+           {"", "", "/home/a", "/home/a/.config/Dovuv Avuzora Vuve"},
+           {"goreli", "goreli/cfg", "/home/a", "/home/a/.config/Dovuv Avuzora Vuve"},
+           {"/home/\xff", {}, "/home/a", "/home/a/.config/Dovuv Avuzora Vuve"},
        })
-    EXPECT_EQ(veri_klasoru(d.appdata), d.yol) << d.appdata.value_or("-");
+    EXPECT_EQ(veri_klasoru(KullaniciKlasorleri{d.appdata, d.xdg, d.home}), d.yol) << d.appdata.value_or("-");
+
+  // Without HOME (or with a relative one), the account's home folder.
+  passwd* pw = ::getpwuid(::geteuid());
+  ASSERT_TRUE(pw);
+  auto beklenen = fs::path(pw->pw_dir) / ".config" / "Dovuv Avuzora Vuve";
+  EXPECT_EQ(veri_klasoru(KullaniciKlasorleri{}), beklenen);
+  EXPECT_EQ(veri_klasoru(KullaniciKlasorleri{{}, {}, "ev"}), beklenen);
 }
 
 TEST(Platform, VeriKlasoruYalnizSahibineAcik) {
   ortak::test::GeciciKlasor gecici;
-  auto klasor = veri_klasoru((gecici.yol() / "appdata").string());
+  auto klasor = gecici.yol() / "appdata" / "Dovuv Avuzora Vuve";
   ASSERT_TRUE(veri_klasorunu_olustur(klasor));
   ASSERT_TRUE(veri_klasorunu_olustur(klasor)) << "var olan klasör";
   struct stat st{};

@@ -137,6 +137,19 @@ TEST(UygulamaAyari, ReddedilenDosyaBirKezKenaraAlinir) {
   EXPECT_EQ(ortak::dosya_oku(yol), VARSAYILAN_METIN);
 }
 
+// What follows a NUL byte is text like any other: the file is refused whole, not read up to it.
+TEST(UygulamaAyari, NulBaytliDosyaReddedilir) {
+  using namespace std::string_literals;
+  ortak::test::GeciciKlasor gecici;
+  auto yol = gecici.yol() / "uygulama.json";
+  auto metin = R"({"vurgu": "#2ECC71"})"s + '\0' + R"({"ad": "Gizli"})";
+  ASSERT_TRUE(ortak::atomik_yaz(yol, metin));
+  UygulamaDeposu d(yol);
+  EXPECT_EQ(d.al(), UygulamaAyari{});
+  ASSERT_TRUE(d.yaz(UygulamaAyari{}));
+  EXPECT_EQ(ortak::dosya_oku(gecici.yol() / "uygulama.json.bozuk"), metin) << "kept aside as it was";
+}
+
 TEST(UygulamaAyari, YazilamayanDosyaBellegiDegistirmez) {
   ortak::test::GeciciKlasor gecici;
   auto kok = gecici.yol();

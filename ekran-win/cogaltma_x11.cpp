@@ -28,14 +28,6 @@ struct CFree {
 template <class T>
 using Yanit = std::unique_ptr<T, CFree<T>>;
 
-std::string ekran_tabani(std::string gorunum) {
-  // ":5.0" and ":5" name the same display; outputs are numbered by screen after it.
-  auto nokta = gorunum.rfind('.');
-  auto iki_nokta = gorunum.rfind(':');
-  if (nokta != std::string::npos && iki_nokta != std::string::npos && nokta > iki_nokta) gorunum.resize(nokta);
-  return gorunum;
-}
-
 class XCogaltici final : public Cogaltici {
  public:
   ~XCogaltici() override {
@@ -248,14 +240,12 @@ class XYakalamaSistemi final : public YakalamaSistemi {
     auto b = x_baglan(gorunum_);
     if (!b) return ortak::hata(b.error());
     std::vector<EkranBilgisi> liste;
-    const char* ortam = std::getenv("DISPLAY");
-    const std::string taban = ekran_tabani(gorunum_.empty() ? std::string(ortam ? ortam : "") : gorunum_);
     std::int32_t x = 0;
     int i = 0;
     // Screens of one display have no common desktop; they are laid side by side.
     for (auto it = xcb_setup_roots_iterator(xcb_get_setup(b->get())); it.rem; xcb_screen_next(&it), ++i) {
       EkranBilgisi e;
-      e.ad = fmt::format("{}.{}", taban, i);
+      e.ad = x_ekran_adi(gorunum_, i);
       e.x = x;
       e.genislik = it.data->width_in_pixels;
       e.yukseklik = it.data->height_in_pixels;

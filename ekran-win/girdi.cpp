@@ -54,7 +54,31 @@ EkranGirdisi::EkranGirdisi(std::unique_ptr<GirdiAygiti> aygit, EkranBilgisi ekra
     : aygit_(std::move(aygit)), ekran_(std::move(ekran)), ctrl_komut_(ctrl_komut) {}
 
 EkranGirdisi::~EkranGirdisi() {
+  for (auto [bas, birak] : {std::pair{FARE_SOL_BAS, FARE_SOL_BIRAK}, std::pair{FARE_SAG_BAS, FARE_SAG_BIRAK},
+                            std::pair{FARE_ORTA_BAS, FARE_ORTA_BIRAK}}) {
+    if (!(basili_dugmeler_ & bas)) continue;
+    const FareGirdisi o{0, 0, 0, birak};
+    aygit_->fare_gonder({&o, 1});
+  }
+  for (auto t = basili_tuslar_.rbegin(); t != basili_tuslar_.rend(); ++t)
+    aygit_->klavye_gonder({t->first, TUS_TARAMA | TUS_BIRAK | (t->second ? TUS_GENIS : 0u)});
   if (kalem_var_) aygit_->kalem_aygiti_birak();
+}
+
+void EkranGirdisi::hedefi_yenile() {
+  if (auto e = aygit_->ekran(ekran_.ad)) ekran_ = std::move(*e);
+}
+
+void EkranGirdisi::tusu_izle(const ekran::girdi::Tus& t) {
+  const std::pair anahtar{t.tarama, t.genis};
+  auto yer = std::ranges::find(basili_tuslar_, anahtar);
+  if (t.basili && yer == basili_tuslar_.end()) basili_tuslar_.push_back(anahtar);  // repeats press once
+  if (!t.basili && yer != basili_tuslar_.end()) basili_tuslar_.erase(yer);
+}
+
+void EkranGirdisi::dugmeyi_izle(const ekran::girdi::FareTusu& f) {
+  const std::uint32_t bit = f.tus == 0 ? FARE_SOL_BAS : f.tus == 1 ? FARE_SAG_BAS : FARE_ORTA_BAS;
+  basili_dugmeler_ = f.basili ? basili_dugmeler_ | bit : basili_dugmeler_ & ~bit;
 }
 
 std::optional<ekran::GirdiYanitiDegeri> EkranGirdisi::uygula(const ekran::Girdi& girdi) {
@@ -62,6 +86,7 @@ std::optional<ekran::GirdiYanitiDegeri> EkranGirdisi::uygula(const ekran::Girdi&
   std::visit(
       ortak::Ziyaretci{
           [&](const g::FareMutlak& f) {
+            hedefi_yenile();
             const auto [px, py] = noktayi_esle(ekran_, f.x, f.y);
             const SanalMasaustu m = aygit_->sanal_masaustu();
             const double sx = m.genislik < 3 ? 1.0 : double(m.genislik) - 1;
@@ -79,6 +104,7 @@ std::optional<ekran::GirdiYanitiDegeri> EkranGirdisi::uygula(const ekran::Girdi&
             }
             const FareGirdisi o{0, 0, 0, b};
             aygit_->fare_gonder({&o, 1});
+            dugmeyi_izle(f);
           },
           [&](const g::Tekerlek& t) {
             std::vector<FareGirdisi> v;
@@ -89,6 +115,7 @@ std::optional<ekran::GirdiYanitiDegeri> EkranGirdisi::uygula(const ekran::Girdi&
           [&](const g::Tus& t) {
             aygit_->klavye_gonder(
                 {t.tarama, TUS_TARAMA | (t.genis ? TUS_GENIS : 0u) | (t.basili ? 0u : TUS_BIRAK)});
+            tusu_izle(t);
           },
           [&](const g::FareGoreli& f) {
             const FareGirdisi o{f.dx, f.dy, 0, FARE_HAREKET};
@@ -98,6 +125,7 @@ std::optional<ekran::GirdiYanitiDegeri> EkranGirdisi::uygula(const ekran::Girdi&
             for (auto& t : ekran::kisayol_olaylari(k.komut, false, ctrl_komut_)) uygula(ekran::Girdi{t});
           },
           [&](const g::Kalem& k) {
+            hedefi_yenile();
             const auto [px, py] = noktayi_esle(ekran_, k.x, k.y);
             kalem_enjekte(yuvarla_doyur(px), yuvarla_doyur(py), k.basinc, k.egim_x, k.egim_y, k.evre);
           },

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "ekran-win/ekran_listesi.hpp"
 #include "ekran-win/girdi_aygiti.hpp"
@@ -10,7 +12,9 @@
 
 namespace ekranwin {
 
-// Owned by the session task; dropping it removes the synthetic pen it made.
+// Owned by the session task. Dropping it releases every key and mouse button it pressed and did not
+// release (a session may end with them held, and nothing else would release them), then removes the
+// synthetic pen it made.
 class EkranGirdisi final : public ekran::GirdiEnjektoru {
  public:
   EkranGirdisi(std::unique_ptr<GirdiAygiti> aygit, EkranBilgisi ekran, bool ctrl_komut);
@@ -25,7 +29,14 @@ class EkranGirdisi final : public ekran::GirdiEnjektoru {
   bool menzilde() const { return menzilde_; }
 
  private:
+  // The target output where it is now, when the device can tell: it may have been resized or moved.
+  void hedefi_yenile();
+  void tusu_izle(const ekran::girdi::Tus& t);
+  void dugmeyi_izle(const ekran::girdi::FareTusu& f);
+
   std::unique_ptr<GirdiAygiti> aygit_;
+  std::vector<std::pair<std::uint16_t, bool>> basili_tuslar_;  // (scan code, extended), in press order
+  std::uint32_t basili_dugmeler_ = 0;                          // FARE_*_BAS bits
   bool kalem_var_ = false;
   bool temasta_ = false;
   bool menzilde_ = false;

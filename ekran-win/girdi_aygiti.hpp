@@ -3,7 +3,11 @@
 // values, the virtual desktop, and a synthetic pen device. Back ends: an X display through XTest
 // (girdi_x11) and a recorder (girdi_kaydi) where there is no display.
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
+
+#include "ekran-win/ekran_listesi.hpp"
 
 namespace ekranwin {
 
@@ -67,7 +71,11 @@ struct SanalMasaustu {
 class GirdiAygiti {
  public:
   virtual ~GirdiAygiti() = default;
+  // The desktop as it is now: asked at every pointer event, so a screen resized during a session
+  // still maps right.
   virtual SanalMasaustu sanal_masaustu() = 0;
+  // Where the named output is now; none when this device cannot tell.
+  virtual std::optional<EkranBilgisi> ekran(const std::string& ad) = 0;
   // Results are not reported: a lost event is simply lost.
   virtual void fare_gonder(std::span<const FareGirdisi> girdiler) = 0;
   virtual void klavye_gonder(const KlavyeGirdisi& girdi) = 0;

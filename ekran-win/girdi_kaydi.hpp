@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ekran-win/girdi_aygiti.hpp"
+#include "sistem/ekran_sistemi.hpp"
 
 namespace ekranwin {
 
@@ -27,9 +28,13 @@ struct KalemKaydi {
 
 class GirdiKaydi final : public GirdiAygiti {
  public:
+  // A desktop that stays as given, with outputs it does not know.
   explicit GirdiKaydi(SanalMasaustu masaustu) : masaustu_(masaustu) {}
+  // The desktop of a display system, read at every event; the system must outlive the recorder.
+  explicit GirdiKaydi(sistem::EkranSistemi& ekranlar) : ekranlar_(&ekranlar) {}
 
-  SanalMasaustu sanal_masaustu() override { return masaustu_; }
+  SanalMasaustu sanal_masaustu() override;
+  std::optional<EkranBilgisi> ekran(const std::string& ad) override;
   void fare_gonder(std::span<const FareGirdisi> g) override { fare.emplace_back(g.begin(), g.end()); }
   void klavye_gonder(const KlavyeGirdisi& g) override { klavye.push_back(g); }
   bool kalem_aygiti_olustur() override { return kalem.olustur(); }
@@ -42,6 +47,7 @@ class GirdiKaydi final : public GirdiAygiti {
 
  private:
   SanalMasaustu masaustu_;
+  sistem::EkranSistemi* ekranlar_ = nullptr;
 };
 
 }  // namespace ekranwin

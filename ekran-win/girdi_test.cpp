@@ -32,6 +32,7 @@ class KalemiReddeden final : public GirdiAygiti {
   bool aygit_reddet = false, ornek_reddet = false;
   int* birakma = nullptr;
   SanalMasaustu sanal_masaustu() override { return ic_.sanal_masaustu(); }
+  std::optional<EkranBilgisi> ekran(const std::string& ad) override { return ic_.ekran(ad); }
   void fare_gonder(std::span<const FareGirdisi> g) override { ic_.fare_gonder(g); }
   void klavye_gonder(const KlavyeGirdisi& g) override { ic_.klavye_gonder(g); }
   bool kalem_aygiti_olustur() override { return !aygit_reddet && ic_.kalem_aygiti_olustur(); }
@@ -186,6 +187,34 @@ TEST(Enjektor, KalemAygitiEnjektorleBirlikteKalkar) {
     girdi.uygula(g::Kalem{});
   }
   EXPECT_EQ(birakma, 1);
+}
+
+TEST(Enjektor, BirakilirkenBasiliKalanTusVeDugmelerBirakilir) {
+  GirdiKaydi ic({0, 0, 1920, 1080});
+  {
+    EkranGirdisi girdi(std::make_unique<KalemiReddeden>(ic), {"", 0, 0, 1920, 1080, true}, true);
+    girdi.uygula(g::FareTusu{0, true});
+    girdi.uygula(g::FareTusu{1, true});
+    girdi.uygula(g::FareTusu{1, false});
+    girdi.uygula(g::FareTusu{9, true});          // middle
+    girdi.uygula(g::Kisayol{ekran::KisayolKomutu::Yapistir});  // releases what it presses
+    girdi.uygula(g::Tus{0x1D, false, true});     // left Ctrl
+    girdi.uygula(g::Tus{0x1E, false, true});     // A, held: the peer repeats it
+    girdi.uygula(g::Tus{0x1E, false, true});
+    girdi.uygula(g::Tus{0x1D, true, true});      // right Ctrl, released
+    girdi.uygula(g::Tus{0x1D, true, false});
+    girdi.uygula(g::Tus{0x2A, false, false});    // a release without a press
+    ic.fare.clear();
+    ic.klavye.clear();
+  }
+  // Buttons first, then keys, the last pressed first; each once.
+  EXPECT_EQ(ic.fare, (std::vector<std::vector<FareGirdisi>>{{{0, 0, 0, FARE_SOL_BIRAK}}, {{0, 0, 0, FARE_ORTA_BIRAK}}}));
+  EXPECT_EQ(ic.klavye, (std::vector<KlavyeGirdisi>{{0x1E, 0xA}, {0x1D, 0xA}}));
+
+  // Nothing held: nothing sent.
+  { EkranGirdisi bos(std::make_unique<KalemiReddeden>(ic), {}, true); }
+  EXPECT_EQ(ic.fare.size(), 2u);
+  EXPECT_EQ(ic.klavye.size(), 2u);
 }
 
 TEST(Enjektor, TaramaKodlari) {

@@ -17,14 +17,31 @@ constexpr std::uint8_t X_TUS_FARKI = 8;  // X key codes are Linux key codes plus
 
 class XGirdiAygiti final : public GirdiAygiti {
  public:
-  explicit XGirdiAygiti(XBaglantisi b) : b_(std::move(b)) {
+  XGirdiAygiti(XBaglantisi b, std::string ad) : b_(std::move(b)), ad_(std::move(ad)) {
     xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(b_.get())).data;
     kok_ = s->root;
     genislik_ = s->width_in_pixels;
     yukseklik_ = s->height_in_pixels;
+    // The connection's own view of the screen size is fixed at connect time; a resize (RandR) is
+    // told by a configure event on the root window.
+    const std::uint32_t maske = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(b_.get(), kok_, XCB_CW_EVENT_MASK, &maske);
+    xcb_flush(b_.get());
+  }
+  // The events sent last (the releases of a session's end among them) are handled before the
+  // connection goes.
+  ~XGirdiAygiti() override { std::free(xcb_get_input_focus_reply(b_.get(), xcb_get_input_focus(b_.get()), nullptr)); }
+
+  SanalMasaustu sanal_masaustu() override {
+    boyutu_yenile();
+    return {0, 0, genislik_, yukseklik_};
   }
 
-  SanalMasaustu sanal_masaustu() override { return {0, 0, genislik_, yukseklik_}; }
+  std::optional<EkranBilgisi> ekran(const std::string& ad) override {
+    if (ad != ad_) return std::nullopt;
+    boyutu_yenile();
+    return EkranBilgisi{ad_, 0, 0, genislik_, yukseklik_, true};
+  }
 
   void fare_gonder(std::span<const FareGirdisi> girdiler) override {
     for (auto& g : girdiler) fare(g);
@@ -43,6 +60,20 @@ class XGirdiAygiti final : public GirdiAygiti {
   void kalem_aygiti_birak() override { kalem_.aygit_var = false; }
 
  private:
+  // Takes the screen's size from the resizes announced so far; never waits.
+  void boyutu_yenile() {
+    while (auto* o = xcb_poll_for_event(b_.get())) {
+      if ((o->response_type & 0x7F) == XCB_CONFIGURE_NOTIFY) {
+        auto* c = reinterpret_cast<xcb_configure_notify_event_t*>(o);
+        if (c->window == kok_) {
+          genislik_ = c->width;
+          yukseklik_ = c->height;
+        }
+      }
+      std::free(o);
+    }
+  }
+
   void sahte(std::uint8_t tur, std::uint8_t ayrinti, std::int16_t x = 0, std::int16_t y = 0) {
     xcb_test_fake_input(b_.get(), tur, ayrinti, XCB_CURRENT_TIME, tur == XCB_MOTION_NOTIFY ? kok_ : XCB_NONE, x, y, 0);
   }
@@ -65,6 +96,7 @@ class XGirdiAygiti final : public GirdiAygiti {
     const std::uint32_t b = g.bayraklar;
     if (b & FARE_HAREKET) {
       if (b & FARE_MUTLAK) {
+        boyutu_yenile();
         // Normalised 0..65535 across the virtual desktop back to pixels.
         const std::int64_t sx = genislik_ < 3 ? 1 : genislik_ - 1, sy = yukseklik_ < 3 ? 1 : yukseklik_ - 1;
         const std::int64_t x = (std::int64_t{g.dx} * sx + 32767) / 65535;
@@ -85,6 +117,7 @@ class XGirdiAygiti final : public GirdiAygiti {
   }
 
   XBaglantisi b_;
+  std::string ad_;  // the output name of the screen, as capture names it
   xcb_window_t kok_ = 0;
   std::int32_t genislik_ = 0, yukseklik_ = 0;
   std::int64_t dikey_ = 0, yatay_ = 0;
@@ -100,7 +133,7 @@ ortak::Sonuc<std::unique_ptr<GirdiAygiti>> x11_girdi_aygiti(const std::string& g
   auto* v = xcb_test_get_version_reply(c, xcb_test_get_version(c, 2, 2), nullptr);
   if (!v) return ortak::hata("X sunucusunda XTEST yok");
   std::free(v);
-  return std::unique_ptr<GirdiAygiti>(std::make_unique<XGirdiAygiti>(std::move(*b)));
+  return std::unique_ptr<GirdiAygiti>(std::make_unique<XGirdiAygiti>(std::move(*b), x_ekran_adi(gorunum, 0)));
 }
 
 }  // namespace ekranwin

@@ -1,58 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-
 #include "ekran-win/girdi.hpp"
 #include "ekran-win/girdi_x11.hpp"
+#include "ekran-win/test/x_gozlemci.hpp"
 #include "ekran-win/test/xvfb.hpp"
 
 using namespace ekranwin;
 namespace g = ekran::girdi;
 
 namespace {
-
-// A second client that looks at what the injected input did to the display.
-class Gozlemci {
- public:
-  explicit Gozlemci(const std::string& gorunum) : c_(xcb_connect(gorunum.c_str(), nullptr)) {
-    kok_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-  }
-  ~Gozlemci() { xcb_disconnect(c_); }
-
-  xcb_query_pointer_reply_t imlec() {
-    auto* y = xcb_query_pointer_reply(c_, xcb_query_pointer(c_, kok_), nullptr);
-    xcb_query_pointer_reply_t r = *y;
-    std::free(y);
-    return r;
-  }
-  bool tus_basili(std::uint8_t x_kodu) {
-    auto* y = xcb_query_keymap_reply(c_, xcb_query_keymap(c_), nullptr);
-    const bool b = y->keys[x_kodu / 8] & (1 << (x_kodu % 8));
-    std::free(y);
-    return b;
-  }
-  // Button presses on the root window from now on.
-  void dugmeleri_dinle() {
-    const std::uint32_t maske = XCB_EVENT_MASK_BUTTON_PRESS;
-    std::free(xcb_request_check(c_, xcb_change_window_attributes_checked(c_, kok_, XCB_CW_EVENT_MASK, &maske)));
-  }
-  std::vector<int> basilan_dugmeler() {
-    imlec();  // a round trip: everything sent before it has been handled
-    std::vector<int> v;
-    while (auto* o = xcb_poll_for_event(c_)) {
-      if ((o->response_type & 0x7F) == XCB_BUTTON_PRESS)
-        v.push_back(reinterpret_cast<xcb_button_press_event_t*>(o)->detail);
-      std::free(o);
-    }
-    return v;
-  }
-
- private:
-  xcb_connection_t* c_;
-  xcb_window_t kok_ = 0;
-};
 
 class EnjektorX11 : public ::testing::Test {
  protected:
@@ -63,11 +19,11 @@ class EnjektorX11 : public ::testing::Test {
     auto a = x11_girdi_aygiti(xvfb->gorunum());
     ASSERT_TRUE(a) << a.error().mesaj;
     girdi = std::make_unique<EkranGirdisi>(std::move(*a), EkranBilgisi{"", 0, 0, 320, 240, true}, true);
-    gozlemci = std::make_unique<Gozlemci>(xvfb->gorunum());
+    gozlemci = std::make_unique<test::XGozlemci>(xvfb->gorunum());
   }
   std::unique_ptr<test::Xvfb> xvfb;
   std::unique_ptr<EkranGirdisi> girdi;
-  std::unique_ptr<Gozlemci> gozlemci;
+  std::unique_ptr<test::XGozlemci> gozlemci;
 };
 
 }  // namespace
@@ -117,4 +73,38 @@ TEST_F(EnjektorX11, TekerlekCentikleriDugmeTiklamasiOlur) {
     return !v.empty();
   }));
   EXPECT_EQ(v, (std::vector<int>{5}));
+}
+
+TEST_F(EnjektorX11, BirakilanEnjektorBasiliBirakmaz) {
+  girdi->uygula(g::Tus{0x1D, false, true});  // left Ctrl: X 37
+  girdi->uygula(g::Tus{0x2A, false, true});  // left Shift: X 50
+  girdi->uygula(g::FareTusu{0, true});
+  girdi->uygula(g::FareTusu{1, true});
+  EXPECT_TRUE(test::sonunda([&] { return gozlemci->tus_basili(50); }));
+  EXPECT_TRUE(test::sonunda([&] { return gozlemci->imlec().mask & XCB_KEY_BUT_MASK_BUTTON_3; }));
+  EXPECT_TRUE(gozlemci->tus_basili(37));
+  EXPECT_TRUE(gozlemci->imlec().mask & XCB_KEY_BUT_MASK_BUTTON_1);
+
+  girdi.reset();  // the session ended with all four held
+  EXPECT_TRUE(test::sonunda([&] { return !gozlemci->tus_basili(37) && !gozlemci->tus_basili(50); }));
+  EXPECT_TRUE(test::sonunda([&] {
+    return !(gozlemci->imlec().mask & (XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_3));
+  }));
+}
+
+TEST_F(EnjektorX11, EkranBoyutuDegisinceMutlakKonumYeniBoyutaGore) {
+  auto a = x11_girdi_aygiti(xvfb->gorunum());
+  ASSERT_TRUE(a) << a.error().mesaj;
+  // Aimed at the screen by the name capture gives it.
+  EkranGirdisi ekrana(std::move(*a), EkranBilgisi{xvfb->gorunum() + ".0", 0, 0, 320, 240, true}, true);
+  ekrana.uygula(g::FareMutlak{65535, 65535});
+  EXPECT_TRUE(test::sonunda([&] { return gozlemci->imlec().root_x == 319 && gozlemci->imlec().root_y == 239; }));
+
+  gozlemci->kok_boyutu_duyur(160, 120);
+  ekrana.uygula(g::FareMutlak{65535, 65535});  // the last pixel of the resized screen
+  EXPECT_TRUE(test::sonunda([&] { return gozlemci->imlec().root_x == 159 && gozlemci->imlec().root_y == 119; }))
+      << gozlemci->imlec().root_x << "," << gozlemci->imlec().root_y;
+  ekrana.uygula(g::FareMutlak{32768, 0});
+  EXPECT_TRUE(test::sonunda([&] { return gozlemci->imlec().root_x == 80 && gozlemci->imlec().root_y == 0; }))
+      << gozlemci->imlec().root_x;
 }

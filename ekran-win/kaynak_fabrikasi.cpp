@@ -126,9 +126,7 @@ std::shared_ptr<KaynakOrtami> platform_ortami(std::string gorunum, const Hizmetl
     s->sanal = sanal_ekran_denetimi(*h);
     s->ortam.saat = &h->saat;
     s->ortam.girdi_aygiti = [h](const std::vector<EkranBilgisi>&) {
-      const sistem::Dikdortgen d = h->ekranlar.sanal_masaustu();
-      return ortak::Sonuc<std::unique_ptr<GirdiAygiti>>(
-          std::make_unique<GirdiKaydi>(SanalMasaustu{d.sol, d.ust, d.sag - d.sol, d.alt - d.ust}));
+      return ortak::Sonuc<std::unique_ptr<GirdiAygiti>>(std::make_unique<GirdiKaydi>(h->ekranlar));
     };
   } else {
     s->yakalama = sim_yakalama_sistemi(tek_sim_ekrani());

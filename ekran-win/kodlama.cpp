@@ -61,12 +61,11 @@ bool parametre_kumesi_var_mi(std::span<const std::uint8_t> v, bool hevc) {
   return false;
 }
 
-ortak::Sonuc<Kodlayici> kodlayici_kur(const KodlayiciBulucu& bulucu, bool hevc, std::uint32_t genislik,
-                                      std::uint32_t yukseklik, std::uint32_t fps, std::uint32_t kbit_s,
-                                      const ortak::Saat& saat) {
-  auto adaylar = bulucu(hevc);
-  if (adaylar.empty()) return ortak::hata(fmt::format("{} donanım kodlayıcısı yok", hevc ? "HEVC" : "H.264"));
-  auto& aday = adaylar.front();
+namespace {
+
+ortak::Sonuc<Kodlayici> adayi_ac(const KodlayiciAdayi& aday, bool hevc, std::uint32_t genislik,
+                                 std::uint32_t yukseklik, std::uint32_t fps, std::uint32_t kbit_s,
+                                 const ortak::Saat& saat) {
   if (!aday.etkinlestir) return ortak::hata("kodlayıcı yok");
   Kodlayici k;
   k.ad = aday.ad;
@@ -83,6 +82,24 @@ ortak::Sonuc<Kodlayici> kodlayici_kur(const KodlayiciBulucu& bulucu, bool hevc, 
   kodek_degeri_yaz(*k.aygit, KodekOzelligi::BKareSayisi, 0);
   if (auto s = k.aygit->akisi_baslat(); !s) return ortak::hata(s.error());
   return k;
+}
+
+}  // namespace
+
+ortak::Sonuc<Kodlayici> kodlayici_kur(const KodlayiciBulucu& bulucu, bool hevc, std::uint32_t genislik,
+                                      std::uint32_t yukseklik, std::uint32_t fps, std::uint32_t kbit_s,
+                                      const ortak::Saat& saat) {
+  auto adaylar = bulucu(hevc);
+  if (adaylar.empty()) return ortak::hata(fmt::format("{} donanım kodlayıcısı yok", hevc ? "HEVC" : "H.264"));
+  // Best first; one that cannot be opened for this stream (a driver that lists the codec but cannot
+  // encode it, say) gives way to the next. When none opens, the last refusal is the answer.
+  ortak::Hata son{"kodlayıcı yok"};
+  for (auto& aday : adaylar) {
+    auto k = adayi_ac(aday, hevc, genislik, yukseklik, fps, kbit_s, saat);
+    if (k) return k;
+    son = std::move(k.error());
+  }
+  return ortak::hata(std::move(son));
 }
 
 ortak::Sonuc<bool> kodlayici_olay_isle(Kodlayici& k) {

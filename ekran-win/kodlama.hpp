@@ -27,6 +27,8 @@ struct Kodlayici {
   const ortak::Saat* saat = &ortak::SistemSaati::ortak();  // the bounded waits sleep on it
 };
 
+// Opens the first encoder of the list that opens for this stream.
+// Errors: "{H.264|HEVC} donanım kodlayıcısı yok" (an empty list), else the last encoder's refusal.
 ortak::Sonuc<Kodlayici> kodlayici_kur(const KodlayiciBulucu& bulucu, bool hevc, std::uint32_t genislik,
                                       std::uint32_t yukseklik, std::uint32_t fps, std::uint32_t kbit_s,
                                       const ortak::Saat& saat = ortak::SistemSaati::ortak());

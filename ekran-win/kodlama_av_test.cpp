@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 
 #include "ekran-win/kodlama.hpp"
 #include "ekran-win/nv12.hpp"
@@ -105,3 +110,25 @@ TEST(KodlamaAvHiz, Libx265CalisirkenBitHiziniReddeder) {
 
 // libx265 keeps a few of its own allocations past x265_encoder_close; not ours to free.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
+
+// An encoder's frame-sized blocks go back to the system when they are freed: once the encoders have
+// been listed, such a block freed on a thread is not kept for the next one in that thread's arena
+// (where it would stay after the session). Only glibc's own allocator is measured.
+TEST(KodlayiciBellegi, BuyukBloklarSistemeGeriVerilir) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator stands in for glibc's";
+#endif
+  (void)av_kodlayicilari(true);
+  std::thread([] {
+    // About one picture of a tablet's screen, then one of the encoder's row and CU arrays.
+    for (std::size_t boyut : {std::size_t{8} << 20, std::size_t{512} << 10, std::size_t{8} << 20}) {
+      const std::size_t once = mallinfo2().hblkhd;
+      void* blok = std::malloc(boyut);
+      ASSERT_TRUE(blok);
+      std::memset(blok, 1, boyut);
+      EXPECT_GE(mallinfo2().hblkhd, once + boyut) << boyut;  // a mapping of its own
+      std::free(blok);
+      EXPECT_EQ(mallinfo2().hblkhd, once) << boyut;          // unmapped again
+    }
+  }).join();
+}

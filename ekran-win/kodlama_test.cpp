@@ -142,6 +142,38 @@ TEST(KodlamaKurulum, KodlayiciYoksa) {
   EXPECT_EQ(k.error().mesaj, "kodlayıcı yok");
 }
 
+// An encoder of the list that cannot be opened for the stream gives way to the next one.
+TEST(KodlamaKurulum, AcilamayanKodlayicidanSonrakineGecilir) {
+  auto baslamayan = std::make_shared<Senaryo>(), calisan = std::make_shared<Senaryo>();
+  baslamayan->baslatma_hatasi = ortak::Hata{"Function not implemented"};
+  const KodlayiciAdayi acilmayan{"VAAPI HEVC", [](const KodlayiciTurleri&) {
+                                   return ortak::Sonuc<std::unique_ptr<KodlayiciAygiti>>(
+                                       ortak::hata("Input/output error"));
+                                 }};
+  const KodlayiciAdayi eksik{"eksik", nullptr};
+  auto aday = [](std::shared_ptr<Senaryo> s, std::string ad) { return test::sahte_bulucu(s, ad)(true).front(); };
+
+  KodlayiciBulucu liste = [&](bool) {
+    return std::vector{acilmayan, eksik, aday(baslamayan, "başlamayan"), aday(calisan, "x265")};
+  };
+  auto k = kodlayici_kur(liste, true, 64, 64, 60, 1000);
+  ASSERT_TRUE(k) << k.error().mesaj;
+  EXPECT_EQ(k->ad, "x265");
+  EXPECT_TRUE(calisan->basladi);
+  EXPECT_FALSE(baslamayan->basladi);
+  EXPECT_EQ(baslamayan.use_count(), 1);  // the refused encoder is gone
+
+  // None opens: the last refusal is the answer.
+  KodlayiciBulucu hicbiri = [&](bool) { return std::vector{acilmayan, aday(baslamayan, "başlamayan"), eksik}; };
+  k = kodlayici_kur(hicbiri, true, 64, 64, 60, 1000);
+  ASSERT_FALSE(k);
+  EXPECT_EQ(k.error().mesaj, "kodlayıcı yok");
+  hicbiri = [&](bool) { return std::vector{eksik, acilmayan, aday(baslamayan, "başlamayan")}; };
+  k = kodlayici_kur(hicbiri, true, 64, 64, 60, 1000);
+  ASSERT_FALSE(k);
+  EXPECT_EQ(k.error().mesaj, "Function not implemented");
+}
+
 TEST(KodlamaYardimcilari, ParametreKumesiVeBitHizi) {
   struct Satir {
     std::vector<std::uint8_t> veri;

@@ -1,11 +1,14 @@
 // The encoders of libavcodec behind the transform interface: each input is encoded at once and every
 // access unit it yields is announced as output, followed by the next input request.
+#include <malloc.h>
+
 #include <cstring>
 #include <deque>
 #include <filesystem>
 
 #include "ekran-win/av_odunc.hpp"
 #include "ekran-win/kodlayici_aygiti.hpp"
+#include "ekran-win/vaapi.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -134,7 +137,7 @@ class AvKodlayici final : public KodlayiciAygiti {
     f->pict_type = anahtar_ ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     anahtar_ = false;
     int e = avcodec_send_frame(ctx_.get(), f);
-    av_frame_unref(f);
+    if (f == kare_.get()) av_frame_unref(f);  // the planar picture keeps its buffer
     if (e < 0) return ortak::hata(av_metni(e));
     for (;;) {
       e = avcodec_receive_packet(ctx_.get(), paket_.get());
@@ -223,12 +226,19 @@ class AvKodlayici final : public KodlayiciAygiti {
       if (!f->buf[0] || !f->buf[1]) return ortak::hata(av_metni(AVERROR(ENOMEM)));
       return f;
     }
-    Av<AVFrame> yazilim(av_frame_alloc());
-    AVFrame* h = tur_ == Tur::Vaapi ? yazilim.get() : f;
-    h->format = tur_ == Tur::Vaapi ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P;
-    h->width = f->width;
-    h->height = f->height;
-    if (int e = av_frame_get_buffer(h, 0); e < 0) return ortak::hata(av_metni(e));
+    // One planar picture for the whole stream: the encoder takes its own copy while it is sent, so the
+    // buffer is free again for the next picture (make_writable copies only if someone kept it).
+    if (!duzlem_) {
+      duzlem_.reset(av_frame_alloc());
+      if (!duzlem_) return ortak::hata(av_metni(AVERROR(ENOMEM)));
+      duzlem_->format = tur_ == Tur::Vaapi ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P;
+      duzlem_->width = f->width;
+      duzlem_->height = f->height;
+      if (int e = av_frame_get_buffer(duzlem_.get(), 0); e < 0) return ortak::hata(av_metni(e));
+    } else if (int e = av_frame_make_writable(duzlem_.get()); e < 0) {
+      return ortak::hata(av_metni(e));
+    }
+    AVFrame* h = duzlem_.get();
     const std::uint32_t cw = (r.genislik + 1) / 2, ch = (r.yukseklik + 1) / 2;
     for (std::uint32_t y = 0; y < r.yukseklik; ++y)
       std::memcpy(h->data[0] + std::size_t(y) * h->linesize[0], r.y.data() + y * r.y_adim, r.genislik);
@@ -248,8 +258,9 @@ class AvKodlayici final : public KodlayiciAygiti {
     if (tur_ == Tur::Vaapi) {
       if (int e = av_hwframe_get_buffer(ctx_->hw_frames_ctx, f, 0); e < 0) return ortak::hata(av_metni(e));
       if (int e = av_hwframe_transfer_data(f, h, 0); e < 0) return ortak::hata(av_metni(e));
+      return f;
     }
-    return f;
+    return h;
   }
 
   const AVCodec* kodek_;
@@ -258,6 +269,7 @@ class AvKodlayici final : public KodlayiciAygiti {
   Av<AVBufferRef> donanim_;
   Av<AVCodecContext> ctx_;
   Av<AVFrame> kare_;
+  Av<AVFrame> duzlem_;  // the planar copy: libx265's input, or VAAPI's upload source
   Av<AVPacket> paket_;
   std::deque<AygitOlayi> olaylar_;
   std::deque<AygitOrnegi> ciktilar_;
@@ -280,18 +292,36 @@ KodlayiciAdayi aday(const char* kodek_adi, Tur tur, Av<AVBufferRef> donanim, std
           }};
 }
 
+// libx265 allocates its per-picture data (pictures, CU and analysis arrays, row buffers: from a few
+// hundred KB to several MB each) on the threads that feed and run it. glibc maps blocks from 128 KiB
+// up on their own at first, but freeing one raises that threshold to the block's size, so from the
+// second session on the same blocks are carved out of the per-thread arenas, which keep freed memory:
+// every ended HEVC session left tens to hundreds of MB behind. A threshold set explicitly is never
+// raised: glibc's own starting value, fixed, keeps these blocks mappings of their own, given back to
+// the system when the encoder is torn down.
+constexpr int AYRI_ESLEME_ESIGI = 128 * 1024;
+
+void buyuk_bloklari_ayri_esle() {
+  static const bool ayarlandi = mallopt(M_MMAP_THRESHOLD, AYRI_ESLEME_ESIGI) == 1;
+  (void)ayarlandi;
+}
+
 }  // namespace
 
 std::vector<KodlayiciAdayi> av_kodlayicilari(bool hevc) {
+  buyuk_bloklari_ayri_esle();
   av_log_set_level(AV_LOG_ERROR);
   std::vector<KodlayiciAdayi> liste;
   // A render node is required for VAAPI; without one the library would only print errors.
   if (std::filesystem::exists("/dev/dri/renderD128")) {
-    AVBufferRef* d = nullptr;
-    if (av_hwdevice_ctx_create(&d, AV_HWDEVICE_TYPE_VAAPI, nullptr, nullptr, 0) == 0) {
-      auto a = aday(hevc ? "hevc_vaapi" : "h264_vaapi", Tur::Vaapi, Av<AVBufferRef>(d),
-                    hevc ? "VAAPI HEVC" : "VAAPI H.264");
-      if (a.etkinlestir) liste.push_back(std::move(a));
+    AVBufferRef* ham = nullptr;
+    if (av_hwdevice_ctx_create(&ham, AV_HWDEVICE_TYPE_VAAPI, nullptr, nullptr, 0) == 0) {
+      Av<AVBufferRef> d(ham);
+      // A driver that opens may still not encode this codec (it may only decode it).
+      if (vaapi_kodlar_mi(hevc, va_profilleri(d.get()))) {
+        auto a = aday(hevc ? "hevc_vaapi" : "h264_vaapi", Tur::Vaapi, std::move(d), hevc ? "VAAPI HEVC" : "VAAPI H.264");
+        if (a.etkinlestir) liste.push_back(std::move(a));
+      }
     }
   }
   auto a = aday(hevc ? "libx265" : "libx264", hevc ? Tur::X265 : Tur::X264, nullptr, hevc ? "x265" : "x264");

@@ -68,7 +68,8 @@ struct KodlayiciAdayi {
 // The encoders for a codec, best first.
 using KodlayiciBulucu = std::function<std::vector<KodlayiciAdayi>(bool hevc)>;
 
-// libavcodec: VAAPI where a render node answers, then libx264 or libx265.
+// libavcodec: VAAPI where a render node answers and its driver encodes the codec, then libx264 or
+// libx265.
 std::vector<KodlayiciAdayi> av_kodlayicilari(bool hevc);
 
 }  // namespace ekranwin

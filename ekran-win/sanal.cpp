@@ -146,11 +146,18 @@ Sonuc<> vdd_ayarlari_yaz(const Hizmetler& h, std::uint32_t genislik, std::uint32
 
 Sonuc<> surucu_kur(const Hizmetler& h, const fs::path& vdd_klasoru) {
   auto klasor = surucu_klasoru(h);
+  // The folder may exist already, made by someone else: a link standing in its place is removed,
+  // never followed, as the removal does.
+  if (std::error_code ec; fs::is_symlink(fs::symlink_status(klasor, ec))) {
+    if (auto r = ortak::agaci_sil(klasor); !r) return r;
+  }
   if (auto r = ortak::klasor_olustur(klasor); !r) return r;
   for (std::string_view ad : {"MttVDD.inf", "MttVDD.dll", "mttvdd.cat", "vdd_settings.xml"}) {
-    std::error_code ec;
-    fs::copy_file(vdd_klasoru / ad, klasor / ad, fs::copy_options::overwrite_existing, ec);
-    if (ec) return hata(fmt::format("{} kopyalanamadı: {}", ad, ec.message()));
+    // Written beside and renamed over the old entry, so a link planted there is replaced, not
+    // written through.
+    auto icerik = ortak::dosya_oku(vdd_klasoru / ad);
+    auto r = icerik ? ortak::atomik_yaz(klasor / ad, *icerik) : Sonuc<>(hata(icerik.error()));
+    if (!r) return hata(ortak::Hata::sebepli(fmt::format("{} kopyalanamadı", ad), r.error()));
   }
   if (auto r = vdd_ayarlari_yaz(h, KURULUM_GENISLIK, KURULUM_YUKSEKLIK, KURULUM_HZ); !r) return r;
   if (!surucu_kurulu_mu(h)) {

@@ -42,8 +42,9 @@ ortak::Sonuc<> sanal_ekran_etkinlestir(const Hizmetler& h, bool ac);
 ortak::Sonuc<> vdd_ayarlari_yaz(const Hizmetler& h, std::uint32_t genislik, std::uint32_t yukseklik,
                                 std::uint32_t hz);
 
-// Copies the driver's files from `vdd_klasoru` into the driver folder, creates the device when there
-// is none, installs the driver and leaves the monitor disabled.
+// Copies the driver's files from `vdd_klasoru` into the driver folder (never through a link standing
+// in place of the folder or of a file), creates the device when there is none, installs the driver
+// and leaves the monitor disabled.
 // Errors: "{file} kopyalanamadı: {}", "sürücü yüklenemedi: {}", the system's or the file system's.
 ortak::Sonuc<> surucu_kur(const Hizmetler& h, const std::filesystem::path& vdd_klasoru);
 

@@ -206,6 +206,36 @@ TEST_F(SanalEkran, KurulumHatalari) {
   }
 }
 
+// Links planted where the install writes are replaced, never written through: neither a link in
+// place of a driver file nor one in place of the driver folder.
+TEST_F(SanalEkran, KurulumBaglantilariIzlemez) {
+  enum class Yer { Dosyalar, Klasor };
+  for (auto yer : {Yer::Dosyalar, Yer::Klasor}) {
+    SanalMakine m;
+    auto disarisi = m.klasor.yol() / "disarisi";
+    fs::create_directories(disarisi);
+    const std::vector<std::string> adlar{"MttVDD.inf", "MttVDD.dll", "mttvdd.cat", "vdd_settings.xml"};
+    for (auto& ad : adlar) ASSERT_TRUE(ortak::atomik_yaz(disarisi / ad, "kalmalı"));
+    fs::create_directories(m.surucu_klasoru().parent_path());
+    if (yer == Yer::Klasor) {
+      fs::create_directory_symlink(disarisi, m.surucu_klasoru());
+    } else {
+      fs::create_directories(m.surucu_klasoru());
+      for (auto& ad : adlar) fs::create_symlink(disarisi / ad, m.surucu_klasoru() / ad);
+    }
+
+    ASSERT_TRUE(surucu_kur(m.h, m.vdd));
+    EXPECT_FALSE(fs::is_symlink(m.surucu_klasoru()));
+    for (auto& ad : adlar) {
+      EXPECT_EQ(*ortak::dosya_oku(disarisi / ad), "kalmalı") << ad;
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(m.surucu_klasoru() / ad))) << ad;
+    }
+    for (auto ad : {"MttVDD.inf", "MttVDD.dll", "mttvdd.cat"})
+      EXPECT_EQ(*ortak::dosya_oku(m.surucu_klasoru() / ad), *ortak::dosya_oku(m.vdd / ad)) << ad;
+    EXPECT_EQ(*ortak::dosya_oku(m.surucu_klasoru() / "vdd_settings.xml"), kurulum_ayarlari());
+  }
+}
+
 TEST_F(SanalEkran, KopyalamaHatasindaSonrakiDosyalarKopyalanmaz) {
   fs::remove(m.vdd / "MttVDD.dll");
   ASSERT_FALSE(surucu_kur(m.h, m.vdd));

@@ -19,4 +19,8 @@ using XBaglantisi = std::unique_ptr<xcb_connection_t, XKapatici>;
 // Error: "X ekranına bağlanılamadı ({gorunum or DISPLAY})".
 ortak::Sonuc<XBaglantisi> x_baglan(const std::string& gorunum);
 
+// The output name of screen `no` of a display: ":5" and ":5.0" both give ":5.0" for screen 0; empty
+// `gorunum` means the DISPLAY environment variable.
+std::string x_ekran_adi(const std::string& gorunum, int no);
+
 }  // namespace ekranwin

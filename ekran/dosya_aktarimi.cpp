@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 
 #include <fmt/format.h>
@@ -91,18 +92,63 @@ std::string guvenli_dosya_adi(std::string_view ad) {
   return s.empty() ? std::string("dosya") : std::string(s);
 }
 
+namespace {
+
+// The last character of non-empty UTF-8 text removed.
+void son_karakteri_at(std::string& s) {
+  auto i = s.size() - 1;
+  while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+  s.resize(i);
+}
+
+// "stem (n)ext" (just "stem" + "ext" for n = 1) in at most `sinir` bytes: whole characters go from
+// the end of the stem while more than one is left, then from the end of the extension.
+std::string aday_ad(std::string govde, std::string uzanti, std::uint64_t n, std::size_t sinir) {
+  const std::string ek = n == 1 ? std::string() : fmt::format(" ({})", n);
+  while (govde.size() + ek.size() + uzanti.size() > sinir) {
+    if (ortak::utf8_uzunluk(govde) > 1)
+      son_karakteri_at(govde);
+    else if (!uzanti.empty())
+      son_karakteri_at(uzanti);
+    else
+      break;
+  }
+  return govde + ek + uzanti;
+}
+
+}  // namespace
+
 ortak::Sonuc<YeniDosya> benzersiz_olustur(const fs::path& klasor, std::string_view ad) {
   std::string_view govde = ad, uzanti;
   if (auto i = ad.rfind('.'); i != std::string_view::npos && i != 0) {
     govde = ad.substr(0, i);
     uzanti = ad.substr(i);
   }
-  for (std::uint64_t n = 1;; ++n) {
-    auto yol = klasor / (n == 1 ? std::string(ad) : fmt::format("{} ({}){}", govde, n, uzanti));
-    int fd = ::open(yol.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // The usual limit of a name; a file system that takes fewer bytes says so, and the name shrinks.
+  std::size_t sinir = NAME_MAX;
+  for (std::uint64_t n = 1;;) {
+    auto aday = aday_ad(std::string(govde), std::string(uzanti), n, sinir);
+    auto yol = klasor / aday;
+    int fd = ::open(yol.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) return YeniDosya{std::move(yol), fd};
+    if (errno == ENAMETOOLONG && aday.size() > 1 && aday.size() <= sinir) {
+      sinir = aday.size() - 1;
+      continue;
+    }
     if (errno != EEXIST) return ortak::hata(ortak::sistem_hatasi(errno));
+    ++n;
   }
+}
+
+ortak::Sonuc<> indirme_klasoru_hazirla(const fs::path& klasor, bool ozel) {
+  if (!ozel) return ortak::klasor_olustur(klasor);
+  if (auto r = ortak::klasor_olustur(klasor.parent_path()); !r) return r;
+  if (::mkdir(klasor.c_str(), 0700) != 0 && errno != EEXIST) return ortak::hata(ortak::sistem_hatasi(errno));
+  struct stat st {};
+  if (::lstat(klasor.c_str(), &st) != 0) return ortak::hata(ortak::sistem_hatasi(errno));
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+    return ortak::hata(fmt::format("indirme klasörü başkalarına açık: {}", ortak::utf8_kayipli(klasor.native())));
+  return {};
 }
 
 namespace {
@@ -159,7 +205,7 @@ tasima::awaitable<void> dosyayi_yolla(fs::path yol, tasima::BaglantiPtr baglanti
 namespace {
 
 // The receiver's steps: the saved path, or the error it prints.
-tasima::awaitable<ortak::Sonuc<fs::path>> dosya_al(tasima::CiftYonluAkis& akis, const fs::path& klasor) {
+tasima::awaitable<ortak::Sonuc<fs::path>> dosya_al(tasima::CiftYonluAkis& akis, const fs::path& klasor, bool ozel) {
   auto govde = co_await cerceve_govdesi_oku(*akis.al);
   if (!govde) co_return std::unexpected(govde.error());
   auto baslik = dosya_basligi_coz(*govde);
@@ -168,7 +214,7 @@ tasima::awaitable<ortak::Sonuc<fs::path>> dosya_al(tasima::CiftYonluAkis& akis, 
 
   auto ad = guvenli_dosya_adi(baslik->ad);
   auto yeni = co_await ortak::engelleyende([&]() -> ortak::Sonuc<YeniDosya> {
-    if (auto r = ortak::klasor_olustur(klasor); !r) return std::unexpected(r.error());
+    if (auto r = indirme_klasoru_hazirla(klasor, ozel); !r) return std::unexpected(r.error());
     return benzersiz_olustur(klasor, ad);
   });
   if (!yeni) co_return std::unexpected(yeni.error());
@@ -205,9 +251,9 @@ tasima::awaitable<ortak::Sonuc<fs::path>> dosya_al(tasima::CiftYonluAkis& akis, 
 
 }  // namespace
 
-tasima::awaitable<void> dosyayi_al(tasima::CiftYonluAkis akis, fs::path klasor, ortak::Gonderici<OturumOlayi> olaylar,
-                                   AcikAnahtar acik) {
-  auto r = co_await dosya_al(akis, klasor);
+tasima::awaitable<void> dosyayi_al(tasima::CiftYonluAkis akis, fs::path klasor, bool ozel,
+                                   ortak::Gonderici<OturumOlayi> olaylar, AcikAnahtar acik) {
+  auto r = co_await dosya_al(akis, klasor, ozel);
   if (r) {
     olaylar.gonder_dene(olay::DosyaGeldi{acik, std::move(*r)});
     co_return;

@@ -24,7 +24,9 @@ std::string son_bilesen(const std::filesystem::path& yol);
 std::string guvenli_dosya_adi(std::string_view ad);
 
 // A new file in `klasor` named `ad`, or "stem (n)ext" with n = 2, 3, … when that name is taken.
-// Created exclusively: an existing entry or link is never opened, truncated or followed.
+// A name longer than the file system takes loses whole characters from the end of its stem (down
+// to one), then of its extension, until it fits with its " (n)". Created exclusively and
+// owner-only: an existing entry or link is never opened, truncated or followed.
 struct YeniDosya {
   std::filesystem::path yol;
   int fd = -1;  // owned by the caller
@@ -37,10 +39,15 @@ ortak::Sonuc<YeniDosya> benzersiz_olustur(const std::filesystem::path& klasor, s
 tasima::awaitable<void> dosyayi_yolla(std::filesystem::path yol, tasima::BaglantiPtr baglanti,
                                       ortak::Gonderici<OturumOlayi> olaylar, AcikAnahtar acik);
 
-// Saves the file that the peer sends on `akis` under a cleaned, unique name in `klasor` (created
-// when missing), answers 0x01 and sends DosyaGeldi. A failure leaves no partial file, sends no
-// answer and no event, resets the stream and prints one line "dosya alınamadı: {}".
-tasima::awaitable<void> dosyayi_al(tasima::CiftYonluAkis akis, std::filesystem::path klasor,
+// Makes the download folder ready: created with its missing parents when absent. The private
+// fallback (`ozel`, IndirmeYeri) is created owner-only and used only when it is a real folder of
+// this user that nobody else may enter.
+ortak::Sonuc<> indirme_klasoru_hazirla(const std::filesystem::path& klasor, bool ozel);
+
+// Saves the file that the peer sends on `akis` under a cleaned, unique name in `klasor` (made ready
+// by indirme_klasoru_hazirla), answers 0x01 and sends DosyaGeldi. A failure leaves no partial file,
+// sends no answer and no event, resets the stream and prints one line "dosya alınamadı: {}".
+tasima::awaitable<void> dosyayi_al(tasima::CiftYonluAkis akis, std::filesystem::path klasor, bool ozel,
                                    ortak::Gonderici<OturumOlayi> olaylar, AcikAnahtar acik);
 
 }  // namespace ekran

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "ekran/dosya_aktarimi.hpp"
 #include "ekran/oturum_ortami.hpp"
 #include "ekran/test/oturum_duzeni.hpp"
@@ -34,6 +36,16 @@ fs::path olusturulan(const fs::path& klasor, std::string_view ad) {
   ::close(r->fd);
   return r->yol;
 }
+
+std::string tekrar(std::string_view parca, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += parca;
+  return s;
+}
+
+fs::perms izinler(const fs::path& yol) { return fs::symlink_status(yol).permissions() & fs::perms::mask; }
+
+constexpr auto SAHIBE_OZEL_DOSYA = fs::perms::owner_read | fs::perms::owner_write;
 
 }  // namespace
 
@@ -92,6 +104,30 @@ TEST(DosyaAktarimi, AyniAdVarsaSiradakiNumaraAlinir) {
   }
 }
 
+TEST(DosyaAktarimi, UzunAdDosyaSistemineSigacakKadarKisalir) {
+  GeciciKlasor k;
+  struct Satir { std::string ad, ilk, ikinci; };
+  const std::vector<Satir> tablo{
+      // 274 bytes: the stem loses whole characters, the extension stays, " (2)" fits too.
+      {tekrar("漢", 90) + ".txt", tekrar("漢", 83) + ".txt", tekrar("漢", 82) + " (2).txt"},
+      {tekrar("ş", 130), tekrar("ş", 127), tekrar("ş", 125) + " (2)"},
+      // Exactly 255 bytes fits as it is.
+      {std::string(251, 'a') + ".bin", std::string(251, 'a') + ".bin", std::string(247, 'a') + " (2).bin"},
+      // An extension too long by itself: one character of the stem stays, the extension is cut.
+      {"x." + tekrar("ğ", 150), "x." + tekrar("ğ", 126), "x (2)." + tekrar("ğ", 124)},
+  };
+  for (auto& s : tablo) {
+    EXPECT_EQ(olusturulan(k.yol(), s.ad), k.yol() / s.ilk) << s.ad.size();
+    EXPECT_EQ(olusturulan(k.yol(), s.ad), k.yol() / s.ikinci) << s.ad.size();
+  }
+}
+
+TEST(DosyaAktarimi, YeniDosyaYalnizcaSahibine) {
+  GeciciKlasor k;
+  auto yol = olusturulan(k.yol(), "gizli.txt");
+  EXPECT_EQ(izinler(yol), SAHIBE_OZEL_DOSYA);
+}
+
 TEST(DosyaAktarimi, BaglantiVeKlasorUzerineYazilmaz) {
   GeciciKlasor k;
   GeciciKlasor disari;
@@ -107,16 +143,61 @@ TEST(DosyaAktarimi, BaglantiVeKlasorUzerineYazilmaz) {
   EXPECT_EQ(yok.error().mesaj, "No such file or directory");
 }
 
-TEST(DosyaAktarimi, IndirmeKlasoru) {
+TEST(DosyaAktarimi, IndirmeYeri) {
   ortak::test::OrtamDegiskeni profil("USERPROFILE", "/home/ayse");
-  EXPECT_EQ(indirme_klasoru(), fs::path("/home/ayse/Downloads"));
+  EXPECT_EQ(indirme_yeri(), (IndirmeYeri{"/home/ayse/Downloads", false}));
+
+  // Without USERPROFILE: the user's download folder as the folder settings name it, else
+  // ~/Downloads, each only when it exists; else a folder of this user alone in the temporary folder.
+  GeciciKlasor ev;
   GeciciKlasor gecici;
-  // Put back before the folder goes: later tests in this process must not make theirs in it.
+  // Put back before the folders go: later tests in this process must not use them.
+  ortak::test::OrtamDegiskeni home("HOME", ev.yol().string());
+  ortak::test::OrtamDegiskeni xdg("XDG_CONFIG_HOME", (ev.yol() / ".config").string());
   ortak::test::OrtamDegiskeni tmpdir("TMPDIR", gecici.yol().string());
+  const IndirmeYeri ozel{gecici.yol() / fmt::format("ravez-oduvavi-{}", ::geteuid()), true};
   profil.ayarla("/home/\xFF");
-  EXPECT_EQ(indirme_klasoru(), gecici.yol());
+  EXPECT_EQ(indirme_yeri(), ozel);
   profil.kaldir();
-  EXPECT_EQ(indirme_klasoru(), gecici.yol());
+  EXPECT_EQ(indirme_yeri(), ozel);
+
+  fs::create_directory(ev.yol() / "Downloads");
+  EXPECT_EQ(indirme_yeri(), (IndirmeYeri{ev.yol() / "Downloads", false}));
+
+  fs::create_directories(ev.yol() / ".config");
+  dosya_yaz(ev.yol() / ".config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/İndirilenler\"\n");
+  EXPECT_EQ(indirme_yeri(), (IndirmeYeri{ev.yol() / "Downloads", false})) << "named but missing";
+  fs::create_directory(ev.yol() / "İndirilenler");
+  EXPECT_EQ(indirme_yeri(), (IndirmeYeri{ev.yol() / "İndirilenler", false}));
+
+  // A setting that names the home folder itself names none.
+  dosya_yaz(ev.yol() / ".config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/\"\n");
+  EXPECT_EQ(indirme_yeri(), (IndirmeYeri{ev.yol() / "Downloads", false}));
+}
+
+TEST(DosyaAktarimi, OzelIndirmeKlasoruYalnizcaSahibinin) {
+  GeciciKlasor k;
+  // Made owner-only when missing, and used again as it is.
+  auto ozel = k.yol() / "ozel";
+  ASSERT_TRUE(indirme_klasoru_hazirla(ozel, true));
+  EXPECT_EQ(izinler(ozel), fs::perms::owner_all);
+  EXPECT_TRUE(indirme_klasoru_hazirla(ozel, true));
+
+  // One planted by someone else: open to others, or a link to elsewhere, is refused.
+  auto acik = k.yol() / "acik";
+  fs::create_directory(acik);
+  fs::permissions(acik, fs::perms::all);
+  auto r = indirme_klasoru_hazirla(acik, true);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().mesaj, "indirme klasörü başkalarına açık: " + acik.string());
+  auto baglanti = k.yol() / "baglanti";
+  fs::create_directory_symlink(ozel, baglanti);
+  EXPECT_FALSE(indirme_klasoru_hazirla(baglanti, true));
+
+  // The user's own folder is taken as it is, and created with its parents when missing.
+  EXPECT_TRUE(indirme_klasoru_hazirla(acik, false));
+  EXPECT_TRUE(indirme_klasoru_hazirla(k.yol() / "a" / "b", false));
+  EXPECT_TRUE(fs::is_directory(k.yol() / "a" / "b"));
 }
 
 // ---- Transfers inside a session, over both transports ----
@@ -190,6 +271,34 @@ TEST_P(DosyaOturumda, TablettenGelenGuvenliVeBenzersizAdlaKaydedilir) {
   for (auto& s : tablo) beklenen.push_back("indirilenler/" + s.kayit);
   std::sort(beklenen.begin(), beklenen.end());
   EXPECT_EQ(hepsi, beklenen);
+}
+
+TEST_P(DosyaOturumda, UzunAdliDosyaSiginAdlaKaydedilir) {
+  OturumDuzeni d({.tasima = GetParam()});
+  auto tk = kimlik_uret();
+  d.tani(tk);
+  struct Satir { std::string ad, kayit; };
+  const std::vector<Satir> tablo{
+      {tekrar("漢", 90) + ".txt", tekrar("漢", 83) + ".txt"},  // 274 bytes
+      {tekrar("漢", 90) + ".txt", tekrar("漢", 82) + " (2).txt"},
+      {tekrar("ş", 130), tekrar("ş", 127)},
+  };
+  std::vector<std::uint8_t> veri(3 * DOSYA_PARCASI + 17);
+  for (std::size_t i = 0; i < veri.size(); ++i) veri[i] = static_cast<std::uint8_t>(i * 7 + i / 3);
+  d.calistir([&]() -> awaitable<void> {
+    auto t = co_await d.kabul_edilmis(tk);
+    for (auto& s : tablo) {
+      auto yanit = co_await t.dosya_gonder(s.ad, veri);
+      EXPECT_TRUE(yanit && *yanit) << s.kayit;
+      auto geldi = co_await d.olay_bekle<olay::DosyaGeldi>();
+      EXPECT_EQ(geldi.yol, d.indirilenler / s.kayit);
+      auto kayitli = oku(geldi.yol);
+      EXPECT_TRUE(std::vector<std::uint8_t>(kayitli.begin(), kayitli.end()) == veri) << "saved whole";
+      EXPECT_EQ(izinler(geldi.yol), SAHIBE_OZEL_DOSYA);
+    }
+    co_await t.ayril();
+    co_await d.olay_bekle<olay::Koptu>();
+  }());
 }
 
 TEST_P(DosyaOturumda, KaydedilemeyenDosyadanIzKalmaz) {

@@ -1,5 +1,8 @@
 #include "ekran/el_sikisma.hpp"
 
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/this_coro.hpp>
 #include <fmt/format.h>
 
 #include "ekran/akis.hpp"
@@ -9,6 +12,7 @@
 #include "ekran/oturum.hpp"
 #include "ekran/taninan_deposu.hpp"
 #include "ortak/engelleyen.hpp"
+#include "ortak/utf8.hpp"
 #include "ortak/zaman_siniri.hpp"
 
 namespace ekran {
@@ -16,9 +20,6 @@ namespace ekran {
 namespace {
 
 using ortak::Sonuc;
-
-constexpr std::uint32_t EN_AZ_GENISLIK = 640;
-constexpr std::uint32_t EN_AZ_YUKSEKLIK = 480;
 
 // One frame of the control stream within the handshake's time limit. A read that times out goes on
 // by itself until the connection closes, so it shares the stream.
@@ -35,7 +36,63 @@ tasima::awaitable<void> birak(KaynakCifti cift) {
   co_await ortak::engelleyende(std::move(is));
 }
 
+// C0 and C1 controls, and the characters that reorder the text around them (Bidi_Control).
+bool adda_yasak(char32_t c) {
+  return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x61c || c == 0x200e || c == 0x200f ||
+         (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// The user's answer within `sure`: true accepts; false for a refusal, a withdrawn request or
+// silence. The connection's end stops the wait at once with "bağlantı koptu", so a tablet that leaves
+// takes its request with it.
+tasima::awaitable<Sonuc<bool>> cevap_bekle(ortak::TekSeferlikAlici<bool> cevap, tasima::BaglantiPtr baglanti,
+                                           std::chrono::nanoseconds sure) {
+  auto isaret = std::make_shared<ortak::Isaret>();
+  cevap.isaret_paylas(isaret);
+  auto [kapanis_g, kapanis_a] = ortak::kanal<tasima::KapanisBilgisi>(1);
+  kapanis_a.isaret_paylas(isaret);
+  asio::co_spawn(co_await asio::this_coro::executor, kapanis_bekcisi(baglanti, std::move(kapanis_g)), asio::detached);
+  const auto son = std::chrono::steady_clock::now() + sure;
+  for (;;) {
+    auto c = co_await cevap.al(std::chrono::nanoseconds::zero());  // only looks
+    if (c) co_return *c;
+    if (c.error() == ortak::TekSeferlikHatasi::Dusuruldu) co_return false;
+    if (auto k = kapanis_a.al_dene()) co_return ortak::hata("bağlantı koptu", k->neden);
+    auto kalan = son - std::chrono::steady_clock::now();
+    if (kalan <= std::chrono::nanoseconds::zero()) co_return false;
+    co_await isaret->bekle(kalan);
+  }
+}
+
 }  // namespace
+
+bool TabletYeri::al() {
+  if (tutuluyor_) return true;
+  if (aktif_.fetch_add(1) >= ortam_.tablet_siniri()) {
+    aktif_.fetch_sub(1);
+    mesgul_ = true;
+    return false;
+  }
+  tutuluyor_ = true;
+  return true;
+}
+
+void TabletYeri::birak() {
+  if (!tutuluyor_) return;
+  aktif_.fetch_sub(1);
+  tutuluyor_ = false;
+}
+
+std::string cihaz_adi_temizle(std::string_view ad) {
+  const std::string metin = ortak::utf8_kayipli(ad);
+  std::string temiz;
+  for (std::size_t i = 0; i < metin.size();) {
+    auto [c, boy] = ortak::utf8_kod_noktasi(metin, i);
+    if (!adda_yasak(c)) temiz.append(metin, i, boy);
+    i += boy;
+  }
+  return std::string(ortak::utf8_kes(temiz, CIHAZ_ADI_SINIRI));
+}
 
 tasima::awaitable<Sonuc<>> reddet(tasima::BaglantiPtr baglanti, tasima::GonderAkisi& gonder, std::string metin,
                                   std::chrono::nanoseconds bekleme) {
@@ -58,19 +115,26 @@ tasima::awaitable<Sonuc<>> reddedip_bitir(tasima::BaglantiPtr baglanti, tasima::
 }
 
 // A device that is not known is paired: code, the user's approval, and the device added to the
-// store. A known device passes at once.
+// store. A known device passes at once. Either takes its place of the tablet limit first; a device
+// that is not known while pairing is closed never counts.
 tasima::awaitable<Sonuc<>> eslestir(const OturumOrtami& ortam, tasima::BaglantiPtr baglanti,
                                     tasima::GonderAkisi& gonder, const KanalBagi& bag,
                                     const std::string& tablet_adi, const AcikAnahtar& tablet_acik,
-                                    const TabletBilgisi& bilgi, bool kablo) {
+                                    const TabletBilgisi& bilgi, bool kablo, TabletYeri& yer) {
   const auto& sure = ortam.sureler;
+  auto yer_al = [&]() -> tasima::awaitable<Sonuc<>> {
+    if (yer.al()) co_return Sonuc<>{};
+    co_return co_await reddedip_bitir(baglanti, gonder, std::string(MESGUL_METNI), sure.reddet_kapanis,
+                                      std::string(MESGUL_METNI));
+  };
   bool taniniyor = ortam.taninanlar->ile([&](const TaninanDeposu& d) { return d.taniniyor_mu(tablet_acik); });
-  if (taniniyor) co_return Sonuc<>{};
+  if (taniniyor) co_return co_await yer_al();
   if (!ortam.eslesme_acik->load())
     co_return co_await reddedip_bitir(
         baglanti, gonder,
         "bu bilgisayar şu an yeni cihaz kabul etmiyor: bilgisayarda Ravez Oduvavi'de \"Cihaz Ekle\"yi açın",
         sure.reddet_kapanis, "tanınmayan cihaz reddedildi (Cihaz Ekle kapalı)");
+  if (auto r = co_await yer_al(); !r) co_return r;
   auto kod = eslesme_kodu(ortam.kimlik->acik(), tablet_acik, bag);
   const Mesaj kod_mesaji = mesaj::EslesmeKodu{kod, ESLESME_SURESI};
   if (auto r = co_await cerceve_yaz(gonder, kod_mesaji); !r) co_return r;
@@ -89,8 +153,9 @@ tasima::awaitable<Sonuc<>> eslestir(const OturumOrtami& ortam, tasima::BaglantiP
   bool soruldu = co_await ortam.onay_gonderici.gonder(std::move(istek));
   if (!soruldu) co_return ortak::hata("onay soracak arayüz yok");
   // Only true within the time accepts; false, a dropped request and silence refuse alike.
-  auto cevap = co_await cevap_a.al(sure.onay);
-  if (!cevap || !*cevap)
+  auto cevap = co_await cevap_bekle(std::move(cevap_a), baglanti, sure.onay);
+  if (!cevap) co_return std::unexpected(cevap.error());
+  if (!*cevap)
     co_return co_await reddedip_bitir(baglanti, gonder, "bilgisayarda onaylanmadı", sure.reddet_kapanis,
                                       "onaylanmadı");
   auto eklendi = ortam.taninanlar->ile([&](TaninanDeposu& d) { return d.ekle(tablet_adi, tablet_acik); });
@@ -104,7 +169,8 @@ tasima::awaitable<Sonuc<>> eslestir(const OturumOrtami& ortam, tasima::BaglantiP
 
 tasima::awaitable<Sonuc<>> oturum_calistir(const OturumOrtami& ortam, PaylasilanFabrika& fabrika,
                                            tasima::BaglantiPtr baglanti, std::string ad,
-                                           std::optional<AcikAnahtar>& acik_yuvasi, bool kablo) {
+                                           std::optional<AcikAnahtar>& acik_yuvasi, bool kablo,
+                                           TabletYeri& yer) {
   const auto& sure = ortam.sureler;
 
   // The control stream is the first bidirectional stream the peer opens.
@@ -122,7 +188,7 @@ tasima::awaitable<Sonuc<>> oturum_calistir(const OturumOrtami& ortam, Paylasilan
   if (!m) co_return std::unexpected(m.error());
   auto* merhaba = std::get_if<mesaj::Merhaba>(&*m);
   if (!merhaba) co_return ortak::hata("ilk mesaj Merhaba değil");
-  const std::string tablet_adi = merhaba->ad;
+  const std::string tablet_adi = cihaz_adi_temizle(merhaba->ad);
   const AcikAnahtar tablet_acik = merhaba->acik;
   const auto surum = merhaba->surum;
 
@@ -150,10 +216,12 @@ tasima::awaitable<Sonuc<>> oturum_calistir(const OturumOrtami& ortam, Paylasilan
   auto* tb = std::get_if<mesaj::TabletBilgisi>(&*m);
   if (!tb) co_return ortak::hata("tablet bilgisi bekleniyordu");
   const TabletBilgisi bilgi = tb->bilgi;
-  if (bilgi.kodekler.empty() || bilgi.genislik < EN_AZ_GENISLIK || bilgi.yukseklik < EN_AZ_YUKSEKLIK)
+  if (bilgi.kodekler.empty() || bilgi.genislik < EN_AZ_GENISLIK || bilgi.yukseklik < EN_AZ_YUKSEKLIK ||
+      bilgi.genislik > EN_COK_KENAR || bilgi.yukseklik > EN_COK_KENAR)
     co_return ortak::hata("tablet bilgisi geçersiz");
 
-  if (auto r = co_await eslestir(ortam, baglanti, *gonder, bag, tablet_adi, tablet_acik, bilgi, kablo); !r) co_return r;
+  if (auto r = co_await eslestir(ortam, baglanti, *gonder, bag, tablet_adi, tablet_acik, bilgi, kablo, yer); !r)
+    co_return r;
 
   // Stream parameters from the peer's screen, the device's settings and the host's limits.
   const CihazAyari ayar = ortam.taninanlar->ile([&](const TaninanDeposu& d) { return d.ayar_al(tablet_acik); });

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ekran/cerceve.hpp"
+#include "ekran/el_sikisma.hpp"
 #include "ekran/taninan_deposu.hpp"
 #include "ekran/test/oturum_duzeni.hpp"
 
@@ -212,7 +213,7 @@ TEST_P(OturumElSikisma, SurumUyusmazligi) {
 TEST_P(OturumElSikisma, KotuGirisKarsiligiYalnizcaKapanis) {
   // Each case: what the tablet does after opening the control stream, and the host's reason.
   enum class Ne { IlkMesajYanlis, ImzaYerineBaskasi, KotuImza, BaskaBaglantininImzasi, RolHost, KisaImza,
-                  BilgiYerineBaskasi, Dar, Alcak, KodekYok, CozulemezCerceve, DevCerceve };
+                  BilgiYerineBaskasi, Dar, Alcak, Genis, Yuksek, KodekYok, CozulemezCerceve, DevCerceve };
   struct Satir { Ne ne; std::string neden; };
   const std::vector<Satir> tablo{
       {Ne::IlkMesajYanlis, "ilk mesaj Merhaba değil"},
@@ -224,6 +225,8 @@ TEST_P(OturumElSikisma, KotuGirisKarsiligiYalnizcaKapanis) {
       {Ne::BilgiYerineBaskasi, "tablet bilgisi bekleniyordu"},
       {Ne::Dar, "tablet bilgisi geçersiz"},
       {Ne::Alcak, "tablet bilgisi geçersiz"},
+      {Ne::Genis, "tablet bilgisi geçersiz"},
+      {Ne::Yuksek, "tablet bilgisi geçersiz"},
       {Ne::KodekYok, "tablet bilgisi geçersiz"},
       {Ne::CozulemezCerceve, ""},  // the decoder's words
       {Ne::DevCerceve, "çerçeve çok büyük (1048577 bayt)"},
@@ -263,9 +266,13 @@ TEST_P(OturumElSikisma, KotuGirisKarsiligiYalnizcaKapanis) {
           break;
         case Ne::Dar:
         case Ne::Alcak:
+        case Ne::Genis:
+        case Ne::Yuksek:
         case Ne::KodekYok:
           if (s.ne == Ne::Dar) bilgi.genislik = 639;
           if (s.ne == Ne::Alcak) bilgi.yukseklik = 479;
+          if (s.ne == Ne::Genis) bilgi.genislik = 16385;
+          if (s.ne == Ne::Yuksek) bilgi.yukseklik = 16385;
           if (s.ne == Ne::KodekYok) bilgi.kodekler.clear();
           gidecek.push_back(mesaj::Imza{imza});
           gidecek.push_back(mesaj::TabletBilgisi{bilgi});
@@ -295,5 +302,100 @@ TEST_P(OturumElSikisma, KotuGirisKarsiligiYalnizcaKapanis) {
       EXPECT_EQ(k.neden, "bitti");
     }());
   }
+  EXPECT_EQ(d.kayit->oku([](auto& r) { return r.olusturma; }), 0);
+}
+
+TEST_P(OturumElSikisma, EkranSinirlarindaKabul) {
+  OturumDuzeni d({.tasima = GetParam()});
+  auto tk = kimlik_uret();
+  d.tani(tk);
+  for (auto [g, y] : {std::pair{640u, 480u}, std::pair{16384u, 16384u}, std::pair{16384u, 480u}}) {
+    d.calistir([&]() -> awaitable<void> {
+      auto bilgi = ornek_tablet_bilgisi();
+      bilgi.genislik = g;
+      bilgi.yukseklik = y;
+      auto t = co_await d.tablet_bagla(tk);
+      EXPECT_TRUE(co_await t.tanis(bilgi));
+      auto karar = co_await t.oku_tur<mesaj::Karar>();
+      EXPECT_TRUE(karar && karar->kabul) << g << "×" << y;
+      co_await t.ayril();
+      co_await d.olay_bekle<olay::Koptu>();
+    }());
+  }
+}
+
+TEST(OturumCihazAdi, DenetimVeYonKarakterleriAtilirAltmisDortKarakter) {
+  struct Satir { std::string gelen, beklenen; };
+  std::string uzun;
+  for (int i = 0; i < 70; ++i) uzun += "ğ";
+  std::string kesik;
+  for (int i = 0; i < 64; ++i) kesik += "ğ";
+  const std::vector<Satir> tablo{
+      {"Ayşe'nin iPad'i", "Ayşe'nin iPad'i"},
+      {"a\nb\tc\x7f" "d\xC2\x85" "e", "abcde"},
+      // Overrides, embeddings, isolates and marks that would make the name read otherwise.
+      {"tablet\u202Etxt.exe", "tablettxt.exe"},
+      {"\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069\u200E\u200F\u061Cx", "x"},
+      {"\u200Bsıfır genişlik kalır", "\u200Bsıfır genişlik kalır"},
+      {uzun, kesik},
+      {std::string(60, 'a') + "\u202E" + std::string(10, 'b'), std::string(60, 'a') + "bbbb"},
+      {"", ""},
+  };
+  for (auto& s : tablo) EXPECT_EQ(cihaz_adi_temizle(s.gelen), s.beklenen) << s.gelen;
+}
+
+TEST_P(OturumElSikisma, CihazAdiTemizlenerekGosterilirVeSaklanir) {
+  OturumDuzeni d({.tasima = GetParam(), .eslesme_acik = true});
+  auto tk = kimlik_uret();
+  const std::string ad = "Ali\u202Egpj.exe\x01" + std::string(100, 'x');
+  const std::string temiz = "Aligpj.exe" + std::string(54, 'x');
+  d.calistir([&]() -> awaitable<void> {
+    auto t = co_await d.tablet_bagla(tk, ad);
+    EXPECT_TRUE(co_await t.tanis());
+    EXPECT_TRUE(co_await t.oku_tur<mesaj::EslesmeKodu>());
+    auto istek = co_await d.onaylar->al(10s);
+    EXPECT_TRUE(istek);
+    if (!istek) co_return;
+    EXPECT_EQ(istek->ad, temiz);
+    istek->cevap.gonder(true);
+    EXPECT_TRUE(co_await t.oku_tur<mesaj::Karar>());
+    auto b = co_await d.olay_bekle<olay::Baglandi>();
+    EXPECT_EQ(b.ad, temiz);
+    co_await t.ayril();
+    co_await d.olay_bekle<olay::Koptu>();
+  }());
+  auto kayitli = d.taninanlar->ile([](TaninanDeposu& dp) { return dp.cihazlar(); });
+  ASSERT_EQ(kayitli.size(), 1u);
+  EXPECT_EQ(kayitli[0].ad, temiz);
+}
+
+TEST_P(OturumElSikisma, AyrilanTabletinOnayIstegiGeriCekilir) {
+  DuzenAyari ayar{.tasima = GetParam(), .eslesme_acik = true};
+  ayar.sureler.onay = 60s;  // the real wait: the end must come from the connection, not the clock
+  OturumDuzeni d(ayar);
+  std::optional<OnayIstegi> istek;
+  d.calistir([&]() -> awaitable<void> {
+    auto t = co_await d.tablet_bagla(kimlik_uret());
+    EXPECT_TRUE(co_await t.tanis());
+    EXPECT_TRUE(co_await t.oku_tur<mesaj::EslesmeKodu>());
+    auto i = co_await d.onaylar->al(10s);
+    EXPECT_TRUE(i);
+    if (!i) co_return;
+    istek = std::move(*i);
+    EXPECT_EQ(d.sunucu->aktif.load(), 1u);
+    // The tablet leaves while its approval is pending.
+    t.baglanti()->kapat(0, "vazgeçti");
+    auto v = co_await d.koptuya_kadar();
+    EXPECT_TRUE(son_koptu(v).neden.starts_with("bağlantı koptu")) << son_koptu(v).neden;
+    EXPECT_FALSE(son_koptu(v).acik);
+    EXPECT_FALSE(baglandi_var(v));
+  }());
+  // Nobody waits for the answer any more: approving it now changes nothing.
+  ASSERT_TRUE(istek);
+  EXPECT_TRUE(istek->cevap.kapali());
+  EXPECT_FALSE(istek->cevap.gonder(true));
+  EXPECT_EQ(d.sunucu->aktif.load(), 0u);
+  EXPECT_TRUE(d.taninanlar->ile([](TaninanDeposu& dp) { return dp.cihazlar().empty(); }));
+  EXPECT_TRUE(d.eslesme_acik->load());
   EXPECT_EQ(d.kayit->oku([](auto& r) { return r.olusturma; }), 0);
 }

@@ -62,11 +62,6 @@ awaitable<void> akis_kabulcu(tasima::BaglantiPtr baglanti, ortak::Gonderici<Sonu
   }
 }
 
-awaitable<void> kapanis_bekcisi(tasima::BaglantiPtr baglanti, ortak::Gonderici<tasima::KapanisBilgisi> kapanis) {
-  auto bilgi = co_await baglanti->kapanis();
-  kapanis.gonder_dene(std::move(bilgi));
-}
-
 class Dongu {
  public:
   Dongu(const OturumOrtami& ortam, DonguBaslangici b)
@@ -299,8 +294,9 @@ awaitable<bool> Dongu::akis() {
     co_return true;
   }
   // After the control stream, every stream the peer opens carries one file.
-  asio::co_spawn(ex_, dosyayi_al(std::move(**a), ortam_.indirme_klasoru, ortam_.olay_gonderici, b_.acik),
-                 asio::detached);
+  asio::co_spawn(
+      ex_, dosyayi_al(std::move(**a), ortam_.indirme_klasoru, ortam_.indirme_ozel, ortam_.olay_gonderici, b_.acik),
+      asio::detached);
   co_return true;
 }
 
@@ -317,6 +313,11 @@ awaitable<void> Dongu::yaz(const Mesaj& m) {
 }
 
 }  // namespace
+
+awaitable<void> kapanis_bekcisi(tasima::BaglantiPtr baglanti, ortak::Gonderici<tasima::KapanisBilgisi> kapanis) {
+  auto bilgi = co_await baglanti->kapanis();
+  kapanis.gonder_dene(std::move(bilgi));
+}
 
 awaitable<void> kare_gonder(KodluPaket paket, std::uint32_t sira, tasima::BaglantiPtr baglanti,
                             std::shared_ptr<std::atomic<std::size_t>> bekleyen_bayt) {

@@ -37,6 +37,9 @@ struct DonguBaslangici {
 // run on until their streams finish or fail.
 tasima::awaitable<ortak::Sonuc<>> oturum_dongusu(const OturumOrtami& ortam, DonguBaslangici b);
 
+// Forwards how the connection ended once it has; a task that lives as long as the connection.
+tasima::awaitable<void> kapanis_bekcisi(tasima::BaglantiPtr baglanti, ortak::Gonderici<tasima::KapanisBilgisi> kapanis);
+
 // One video packet on a stream of its own: the KareBasligi frame, then the bytes raw. Failures are
 // silent: that packet is lost.
 tasima::awaitable<void> kare_gonder(KodluPaket paket, std::uint32_t sira, tasima::BaglantiPtr baglanti,

@@ -108,7 +108,7 @@ struct Host {
     olaylar.emplace(std::move(olay_a));
     auto ortam = OturumOrtami::yeni("Ofis PC", std::make_shared<Kimlik>(kimlik_uret()), taninanlar, onay_g,
                                     std::move(olay_g), 60000, 600000000, 1, std::make_shared<std::atomic<bool>>(false));
-    ortam.indirme_klasoru = klasor / "indirilenler";
+    ortam.indirme_klasorunu_sec(klasor / "indirilenler");
     fabrika = std::make_shared<test::SahteFabrika>(test::SahteAyar{.kare_hizi = 60, .paket_boyu = 100000});
     sunucu = Sunucu::yeni(std::move(ortam), fabrika);
     uc = *tasima::test::test_sunucusu(calisma.ex());

@@ -1,9 +1,17 @@
 #include "ekran/oturum_ortami.hpp"
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include <fmt/format.h>
 
 #include "ortak/dosya.hpp"
 #include "ortak/utf8.hpp"
+#include "sistem/calistirici.hpp"
 
 namespace ekran {
 
@@ -12,7 +20,7 @@ OturumOrtami OturumOrtami::yeni(std::string ad, std::shared_ptr<const Kimlik> ki
                                 ortak::Gonderici<OturumOlayi> olay_gonderici, std::uint32_t en_cok_kbit,
                                 std::uint64_t piksel_butcesi, std::uint8_t en_cok_akis,
                                 std::shared_ptr<std::atomic<bool>> eslesme_acik) {
-  return OturumOrtami{
+  OturumOrtami o{
       .ad = std::move(ad),
       .kimlik = std::move(kimlik),
       .taninanlar = std::move(taninanlar),
@@ -22,12 +30,15 @@ OturumOrtami OturumOrtami::yeni(std::string ad, std::shared_ptr<const Kimlik> ki
       .piksel_butcesi = piksel_butcesi,
       .en_cok_akis = en_cok_akis,
       .eslesme_acik = std::move(eslesme_acik),
-      .indirme_klasoru = ekran::indirme_klasoru(),
       .baglantilar = std::make_shared<BagliOturumlar>(),
       .en_cok_tablet = std::make_shared<std::atomic<unsigned>>(1),
       // Its only receiver would be dropped at once: nobody listens until a session subscribes.
       .yayin = ortak::Yayin<HostMesaji>(YAYIN_KAPASITESI),
   };
+  auto yer = indirme_yeri();
+  o.indirme_klasoru = std::move(yer.klasor);
+  o.indirme_ozel = yer.ozel;
+  return o;
 }
 
 unsigned OturumOrtami::tablet_siniri() const {
@@ -35,10 +46,46 @@ unsigned OturumOrtami::tablet_siniri() const {
   return n == 0 ? 1 : n;
 }
 
-std::filesystem::path indirme_klasoru() {
-  const char* profil = std::getenv("USERPROFILE");
-  if (profil && ortak::utf8_gecerli(profil)) return std::filesystem::path(profil) / "Downloads";
-  return ortak::gecici_klasor();
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> degisken_yolu(const char* ad) {
+  const char* d = std::getenv(ad);
+  if (!d || !*d || !ortak::utf8_gecerli(d)) return std::nullopt;
+  return fs::path(d);
+}
+
+bool klasor_mu(const fs::path& yol) {
+  std::error_code ec;
+  return fs::is_directory(yol, ec);
+}
+
+// What the user's folder settings name as the download folder; none when they name none (the tool
+// then answers the home folder) or it cannot be asked.
+std::optional<fs::path> xdg_indirme_klasoru(const std::optional<fs::path>& ev) {
+  sistem::SurecCalistirici calistirici;
+  const std::string arguman = "DOWNLOAD";
+  auto r = calistirici.calistir({"/usr/bin/xdg-user-dir", {}}, std::span(&arguman, 1), true);
+  if (!r || r->cikis_kodu != 0) return std::nullopt;
+  std::string_view cikti = r->cikti;
+  while (!cikti.empty() && (cikti.back() == '\n' || cikti.back() == '\r')) cikti.remove_suffix(1);
+  fs::path yol(cikti);
+  // Compared with a trailing separator on both, so "/home/a/" and "/home/a" are one folder.
+  if (cikti.empty() || !yol.is_absolute() || (ev && (yol / "").lexically_normal() == (*ev / "").lexically_normal()))
+    return std::nullopt;
+  return yol;
+}
+
+}  // namespace
+
+IndirmeYeri indirme_yeri() {
+  if (auto profil = degisken_yolu("USERPROFILE")) return {*profil / "Downloads", false};
+  auto ev = degisken_yolu("HOME");
+  if (ev && !ev->is_absolute()) ev.reset();
+  if (auto xdg = xdg_indirme_klasoru(ev); xdg && klasor_mu(*xdg)) return {*xdg, false};
+  if (ev && klasor_mu(*ev / "Downloads")) return {*ev / "Downloads", false};
+  return {ortak::gecici_klasor() / fmt::format("ravez-oduvavi-{}", ::geteuid()), true};
 }
 
 }  // namespace ekran

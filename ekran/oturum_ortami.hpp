@@ -151,6 +151,7 @@ struct OturumOrtami {
   std::uint8_t en_cok_akis = 1;
   std::shared_ptr<std::atomic<bool>> eslesme_acik;
   std::filesystem::path indirme_klasoru;
+  bool indirme_ozel = false;  // the folder is the private fallback (IndirmeYeri::ozel)
   std::shared_ptr<BagliOturumlar> baglantilar;
   std::shared_ptr<std::atomic<unsigned>> en_cok_tablet;
   ortak::Yayin<HostMesaji> yayin;
@@ -161,10 +162,23 @@ struct OturumOrtami {
 
   // The tablet limit, read as at least 1.
   unsigned tablet_siniri() const;
+  // Received files go to `klasor`, an ordinary folder of the caller's choice, instead of the default.
+  void indirme_klasorunu_sec(std::filesystem::path klasor) {
+    indirme_klasoru = std::move(klasor);
+    indirme_ozel = false;
+  }
 };
 
-// Where received files go: "Downloads" under USERPROFILE, or the temporary folder when USERPROFILE
-// is unset or not valid text. Neither checked nor created here.
-std::filesystem::path indirme_klasoru();
+// Where received files go: "Downloads" under USERPROFILE when it is set and valid text; else the
+// user's download folder (`xdg-user-dir DOWNLOAD`, else ~/Downloads) when it exists; else a folder
+// of this user alone in the temporary folder. Neither checked nor created here.
+struct IndirmeYeri {
+  std::filesystem::path klasor;
+  // The private fallback: made owner-only, and refused unless it is this user's alone (a shared
+  // temporary folder lets others plant one first).
+  bool ozel = false;
+  bool operator==(const IndirmeYeri&) const = default;
+};
+IndirmeYeri indirme_yeri();
 
 }  // namespace ekran

@@ -13,13 +13,12 @@ namespace ekran {
 
 namespace {
 
-constexpr std::string_view MESGUL = "meşgul: başka bir tablet bağlı";
-
-// Holds one place of the tablet limit; when the session ends, however it ends, its entries leave
-// the live list and the place is given back.
+// When the session ends, however it ends, its entries leave the live list and its place of the
+// tablet limit, if it took one, is given back.
 class CanliOturum {
  public:
-  CanliOturum(Sunucu& sunucu, const tasima::BaglantiPtr& baglanti) : sunucu_(sunucu), baglanti_(baglanti.get()) {}
+  CanliOturum(Sunucu& sunucu, const tasima::BaglantiPtr& baglanti)
+      : yer(sunucu.aktif, sunucu.ortam), sunucu_(sunucu), baglanti_(baglanti.get()) {}
   CanliOturum(const CanliOturum&) = delete;
   CanliOturum& operator=(const CanliOturum&) = delete;
   ~CanliOturum() { birak(); }
@@ -29,14 +28,26 @@ class CanliOturum {
     sunucu_.ortam.baglantilar->ile([&](std::vector<BagliOturum>& v) {
       std::erase_if(v, [&](const BagliOturum& b) { return b.baglanti.get() == baglanti_; });
     });
-    sunucu_.aktif.fetch_sub(1);
+    yer.birak();
     baglanti_ = nullptr;
   }
+
+  TabletYeri yer;
 
  private:
   Sunucu& sunucu_;
   const tasima::Baglanti* baglanti_;
 };
+
+// The busy refusal before the handshake: Karar once the peer opens its control stream, then the
+// close with the refusal as reason, also when no control stream comes in time.
+tasima::awaitable<void> mesgul_reddet(tasima::BaglantiPtr baglanti, const OturumOrtami& ortam) {
+  auto kabul = [baglanti] { return baglanti->cift_yonlu_kabul(); };
+  auto kontrol = co_await ortak::sure_sinirli(std::move(kabul), ortam.sureler.kontrol_akisi);
+  if (kontrol && *kontrol)
+    (void)co_await reddet(baglanti, *(*kontrol)->gonder, std::string(MESGUL_METNI), ortam.sureler.reddet_kapanis);
+  baglanti->kapat(0, MESGUL_METNI);
+}
 
 tasima::awaitable<void> uyu(std::chrono::nanoseconds sure) {
   asio::steady_timer t(co_await asio::this_coro::executor, sure);
@@ -88,13 +99,10 @@ tasima::awaitable<void> oturum_gorevi(tasima::BaglantiPtr baglanti, std::shared_
     }
   }
 
-  // The tablet limit: one atomic add decides: two connections arriving together never both pass a limit of 1.
-  if (sunucu->aktif.fetch_add(1) >= ortam.tablet_siniri()) {
-    sunucu->aktif.fetch_sub(1);
-    auto kabul = [baglanti] { return baglanti->cift_yonlu_kabul(); };
-    auto kontrol = co_await ortak::sure_sinirli(std::move(kabul), ortam.sureler.kontrol_akisi);
-    if (!kontrol || !*kontrol) co_return;
-    (void)co_await reddet(baglanti, *(*kontrol)->gonder, std::string(MESGUL), ortam.sureler.reddet_kapanis);
+  // The early look at the tablet limit sees only sessions that hold a place; the place itself is
+  // taken once the peer has proven its key, where a second check refuses the same way.
+  if (sunucu->aktif.load() >= ortam.tablet_siniri()) {
+    co_await mesgul_reddet(baglanti, ortam);
     co_return;
   }
   CanliOturum canli(*sunucu, baglanti);
@@ -103,7 +111,7 @@ tasima::awaitable<void> oturum_gorevi(tasima::BaglantiPtr baglanti, std::shared_
   std::optional<AcikAnahtar> acik;
   ortak::Sonuc<> sonuc;
   try {
-    sonuc = co_await oturum_calistir(ortam, sunucu->fabrika, baglanti, sunucu->ad(), acik, kablo);
+    sonuc = co_await oturum_calistir(ortam, sunucu->fabrika, baglanti, sunucu->ad(), acik, kablo, canli.yer);
   } catch (const std::exception& e) {
     sonuc = ortak::hata(e.what());
   } catch (...) {
@@ -111,7 +119,12 @@ tasima::awaitable<void> oturum_gorevi(tasima::BaglantiPtr baglanti, std::shared_
   }
 
   // However it ended: off the live list, the place given back, the end reported, the connection closed.
+  // A busy refusal after the signatures ends as the early one does: no report, the refusal as reason.
   canli.birak();
+  if (canli.yer.mesgul()) {
+    baglanti->kapat(0, MESGUL_METNI);
+    co_return;
+  }
   ortam.olay_gonderici.gonder_dene(olay::Koptu{acik, sonuc ? std::string("bitti") : sonuc.error().mesaj});
   baglanti->kapat(0, "bitti");
 }

@@ -28,7 +28,8 @@ class Sunucu {
 
   const OturumOrtami ortam;
   PaylasilanFabrika fabrika;  // one frame source is built at a time
-  // Sessions past the tablet-limit check that have not ended (handshake and approval wait included).
+  // Sessions holding a place of the tablet limit (TabletYeri): from the peer's proven key (an
+  // unknown device only while pairing is open) to the end, approval wait included.
   std::atomic<unsigned> aktif{0};
 
   Sunucu(OturumOrtami o, std::shared_ptr<KaynakFabrikasi> f);
@@ -47,7 +48,8 @@ using SonBaglanti = ortak::Kilitli<tasima::BaglantiPtr>;
 tasima::awaitable<void> baglanti_kabul(SunucuPtr sunucu, tasima::UcNoktaPtr uc_nokta, bool kablo);
 
 // One connection from the limit check to the close: Koptu with the reason, then close with "bitti".
-// A busy refusal sends only Karar and neither counts nor reports.
+// A busy refusal, before the handshake or after the signatures, sends Karar and closes the
+// connection with the refusal as reason; it neither counts nor reports.
 tasima::awaitable<void> oturum_gorevi(tasima::BaglantiPtr baglanti, std::shared_ptr<SonBaglanti> son_baglanti,
                                       SunucuPtr sunucu, bool kablo);
 

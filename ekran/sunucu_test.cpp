@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "ekran/el_sikisma.hpp"
 #include "ekran/taninan_deposu.hpp"
 #include "ekran/test/oturum_duzeni.hpp"
+#include "ortak/zaman_siniri.hpp"
 
 using namespace ekran;
 using namespace ekran::test;
@@ -23,6 +25,28 @@ awaitable<void> mesgul_oku(OturumDuzeni& d) {
   t.baglanti()->kapat(0, "");
 }
 
+// How the host closed the tablet's connection, waiting at most `sure`; none when it did not.
+awaitable<std::optional<tasima::KapanisBilgisi>> kapanisi_bekle(TestTableti& t, std::chrono::nanoseconds sure) {
+  auto kapanis = [b = t.baglanti()] { return b->kapanis(); };
+  co_return co_await ortak::sure_sinirli(std::move(kapanis), sure);
+}
+
+// The tablet's handshake up to its proof: control stream, hellos, the host's signature read.
+awaitable<void> merhabalas(TestTableti& t) {
+  EXPECT_TRUE(co_await t.kontrol_ac());
+  const Mesaj merhaba = mesaj::Merhaba{"t", t.kimlik().acik(), PROTOKOL_SURUMU};
+  EXPECT_TRUE(co_await t.gonder(merhaba));
+  EXPECT_TRUE(co_await t.oku_tur<mesaj::Merhaba>());
+  EXPECT_TRUE(co_await t.oku_tur<mesaj::Imza>());
+}
+
+// The rest: the tablet's signature over this connection and its screen.
+awaitable<void> kanitla(TestTableti& t) {
+  const Mesaj imza = mesaj::Imza{imzala(t.kimlik(), ROL_TABLET, t.baglanti()->kanal_bagi())};
+  EXPECT_TRUE(co_await t.gonder(imza));
+  const Mesaj bilgi = mesaj::TabletBilgisi{ornek_tablet_bilgisi()};
+  EXPECT_TRUE(co_await t.gonder(bilgi));
+}
 
 }  // namespace
 
@@ -159,4 +183,107 @@ TEST_P(OturumSunucu, KaynakKurulamazsaSanalEkranHatasi) {
     EXPECT_EQ(v.size(), 1u);  // no Baglandi
     EXPECT_EQ(std::get<olay::Koptu>(v.back()), (olay::Koptu{std::nullopt, "sanal ekran görünmedi"}));
   }());
+}
+
+TEST_P(OturumSunucu, MesgulBaglantiGerekcesiyleKapatilir) {
+  DuzenAyari ayar{.tasima = GetParam()};
+  ayar.sureler.kontrol_akisi = 300ms;  // the wait for a busy peer's control stream, shortened
+  OturumDuzeni d(ayar);
+  auto tk = kimlik_uret();
+  d.tani(tk);
+  d.calistir([&]() -> awaitable<void> {
+    auto birinci = co_await d.kabul_edilmis(tk);
+
+    // Reads the refusal and stays: the host closes within a second, with the refusal as reason.
+    auto ikinci = co_await d.tablet_bagla(kimlik_uret(), "İkinci");
+    EXPECT_TRUE(co_await ikinci.kontrol_ac());
+    const Mesaj merhaba = mesaj::Merhaba{"İkinci", ikinci.kimlik().acik(), PROTOKOL_SURUMU};
+    co_await ikinci.gonder(merhaba);
+    auto karar = co_await ikinci.oku_tur<mesaj::Karar>();
+    EXPECT_TRUE(karar && !karar->kabul && karar->neden == MESGUL_METNI);
+    auto k = co_await kapanisi_bekle(ikinci, 1s);
+    EXPECT_TRUE(k && k->neden == MESGUL_METNI && k->kod == 0 && k->uygulama) << (k ? k->neden : "açık kaldı");
+
+    // Never opens its control stream: closed the same way once the wait for it is over.
+    auto ucuncu = co_await d.tablet_bagla(kimlik_uret(), "Üçüncü");
+    k = co_await kapanisi_bekle(ucuncu, 5s);
+    EXPECT_TRUE(k && k->neden == MESGUL_METNI) << (k ? k->neden : "açık kaldı");
+
+    // Neither counted nor reported; the first is undisturbed.
+    EXPECT_EQ(d.sunucu->aktif.load(), 1u);
+    const Mesaj soru = mesaj::SaatSor{4};
+    co_await birinci.gonder(soru);
+    EXPECT_TRUE(co_await birinci.oku_tur<mesaj::SaatYanit>());
+    co_await birinci.ayril();
+    auto v = co_await d.koptuya_kadar();
+    EXPECT_EQ(std::get<olay::Koptu>(v.back()).acik, tk.acik());
+  }());
+  EXPECT_FALSE(d.olaylar->al_dene());
+}
+
+TEST_P(OturumSunucu, ElSikismadakiYabanciSahibiDisaridaTutamaz) {
+  // Strangers keep reconnecting and stall in their handshakes, with pairing closed and open alike.
+  for (bool eslesme : {false, true}) {
+    OturumDuzeni d({.tasima = GetParam(), .eslesme_acik = eslesme});
+    auto sahip = kimlik_uret();
+    d.tani(sahip, "Sahibin tableti");
+    d.calistir([&]() -> awaitable<void> {
+      std::vector<TestTableti> yabancilar;
+      for (int i = 0; i < 6; ++i) {
+        auto y = co_await d.tablet_bagla(kimlik_uret(), "Yabancı");
+        if (i % 3 == 1) co_await merhabalas(y);  // hello, then nothing
+        if (i % 3 == 2) {                        // its own key proven, then no screen
+          co_await merhabalas(y);
+          const Mesaj imza = mesaj::Imza{imzala(y.kimlik(), ROL_TABLET, y.baglanti()->kanal_bagi())};
+          co_await y.gonder(imza);
+        }
+        yabancilar.push_back(std::move(y));
+      }
+      EXPECT_EQ(d.sunucu->aktif.load(), 0u);
+
+      // The owner's tablet gets in.
+      auto t = co_await d.tablet_bagla(sahip, "Sahibin tableti");
+      EXPECT_TRUE(co_await t.tanis());
+      auto karar = co_await t.oku_tur<mesaj::Karar>();
+      EXPECT_TRUE(karar && karar->kabul) << (karar ? karar->neden.value_or("") : karar.error().mesaj);
+      if (karar && karar->kabul) {
+        co_await d.olay_bekle<olay::Baglandi>();
+        EXPECT_EQ(d.sunucu->aktif.load(), 1u);
+        co_await t.ayril();
+      }
+      for (auto& y : yabancilar) y.baglanti()->kapat(0, "");
+    }());
+  }
+}
+
+TEST_P(OturumSunucu, ElSikismadaGecenIkinciImzadanSonraMesgul) {
+  OturumDuzeni d({.tasima = GetParam()});
+  auto birinci = kimlik_uret(), ikinci = kimlik_uret();
+  d.tani(birinci);
+  d.tani(ikinci);
+  d.calistir([&]() -> awaitable<void> {
+    // The second passes the first look while nobody holds the place…
+    auto geciken = co_await d.tablet_bagla(ikinci);
+    co_await merhabalas(geciken);
+    // … the first proves its key and takes it…
+    auto once = co_await d.tablet_bagla(birinci);
+    EXPECT_TRUE(co_await once.tanis());
+    auto karar = co_await once.oku_tur<mesaj::Karar>();
+    EXPECT_TRUE(karar && karar->kabul);
+    co_await d.olay_bekle<olay::Baglandi>();
+    // … so the second is refused once its own proof is in, and closed as any busy peer.
+    co_await kanitla(geciken);
+    karar = co_await geciken.oku_tur<mesaj::Karar>();
+    const mesaj::Karar mesgul{false, std::string(MESGUL_METNI), std::nullopt};
+    EXPECT_EQ(karar, mesgul);
+    auto k = co_await kapanisi_bekle(geciken, 1s);
+    EXPECT_TRUE(k && k->neden == MESGUL_METNI) << (k ? k->neden : "açık kaldı");
+    EXPECT_EQ(d.sunucu->aktif.load(), 1u);
+    co_await once.ayril();
+    auto v = co_await d.koptuya_kadar();  // only the first reports
+    EXPECT_EQ(std::get<olay::Koptu>(v.back()).acik, birinci.acik());
+  }());
+  EXPECT_EQ(d.sunucu->aktif.load(), 0u);
+  EXPECT_EQ(d.kayit->oku([](auto& r) { return r.olusturma; }), 1);
+  EXPECT_FALSE(d.olaylar->al_dene());
 }

@@ -48,6 +48,7 @@ struct BagliPencere {
   bool gorunur = false;
   bool tarayici_istendi = false;  // a browser window was asked for and has not ended since
   std::uint64_t kapat_denen_nesil = 0;  // the stream generation that was told to close
+  bool kapat_bekliyor = false;  // hidden before its browser window's page connected
   bool kapandi = false;
   PencereDurumu durum;
 
@@ -252,7 +253,8 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
       return reddet(res, 403, "pencere yalnız kendi adına davranır");
     if (uye(istek->args, "etiket") && !metin_uyesi(istek->args, "etiket")) return reddet(res, 400, "geçersiz istek");
     const std::string& ad = istek->ad;
-    bool rapor = ad.starts_with("sayfa|");
+    // The page's own reports are every window's; everything else follows the permission table.
+    bool rapor = ad == "sayfa|odak" || ad == "sayfa|ekran";
     if (!rapor && !ayar.izinler->izinli_mi(ad, w->etiket)) return reddet(res, 403, "izin yok: " + ad);
     Uygulama* u;
     std::string sayfa;
@@ -263,7 +265,6 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
     }
     if (!u) return reddet(res, 503, "uygulama hazır değil");
     auto sonuc = uygula(*u, w, ad, istek->args);
-    if (!sonuc && sonuc.error().mesaj == "bilinmeyen işlem") return reddet(res, 403, "izin yok: " + ad);
     res.status = 202;
     yanitla(w, sayfa, istek->id, sonuc);
   }
@@ -323,7 +324,6 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
       if (!d) return ortak::hata(d.error());
       return ad == "window|is_visible" ? JsonDeger(d->gorunur) : JsonDeger(d->olcek);
     }
-    if (ad.starts_with("sayfa|")) return ortak::hata("bilinmeyen işlem");
     return ortak::hata("bu yapıda yok: " + ad);
   }
 
@@ -339,6 +339,10 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
     {
       std::lock_guard k(kilit);
       w->kuyruk.yeniden_baglan(son);
+      if (w->kapat_bekliyor) {
+        w->kapat_bekliyor = false;
+        ekle(*w, OlayKuyrugu::Tur::Pencere, pencere_govdesi("kapat", nullptr));
+      }
       nesil = ++w->akis_nesli;
       w->akis_var = true;
       w->kopma.reset();
@@ -440,6 +444,8 @@ ortak::Sonuc<std::unique_ptr<WebKoprusu>> WebKoprusu::baslat(KopruAyari ayar) {
   auto ic = std::make_shared<Ic>(std::move(ayar));
   auto& s = ic->sunucu;
   s.new_task_queue = [] { return new httplib::ThreadPool(48); };
+  // Stream lines are small writes one after another: Nagle's wait would hold each back.
+  s.set_tcp_nodelay(true);
   s.set_write_timeout(60, 0);
   s.set_keep_alive_timeout(30);
   s.set_payload_max_length(4 * 1024 * 1024);
@@ -517,12 +523,15 @@ void WebKoprusu::pencere_degisti(PencereIslemi islem, const PencereDurumu& d) {
   switch (islem) {
     case PencereIslemi::Goster:
       w.gorunur = true;
+      w.kapat_bekliyor = false;
       // No page yet, or the page was told to close: a browser window opens on the address.
       if ((!w.akis_var && !w.tarayici_istendi) || (w.akis_var && w.kapat_denen_nesil == w.akis_nesli))
         ic_->tarayici_iste(w);
       break;
     case PencereIslemi::Gizle:
       w.gorunur = false;
+      // A browser window asked for whose page has not connected yet closes once it does.
+      if (w.tarayici_istendi && !w.akis_var) w.kapat_bekliyor = true;
       ic_->sayfaya_soyle(w, "kapat");
       w.kapat_denen_nesil = w.akis_nesli;
       w.tarayici_istendi = false;

@@ -29,7 +29,6 @@ struct Komutlar {
     u.komutlar = [this, duzen](Cagri& c) {
       ++cagrilar;
       if (c.komut == "yankila") {
-        auto args = ortak::json::Deger(c.args);
         std::optional<Yanit> onceki;
         {
           std::lock_guard k(kilit);
@@ -138,6 +137,7 @@ TEST_F(KopruTest, ErisimKurallariReddeder) {
        "izin yok: window|set_position"},
       {"eklenti işlemi", "/_kopru/islem", R"({"id":1,"islem":"dialog|open","args":{}})", {}, "izin yok: dialog|open"},
       {"bilinmeyen işlem", "/_kopru/islem", R"({"id":1,"islem":"window|uç","args":{}})", {}, "izin yok: window|uç"},
+      {"bilinmeyen rapor", "/_kopru/islem", R"({"id":1,"islem":"sayfa|uç","args":{}})", {}, "izin yok: sayfa|uç"},
   };
   for (auto& d : durumlar) {
     std::string cevap;
@@ -256,14 +256,15 @@ TEST_F(KopruTest, OkumayanSayfaHostuBekletmez) {
   s->satir();
   s->satir();
   s->okumayi_durdur();
+  // Were the host to wait for the page, this loop would never end.
   std::string buyuk(16 * 1024, 'a');
-  auto bas = std::chrono::steady_clock::now();
-  for (int i = 0; i < 5000; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     duzen.app().yay("durum", JsonDeger{{"n", i}, {"dolgu", buyuk}});
-    if (i % 10 == 0) duzen.app().yay("x", i);
+    duzen.app().yay("x", i);
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - bas, std::chrono::seconds(10));
-  EXPECT_LT(duzen.kopru().kuyruk_bayti(p.kimlik()), 1030u * (buyuk.size() + 100));
+  // The socket holds what the page did not read; the queue holds at most its bound of entries,
+  // of which the durum run between two other events is one.
+  EXPECT_LT(duzen.kopru().kuyruk_bayti(p.kimlik()), 1024u * (buyuk.size() / 2 + 100));
 }
 
 // --- windows follow the registry ---
@@ -285,11 +286,11 @@ TEST_F(KopruTest, GosterilenPencereTarayicidaAcilirSayfasiBitinceYikilir) {
   // A reload within the grace keeps the window.
   s->akis_kapat();
   s->akis_ac();
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
   EXPECT_TRUE(duzen.app().pencere("cihaz-ekle"));
   // The user closes it: the page is gone for longer than the grace.
   s->akis_kapat();
-  for (int i = 0; i < 100 && duzen.app().pencere("cihaz-ekle"); ++i)
+  for (int i = 0; i < 500 && duzen.app().pencere("cihaz-ekle"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(duzen.app().pencere("cihaz-ekle"));
   EXPECT_THAT(duzen.acici->bitenler(), ::testing::Contains(p.kimlik()));
@@ -307,11 +308,17 @@ TEST_F(KopruTest, GizlenenPencereninSayfasiKapatilirVeGizliKalir) {
   EXPECT_EQ(kapat.at("tur"), "pencere");
   EXPECT_EQ(kapat.at("islem"), "kapat");
   s->akis_kapat();
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
   EXPECT_TRUE(duzen.app().pencere("menu"));
   // Shown again: a new browser window.
   ASSERT_TRUE(p.goster());
   EXPECT_EQ(acilislar(2).size(), 2u);
+  // Hidden before that window's page connected: the page is told to close as soon as it does.
+  ASSERT_TRUE(p.gizle());
+  auto yeni = sayfa(p, "sayfa0002");
+  yeni->akis_ac();
+  EXPECT_EQ(yeni->satir()->at("islem"), "kapat");
+  EXPECT_FALSE(p.gorunur_mu().value());
 }
 
 TEST_F(KopruTest, SayfaKendiPenceresiniYonetir) {

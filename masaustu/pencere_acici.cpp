@@ -23,27 +23,12 @@ bool degisken_var(const char* ad) {
   return d && *d;
 }
 
-std::optional<fs::path> yolda_bul(std::string_view ad) {
-  const char* yol = std::getenv("PATH");
-  if (!yol) return std::nullopt;
-  std::string_view kalan = yol;
-  while (!kalan.empty()) {
-    auto son = kalan.find(':');
-    auto parca = kalan.substr(0, son);
-    kalan = son == std::string_view::npos ? std::string_view{} : kalan.substr(son + 1);
-    if (parca.empty()) continue;
-    fs::path p = fs::path(parca) / ad;
-    if (::access(p.c_str(), X_OK) == 0) return p;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 TarayiciSecimi tarayici_sec() {
   TarayiciSecimi s;
   s.ekran_var = degisken_var("DISPLAY") || degisken_var("WAYLAND_DISPLAY");
-  s.chromium = yolda_bul("chromium");
+  if (auto yol = sistem::program_yolu("chromium")) s.chromium = fs::absolute(*yol);
   s.yonetici = ::geteuid() == 0;
   return s;
 }

@@ -1,6 +1,6 @@
 #include "masaustu/zenity.hpp"
 
-#include <unistd.h>
+#include "sistem/acici.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,18 +12,9 @@ ZenitySecici::ZenitySecici(std::shared_ptr<sistem::Calistirici> calistirici, std
     : calistirici_(std::move(calistirici)), zenity_(std::move(zenity)) {}
 
 std::optional<std::filesystem::path> ZenitySecici::bul() {
-  const char* yol = std::getenv("PATH");
+  auto yol = sistem::program_yolu("zenity");
   if (!yol) return std::nullopt;
-  std::string_view kalan = yol;
-  while (!kalan.empty()) {
-    auto son = kalan.find(':');
-    auto parca = kalan.substr(0, son);
-    kalan = son == std::string_view::npos ? std::string_view{} : kalan.substr(son + 1);
-    if (parca.empty() || parca.front() != '/') continue;
-    auto p = std::filesystem::path(parca) / "zenity";
-    if (::access(p.c_str(), X_OK) == 0) return p;
-  }
-  return std::nullopt;
+  return std::filesystem::absolute(*yol);
 }
 
 DosyaSecimi zenity_sonucu(const sistem::IslemSonucu& s) {

@@ -34,15 +34,18 @@ TEST(Zenity, DiyalogKendiIpligindeCalisir) {
   ortak::test::GeciciKlasor k;
   auto betik = k.yol() / "zenity";
   auto args = k.yol() / "args";
+  auto secildi = k.yol() / "secildi";
+  // The stand-in waits until the test has seen that the caller was not kept waiting.
   ASSERT_TRUE(ortak::atomik_yaz(betik, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > '" + args.string() +
-                                           "'\nsleep 0.2\nprintf '/x y\\n/z\\n'\n"));
+                                           "'\nwhile [ ! -e '" + secildi.string() +
+                                           "' ]; do sleep 0.02; done\nprintf '/x y\\n/z\\n'\n"));
   ::chmod(betik.c_str(), 0700);
   ZenitySecici s(std::make_shared<sistem::SurecCalistirici>(), betik);
   std::promise<DosyaSecimi> sonuc;
-  auto bas = std::chrono::steady_clock::now();
   s.sec("Tablete gönderilecek dosyalar", [&](DosyaSecimi d) { sonuc.set_value(std::move(d)); });
-  EXPECT_LT(std::chrono::steady_clock::now() - bas, std::chrono::milliseconds(150));
   auto g = sonuc.get_future();
+  EXPECT_EQ(g.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  ASSERT_TRUE(ortak::atomik_yaz(secildi, ""));
   ASSERT_EQ(g.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(g.get(), (std::vector<std::filesystem::path>{"/x y", "/z"}));
   EXPECT_EQ(ortak::dosya_oku(args).value(),

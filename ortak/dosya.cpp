@@ -131,6 +131,9 @@ void bozugu_kenara_al(const fs::path& yol) {
 }
 
 Sonuc<> DepoDosyasi::yaz(std::string_view icerik) {
+  // A store without a file (its folder was refused) writes nowhere, least of all beside the
+  // working directory.
+  if (yol_.empty()) return hata(sistem_hatasi(ENOENT));
   // The data folder holds keys and device lists: nobody but its owner may look inside.
   if (auto r = klasor_olustur(yol_.parent_path(), fs::perms::owner_all); !r) return r;
   if (bozuk_) {

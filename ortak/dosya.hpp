@@ -56,7 +56,8 @@ class DepoDosyasi {
   }
 
   // Creates the folder and its missing parents owner-only, copies a refused file aside once, then
-  // replaces the file atomically (see atomik_yaz). The error carries the system's text.
+  // replaces the file atomically (see atomik_yaz). The error carries the system's text. An empty
+  // path is a store without a file: nothing is read, and every write fails.
   Sonuc<> yaz(std::string_view icerik);
 
   const std::filesystem::path& yol() const { return yol_; }

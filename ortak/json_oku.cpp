@@ -106,6 +106,17 @@ std::string bulunan_metni(const Deger& d) {
 }  // namespace
 
 Sonuc<Deger> ayristir(std::string_view metin) {
+  // The parser takes a NUL byte for the end of the text and would accept whatever follows it; no
+  // JSON text holds one (inside a string it must be escaped), so it is refused like any other
+  // trailing text.
+  if (auto nul = metin.find('\0'); nul != std::string_view::npos) {
+    auto once = metin.substr(0, nul);
+    auto satir_basi = once.rfind('\n');
+    auto satir = std::count(once.begin(), once.end(), '\n') + 1;
+    auto sutun = nul - (satir_basi == std::string_view::npos ? 0 : satir_basi + 1) + 1;
+    return hata(fmt::format("parse error at line {}, column {}: syntax error - NUL byte; expected end of input",
+                            satir, sutun));
+  }
   Kurucu k;
   bool tamam = nlohmann::json::sax_parse(metin.data(), metin.data() + metin.size(), &k);
   if (!tamam) return hata(k.sorun.value_or(Hata{"invalid JSON"}));

@@ -76,6 +76,22 @@ TEST(JsonAyristir, JsonOlmayanMetinReddedilir) {
   EXPECT_NE(r.error().mesaj.find("line 1, column 5"), std::string::npos) << r.error().mesaj;
 }
 
+TEST(JsonAyristir, NulBaytiMetniBitirmez) {
+  using namespace std::string_literals;
+  struct Durum { std::string metin; std::string yer; };
+  for (auto& c : std::vector<Durum>{
+           {"[1]\0"s, "line 1, column 4"},
+           {"{\"a\": 1}\0{\"a\": 2}"s, "line 1, column 9"},
+           {"[1]\n \0 x"s, "line 2, column 2"},
+           {"[\0 1]"s, "line 1, column 2"},
+           {"[\"a\0b\"]"s, "line 1, column 4"},
+       }) {
+    auto r = ayristir(c.metin);
+    ASSERT_FALSE(r) << c.yer;
+    EXPECT_NE(r.error().mesaj.find(c.yer), std::string::npos) << r.error().mesaj;
+  }
+}
+
 TEST(JsonAyristir, DerinlikSiniri) {
   auto ic_ice = [](std::size_t n) { return std::string(n, '[') + std::string(n, ']'); };
   EXPECT_TRUE(ayristir(ic_ice(128)));

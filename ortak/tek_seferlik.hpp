@@ -1,7 +1,8 @@
 #pragma once
 // A one-shot channel: one value, at most once, from one sender to one receiver. Dropping the
 // sender without sending is seen by the receiver (Dusuruldu); dropping the receiver makes the send
-// fail. Thread-safe.
+// fail. Thread-safe. Like a channel's receiver, it can share its wake-up signal with other sources
+// (`isaret_paylas`), so that one task waits on the answer and on something else at once.
 #include <chrono>
 #include <expected>
 #include <memory>
@@ -24,7 +25,7 @@ struct TekSeferlikDurumu {
   std::optional<T> deger;
   bool gonderici_var = true;
   bool alici_var = true;
-  Isaret isaret;
+  IsaretPtr isaret = std::make_shared<Isaret>();
 };
 }  // namespace detay
 
@@ -52,8 +53,9 @@ class TekSeferlikGonderici {
     d->gonderici_var = false;
     if (!d->alici_var) return false;
     d->deger = std::move(deger);
+    auto isaret = d->isaret;
     k.unlock();
-    d->isaret.bildir();
+    isaret->bildir();
     return true;
   }
 
@@ -72,11 +74,13 @@ class TekSeferlikGonderici {
   void birak() {
     if (!d_) return;
     auto d = std::move(d_);
+    IsaretPtr isaret;
     {
       std::lock_guard k(d->kilit);
       d->gonderici_var = false;
+      isaret = d->isaret;
     }
-    d->isaret.bildir();
+    isaret->bildir();
   }
 
   std::shared_ptr<detay::TekSeferlikDurumu<T>> d_;
@@ -100,8 +104,10 @@ class TekSeferlikAlici {
       std::optional<std::chrono::nanoseconds> sure = std::nullopt) {
     auto son = sure ? std::optional(std::chrono::steady_clock::now() + *sure) : std::nullopt;
     for (;;) {
+      IsaretPtr isaret;
       {
         std::lock_guard k(d_->kilit);
+        isaret = d_->isaret;
         if (d_->deger) {
           T deger = std::move(*d_->deger);
           d_->deger.reset();
@@ -114,9 +120,15 @@ class TekSeferlikAlici {
         kalan = *son - std::chrono::steady_clock::now();
         if (*kalan <= std::chrono::nanoseconds::zero()) co_return std::unexpected(TekSeferlikHatasi::ZamanAsimi);
       }
-      bool isaretlendi = co_await d_->isaret.bekle(kalan);
+      bool isaretlendi = co_await isaret->bekle(kalan);
       if (!isaretlendi) co_return std::unexpected(TekSeferlikHatasi::ZamanAsimi);
     }
+  }
+
+  // From now on the value, and the sender's going away, also signal `isaret`.
+  void isaret_paylas(IsaretPtr isaret) {
+    std::lock_guard k(d_->kilit);
+    d_->isaret = std::move(isaret);
   }
 
  private:

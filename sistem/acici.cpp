@@ -22,8 +22,13 @@ bool calistirilabilir(const std::string& yol) {
   return ::stat(yol.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(yol.c_str(), X_OK) == 0;
 }
 
-// The program's path as execve wants it: names without a slash are looked up in PATH here, before
-// forking, because only async-signal-safe calls may follow a fork in a threaded process.
+void hatayi_yaz_ve_cik(int boru, int hata_no) {
+  [[maybe_unused]] auto n = ::write(boru, &hata_no, sizeof hata_no);
+  ::_exit(127);
+}
+
+}  // namespace
+
 std::optional<std::string> program_yolu(const std::string& program) {
   if (program.empty()) return std::nullopt;
   if (program.find('/') != std::string::npos) return program;
@@ -39,14 +44,9 @@ std::optional<std::string> program_yolu(const std::string& program) {
   }
 }
 
-void hatayi_yaz_ve_cik(int boru, int hata_no) {
-  [[maybe_unused]] auto n = ::write(boru, &hata_no, sizeof hata_no);
-  ::_exit(127);
-}
-
-}  // namespace
-
 ortak::Sonuc<> baslat_ve_birak(const std::string& program, const std::vector<std::string>& argumanlar) {
+  // Looked up here, before forking: only async-signal-safe calls may follow a fork in a threaded
+  // process.
   auto yol = program_yolu(program);
   if (!yol) return ortak::hata(ortak::sistem_hatasi(ENOENT));
   std::vector<char*> argv;

@@ -1,6 +1,7 @@
 #pragma once
 // Opening an address or showing a file with the desktop's own handler.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ class XdgAcici final : public Acici {
  private:
   std::string program_;
 };
+
+// The program's path as execve wants it: a name without a slash is looked up in PATH (the usual
+// folders when PATH is unset); none when no executable file is found there.
+std::optional<std::string> program_yolu(const std::string& program);
 
 // Starts `program` (a path, or a name looked up in PATH) with these arguments, never through a
 // shell, and returns once it runs. The child is left to the system (an intermediate process is

@@ -105,7 +105,7 @@ void HostDuzeni::baslat() {
 }
 
 void HostDuzeni::dosya_koy(std::string_view ad, std::string_view icerik) const {
-  (void)ortak::klasor_olustur(veri());
+  (void)veri_klasorunu_olustur(veri());
   (void)ortak::atomik_yaz(veri() / ad, icerik);
 }
 

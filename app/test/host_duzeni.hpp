@@ -78,7 +78,7 @@ class HostDuzeni {
   void baslat();
 
   std::filesystem::path veri() const { return klasor.yol() / "Dovuv Avuzora Vuve"; }
-  // Puts a file into the data folder (created as needed).
+  // Puts a file into the data folder (created owner-only as needed).
   void dosya_koy(std::string_view ad, std::string_view icerik) const;
   std::string dosya(std::string_view ad) const;
   // A known device with this key byte, in the store.

@@ -42,6 +42,7 @@ bool SahteAygit::ozellik_yaz(KodekOzelligi o, std::uint32_t d) {
 }
 
 ortak::Sonuc<void> SahteAygit::akisi_baslat() {
+  if (s_->baslatma_hatasi) return ortak::hata(*s_->baslatma_hatasi);
   s_->basladi = true;
   if (s_->her_girdide) s_->olaylar.push_back(std::optional{AygitOlayi::GirdiIste});
   return {};

@@ -137,11 +137,14 @@ ortak::Sonuc<std::shared_ptr<BaglantiIc>> BaglantiIc::istemci_kur(std::shared_pt
   return b;
 }
 
-void BaglantiIc::el_sikisma_bitti() {
-  kanal_bagi = tls_->kanal_bagi();
+bool BaglantiIc::el_sikisma_bitti() {
+  auto bag = tls_->kanal_bagi();
+  if (!bag) return false;
+  kanal_bagi = *bag;
   durum_ = Durum::Acik;
   durum_sinyali_.uyandir();
   if (sunucu_) uc_->kabul_kuyruguna(shared_from_this());
+  return true;
 }
 
 // --- packets in ---

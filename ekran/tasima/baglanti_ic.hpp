@@ -117,7 +117,8 @@ class BaglantiIc : public std::enable_shared_from_this<BaglantiIc> {
   // waiting reader wakes.
   void gelenleri_at(AkisIc& a);
   void yazma_listesine(AkisIc& a);
-  void el_sikisma_bitti();
+  // False when the channel binding cannot be exported: the handshake then fails.
+  bool el_sikisma_bitti();
   void krediyi_geri_ver(AkisIc& a, std::uint64_t n);
   void uzak_tek_yonlu_bitti(AkisIc& a);
 

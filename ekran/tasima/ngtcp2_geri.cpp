@@ -10,8 +10,7 @@ struct Geri {
   static BaglantiIc& b(void* u) { return *static_cast<BaglantiIc*>(u); }
 
   static int el_sikisma_tamam(ngtcp2_conn*, void* u) {
-    b(u).el_sikisma_bitti();
-    return 0;
+    return b(u).el_sikisma_bitti() ? 0 : NGTCP2_ERR_CALLBACK_FAILURE;
   }
 
   static int akis_verisi(ngtcp2_conn* conn, std::uint32_t bayrak, std::int64_t id, std::uint64_t, const std::uint8_t* veri,

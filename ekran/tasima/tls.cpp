@@ -187,10 +187,12 @@ ortak::Sonuc<TlsOturumu> TlsOturumu::ac(const TlsYapilandirmasi& tls, ngtcp2_cry
   return TlsOturumu(s);
 }
 
-std::array<std::uint8_t, 32> TlsOturumu::kanal_bagi() const {
+ortak::Sonuc<std::array<std::uint8_t, 32>> TlsOturumu::kanal_bagi() const {
   std::array<std::uint8_t, 32> bag{};
-  gnutls_prf_rfc5705(s_, KANAL_ETIKETI.size(), KANAL_ETIKETI.data(), 0, nullptr, bag.size(),
-                     reinterpret_cast<char*>(bag.data()));
+  if (int r = gnutls_prf_rfc5705(s_, KANAL_ETIKETI.size(), KANAL_ETIKETI.data(), 0, nullptr, bag.size(),
+                                 reinterpret_cast<char*>(bag.data()));
+      r < 0)
+    return ortak::hata("kanal bağı alınamadı", gnutls_metni(r));
   return bag;
 }
 

@@ -50,8 +50,9 @@ class TlsOturumu {
   ~TlsOturumu();
 
   gnutls_session_t yerel() const { return s_; }
-  // The TLS exporter under the channel label with an empty context; the handshake must be done.
-  std::array<std::uint8_t, 32> kanal_bagi() const;
+  // The TLS exporter under the channel label with an empty context; an error before the handshake
+  // is done or when the exporter fails, never a binding of zeros.
+  ortak::Sonuc<std::array<std::uint8_t, 32>> kanal_bagi() const;
 
  private:
   explicit TlsOturumu(gnutls_session_t s) : s_(s) {}

@@ -165,3 +165,15 @@ TEST(TasimaTls, BaskaYaDaHicAlpnSunanIstemciReddedilir) {
     EXPECT_EQ(b.sunucu->kanal_bagi(), b.istemci->kanal_bagi());
   }(), 10s);
 }
+
+TEST(TasimaTls, KanalBagiElSikismadanOnceHata) {
+  // The exporter fails before the handshake is done; the binding must not be 32 zero bytes then.
+  auto ayar = sunucu_ayari(ekran::ALPN);
+  ASSERT_TRUE(ayar);
+  ngtcp2_crypto_conn_ref ref{};
+  auto oturum = TlsOturumu::ac(*ayar->tls, &ref, true);
+  ASSERT_TRUE(oturum);
+  auto bag = oturum->kanal_bagi();
+  ASSERT_FALSE(bag);
+  EXPECT_TRUE(bag.error().mesaj.starts_with("kanal bağı alınamadı")) << bag.error().mesaj;
+}

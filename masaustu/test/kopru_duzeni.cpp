@@ -78,7 +78,9 @@ std::string KopruDuzeni::sir(const Pencere& p) {
 
 DenemeSayfasi::DenemeSayfasi(std::uint16_t port, std::uint64_t kimlik, std::string sir, std::string sayfa)
     : port_(port), kimlik_(kimlik), sir_(std::move(sir)), sayfa_(std::move(sayfa)),
-      istemci_(std::make_unique<httplib::Client>("127.0.0.1", port)) {}
+      istemci_(std::make_unique<httplib::Client>("127.0.0.1", port)) {
+  istemci_->set_tcp_nodelay(true);
+}
 
 DenemeSayfasi::~DenemeSayfasi() { akis_kapat(); }
 
@@ -88,6 +90,7 @@ httplib::Headers DenemeSayfasi::basliklar() const {
 
 int DenemeSayfasi::gonder(const std::string& yol, const std::string& govde, httplib::Headers ek, std::string* cevap) {
   auto b = basliklar();
+  b.emplace("X-Kopru-Alinan", std::to_string(alinan_->load()));
   for (auto& [ad, deger] : ek) {
     b.erase(ad);
     if (!deger.empty()) b.emplace(ad, deger);

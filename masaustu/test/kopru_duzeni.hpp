@@ -41,7 +41,7 @@ class KayitliAcici final : public PencereAcici {
 
 struct KopruDuzeniAyari {
   std::chrono::milliseconds nabiz{50};
-  std::chrono::milliseconds ayrilma_payi{200};
+  std::chrono::milliseconds ayrilma_payi{1000};
   std::size_t kuyruk_siniri = 1024;
 };
 
@@ -92,6 +92,8 @@ class DenemeSayfasi {
   std::optional<nlohmann::json> bekle(const std::function<bool(const nlohmann::json&)>& uyan,
                                       std::chrono::milliseconds sure = std::chrono::seconds(5));
   std::uint64_t son_sira() const { return son_sira_; }
+  // Requests report what `okuyucu` has received (several connections of one page load).
+  void alinani_paylas(const DenemeSayfasi& okuyucu) { alinan_ = &okuyucu.son_sira_; }
   httplib::Headers basliklar() const;
 
  private:
@@ -108,6 +110,7 @@ class DenemeSayfasi {
   std::deque<nlohmann::json> satirlar_;
   std::string parca_;
   std::atomic<std::uint64_t> son_sira_{0};
+  const std::atomic<std::uint64_t>* alinan_ = &son_sira_;
 };
 
 }  // namespace masaustu::test

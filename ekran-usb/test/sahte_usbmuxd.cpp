@@ -1,0 +1,94 @@
+#include "ekran-usb/test/sahte_usbmuxd.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+extern char** environ;
+
+namespace ekran::usb::test {
+
+namespace {
+
+std::filesystem::path betik() {
+  const char* kok = std::getenv("KAYNAK_KOKU");
+  return std::filesystem::path(kok ? kok : ".") / "ekran-usb/test/sahte_usbmuxd.py";
+}
+
+}  // namespace
+
+SahteUsbmuxd::SahteUsbmuxd(const nlohmann::json& baglantilar, std::filesystem::path yerel_soket)
+    : yerel_soket_(std::move(yerel_soket)) {
+  nlohmann::json senaryo{{"dinle", yerel_soket_.empty() ? std::string("tcp") : yerel_soket_.string()},
+                         {"baglantilar", baglantilar}};
+  int uclar[2];
+  if (::pipe2(uclar, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  cikti_ = ortak::Tanimlayici(uclar[0]);
+  ortak::Tanimlayici yazma(uclar[1]);
+
+  posix_spawn_file_actions_t eylemler;
+  posix_spawn_file_actions_init(&eylemler);
+  posix_spawn_file_actions_addopen(&eylemler, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&eylemler, yazma.fd(), 1);
+  std::string yol = betik().string();
+  std::string arg = senaryo.dump();
+  std::vector<char*> argv{const_cast<char*>("python3"), yol.data(), arg.data(), nullptr};
+  int r = ::posix_spawn(&pid_, "/usr/bin/python3", &eylemler, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&eylemler);
+  if (r != 0) throw std::runtime_error("python3 başlatılamadı");
+  yazma = ortak::Tanimlayici();
+
+  auto hazir = rapor();
+  if (!hazir.contains("hazir")) throw std::runtime_error("sahte usbmuxd hazır olmadı: " + hazir.dump());
+  port_ = hazir["hazir"].get<std::uint16_t>();
+}
+
+SahteUsbmuxd::~SahteUsbmuxd() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    int durum = 0;
+    while (::waitpid(pid_, &durum, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (!yerel_soket_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(yerel_soket_, ec);
+  }
+}
+
+UsbmuxdAdresi SahteUsbmuxd::adres() const {
+  // An empty local path keeps the client off the machine's real service socket.
+  return UsbmuxdAdresi{.yerel_soket = yerel_soket_, .port = port_};
+}
+
+nlohmann::json SahteUsbmuxd::rapor(std::chrono::milliseconds sure) {
+  auto son = std::chrono::steady_clock::now() + sure;
+  for (;;) {
+    if (auto satir_sonu = tampon_.find('\n'); satir_sonu != std::string::npos) {
+      auto satir = tampon_.substr(0, satir_sonu);
+      tampon_.erase(0, satir_sonu + 1);
+      return nlohmann::json::parse(satir);
+    }
+    auto kalan = std::chrono::duration_cast<std::chrono::milliseconds>(son - std::chrono::steady_clock::now());
+    if (kalan.count() <= 0) return nullptr;
+    pollfd p{cikti_.fd(), POLLIN, 0};
+    int r = ::poll(&p, 1, static_cast<int>(kalan.count()));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return nullptr;
+    char parca[4096];
+    auto n = ::read(cikti_.fd(), parca, sizeof parca);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return nullptr;
+    tampon_.append(parca, static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace ekran::usb::test

@@ -1,0 +1,339 @@
+// The usbmux client against a stand-in service written with Python's plistlib, so neither our
+// requests nor our reading of its replies are checked by our own plist code.
+#include "ekran-usb/usbmux.hpp"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ekran-usb/test/sahte_usbmuxd.hpp"
+#include "ortak/test/gecici_klasor.hpp"
+
+using namespace ekran::usb;
+using ekran::usb::test::SahteUsbmuxd;
+using J = nlohmann::json;
+using Tur = UsbmuxHatasi::Tur;
+using namespace std::chrono_literals;
+
+namespace {
+
+const J OKU = {{"oku", true}};
+const J KAPANIS = {{"kapanis_bekle", 5000}};
+
+J yanit(J plist, const std::string& bicim = "xml") { return {{"plist", std::move(plist)}, {"bicim", bicim}}; }
+J sonuc(J sayi, const std::string& bicim = "xml") {
+  return yanit({{"MessageType", "Result"}, {"Number", std::move(sayi)}}, bicim);
+}
+
+J anahtar(const std::string& ad, const std::string& tur, J deger) { return J::array({ad, tur, std::move(deger)}); }
+
+// The keys of a request as the service parsed them: [name, type, value], in document order.
+J temel(const std::string& tur) {
+  return J::array({anahtar("MessageType", "string", tur), anahtar("ClientVersionString", "string", "ombry-dizoved"),
+                   anahtar("ProgName", "string", "Ravez Oduvavi"), anahtar("kLibUSBMuxVersion", "integer", 3)});
+}
+
+void istegi_dogrula(const J& rapor, const J& anahtarlar) {
+  ASSERT_TRUE(rapor.contains("istek")) << rapor.dump();
+  const auto& i = rapor["istek"];
+  EXPECT_EQ(i["baslik"], J::array({16 + i["yuk_boyu"].get<int>(), 1, 8, 1}));
+  EXPECT_TRUE(i["xml_mi"].get<bool>());
+  EXPECT_TRUE(i["plistlib_ayni"].get<bool>()) << "our XML differs from plistlib's for the same dictionary";
+  EXPECT_EQ(i["anahtarlar"], anahtarlar);
+}
+
+// A loopback port on which nothing listens.
+std::uint16_t kapali_port() {
+  ortak::Tanimlayici s(::socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s.fd(), reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+  socklen_t n = sizeof sa;
+  ::getsockname(s.fd(), reinterpret_cast<sockaddr*>(&sa), &n);
+  return ntohs(sa.sin_port);
+}
+
+// Listens through the stand-in until the listening ends; the notices forwarded meanwhile.
+struct Dinleme {
+  UsbmuxSonuc<> sonuc;
+  std::vector<PlistSozlugu> bildirimler;
+};
+Dinleme dinle(const UsbmuxdAdresi& adres) {
+  auto [g, a] = ortak::kanal<PlistSozlugu>(std::nullopt);
+  Dinleme d{usbmux_dinle(g, adres), {}};
+  while (auto b = a.al_dene()) d.bildirimler.push_back(std::move(*b));
+  return d;
+}
+
+}  // namespace
+
+struct ConnectIstegi {
+  std::uint64_t cihaz;
+  std::uint16_t port;
+  std::uint64_t port_numarasi;  // as it must travel: the port's two bytes swapped
+};
+
+class UsbmuxIstek : public ::testing::TestWithParam<ConnectIstegi> {};
+
+TEST_P(UsbmuxIstek, ConnectAnahtarlariSirasiylaVePortBaytlariTersYazilir) {
+  auto [cihaz, port, numara] = GetParam();
+  SahteUsbmuxd s(J::array({J::array({OKU, sonuc(0)})}));
+  auto boru = cihaza_baglan(cihaz, port, s.adres());
+  ASSERT_TRUE(boru) << boru.error().mesaj;
+  auto anahtarlar = temel("Connect");
+  anahtarlar.push_back(anahtar("DeviceID", "integer", cihaz));
+  anahtarlar.push_back(anahtar("PortNumber", "integer", numara));
+  istegi_dogrula(s.rapor(), anahtarlar);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tablo, UsbmuxIstek,
+                         ::testing::Values(ConnectIstegi{5, 7182, 3612}, ConnectIstegi{1ULL << 32, 1, 256},
+                                           ConnectIstegi{std::numeric_limits<std::uint64_t>::max(), 0xABCD, 0xCDAB}));
+
+TEST(UsbmuxIstekListen, TemelSozlukBaskaAnahtarsiz) {
+  SahteUsbmuxd s(J::array({J::array({OKU, sonuc(0)})}));
+  auto d = dinle(s.adres());
+  istegi_dogrula(s.rapor(), temel("Listen"));
+  // The service closed after its reply: the listening ends with the stream.
+  ASSERT_FALSE(d.sonuc);
+  EXPECT_EQ(d.sonuc.error().tur, Tur::BeklenmeyenSon);
+}
+
+// How a Connect reply is taken, in both of the service's formats.
+struct ConnectYaniti {
+  const char* ad;
+  J plist;
+  Tur tur;
+  std::string mesaj;
+};
+
+class UsbmuxYanit : public ::testing::TestWithParam<std::tuple<ConnectYaniti, std::string>> {};
+
+TEST_P(UsbmuxYanit, HataVeTuruTablodakiGibiVeSoketKapanir) {
+  const auto& [y, bicim] = GetParam();
+  SahteUsbmuxd s(J::array({J::array({OKU, yanit(y.plist, bicim), KAPANIS})}));
+  auto boru = cihaza_baglan(5, 7182, s.adres());
+  ASSERT_FALSE(boru);
+  EXPECT_EQ(boru.error().tur, y.tur);
+  EXPECT_EQ(boru.error().mesaj, y.mesaj);
+  ASSERT_TRUE(s.rapor().contains("istek"));
+  EXPECT_EQ(s.rapor(), (J{{"istemci_kapatti", true}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tablo, UsbmuxYanit,
+    ::testing::Combine(
+        ::testing::Values(
+            ConnectYaniti{"Reddedildi", {{"MessageType", "Result"}, {"Number", 3}},
+                          Tur::BaglantiReddedildi, "usbmuxd: bağlanılamadı (3)"},
+            ConnectYaniti{"NumberYok", {{"MessageType", "Result"}}, Tur::GecersizVeri, "usbmuxd: beklenmeyen yanıt"},
+            ConnectYaniti{"KucukHarfResult", {{"MessageType", "result"}, {"Number", 0}},
+                          Tur::GecersizVeri, "usbmuxd: beklenmeyen yanıt"},
+            ConnectYaniti{"NumberMetin", {{"MessageType", "Result"}, {"Number", "0"}},
+                          Tur::GecersizVeri, "usbmuxd: beklenmeyen yanıt"},
+            ConnectYaniti{"MessageTypeYok", {{"Number", 0}}, Tur::GecersizVeri, "usbmuxd: beklenmeyen yanıt"},
+            // libplist 2.2 keeps integers without a sign: -1 reads as 2^64 - 1, a refusal with that number.
+            ConnectYaniti{"EksiBir", {{"MessageType", "Result"}, {"Number", -1}},
+                          Tur::BaglantiReddedildi, "usbmuxd: bağlanılamadı (18446744073709551615)"},
+            ConnectYaniti{"DiziKok", J::array({"Result", 0}), Tur::GecersizVeri, "usbmuxd: sözlük değil"}),
+        ::testing::Values("xml", "ikili")),
+    [](const auto& i) { return std::string(std::get<0>(i.param).ad) + "_" + std::get<1>(i.param); });
+
+TEST(UsbmuxYanitBasari, FarkliBaslikAlanlariOlagancaOkunurIkiBicimde) {
+  for (std::string bicim : {"xml", "ikili"}) {
+    J cevap = sonuc(0, bicim);
+    cevap["baslik"] = {0, 7, 99};  // surum, tur, etiket: not looked at
+    SahteUsbmuxd s(J::array({J::array({OKU, cevap})}));
+    auto boru = cihaza_baglan(5, 7182, s.adres());
+    EXPECT_TRUE(boru) << bicim << ": " << boru.error().mesaj;
+  }
+}
+
+TEST(UsbmuxYanitBasari, YanitGelmezseSureDolarVeSoketKapanir) {
+  SahteUsbmuxd s(J::array({J::array({OKU, KAPANIS})}));
+  auto boru = cihaza_baglan(5, 7182, s.adres(), 50ms);
+  ASSERT_FALSE(boru);
+  EXPECT_EQ(boru.error().tur, Tur::ZamanAsimi);
+  ASSERT_TRUE(s.rapor().contains("istek"));
+  EXPECT_EQ(s.rapor(), (J{{"istemci_kapatti", true}}));
+}
+
+// What the listening does with each message after a successful Listen.
+struct DinlemeAdimi {
+  const char* ad;
+  J adim;
+  std::size_t bildirim;  // notices forwarded before it ended
+  Tur tur;
+  std::string mesaj;          // empty: only the kind is checked
+  bool servis_kapatir = false;  // the step ends with the service closing the connection
+};
+
+class UsbmuxMesajBoyu : public ::testing::TestWithParam<DinlemeAdimi> {};
+
+TEST_P(UsbmuxMesajBoyu, SinirlarVeAkisSonu) {
+  const auto& p = GetParam();
+  J adimlar = J::array({OKU, sonuc(0), p.adim});
+  if (!p.servis_kapatir) adimlar.push_back(KAPANIS);
+  SahteUsbmuxd s(J::array({adimlar}));
+  auto d = dinle(s.adres());
+  ASSERT_FALSE(d.sonuc);
+  EXPECT_EQ(d.sonuc.error().tur, p.tur) << d.sonuc.error().mesaj;
+  if (!p.mesaj.empty()) {
+    EXPECT_EQ(d.sonuc.error().mesaj, p.mesaj);
+  }
+  EXPECT_EQ(d.bildirimler.size(), p.bildirim);
+  for (const auto& b : d.bildirimler) {
+    EXPECT_EQ(b.metin("MessageType"), "Attached");
+    EXPECT_EQ(b.sayi("DeviceID"), 1u);
+    EXPECT_GT(b.metin("Dolgu")->size(), 1'000'000u);
+  }
+  // A refused length fails at once: the socket is closed while the service still holds it open,
+  // not after it gives up.
+  ASSERT_TRUE(s.rapor().contains("istek"));
+  if (!p.servis_kapatir) {
+    EXPECT_EQ(s.rapor(), (J{{"istemci_kapatti", true}}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tablo, UsbmuxMesajBoyu,
+    ::testing::Values(
+        DinlemeAdimi{"Boy15", {{"baslik_uzunlugu", 15}}, 0, Tur::GecersizVeri, "usbmuxd: geçersiz mesaj boyu"},
+        DinlemeAdimi{"Boy1048577", {{"baslik_uzunlugu", 1048577}, {"ham", std::string(64, 'a')}}, 0,
+                     Tur::GecersizVeri, "usbmuxd: geçersiz mesaj boyu"},
+        DinlemeAdimi{"Boy0", {{"baslik_uzunlugu", 0}}, 0, Tur::GecersizVeri, "usbmuxd: geçersiz mesaj boyu"},
+        DinlemeAdimi{"BosYuk", {{"baslik_uzunlugu", 16}}, 0, Tur::Diger, "usbmuxd: plist okunamadı"},
+        DinlemeAdimi{"BozukYuk", {{"baslik_uzunlugu", 20}, {"ham", "00010203"}}, 0, Tur::Diger,
+                     "usbmuxd: plist okunamadı"},
+        // Exactly the limit passes, then the service closes inside the next header.
+        DinlemeAdimi{"TamSinirXml", {{"dolgulu", 1048576}, {"bicim", "xml"}}, 1, Tur::BeklenmeyenSon, "", true},
+        DinlemeAdimi{"TamSinirIkili", {{"dolgulu", 1048576}, {"bicim", "ikili"}}, 1, Tur::BeklenmeyenSon, "", true},
+        DinlemeAdimi{"BaslikOrtasindaSon", {{"ham", "1000000001000000"}}, 0, Tur::BeklenmeyenSon, "", true},
+        DinlemeAdimi{"YukOrtasindaSon", {{"baslik_uzunlugu", 100}, {"ham", "3c3f786d6c"}}, 0, Tur::BeklenmeyenSon,
+                     "", true},
+        DinlemeAdimi{"DiziKok", {{"plist", J::array({"Attached"})}, {"bicim", "ikili"}}, 0, Tur::GecersizVeri,
+                     "usbmuxd: sözlük değil"}),
+    [](const auto& i) { return std::string(i.param.ad); });
+
+TEST(UsbmuxDinleme, BildirimlerSirasiylaSuzulmedenIletilirIkiBicimde) {
+  J attached = {{"MessageType", "Attached"}, {"DeviceID", 7},
+                {"Properties", {{"ConnectionType", "USB"}, {"SerialNumber", "abc"}}}};
+  J detached = {{"MessageType", "Detached"}, {"DeviceID", 4294967296LL}};
+  J paired = {{"MessageType", "Paired"}};
+  SahteUsbmuxd s(J::array({J::array({OKU, sonuc(0, "ikili"), yanit(attached, "xml"), yanit(detached, "ikili"),
+                                      yanit(paired, "xml"), yanit(J::array({1}), "xml")})}));
+  auto d = dinle(s.adres());
+  ASSERT_FALSE(d.sonuc);
+  EXPECT_EQ(d.sonuc.error().mesaj, "usbmuxd: sözlük değil");
+  ASSERT_EQ(d.bildirimler.size(), 3u);
+  EXPECT_EQ(d.bildirimler[0].metin("MessageType"), "Attached");
+  EXPECT_EQ(d.bildirimler[0].sayi("DeviceID"), 7u);
+  auto ozellikler = d.bildirimler[0].sozluk("Properties");
+  ASSERT_TRUE(ozellikler);
+  EXPECT_EQ(ozellikler->metin("ConnectionType"), "USB");
+  EXPECT_EQ(d.bildirimler[1].metin("MessageType"), "Detached");
+  EXPECT_EQ(d.bildirimler[1].sayi("DeviceID"), 4294967296u);
+  EXPECT_EQ(d.bildirimler[2].anahtarlar(), std::vector<std::string>{"MessageType"});
+}
+
+TEST(UsbmuxDinleme, ListenReddiVeYanlisYanit) {
+  for (J cevap : {sonuc(1), sonuc(1, "ikili"), yanit({{"MessageType", "Attached"}, {"DeviceID", 1}})}) {
+    SahteUsbmuxd s(J::array({J::array({OKU, cevap, KAPANIS})}));
+    auto d = dinle(s.adres());
+    ASSERT_FALSE(d.sonuc);
+    EXPECT_EQ(d.sonuc.error(), (UsbmuxHatasi{Tur::Diger, "usbmuxd: dinleme reddedildi"}));
+    EXPECT_TRUE(d.bildirimler.empty());
+    s.rapor();
+    EXPECT_EQ(s.rapor(), (J{{"istemci_kapatti", true}}));
+  }
+}
+
+TEST(UsbmuxDinleme, AliciGidinceSonrakiBildirimdeBasariylaBiter) {
+  J attached = {{"MessageType", "Attached"}, {"DeviceID", 1}};
+  SahteUsbmuxd s(J::array({J::array({OKU, sonuc(0), yanit(attached), KAPANIS})}));
+  auto [g, a] = ortak::kanal<PlistSozlugu>(std::nullopt);
+  { auto birak = std::move(a); }
+  EXPECT_TRUE(usbmux_dinle(g, s.adres()));
+  s.rapor();
+  EXPECT_EQ(s.rapor(), (J{{"istemci_kapatti", true}}));
+}
+
+TEST(UsbmuxHizmetYok, IkiIslemDeSistemRetMesajiylaHemenBiter) {
+  UsbmuxdAdresi adres{.yerel_soket = {}, .port = kapali_port()};
+  auto boru = cihaza_baglan(5, 7182, adres);
+  ASSERT_FALSE(boru);
+  EXPECT_EQ(boru.error().tur, Tur::BaglantiReddedildi);
+  EXPECT_EQ(boru.error().mesaj, ortak::sistem_hatasi(ECONNREFUSED));
+  auto d = dinle(adres);
+  ASSERT_FALSE(d.sonuc);
+  EXPECT_EQ(d.sonuc.error(), boru.error());
+}
+
+TEST(UsbmuxBoru, Sonuc0SonrasiBaytlarIkiYondeDegismedenVeNagleKapali) {
+  // The device's first bytes come in the same segment as the reply: none may be swallowed.
+  const std::string ilk = "de5d0003aabbcc";
+  SahteUsbmuxd s(J::array({J::array({OKU, J{{"plist", {{"MessageType", "Result"}, {"Number", 0}}},
+                                               {"ardindan", ilk}},
+                                      J{{"yanki", true}}})}));
+  auto boru = cihaza_baglan(5, 7182, s.adres(), 50ms);
+  ASSERT_TRUE(boru) << boru.error().mesaj;
+  int fd = boru->fd();
+
+  int nodelay = 0;
+  socklen_t n = sizeof nodelay;
+  ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &nodelay, &n), 0);
+  EXPECT_EQ(nodelay, 1);
+
+  auto oku = [&](std::size_t adet) {
+    std::vector<std::uint8_t> v(adet);
+    std::size_t alinan = 0;
+    while (alinan < adet) {
+      auto r = ::recv(fd, v.data() + alinan, adet - alinan, 0);
+      if (r <= 0) break;
+      alinan += static_cast<std::size_t>(r);
+    }
+    v.resize(alinan);
+    return v;
+  };
+  EXPECT_EQ(oku(7), (std::vector<std::uint8_t>{0xDE, 0x5D, 0x00, 0x03, 0xAA, 0xBB, 0xCC}));
+
+  // Every byte value, usbmux-header look-alikes included, passes through unchanged; long after the
+  // Connect reply's time limit the pipe still waits without one.
+  std::this_thread::sleep_for(100ms);
+  std::vector<std::uint8_t> veri;
+  for (int tur = 0; tur < 200; ++tur)
+    for (int b = 0; b < 256; ++b) veri.push_back(static_cast<std::uint8_t>(b ^ tur));
+  ASSERT_TRUE(ortak::hepsini_yaz(fd, veri));
+  EXPECT_EQ(oku(veri.size()), veri);
+  ::shutdown(fd, SHUT_WR);
+  EXPECT_TRUE(s.rapor().contains("istek"));
+  EXPECT_EQ(s.rapor(), (J{{"yanki", veri.size()}}));
+}
+
+TEST(UsbmuxYerelSoket, DosyaVarsaOradanYoksaTcpIle) {
+  ortak::test::GeciciKlasor k;
+  auto yol = k.yol() / "usbmuxd";
+  {
+    SahteUsbmuxd s(J::array({J::array({OKU, sonuc(0)})}), yol);
+    auto adres = s.adres();
+    adres.port = kapali_port();  // TCP would be refused: only the local socket can answer
+    auto boru = cihaza_baglan(5, 7182, adres);
+    ASSERT_TRUE(boru) << boru.error().mesaj;
+    EXPECT_TRUE(s.rapor().contains("istek"));
+  }
+  SahteUsbmuxd tcp(J::array({J::array({OKU, sonuc(0)})}));
+  auto adres = tcp.adres();
+  adres.yerel_soket = k.yol() / "yok";
+  auto boru = cihaza_baglan(5, 7182, adres);
+  ASSERT_TRUE(boru) << boru.error().mesaj;
+  EXPECT_TRUE(tcp.rapor().contains("istek"));
+}

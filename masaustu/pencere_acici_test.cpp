@@ -1,0 +1,69 @@
+#include "masaustu/pencere_acici.hpp"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "ortak/dosya.hpp"
+#include "ortak/test/gecici_klasor.hpp"
+
+namespace masaustu {
+namespace {
+
+const std::string SIR(64, 'e');
+const std::string ADRES = "http://127.0.0.1:5/?w=3#" + SIR;
+
+PencereDurumu durum() {
+  PencereDurumu d;
+  d.kimlik = 3;
+  d.ayar.etiket = "menu";
+  d.boyut = {380, 560};
+  d.konum = FizikselKonum{-10, 20};
+  return d;
+}
+
+// Chromium gets an owner-only file that forwards to the address: the secret is never on its
+// command line.
+TEST(TarayiciAcici, ChromiumSirriKomutSatirindaGormez) {
+  ortak::test::GeciciKlasor k;
+  auto betik = k.yol() / "chromium";
+  auto args = k.yol() / "args";
+  ASSERT_TRUE(ortak::atomik_yaz(betik, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + args.string() + "'\n"));
+  ::chmod(betik.c_str(), 0700);
+  TarayiciAcici a(k.yol() / "tarayici", {true, betik, true});
+  a.ac(durum(), ADRES);
+  for (int i = 0; i < 200 && !std::filesystem::exists(args); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  auto satirlar = ortak::dosya_oku(args);
+  ASSERT_TRUE(satirlar);
+  auto dosya = a.yonlendirme_dosyasi(3);
+  EXPECT_EQ(*satirlar, "--app=file://" + dosya.string() + "\n--user-data-dir=" + (k.yol() / "tarayici/profil").string() +
+                           "\n--no-first-run\n--no-default-browser-check\n--class=ravez-oduvavi\n--window-size=380,560\n"
+                           "--window-position=-10,20\n--no-sandbox\n");
+  EXPECT_EQ(satirlar->find(SIR), std::string::npos);
+  struct stat st;
+  ASSERT_EQ(::stat(dosya.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat((k.yol() / "tarayici").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0077, 0u);
+  EXPECT_EQ(ortak::dosya_oku(dosya).value(), yonlendirme_sayfasi(ADRES));
+  EXPECT_THAT(yonlendirme_sayfasi(ADRES), ::testing::HasSubstr("location.replace(\"" + ADRES + "\")"));
+  a.bitti(3);
+  EXPECT_FALSE(std::filesystem::exists(dosya));
+}
+
+TEST(TarayiciAcici, EkranYoksaAdresBirKezYazilir) {
+  ortak::test::GeciciKlasor k;
+  TarayiciAcici a(k.yol() / "tarayici", {false, std::nullopt, false});
+  ::testing::internal::CaptureStdout();
+  a.ac(durum(), ADRES);
+  a.ac(durum(), ADRES);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "menu penceresi: " + ADRES + "\n");
+  EXPECT_FALSE(std::filesystem::exists(k.yol() / "tarayici"));
+}
+
+}  // namespace
+}  // namespace masaustu
