@@ -10,7 +10,7 @@ paketler=(
   libngtcp2-dev libngtcp2-crypto-gnutls-dev libgnutls28-dev
   libspng-dev libcurl4-gnutls-dev libusb-1.0-0-dev libplist-dev
   libavcodec-dev libavutil-dev libswscale-dev libva-dev
-  libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-xtest0-dev libxcb-damage0-dev
+  libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-xtest0-dev libxcb-damage0-dev libxcb-randr0-dev
   xvfb x11-utils xdg-user-dirs
   libcpp-httplib-dev libbrotli-dev chromium
   python3  # the tests' stand-in usbmux service speaks plists through its standard plistlib
