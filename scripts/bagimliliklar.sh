@@ -13,6 +13,9 @@ paketler=(
   libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-xtest0-dev libxcb-damage0-dev libxcb-randr0-dev
   xvfb x11-utils xdg-user-dirs
   libcpp-httplib-dev libbrotli-dev chromium
+  libsystemd-dev  # the tray speaks D-Bus through sd-bus
+  # the tray's tests: a private session bus, and a desktop side written with Python's D-Bus bindings
+  dbus-daemon python3-dbus python3-gi
   python3  # the tests' stand-in usbmux service speaks plists through its standard plistlib
 )
 
