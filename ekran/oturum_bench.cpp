@@ -2,9 +2,11 @@
 //   (a) video: the scripted source at 60 packets/s of 100 KB, latency from the capture time in the
 //       header to the tablet holding the whole access unit, lost packets, the host's CPU;
 //   (b) a file each way, MB/s, beside one plain QUIC stream of the same size on the same machine;
-//   (c) soak: the run of (a) for longer, resident memory after the first minute and at the end.
+//   (c) soak: the run of (a) for longer, resident memory after the first minute and at the end;
+//   (d) the run of (a) while a stranger attacks from another address (ekran/test/saldirgan.hpp):
+//       the process's heap before and at its peak, the frame rate and latency before and during.
 // Usage: oturum_bench [seconds for (a)=30] [MiB for (b)=1024] [seconds for (c)=0: skipped]
-//                     [threads of the host's runtime=2]
+//                     [threads of the host's runtime=2] [seconds for (d)=0: skipped]
 #include <pthread.h>
 #include <time.h>
 #include <unistd.h>
@@ -32,7 +34,9 @@
 #include "ekran/sunucu.hpp"
 #include "ekran/taninan_deposu.hpp"
 #include "ekran/tasima/test/test_esi.hpp"
+#include "ekran/tasima/test/yigin.hpp"
 #include "ekran/test/sahte_kaynak.hpp"
+#include "ekran/test/saldirgan.hpp"
 #include "ekran/test/tablet.hpp"
 #include "ortak/test/gecici_klasor.hpp"
 
@@ -135,12 +139,23 @@ struct Video {
   std::uint32_t alinan = 0;
   double host_islemci = 0;  // share of one core
   std::size_t rss_basta_kb = 0, rss_sonda_kb = 0;
+  // (d): from the attack's start on.
+  std::size_t saldiri_gecikme_basi = 0;  // first latency sample during the attack
+  std::uint32_t alinan_saldiri_once = 0;
+  double saldiri_once_sn = 0, saldiri_sn = 0;
+  std::size_t yigin_once = 0, yigin_en_cok = 0, rss_saldiri_sonu_kb = 0;
+  std::size_t baglanan = 0, reddedilen = 0, akis = 0;
 };
 
-// Reads every video stream, acknowledges, and ends with Ayril after `sure`.
-Video video(double sure, std::optional<double> rss_olcum = std::nullopt) {
+// Reads every video stream, acknowledges, and ends with Ayril after `sure`. With `saldiri`, a
+// stranger attacks from the first third of the run on.
+Video video(double sure, std::optional<double> rss_olcum = std::nullopt,
+            std::optional<test::SaldiriAyari> saldiri = std::nullopt) {
   Tablet tablet;
   Host host(tablet.kimlik);
+  Calisma saldiri_calismasi{1};
+  std::optional<test::Saldirgan> saldirgan;
+  if (saldiri) saldirgan.emplace(*test::Saldirgan::kur(saldiri_calismasi.ex(), *saldiri));
   Video v;
   std::mutex kilit;
   auto is = [&]() -> awaitable<void> {
@@ -178,11 +193,32 @@ Video video(double sure, std::optional<double> rss_olcum = std::nullopt) {
         v.rss_basta_kb = rss_kb();
         rss_alindi = true;
       }
+      if (saldirgan) {
+        std::lock_guard l(kilit);
+        if (v.saldiri_once_sn == 0 && saniye(Saat::now() - bas) >= sure / 3) {
+          v.saldiri_once_sn = saniye(Saat::now() - bas);
+          v.alinan_saldiri_once = v.alinan;
+          v.saldiri_gecikme_basi = v.gecikme_ms.size();
+          v.yigin_once = v.yigin_en_cok = tasima::test::yigin_bayt();
+          saldirgan->baslat(host.uc->yerel_adres());
+        } else if (v.saldiri_once_sn > 0) {
+          v.yigin_en_cok = std::max(v.yigin_en_cok, tasima::test::yigin_bayt());
+        }
+      }
       zamanlayici.expires_after(100ms);
       co_await zamanlayici.async_wait(asio::use_awaitable);
     }
     v.host_islemci = (host.calisma.islemci_sn() - islemci_bas) / saniye(Saat::now() - bas);
     v.rss_sonda_kb = rss_kb();
+    if (saldirgan) {
+      std::lock_guard l(kilit);
+      v.saldiri_sn = saniye(Saat::now() - bas) - v.saldiri_once_sn;
+      v.rss_saldiri_sonu_kb = rss_kb();
+      v.baglanan = saldirgan->durum().baglanan;
+      v.reddedilen = saldirgan->durum().reddedilen;
+      v.akis = saldirgan->durum().akis;
+      saldirgan->kapat();
+    }
     bitti = true;
     co_await t.ayril();
     co_await t.baglanti()->kapanis();
@@ -304,6 +340,7 @@ int main(int argc, char** argv) {
   std::size_t mib = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1024;
   double soak_sn = argc > 3 ? std::atof(argv[3]) : 0;
   if (argc > 4) host_is_parcacigi = std::max(1, std::atoi(argv[4]));
+  double saldiri_sn = argc > 5 ? std::atof(argv[5]) : 0;
 
   auto v = video(video_sn);
   auto [p50, p99] = yuzdelik(v.gecikme_ms);
@@ -326,6 +363,25 @@ int main(int argc, char** argv) {
     std::printf("(c) uzun koşu, %.0f s: RSS ilk dakikadan sonra %zu KB, sonda %zu KB, fark %+ld KB (hedef < 5 MB)\n",
                 soak_sn, s.rss_basta_kb, s.rss_sonda_kb,
                 static_cast<long>(s.rss_sonda_kb) - static_cast<long>(s.rss_basta_kb));
+    std::printf("    alınan %u, kayıp %u\n", s.alinan, s.en_yuksek - s.alinan);
+  }
+
+  if (saldiri_sn > 0) {
+    // The attack of one address: as many connections and streams as QUIC would let it open.
+    const test::SaldiriAyari ayar{.baglanti = 16, .tek_yonlu = 100, .cift_yonlu = 100};
+    auto s = video(saldiri_sn, std::nullopt, ayar);
+    auto [once50, once99] = yuzdelik({s.gecikme_ms.begin(), s.gecikme_ms.begin() + s.saldiri_gecikme_basi});
+    auto [sal50, sal99] = yuzdelik({s.gecikme_ms.begin() + s.saldiri_gecikme_basi, s.gecikme_ms.end()});
+    const auto mib = [](std::size_t b) { return static_cast<double>(b) / (1 << 20); };
+    std::printf("(d) saldırı altında video, %.0f s (saldırı %.1f s'de başlar): bir adresten %zu bağlantı denemesi,\n"
+                "    her birinde %zu tek yönlü + %zu çift yönlü akış x %zu bayt\n",
+                saldiri_sn, s.saldiri_once_sn, ayar.baglanti, ayar.tek_yonlu, ayar.cift_yonlu, ayar.akis_boyu);
+    std::printf("    kabul edilen bağlantı %zu, reddedilen %zu, açılabilen akış %zu\n", s.baglanan, s.reddedilen, s.akis);
+    std::printf("    yığın (süreç): saldırı öncesi %.1f MiB, saldırıda en çok %.1f MiB (%+.1f MiB); RSS sonda %zu KB\n",
+                mib(s.yigin_once), mib(s.yigin_en_cok), mib(s.yigin_en_cok) - mib(s.yigin_once), s.rss_saldiri_sonu_kb);
+    std::printf("    kare hızı: saldırı öncesi %.1f/s, saldırıda %.1f/s; gecikme p50/p99 öncesi %.2f/%.2f ms, saldırıda %.2f/%.2f ms\n",
+                (s.alinan_saldiri_once) / s.saldiri_once_sn, (s.alinan - s.alinan_saldiri_once) / s.saldiri_sn, once50,
+                once99, sal50, sal99);
     std::printf("    alınan %u, kayıp %u\n", s.alinan, s.en_yuksek - s.alinan);
   }
   return 0;

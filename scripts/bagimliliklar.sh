@@ -4,7 +4,7 @@ set -euo pipefail
 
 paketler=(
   build-essential cmake ninja-build pkg-config git
-  clang-16 libclang-rt-16-dev
+  clang-16 libclang-rt-16-dev clang-tools-16
   libgtest-dev libgmock-dev libbenchmark-dev
   libasio-dev nlohmann-json3-dev libfmt-dev libsodium-dev
   libngtcp2-dev libngtcp2-crypto-gnutls-dev libgnutls28-dev
@@ -16,6 +16,7 @@ paketler=(
   libsystemd-dev  # the tray speaks D-Bus through sd-bus
   # the tray's tests: a private session bus, and a desktop side written with Python's D-Bus bindings
   dbus-daemon python3-dbus python3-gi
+  fonts-dejavu-core  # the pages' system-ui, sans-serif and monospace: stable metrics in the browser tests
   python3  # the tests' stand-in usbmux service speaks plists through its standard plistlib
 )
 

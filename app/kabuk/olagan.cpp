@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "app/kabuk/monitorler.hpp"
+#include "app/platform_hizmetleri.hpp"
 #include "masaustu/kopru_uygulamasi.hpp"
-#include "sistem/simule_makine.hpp"
 
 namespace app {
 
@@ -23,12 +23,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Where the Windows drive paths of the simulated machine lie, when one is named.
-fs::path disk_koku() {
-  const char* makine = std::getenv(sistem::SimuleMakine::ORTAM_DEGISKENI);
-  if (!makine || !*makine) return {};
-  return sistem::SimuleMakine(makine).disk_koku();
-}
+// The scheduled tasks of the simulated machine, run through the stand-in schtasks.
+class MakineGorevleri final : public ZamanlanmisGorevler {
+ public:
+  explicit MakineGorevleri(std::shared_ptr<PlatformHizmetleri> h) : h_(std::move(h)), g_(h_->hizmetler()) {}
+  bool yonetici_gorevi_var_mi() override { return g_.yonetici_gorevi_var_mi(); }
+  bool giris_gorevi_etkin_mi() override { return g_.giris_gorevi_etkin_mi(); }
+  ortak::Sonuc<> giris_gorevi_ayarla(bool acik) override { return g_.giris_gorevi_ayarla(acik); }
+
+ private:
+  std::shared_ptr<PlatformHizmetleri> h_;
+  SchtasksGorevleri g_;
+};
 
 fs::path program_yolu() {
   std::error_code e;
@@ -69,7 +75,8 @@ std::optional<Portlar> portlari_oku(std::string_view metin) {
 }
 
 CalistirAyari olagan_ayar(int argc, char** argv) {
-  static const sistem::SistemOrtami ortam(disk_koku());
+  // The process's variables; the simulated machine's drives are the host's platform's own.
+  static const sistem::SistemOrtami ortam(fs::path{});
   CalistirAyari a;
   a.argumanlar.assign(argv, argv + argc);
   a.host.ortam = &ortam;
@@ -86,18 +93,20 @@ CalistirAyari olagan_ayar(int argc, char** argv) {
 
   auto gorunum = ortam.degisken("DISPLAY");
   if (gorunum && gorunum->empty()) gorunum.reset();
-  auto monitorler = monitor_kaynagi(gorunum);
-  a.host.ekran_boyutu = [monitorler] {
-    auto m = monitorler();
-    if (m.empty()) return std::pair<std::int32_t, std::int32_t>{1920, 1080};
-    return std::pair<std::int32_t, std::int32_t>(m.front().alan.genislik, m.front().alan.yukseklik);
-  };
+  auto veri = veri_klasoru(ortam);
+  // Start at login asks the same simulated machine as the host's platform.
+  if (auto makine = sanal_makine_klasoru(ortam, veri ? std::optional(*veri) : std::nullopt))
+    a.gorevler = std::make_shared<MakineGorevleri>(
+        std::make_shared<PlatformHizmetleri>(*makine, arac_klasoru(), ortak::SistemSaati::ortak()));
 
-  a.uygulama_kur = [veri = veri_klasoru(ortam), monitorler, kopru = portlar.kopru](
-                       masaustu::UygulamaKurulumu kurulum, const masaustu::UygulamaBaglami& baglam) {
+  a.uygulama_kur = [veri = std::move(veri), monitorler = monitor_kaynagi(gorunum), kopru = portlar.kopru](
+                       masaustu::UygulamaKurulumu kurulum,
+                       const masaustu::UygulamaBaglami& baglam) -> ortak::Sonuc<masaustu::UygulamaTutamaci> {
+    // The browser's profile and the windows' forwarding files live in the data folder.
+    if (!veri) return ortak::hata(veri.error());
     masaustu::KopruUygulamasiAyari k;
     k.baglam = &baglam;
-    k.veri_klasoru = veri;
+    k.veri_klasoru = *veri;
     k.program = program_yolu();
     k.port = kopru;
     k.monitorler = monitorler;
