@@ -295,7 +295,7 @@ TEST_F(SniTepsisi, VeriYoluYoksaYaDaGiderseModelKalir) {
 }
 
 // A bus that takes the connection but never answers holds neither the tray's callers nor the end.
-TEST_F(SniTepsisi, CevapsizVeriYoluKimseyiBeklettmez) {
+TEST_F(SniTepsisi, CevapsizVeriYoluKimseyiBekletmez) {
   ortak::test::GeciciKlasor k;
   auto yuva_yolu = k.yol() / "sessiz";
   ortak::Tanimlayici yuva(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
