@@ -23,6 +23,9 @@
 #include "app/uygulama_ayari.hpp"
 #include "ekran-win/test/xvfb.hpp"
 #include "ekran-win/x11_baglanti.hpp"
+#include "ekran/taninan_deposu.hpp"
+#include "masaustu/test/alt_surec.hpp"
+#include "masaustu/test/ozel_veri_yolu.hpp"
 #include "masaustu/test/kopru_duzeni.hpp"
 #include "ortak/dosya.hpp"
 #include "ortak/test/gecici_klasor.hpp"
@@ -174,4 +177,118 @@ TEST(Program, XvfbVeChromiumIleAyarlarPenceresiCizilir) {
   (*x)->durdur();
   auto kilit = klasor.yol() / "Dovuv Avuzora Vuve" / "tarayici" / "profil" / "SingletonLock";
   for (int i = 0; i < 100 && fs::is_symlink(kilit); ++i) std::this_thread::sleep_for(ch::milliseconds(50));
+}
+
+namespace {
+
+// A panel across the top with the status tray at its right end and nothing else.
+constexpr std::string_view PANEL_AYARI = R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="dark-mode" type="bool" value="true"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="36"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+        <value type="int" value="2"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="separator">
+      <property name="expand" type="bool" value="true"/>
+      <property name="style" type="uint" value="0"/>
+    </property>
+    <property name="plugin-2" type="string" value="systray">
+      <property name="square-icons" type="bool" value="false"/>
+    </property>
+  </property>
+</channel>
+)";
+
+constexpr std::uint32_t PANEL_YUKSEKLIGI = 36;
+
+// Pixels of the panel's strip that differ between two screenshots of one screen.
+std::size_t farkli_pikseller(const sistem::RgbaGorsel& a, const sistem::RgbaGorsel& b) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < std::size_t{a.genislik} * PANEL_YUKSEKLIGI * 4; i += 4)
+    n += a.piksel[i] != b.piksel[i] || a.piksel[i + 1] != b.piksel[i + 1] || a.piksel[i + 2] != b.piksel[i + 2];
+  return n;
+}
+
+}  // namespace
+
+// The tray icon in a real desktop panel: Xvfb, the xfwm4 window manager and xfce4-panel, whose
+// status tray is the desktop's StatusNotifierWatcher, on a private session bus. The screenshot is
+// kept in build/test-ciktilari/tepsi-simgesi.png for a person to look at.
+TEST(Program, XfcePanelindeTepsiSimgesiGorunur) {
+  if (!fs::exists("/usr/bin/xfce4-panel") || !fs::exists("/usr/bin/xfwm4"))
+    GTEST_SKIP() << "xfce4-panel ya da xfwm4 yok";
+  auto x = ekranwin::test::Xvfb::baslat(1024, 600);
+  if (!x) GTEST_SKIP() << x.error().mesaj;
+  ortak::test::GeciciKlasor masaustu, klasor;
+  auto ayarlar = masaustu.yol() / "config";
+  auto kanal = ayarlar / "xfce4/xfconf/xfce-perchannel-xml";
+  fs::create_directories(kanal);
+  ASSERT_TRUE(ortak::atomik_yaz(kanal / "xfce4-panel.xml", PANEL_AYARI));
+  std::vector<std::pair<std::string, std::string>> ortam = {{"DISPLAY", (*x)->gorunum()},
+                                                            {"HOME", masaustu.yol().string()},
+                                                            {"XDG_CONFIG_HOME", ayarlar.string()},
+                                                            {"XDG_CACHE_HOME", (masaustu.yol() / "cache").string()},
+                                                            {"NO_AT_BRIDGE", "1"}};
+  // The panel's settings service (xfconfd) is started by the bus on demand.
+  masaustu::test::OzelVeriYolu yol({"/usr/share/dbus-1/services"}, ortam);
+  ortam.emplace_back("DBUS_SESSION_BUS_ADDRESS", yol.adres());
+  masaustu::test::AltSurec wm("/usr/bin/xfwm4", {"--compositor=off"}, ortam);
+  masaustu::test::AltSurec panel("/usr/bin/xfce4-panel", {"--disable-wm-check"}, ortam);
+
+  // A known device: no window opens at the start, so nothing covers the panel.
+  ASSERT_TRUE(ekran::TaninanDeposu::yukle(klasor.yol() / "Dovuv Avuzora Vuve" / "taninanlar.json")
+                  .ekle("Tablet", ekran::AcikAnahtar{}));
+
+  // The panel has drawn itself: its strip differs from the bare screen and holds still.
+  auto bos = ekran_goruntusu((*x)->gorunum());
+  ASSERT_TRUE(bos);
+  std::optional<sistem::RgbaGorsel> once;
+  auto bitis = ch::steady_clock::now() + ch::seconds(60);
+  for (auto onceki = *bos; ch::steady_clock::now() < bitis; std::this_thread::sleep_for(ch::milliseconds(300))) {
+    auto g = ekran_goruntusu((*x)->gorunum());
+    ASSERT_TRUE(g);
+    if (farkli_pikseller(*g, *bos) > 0 && farkli_pikseller(*g, onceki) == 0) {
+      once = std::move(g);
+      break;
+    }
+    onceki = std::move(*g);
+  }
+  ASSERT_TRUE(once) << "panel çizilmedi";
+
+  Program p(klasor.yol(), {{"DISPLAY", (*x)->gorunum()}, {"DBUS_SESSION_BUS_ADDRESS", yol.adres()}});
+  // The icon shows in the tray and holds still.
+  std::optional<sistem::RgbaGorsel> son;
+  bitis = ch::steady_clock::now() + ch::seconds(60);
+  for (auto onceki = *once; ch::steady_clock::now() < bitis; std::this_thread::sleep_for(ch::milliseconds(300))) {
+    auto g = ekran_goruntusu((*x)->gorunum());
+    ASSERT_TRUE(g);
+    ASSERT_TRUE(p.calisiyor());
+    if (farkli_pikseller(*g, *once) > 100 && farkli_pikseller(*g, onceki) == 0) {
+      son = std::move(g);
+      break;
+    }
+    onceki = std::move(*g);
+  }
+  if (!son) son = ekran_goruntusu((*x)->gorunum());
+  ASSERT_TRUE(son);
+  fs::create_directories(TEST_CIKTILARI);
+  auto png = app::png_kodla(*son);
+  ASSERT_TRUE(png);
+  auto dosya = fs::path(TEST_CIKTILARI) / "tepsi-simgesi.png";
+  ASSERT_TRUE(ortak::atomik_yaz(dosya, std::string_view(reinterpret_cast<const char*>(png->data()), png->size())));
+  EXPECT_GT(farkli_pikseller(*son, *once), 100u) << "panelde simge görünmedi; ekran görüntüsü: " << dosya;
+  p.sinyal(SIGTERM);
+  EXPECT_EQ(p.bekle(ch::seconds(20)), 0);
 }

@@ -4,6 +4,7 @@
 
 #include "masaustu/kopru.hpp"
 #include "masaustu/pencere_acici.hpp"
+#include "masaustu/sni/tepsi_platformu.hpp"
 #include "masaustu/yeniden_baslat.hpp"
 #include "masaustu/zenity.hpp"
 
@@ -29,9 +30,14 @@ ortak::Sonuc<UygulamaTutamaci> kopru_uygulamasi(UygulamaKurulumu kurulum, const 
   k.acici = std::make_unique<TarayiciAcici>(ayar.veri_klasoru / "tarayici", tarayici_sec());
   auto kopru = WebKoprusu::baslat(std::move(k));
   if (!kopru) return ortak::hata(kopru.error());
+  auto calistirici = std::make_shared<sistem::SurecCalistirici>();
   UygulamaAltyapisi a;
   a.platform = std::move(*kopru);
-  a.dosya_secici = std::make_unique<ZenitySecici>(std::make_shared<sistem::SurecCalistirici>(), ZenitySecici::bul());
+  if (ayar.masaustu_tepsisi)
+    a.platform = std::make_unique<sni::TepsiPlatformu>(
+        std::move(a.platform), *ayar.masaustu_tepsisi,
+        std::make_shared<ZenityMenusu>(calistirici, ZenitySecici::bul(), std::string(URUN_ADI)));
+  a.dosya_secici = std::make_unique<ZenitySecici>(calistirici, ZenitySecici::bul());
   a.oturum_acilisi = std::make_unique<sistem::XdgOturumAcilisi>(
       sistem::XdgOturumAcilisi::klasor_bul(degisken("XDG_CONFIG_HOME"), degisken("HOME")), ayar.program);
   a.yeniden_baslatici = [program = ayar.program] { return sureci_yenile(program); };

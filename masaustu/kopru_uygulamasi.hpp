@@ -1,11 +1,14 @@
 #pragma once
 // The application object as this build runs it: the web bridge with browser windows, zenity's file
-// dialog, the XDG autostart entry and restart by execv.
+// dialog, the XDG autostart entry, restart by execv and, when asked for, the tray on the desktop's
+// panel.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "masaustu/sni/oge.hpp"
 #include "masaustu/uygulama.hpp"
 #include "masaustu/yapilandirma.hpp"
 
@@ -18,6 +21,9 @@ struct KopruUygulamasiAyari {
   std::uint16_t port = 0;
   // Where the displays are; when not given, as the pages report them.
   std::function<std::vector<Monitor>()> monitorler;
+  // The tray also on the desktop's panel, as a StatusNotifierItem on the session bus; none: the tray
+  // stays inside the program (the framework's model).
+  std::optional<sni::Ayar> masaustu_tepsisi;
 };
 
 // Error: the bridge could not bind its port (the system's text).

@@ -2,6 +2,7 @@
 // What lies below the framework's interface: the platform that shows the windows, carries events to
 // the pages and tells where the displays are, the file dialog, and the replacement of the process.
 // The application object owns one of each; tests put recording ones in their place.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -38,6 +39,16 @@ class DosyaSecici {
   // Asks the user for several existing files and returns at once; `sonuc` is called once, from
   // another thread, with the choice. The calling thread is never blocked.
   virtual void sec(std::string baslik, std::function<void(DosyaSecimi)> sonuc) = 0;
+};
+
+// Shows a tray menu itself, for a desktop that asks the program to (its own menu is the usual way).
+class MenuGosterici {
+ public:
+  virtual ~MenuGosterici() = default;
+  // Shows the entries near the physical point (x, y) and returns at once; `secildi` is called at most
+  // once, from another thread, with the id of the enabled entry chosen.
+  virtual void goster(std::vector<MenuOgesiAyari> ogeler, std::int32_t x, std::int32_t y,
+                      std::function<void(std::string)> secildi) = 0;
 };
 
 }  // namespace masaustu

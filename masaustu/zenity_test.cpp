@@ -58,5 +58,59 @@ TEST(Zenity, DiyalogKendiIpligindeCalisir) {
   EXPECT_EQ(*y, std::nullopt);
 }
 
+// The tray menu as zenity's list: the disabled lines as markup-safe text, the enabled entries by
+// id and text; only an enabled entry's id counts as a choice.
+TEST(Zenity, MenuListesiEtkinOgelerdenSecilir) {
+  std::vector<MenuOgesiAyari> ogeler = {
+      {.id = "durum", .metin = "<Tab> & \\n bağlı", .etkin = false},
+      {.id = "kes", .metin = "Bağlantıyı Kes", .etkin = false},
+      {.ayirici = true},
+      {.id = "ayarlar", .metin = "Ayarlar…"},
+      {.id = "cik", .metin = "Ravez Oduvavi’den Çık"},
+  };
+  EXPECT_EQ(zenity_menu_argumanlari(ogeler, "Ravez Oduvavi"),
+            (std::vector<std::string>{"--list", "--hide-header", "--title=Ravez Oduvavi",
+                                      "--text=&lt;Tab&gt; &amp; \\\\n bağlı\nBağlantıyı Kes", "--column=id", "--column=",
+                                      "--hide-column=1", "--print-column=1", "--width=320", "--height=280", "ayarlar",
+                                      "Ayarlar…", "cik", "Ravez Oduvavi’den Çık"}));
+  EXPECT_EQ(zenity_menu_argumanlari({{.id = "a", .metin = "A"}}, "R & D")[3], "--text=R &amp; D");
+
+  struct Durum {
+    int kod;
+    std::string cikti;
+    std::optional<std::string> beklenen;
+  };
+  for (auto& d : std::vector<Durum>{{0, "cik\n", "cik"},
+                                    {0, "ayarlar", "ayarlar"},
+                                    {0, "kes\n", std::nullopt},
+                                    {0, "durum\n", std::nullopt},
+                                    {0, "\n", std::nullopt},
+                                    {0, "yok\n", std::nullopt},
+                                    {1, "cik\n", std::nullopt}})
+    EXPECT_EQ(zenity_menu_secimi({d.kod, d.cikti, ""}, ogeler), d.beklenen) << d.cikti;
+}
+
+// The list runs on a thread of its own; a second request while it is open is dropped.
+TEST(Zenity, MenuKendiIpligindeBirerBirerAcilir) {
+  ortak::test::GeciciKlasor k;
+  auto betik = k.yol() / "zenity";
+  auto sayac = k.yol() / "sayac";
+  auto secildi = k.yol() / "secildi";
+  ASSERT_TRUE(ortak::atomik_yaz(betik, "#!/bin/sh\necho x >> '" + sayac.string() + "'\nwhile [ ! -e '" +
+                                           secildi.string() + "' ]; do sleep 0.02; done\necho cik\n"));
+  ::chmod(betik.c_str(), 0700);
+  ZenityMenusu m(std::make_shared<sistem::SurecCalistirici>(), betik, "Ravez Oduvavi");
+  std::vector<MenuOgesiAyari> ogeler = {{.id = "cik", .metin = "Çık"}};
+  std::promise<std::string> sonuc;
+  m.goster(ogeler, 10, 20, [&](std::string id) { sonuc.set_value(std::move(id)); });
+  m.goster(ogeler, 10, 20, [](std::string) { ADD_FAILURE() << "ikinci menü açıldı"; });
+  auto g = sonuc.get_future();
+  EXPECT_EQ(g.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  ASSERT_TRUE(ortak::atomik_yaz(secildi, ""));
+  ASSERT_EQ(g.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(g.get(), "cik");
+  EXPECT_EQ(ortak::dosya_oku(sayac).value(), "x\n");
+}
+
 }  // namespace
 }  // namespace masaustu

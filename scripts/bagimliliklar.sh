@@ -14,6 +14,10 @@ paketler=(
   xvfb x11-utils xdg-user-dirs
   libcpp-httplib-dev libbrotli-dev chromium
   minisign  # the updater's tests sign packages with Debian's own minisign to prove the format
+  libsystemd-dev  # the tray speaks D-Bus through sd-bus
+  # the tray's tests: a private session bus, and a desktop side written with Python's D-Bus bindings
+  dbus-daemon python3-dbus python3-gi
+  xfwm4 xfce4-panel  # the tray icon seen in a real desktop panel, on Xvfb
   fonts-dejavu-core  # the pages' system-ui, sans-serif and monospace: stable metrics in the browser tests
   python3  # the tests' stand-in usbmux service speaks plists through its standard plistlib
 )

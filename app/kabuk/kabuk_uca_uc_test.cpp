@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "app/kabuk/monitorler.hpp"
+#include "app/kabuk/tepsi.hpp"
+#include "app/kabuk/tepsi_simgesi.hpp"
 #include "app/kabuk/test/kabuk_duzeni.hpp"
 #include "app/test/host_duzeni.hpp"
 #include "ekran/kimlik.hpp"
@@ -18,8 +20,12 @@
 #include "ekran/test/sahte_kaynak.hpp"
 #include "ekran/test/tablet.hpp"
 #include "masaustu/kopru.hpp"
+#include "masaustu/sni/ileti.hpp"
+#include "masaustu/sni/tepsi_platformu.hpp"
 #include "masaustu/test/kopru_duzeni.hpp"
+#include "masaustu/test/ozel_veri_yolu.hpp"
 #include "masaustu/test/sahte_uygulama.hpp"
+#include "masaustu/test/test_masasi.hpp"
 #include "ortak/json_yaz.hpp"
 #include "ortak/onaltilik.hpp"
 
@@ -102,6 +108,9 @@ class KabukUcaUc : public ::testing::Test {
     kopru_portu = (*kopru)->port();
     masaustu::UygulamaAltyapisi alt;
     alt.platform = std::move(*kopru);
+    if (tepsi_veri_yolu)
+      alt.platform = std::make_unique<masaustu::sni::TepsiPlatformu>(
+          std::move(alt.platform), masaustu::sni::Ayar{.adres = *tepsi_veri_yolu}, nullptr);
     alt.dosya_secici = std::make_unique<masaustu::test::SahteDosyaSecici>();
     alt.oturum_acilisi = std::make_unique<masaustu::test::SahteOturumAcilisi>();
     alt.yeniden_baslatici = [] { return ortak::Sonuc<>{}; };
@@ -181,6 +190,8 @@ class KabukUcaUc : public ::testing::Test {
     return ekran::test::TestTableti(*b, kimlik, "Test iPad");
   }
 
+  // The tray on the desktop's panel too, on the bus at this address.
+  std::optional<std::string> tepsi_veri_yolu;
   test::HostDuzeni d;
   std::shared_ptr<ekran::test::SahteFabrika> fabrika = std::make_shared<ekran::test::SahteFabrika>();
   std::shared_ptr<test::KayitliAcici> acici = std::make_shared<test::KayitliAcici>();
@@ -337,4 +348,137 @@ TEST_F(KabukUcaUc, EslesmeOnDokuzKomutTepsidenKesVeCik) {
   auto kayit = kayit_oku(kullanim);
   ASSERT_TRUE(kayit) << kullanim;
   EXPECT_EQ(kayit->cihazlar.at(acik).son_sure, 75u) << kullanim;
+}
+
+namespace {
+
+// The shell's tray on the desktop's panel: a private session bus (Debian's dbus-daemon) with a
+// watcher and a menu client written with Python's D-Bus bindings (masaustu/test/test_masasi.py).
+class KabukTepsisi : public KabukUcaUc {
+ protected:
+  void SetUp() override {
+    tepsi_veri_yolu = yol.adres();
+    KabukUcaUc::SetUp();
+    ASSERT_FALSE(masa->kayit().is_null()) << "simge izleyiciye kaydolmadı";
+  }
+
+  json cevap(json k) {
+    auto c = masa->komut(std::move(k));
+    EXPECT_TRUE(c.contains("cevap")) << c.dump();
+    return c.value("cevap", json());
+  }
+  // (label, enabled) of the menu's entries, in order; the separators as ("-", false).
+  std::vector<std::pair<std::string, bool>> menu() {
+    std::vector<std::pair<std::string, bool>> r;
+    // Held by name: a range-for keeps no temporary alive below the one it iterates (g++ 12).
+    auto duzen = cevap({{"komut", "menu"}});
+    for (auto& o : duzen["duzen"][2]) {
+      if (o[1].value("type", "") == "separator")
+        r.emplace_back("-", false);
+      else
+        r.emplace_back(o[1]["label"], o[1]["enabled"]);
+    }
+    return r;
+  }
+  static json pikseller(bool bagli) {
+    auto s = tepsi_simgesi(bagli);
+    EXPECT_TRUE(s);
+    return json::array({json::array({s->genislik, s->yukseklik, ortak::onaltilik_yaz(masaustu::sni::argb32(*s))})});
+  }
+
+  masaustu::test::OzelVeriYolu yol;
+  std::unique_ptr<masaustu::test::TestMasasi> masa = std::make_unique<masaustu::test::TestMasasi>(yol.adres());
+};
+
+}  // namespace
+
+TEST_F(KabukTepsisi, SimgeIpucuVeMenuOturumuIzlerKesVeCikMenudenCalisir) {
+  auto o = cevap({{"komut", "ozellikler"}});
+  EXPECT_EQ(o["IconPixmap"], pikseller(false));
+  EXPECT_EQ(o["IconPixmap"][0][0], 68);
+  EXPECT_EQ(o["IconPixmap"][0][1], 36);
+  EXPECT_EQ(o["ToolTip"][2], "Ravez Oduvavi");
+  EXPECT_EQ(o["Status"], "Active");
+  EXPECT_EQ(o["ItemIsMenu"], false);
+  using M = std::vector<std::pair<std::string, bool>>;
+  EXPECT_EQ(menu(), (M{{"Bağlı cihaz yok", false},
+                       {"Bağlantıyı Kes", false},
+                       {"-", false},
+                       {"Cihaz Ekle…", true},
+                       {"Ayarlar…", true},
+                       {"-", false},
+                       {"Ravez Oduvavi’den Çık", true}}));
+
+  // A known tablet connects: the filled icon, its name in the tooltip and the status line, and the
+  // disconnect entry enabled.
+  auto kimlik = ekran::kimlik_uret();
+  ASSERT_TRUE(kabuk->host->taninanlar->ile([&](ekran::TaninanDeposu& d) { return d.ekle("Test iPad", kimlik.acik()); }));
+  masa->unut();
+  auto tablet = tablet_bagla(kimlik);
+  ASSERT_TRUE(calistir_ko(tablet.tanis()));
+  auto karar = calistir_ko(tablet.oku_tur<mesaj::Karar>());
+  ASSERT_TRUE(karar && karar->kabul);
+  ASSERT_FALSE(masa->sinyal("NewIcon").is_null());
+  ASSERT_TRUE(bekle([&] { return cevap({{"komut", "ozellikler"}})["ToolTip"][2] == "Ravez Oduvavi: Test iPad bağlı"; }));
+  EXPECT_EQ(cevap({{"komut", "ozellikler"}})["IconPixmap"], pikseller(true));
+  auto d = durum_al(*kabuk);
+  ASSERT_TRUE(d.bagli);
+  const auto satir = durum_satiri(d.baglilar, d.bagli, d.hata);
+  EXPECT_TRUE(satir.starts_with("Test iPad bağlı · ")) << satir;
+  ASSERT_TRUE(bekle([&] { return menu()[0] == std::pair<std::string, bool>{satir, false}; }));
+  EXPECT_EQ(menu()[1], (std::pair<std::string, bool>{"Bağlantıyı Kes", true}));
+
+  // "Bağlantıyı Kes" clicked in the panel's menu ends the session; the tray goes back.
+  EXPECT_TRUE(masa->komut({{"komut", "olay"}, {"id", 2}}).contains("cevap"));
+  auto kapanis = calistir_ko(tablet.baglanti()->kapanis());
+  EXPECT_EQ(kapanis.neden, "Mac'te bağlantı kesildi");
+  ASSERT_TRUE(bekle([&] { return menu()[1] == std::pair<std::string, bool>{"Bağlantıyı Kes", false}; }));
+  EXPECT_EQ(menu()[0], (std::pair<std::string, bool>{"Bağlı cihaz yok", false}));
+  ASSERT_TRUE(bekle([&] { return cevap({{"komut", "ozellikler"}})["IconPixmap"] == pikseller(false); }));
+  EXPECT_EQ(cevap({{"komut", "ozellikler"}})["ToolTip"][2], "Ravez Oduvavi");
+
+  // The quit entry ends the program with code 0 (the item leaves the bus with the application).
+  EXPECT_TRUE(masa->komut({{"komut", "olay"}, {"id", 7}}).contains("cevap"));
+  auto bitis = kod.get_future();
+  ASSERT_EQ(bitis.wait_for(SURE), std::future_status::ready);
+  EXPECT_EQ(bitis.get(), 0);
+  ana.join();
+}
+
+TEST_F(KabukTepsisi, EtkinlestirmePaneliNoktaninYanindaAcipKapatirAyarlarMenudenAcilir) {
+  // A left click on the icon at the top right: the panel opens just below the point.
+  auto panel = uygulama->pencere("menu");
+  ASSERT_TRUE(panel);
+  EXPECT_TRUE(masa->komut({{"komut", "etkinlestir"}, {"x", 1900}, {"y", 10}}).contains("cevap"));
+  ASSERT_TRUE(bekle([&] { return panel->gorunur_mu().value_or(false); }));
+  auto konum = panel->durum()->konum;
+  ASSERT_TRUE(konum);
+  auto boyut = panel->dis_boyut().value_or(masaustu::FizikselBoyut{});
+  EXPECT_EQ(konum->y, 10 + 12 + 6);  // below the 24-pixel square around the point, 6 pixels away
+  EXPECT_LE(konum->x, 1900);
+  EXPECT_GE(konum->x + static_cast<std::int32_t>(boyut.genislik), 1900 - 6 - 12);
+  EXPECT_EQ(konum->x + static_cast<std::int32_t>(boyut.genislik), 1920 - 6);  // kept inside the screen
+
+  // The second click closes it.
+  EXPECT_TRUE(masa->komut({{"komut", "etkinlestir"}, {"x", 1900}, {"y", 10}}).contains("cevap"));
+  ASSERT_TRUE(bekle([&] { return !panel->gorunur_mu().value_or(true); }));
+
+  // "Ayarlar…" opens the settings window again once it was closed.
+  auto acilislar = [&] {
+    std::size_t n = 0;
+    for (auto& a : pencere_acici->acilislar()) n += a.etiket == "ayarlar";
+    return n;
+  };
+  ASSERT_TRUE(adres("ayarlar"));
+  ASSERT_TRUE(uygulama->pencere("ayarlar")->kapat());
+  ASSERT_TRUE(bekle([&] { return !uygulama->pencere("ayarlar"); }));
+  const auto once = acilislar();
+  EXPECT_TRUE(masa->komut({{"komut", "olay"}, {"id", 5}}).contains("cevap"));
+  ASSERT_TRUE(bekle([&] { return uygulama->pencere("ayarlar") && acilislar() > once; }));
+
+  // The panel restarts: the new watcher gets the item again.
+  masa.reset();
+  masa = std::make_unique<masaustu::test::TestMasasi>(yol.adres());
+  ASSERT_FALSE(masa->kayit().is_null());
+  EXPECT_EQ(cevap({{"komut", "ozellikler"}})["ToolTip"][2], "Ravez Oduvavi");
 }

@@ -112,6 +112,7 @@ CalistirAyari olagan_ayar(int argc, char** argv) {
     k.program = program_yolu();
     k.port = kopru;
     k.monitorler = monitorler;
+    k.masaustu_tepsisi = masaustu::sni::Ayar{};  // on the session bus of the environment
     return masaustu::kopru_uygulamasi(std::move(kurulum), k);
   };
   a.kuruldu = sonlandirma_sinyallerini_yakala;

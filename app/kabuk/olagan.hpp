@@ -1,6 +1,7 @@
 #pragma once
 // The program as this machine runs it: the system's environment and ports, the web bridge with
-// browser windows, the X display's monitors, and an end on SIGINT or SIGTERM that saves like `cik`.
+// browser windows, the X display's monitors, the tray on the desktop's panel (the session bus's
+// StatusNotifierItem), and an end on SIGINT or SIGTERM that saves like `cik`.
 #include <memory>
 
 #include "app/kabuk/calistir.hpp"

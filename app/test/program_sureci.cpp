@@ -29,7 +29,9 @@ ProgramSureci::ProgramSureci(const fs::path& program, const fs::path& veri, std:
     auto i = s.find('=');
     if (i != std::string::npos) ortam[s.substr(0, i)] = s.substr(i + 1);
   }
-  for (auto ad : {"DISPLAY", "WAYLAND_DISPLAY", "RAVEZ_SANAL_MAKINE", "RAVEZ_GOREV_YETKISI"}) ortam.erase(ad);
+  // No display and no session bus unless the test gives its own.
+  for (auto ad : {"DISPLAY", "WAYLAND_DISPLAY", "RAVEZ_SANAL_MAKINE", "RAVEZ_GOREV_YETKISI", "DBUS_SESSION_BUS_ADDRESS"})
+    ortam.erase(ad);
   ortam["APPDATA"] = veri.string();
   ortam["HOME"] = veri.string();
   ortam["XDG_CONFIG_HOME"] = (veri / "config").string();

@@ -112,7 +112,7 @@ void SahteOturumAcilisi::hata_ver(std::optional<std::string> mesaj) {
   hata_ = std::move(mesaj);
 }
 
-SahteUygulama::SahteUygulama(UygulamaKurulumu kurulum) {
+SahteUygulama::SahteUygulama(UygulamaKurulumu kurulum, PlatformSarici sar) {
   UygulamaAltyapisi a;
   auto p = std::make_unique<SahtePlatform>();
   auto d = std::make_unique<SahteDosyaSecici>();
@@ -120,7 +120,7 @@ SahteUygulama::SahteUygulama(UygulamaKurulumu kurulum) {
   platform = p.get();
   dosya_secici = d.get();
   oturum_acilisi = o.get();
-  a.platform = std::move(p);
+  a.platform = sar ? sar(std::move(p)) : std::move(p);
   a.dosya_secici = std::move(d);
   a.oturum_acilisi = std::move(o);
   a.yeniden_baslatici = [n = yeniden_baslatmalar_, h = yeniden_baslatma_hatasi_]() -> ortak::Sonuc<> {

@@ -3,6 +3,7 @@
 // file dialog and a start-at-login entry that record every call and answer what the test says.
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -71,7 +72,9 @@ class SahteOturumAcilisi final : public sistem::OturumAcilisi {
 
 class SahteUygulama {
  public:
-  explicit SahteUygulama(UygulamaKurulumu kurulum = {});
+  // `sar`: puts a platform around the recording one (a tray back end under test).
+  using PlatformSarici = std::function<std::unique_ptr<Platform>(std::unique_ptr<Platform>)>;
+  explicit SahteUygulama(UygulamaKurulumu kurulum = {}, PlatformSarici sar = {});
 
   Uygulama& operator*() { return *uygulama; }
   Uygulama* operator->() { return uygulama.get(); }
