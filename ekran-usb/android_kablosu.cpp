@@ -8,10 +8,7 @@
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
-#include <asio/redirect_error.hpp>
-#include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
-#include <asio/use_awaitable.hpp>
 #include <fmt/format.h>
 
 #include "ekran-usb/aksesuar_baglantisi.hpp"
@@ -109,7 +106,7 @@ class Tarayici {
   Kablolar kablolar_;
 };
 
-// Ends with the error that stops the task, or with none when the task was cancelled.
+// Ends with the error that stops the task, or with none when it was asked to stop.
 asio::awaitable<std::optional<ortak::Hata>> izle(SunucuPtr sunucu, AndroidKablosuAyari& ayar) {
   auto baglam = ayar.usb->baglam_olustur();
   UsbKodu kod = baglam ? (*baglam)->usbdk_sec() : baglam.error();
@@ -118,14 +115,9 @@ asio::awaitable<std::optional<ortak::Hata>> izle(SunucuPtr sunucu, AndroidKablos
                                       usb_hata_metni(kod))};
 
   Tarayici tarayici(std::move(sunucu), ayar, std::move(*baglam));
-  asio::steady_timer bekle(co_await asio::this_coro::executor);
   for (;;) {
     if (auto r = co_await tarayici.tara(); !r) co_return r.error();
-    bekle.expires_after(ayar.tarama_arasi);
-    asio::error_code ec;
-    co_await bekle.async_wait(asio::redirect_error(asio::use_awaitable, ec));
-    auto iptal = co_await asio::this_coro::cancellation_state;
-    if (iptal.cancelled() != asio::cancellation_type::none) co_return std::nullopt;
+    if (co_await ortak::uyu(ayar.tarama_arasi, ayar.durdurma)) co_return std::nullopt;
   }
 }
 
@@ -149,8 +141,6 @@ void kablolari_ayikla(Kablolar& kablolar, const std::set<UsbAdresi>& mevcut) {
 asio::awaitable<void> android_kablo_gorevi(SunucuPtr sunucu, AndroidKablosuAyari ayar) {
   if (!ayar.usb) ayar.usb = libusb_api();
   if (!ayar.satir) ayar.satir = [](std::string_view s) { fmt::print(stderr, "{}\n", s); };
-  // A cancellation is looked at between scans only: a scan, and the jobs it waits for, run whole.
-  co_await asio::this_coro::throw_if_cancelled(false);
   auto h = co_await izle(std::move(sunucu), ayar);
   if (h) ayar.satir(fmt::format("Android kablosu izlenemiyor: {}", h->mesaj));
 }

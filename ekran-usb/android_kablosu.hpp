@@ -18,6 +18,7 @@
 #include "ekran-usb/usb_api.hpp"
 #include "ekran/kablo/uc_noktasi.hpp"
 #include "ekran/sunucu.hpp"
+#include "ortak/durdurma.hpp"
 
 namespace ekran::usb {
 
@@ -44,11 +45,12 @@ struct AndroidKablosuAyari {
   std::shared_ptr<UsbApi> usb;  // null: libusb
   std::chrono::nanoseconds tarama_arasi = std::chrono::seconds{2};  // from the end of a scan to the next
   std::function<void(std::string_view)> satir;                      // null: one line on stderr
+  ortak::DurdurmaPtr durdurma;  // may be null; a stop request ends the task between scans, silently
 };
 
 // Runs until the USB context or its UsbDk back end is not available at start, or until the device
 // listing or a switch job fails; prints "Android kablosu izlenemiyor: {}" with the reason and ends.
-// Links still open then are dropped. A cancellation of the task also ends it, between scans.
+// Links still open then are dropped.
 asio::awaitable<void> android_kablo_gorevi(SunucuPtr sunucu, AndroidKablosuAyari ayar = {});
 
 }  // namespace ekran::usb

@@ -14,11 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include <asio/bind_cancellation_slot.hpp>
-#include <asio/cancellation_signal.hpp>
 #include <asio/co_spawn.hpp>
-#include <asio/post.hpp>
-#include <asio/strand.hpp>
 #include <gtest/gtest.h>
 
 #include "ekran-usb/test/sahte_aksesuar.hpp"
@@ -77,7 +73,7 @@ bool dengeli(const SahteAygit& a) {
 
 }  // namespace
 
-// The task on a session server of its own, over a fake bus; it is cancelled at the end of the test.
+// The task on a session server of its own, over a fake bus; it is asked to stop at the end of the test.
 class AndroidKablosu : public ::testing::Test {
  protected:
   ~AndroidKablosu() override {
@@ -86,12 +82,13 @@ class AndroidKablosu : public ::testing::Test {
 
   void baslat() {
     basladi_ = true;
-    AndroidKablosuAyari ayar{yol, 5ms, [s = satirlar](std::string_view x) { s->ekle(x); }};
-    asio::co_spawn(strand_, android_kablo_gorevi(d.sunucu, std::move(ayar)),
-                   asio::bind_cancellation_slot(iptal_.slot(), [b = bitti_](std::exception_ptr) { b->store(true); }));
+    durdurma_ = ortak::Durdurma::yeni();
+    AndroidKablosuAyari ayar{yol, 5ms, [s = satirlar](std::string_view x) { s->ekle(x); }, durdurma_};
+    asio::co_spawn(d.calisma.yurutucu(), android_kablo_gorevi(d.sunucu, std::move(ayar)),
+                   [b = bitti_](std::exception_ptr) { b->store(true); });
   }
   void durdur() {
-    asio::post(strand_, [this] { iptal_.emit(asio::cancellation_type::terminal); });
+    durdurma_->durdur();
     EXPECT_TRUE(bekle([&] { return bitti(); }));
     basladi_ = false;
   }
@@ -145,8 +142,7 @@ class AndroidKablosu : public ::testing::Test {
   std::shared_ptr<Satirlar> satirlar = std::make_shared<Satirlar>();
 
  private:
-  asio::strand<asio::any_io_executor> strand_ = asio::make_strand(d.calisma.yurutucu());
-  asio::cancellation_signal iptal_;
+  ortak::DurdurmaPtr durdurma_;
   std::shared_ptr<std::atomic<bool>> bitti_ = std::make_shared<std::atomic<bool>>(false);
   bool basladi_ = false;
 };
