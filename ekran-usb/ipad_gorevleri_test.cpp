@@ -211,10 +211,10 @@ TEST_F(KabloIpad, UygunsuzBildirimlerYokSayilirCiftAttachedTekGorev) {
 }
 
 TEST_F(KabloIpad, DetachedBaglantiyiKabloBittiIleKapatirAttachedYeniGorevBaslatir) {
-  auto kimlik = ekran::kimlik_uret();
   dinlemeye_basla();
   hizmet.komut({{"cihaz", 5}, {"hedef", uygulama.port}});
   bildir(attached(5));
+  EXPECT_EQ(hizmet.rapor_bekle("connect")["sonuc"], 0);
   auto tablet = tablet_ucu();
   ASSERT_TRUE(satir_bekle("kablo: iPad (5) bağlandı"));
   auto b = tablet_bagla(tablet);
