@@ -8,7 +8,7 @@
 #include "app/host.hpp"
 #include "app/olay_dongusu.hpp"
 #include "app/onay.hpp"
-#include "ekran-usb/kablo.hpp"
+#include "app/kablo_baslat.hpp"
 #include "ekran/etiketler.hpp"
 #include "ekran/kimlik.hpp"
 #include "ekran/sunucu.hpp"
@@ -97,7 +97,7 @@ asio::awaitable<void> dinleyici_gorevi(std::shared_ptr<Host> host, std::function
   });
   if (durdu) co_return;
 
-  ekran::kablo_gorevlerini_baslat(sunucu, durum_bildir);
+  if (host->ayar_.kablo) kablo_gorevlerini_baslat(yurutucu, sunucu, durum_bildir, *host->ayar_.kablo, host->kablo_durdurma_);
 
   auto ag_uc = std::move(*uc);
   co_await ekran::baglanti_kabul(std::move(sunucu), std::move(ag_uc), false);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/host.hpp"
+#include "app/kablo_izle.hpp"
 #include "ortak/json_yaz.hpp"
 
 namespace app {
@@ -127,7 +128,7 @@ Durum Host::durum(bool giriste_baslat) const {
     sanal_ekran_ = {ayar_.surucu_kurulu_mu && ayar_.surucu_kurulu_mu(), ayar_.yonetici_mi && ayar_.yonetici_mi()};
   });
   d.sanal_ekran = sanal_ekran_;
-  d.ipad_kablo = ekran::ipad_kablo().kopya();
+  d.ipad_kablo = ipad_kablo().kopya();
   d.dosya = dosya.ile([](const std::optional<DosyaKaydi>& k) -> std::optional<DosyaDurumu> {
     if (!k) return std::nullopt;
     return k->durum;

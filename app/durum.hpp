@@ -15,7 +15,7 @@
 #include "ekran/ayar.hpp"
 #include "ekran/ayar_json.hpp"
 #include "ekran/tur_adlari.hpp"
-#include "ekran-usb/kablo.hpp"
+#include "ekran-usb/ipad_varligi.hpp"
 #include "ortak/json_bicim.hpp"
 #include "ortak/saat.hpp"
 

@@ -117,6 +117,7 @@ void Host::durdur() {
     k.yurutucu.reset();  // no responder starts after this
   });
   if (uc) uc->kapat(0, "bitti");
+  kablo_durdurma_->durdur();
   sunucu.ile([](auto& s) { s.reset(); });
 }
 

@@ -26,6 +26,7 @@
 #include "app/ag.hpp"
 #include "app/bekleyici.hpp"
 #include "app/durum.hpp"
+#include "app/kablo_baslat.hpp"
 #include "app/kullanim.hpp"
 #include "app/pano.hpp"
 #include "app/platform.hpp"
@@ -79,6 +80,8 @@ struct HostAyari {
 
   // Event-log lines without their line end; standard error when not given.
   std::function<void(std::string_view)> gunluk;
+  // The cable tasks the listener starts: this machine's by default; none when empty.
+  std::optional<KabloAyari> kablo = KabloAyari{};
   // Tests shorten the sessions' waits and send received files elsewhere.
   std::optional<ekran::OturumSureleri> oturum_sureleri;
   std::optional<std::filesystem::path> indirme_klasoru;
@@ -198,6 +201,8 @@ class Host {
   std::filesystem::path depo_yolu(std::string_view ad) const;
 
   HostAyari ayar_;
+  // Ends the cable tasks at durdur.
+  const ortak::DurdurmaPtr kablo_durdurma_ = ortak::Durdurma::yeni();
   const ortak::Saat& saat_;
   const ortak::Sonuc<std::filesystem::path> klasor_yolu_;
 

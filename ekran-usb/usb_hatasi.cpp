@@ -22,4 +22,19 @@ const char* usb_hata_metni(UsbKodu kod) {
   }
 }
 
+namespace {
+
+class Kategori final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "libusb"; }
+  std::string message(int kod) const override { return usb_hata_metni(kod); }
+};
+
+}  // namespace
+
+const std::error_category& usb_hata_kategorisi() {
+  static const Kategori k;
+  return k;
+}
+
 }  // namespace ekran::usb

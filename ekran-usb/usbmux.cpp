@@ -104,31 +104,75 @@ std::uint32_t le32_oku(const std::uint8_t* p) {
 // The port as the service wants it: its network-order bytes read as a little-endian number.
 std::uint16_t ters_port(std::uint16_t port) { return static_cast<std::uint16_t>(port >> 8 | port << 8); }
 
+// Where the service is reached now: the local socket when its file exists, otherwise TCP loopback.
+struct Hedef {
+  int aile = AF_INET;
+  sockaddr_storage adres{};
+  socklen_t boy = 0;
+  const sockaddr* sa() const { return reinterpret_cast<const sockaddr*>(&adres); }
+};
+
+UsbmuxSonuc<Hedef> hedef(const UsbmuxdAdresi& adres) {
+  Hedef h;
+  std::error_code ec;
+  if (!adres.yerel_soket.empty() && std::filesystem::exists(adres.yerel_soket, ec)) {
+    auto* sa = reinterpret_cast<sockaddr_un*>(&h.adres);
+    sa->sun_family = AF_UNIX;
+    const auto& yol = adres.yerel_soket.native();
+    if (yol.size() >= sizeof sa->sun_path) return sistem(ENAMETOOLONG);
+    std::memcpy(sa->sun_path, yol.c_str(), yol.size() + 1);
+    h.aile = AF_UNIX;
+    h.boy = sizeof(sockaddr_un);
+    return h;
+  }
+  auto* sa = reinterpret_cast<sockaddr_in*>(&h.adres);
+  sa->sin_family = AF_INET;
+  sa->sin_port = htons(adres.port);
+  sa->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  h.boy = sizeof(sockaddr_in);
+  return h;
+}
+
+// While it lives, a stop request shuts the socket down, so that a blocked send or receive returns.
+ortak::Durdurma::Kayit durunca_kapat(const ortak::DurdurmaPtr& durdurma, int fd) {
+  if (!durdurma) return {};
+  return durdurma->kaydet([fd] { ::shutdown(fd, SHUT_RDWR); });
+}
+
 }  // namespace
 
 UsbmuxSonuc<ortak::Tanimlayici> usbmuxd_baglan(const UsbmuxdAdresi& adres) {
-  std::error_code ec;
-  if (!adres.yerel_soket.empty() && std::filesystem::exists(adres.yerel_soket, ec)) {
-    sockaddr_un sa{};
-    sa.sun_family = AF_UNIX;
-    const auto& yol = adres.yerel_soket.native();
-    if (yol.size() >= sizeof sa.sun_path) return sistem(ENAMETOOLONG);
-    std::memcpy(sa.sun_path, yol.c_str(), yol.size() + 1);
-    ortak::Tanimlayici s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!s.acik()) return sistem(errno);
-    if (auto r = baglan(s.fd(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa); !r) return std::unexpected(r.error());
-    return s;
-  }
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(adres.port);
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ortak::Tanimlayici s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  auto h = hedef(adres);
+  if (!h) return std::unexpected(h.error());
+  ortak::Tanimlayici s(::socket(h->aile, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!s.acik()) return sistem(errno);
-  if (auto r = baglan(s.fd(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa); !r) return std::unexpected(r.error());
-  int bir = 1;
-  if (::setsockopt(s.fd(), IPPROTO_TCP, TCP_NODELAY, &bir, sizeof bir) != 0) return sistem(errno);
+  if (auto r = baglan(s.fd(), h->sa(), h->boy); !r) return std::unexpected(r.error());
+  if (h->aile == AF_INET) {
+    int bir = 1;
+    if (::setsockopt(s.fd(), IPPROTO_TCP, TCP_NODELAY, &bir, sizeof bir) != 0) return sistem(errno);
+  }
   return s;
+}
+
+bool usbmuxd_yanitliyor_mu(const UsbmuxdAdresi& adres, std::chrono::milliseconds sinir) {
+  auto h = hedef(adres);
+  if (!h) return false;
+  ortak::Tanimlayici s(::socket(h->aile, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!s.acik()) return false;
+  if (::connect(s.fd(), h->sa(), h->boy) == 0) return true;
+  if (errno != EINPROGRESS && errno != EINTR) return false;
+  auto son = Saat::now() + sinir;
+  for (;;) {
+    auto kalan = std::chrono::ceil<std::chrono::milliseconds>(son - Saat::now());
+    if (kalan.count() <= 0) return false;
+    pollfd p{s.fd(), POLLOUT, 0};
+    int r = ::poll(&p, 1, static_cast<int>(kalan.count()));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    int e = 0;
+    socklen_t n = sizeof e;
+    return ::getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &e, &n) == 0 && e == 0;
+  }
 }
 
 PlistSozlugu usbmux_sozlugu(std::string_view tur) {
@@ -176,9 +220,11 @@ std::optional<std::uint64_t> usbmux_sonuc(const PlistSozlugu& yanit) {
 }
 
 UsbmuxSonuc<ortak::Tanimlayici> cihaza_baglan(std::uint64_t cihaz, std::uint16_t port, const UsbmuxdAdresi& adres,
-                                              std::chrono::milliseconds yanit_suresi) {
+                                              std::chrono::milliseconds yanit_suresi,
+                                              const ortak::DurdurmaPtr& durdurma) {
   auto s = usbmuxd_baglan(adres);
   if (!s) return s;
+  auto kayit = durunca_kapat(durdurma, s->fd());
   auto istek = usbmux_sozlugu("Connect");
   istek.sayi_koy("DeviceID", cihaz);
   istek.sayi_koy("PortNumber", ters_port(port));
@@ -189,12 +235,16 @@ UsbmuxSonuc<ortak::Tanimlayici> cihaza_baglan(std::uint64_t cihaz, std::uint16_t
   auto n = usbmux_sonuc(*yanit);
   if (!n) return hata(Tur::GecersizVeri, "usbmuxd: beklenmeyen yanıt");
   if (*n != 0) return hata(Tur::BaglantiReddedildi, fmt::format("usbmuxd: bağlanılamadı ({})", *n));
+  kayit = {};  // the pipe belongs to the caller from here on
+  if (durdurma && durdurma->durdu()) return hata(Tur::Diger, "usbmuxd: durduruldu");
   return s;
 }
 
-UsbmuxSonuc<> usbmux_dinle(const ortak::Gonderici<PlistSozlugu>& gonderici, const UsbmuxdAdresi& adres) {
+UsbmuxSonuc<> usbmux_dinle(const ortak::Gonderici<PlistSozlugu>& gonderici, const UsbmuxdAdresi& adres,
+                           const ortak::DurdurmaPtr& durdurma) {
   auto s = usbmuxd_baglan(adres);
   if (!s) return std::unexpected(s.error());
+  auto kayit = durunca_kapat(durdurma, s->fd());
   if (auto r = usbmux_yaz(s->fd(), USBMUX_ETIKETI, usbmux_sozlugu("Listen")); !r) return r;
   auto yanit = usbmux_oku(s->fd());
   if (!yanit) return std::unexpected(yanit.error());

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "ekran-usb/plist_sozlugu.hpp"
+#include "ortak/durdurma.hpp"
 #include "ortak/hata.hpp"
 #include "ortak/kanal.hpp"
 #include "ortak/tanimlayici.hpp"
@@ -60,6 +61,9 @@ using UsbmuxSonuc = std::expected<T, UsbmuxHatasi>;
 // blocking connect, with no time limit of its own.
 UsbmuxSonuc<ortak::Tanimlayici> usbmuxd_baglan(const UsbmuxdAdresi& adres = {});
 
+// Whether a connection to the service opens within `sinir`; it is closed at once, nothing sent.
+bool usbmuxd_yanitliyor_mu(const UsbmuxdAdresi& adres, std::chrono::milliseconds sinir);
+
 // The base request: MessageType, ClientVersionString, ProgName, kLibUSBMuxVersion, in this order.
 PlistSozlugu usbmux_sozlugu(std::string_view tur);
 
@@ -76,14 +80,17 @@ std::optional<std::uint64_t> usbmux_sonuc(const PlistSozlugu& yanit);
 
 // A stream joined to TCP `port` on the device: from then on a plain byte pipe with TCP_NODELAY and
 // no time limit. The Connect reply is awaited at most `yanit_suresi`, so a service that accepts and
-// never answers cannot hold the caller for ever. The socket is closed on every failure.
+// never answers cannot hold the caller for ever. The socket is closed on every failure. A stop
+// request of `durdurma` ends the attempt at once (a failure).
 UsbmuxSonuc<ortak::Tanimlayici> cihaza_baglan(std::uint64_t cihaz, std::uint16_t port,
                                               const UsbmuxdAdresi& adres = {},
-                                              std::chrono::milliseconds yanit_suresi = USBMUX_BAGLAN_YANIT_SURESI);
+                                              std::chrono::milliseconds yanit_suresi = USBMUX_BAGLAN_YANIT_SURESI,
+                                              const ortak::DurdurmaPtr& durdurma = nullptr);
 
 // Listens and forwards every notice unread, in order, until the connection fails (that error) or
 // the channel's receiver is gone (success, seen at the next notice). Holds its thread as long as
-// the listening lasts.
-UsbmuxSonuc<> usbmux_dinle(const ortak::Gonderici<PlistSozlugu>& gonderici, const UsbmuxdAdresi& adres = {});
+// the listening lasts, or until `durdurma` is asked to stop (the socket is shut down: an error).
+UsbmuxSonuc<> usbmux_dinle(const ortak::Gonderici<PlistSozlugu>& gonderici, const UsbmuxdAdresi& adres = {},
+                           const ortak::DurdurmaPtr& durdurma = nullptr);
 
 }  // namespace ekran::usb

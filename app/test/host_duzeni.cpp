@@ -92,6 +92,7 @@ HostAyari HostDuzeni::ayar() {
   a.yonetici_mi = [] { return false; };
   a.gunluk = [g = gunluk](std::string_view s) { g->ile([&](auto& v) { v.emplace_back(s); }); };
   a.indirme_klasoru = klasor.yol() / "indirilenler";
+  a.kablo.reset();  // no machine's bus or service; cable tests give their own
   return a;
 }
 
@@ -104,7 +105,8 @@ void HostDuzeni::baslat() {
   Host::baslat(host, havuz.get_executor(), [b = bildirim] { ++*b; }, [p = pencere] { ++*p; });
 }
 
-bool HostDuzeni::oturumlarla_baslat(std::shared_ptr<ekran::KaynakFabrikasi> fabrika) {
+bool HostDuzeni::oturumlarla_baslat(std::shared_ptr<ekran::KaynakFabrikasi> fabrika,
+                                    const std::function<void(HostAyari&)>& degistir) {
   auto a = ayar();
   a.fabrika = [f = std::move(fabrika)] { return f; };
   a.oturum_sureleri = ekran::OturumSureleri{.kontrol_akisi = std::chrono::seconds{5},
@@ -112,6 +114,7 @@ bool HostDuzeni::oturumlarla_baslat(std::shared_ptr<ekran::KaynakFabrikasi> fabr
                                             .reddet_kapanis = std::chrono::milliseconds{100},
                                             .olcum = std::chrono::milliseconds{20},
                                             .yeniden_baglanti_adimi = std::chrono::milliseconds{50}};
+  if (degistir) degistir(a);
   host = Host::yeni(std::move(a));
   baslat();
   return bekle([&] { return host->sunucu.ile([](auto& s) { return s != nullptr; }); });

@@ -74,8 +74,10 @@ class HostDuzeni {
   // Host::baslat on the fixture's runtime with its recorders.
   void baslat();
   // Builds and starts the host with this frame-source factory and waits short enough for tests,
-  // then waits until its session server is up; whether it came up.
-  bool oturumlarla_baslat(std::shared_ptr<ekran::KaynakFabrikasi> fabrika);
+  // then waits until its session server is up; whether it came up. `degistir` changes the settings
+  // last (cable tasks, say).
+  bool oturumlarla_baslat(std::shared_ptr<ekran::KaynakFabrikasi> fabrika,
+                          const std::function<void(HostAyari&)>& degistir = {});
   // Runs `is` on the fixture's runtime and waits for its value; throws after 30 s.
   template <class T>
   T calistir(ekran::tasima::awaitable<T> is) {

@@ -50,6 +50,16 @@ std::vector<std::uint8_t> SahteBoru::oku(std::size_t en_cok, std::chrono::millis
   return v;
 }
 
+std::vector<unsigned> SahteBoru::sureler() const {
+  std::lock_guard k(kilit_);
+  return sureler_;
+}
+
+bool SahteBoru::takili() const {
+  std::lock_guard k(kilit_);
+  return !cekildi_;
+}
+
 void SahteBoru::bekleme_siniri(std::chrono::milliseconds sure) {
   std::lock_guard k(kilit_);
   bekleme_siniri_ = sure;
@@ -65,6 +75,7 @@ void SahteBoru::cekildi() {
 
 TopluAktarim SahteBoru::aktar(bool giris, std::span<std::uint8_t> veri, unsigned zaman_asimi_ms) {
   std::unique_lock k(kilit_);
+  sureler_.push_back(zaman_asimi_ms);
   if (cekildi_) return {LIBUSB_ERROR_NO_DEVICE, 0};
   if (!giris) {
     auto taken = veri.size();
@@ -235,6 +246,7 @@ class SahteBaglam final : public UsbBaglami, public std::enable_shared_from_this
 
   UsbSonucu<std::vector<std::shared_ptr<UsbAygiti>>> aygitlar() override {
     std::vector<std::shared_ptr<SahteAygit>> liste;
+    ++yol_->listeleme_;
     {
       std::lock_guard k(yol_->kilit_);
       if (auto h = SahteVeriYolu::sira(yol_->liste_hatalari_)) return std::unexpected(h);

@@ -58,6 +58,11 @@ class SahteBoru {
   // when none came or the device is gone.
   std::vector<std::uint8_t> oku(std::size_t en_cok, std::chrono::milliseconds sure);
 
+  // The time-out of every transfer so far, in order.
+  std::vector<unsigned> sureler() const;
+  // False once the device was pulled out.
+  bool takili() const;
+
   // An empty IN queue waits at most this long (or the transfer's own time-out, if shorter) before
   // answering a time-out.
   void bekleme_siniri(std::chrono::milliseconds sure);
@@ -84,6 +89,7 @@ class SahteBoru {
   std::deque<Olay> giris_;
   std::deque<YazmaSonucu> yazma_sonuclari_;
   std::vector<std::vector<std::uint8_t>> aktarimlar_;
+  std::vector<unsigned> sureler_;
   std::vector<std::uint8_t> alinan_;
   std::size_t okunan_ = 0;  // of alinan_, taken by oku
   std::optional<std::chrono::milliseconds> bekleme_siniri_;
@@ -157,6 +163,7 @@ class SahteVeriYolu final : public UsbApi, public std::enable_shared_from_this<S
   int canli_baglam() const { return canli_baglam_; }
   int canli_aygit() const { return canli_aygit_; }  // listed device objects not yet dropped
   int usbdk_secimi() const { return usbdk_secimi_; }
+  int listelemeler() const { return listeleme_; }  // device lists asked for, failed ones included
 
  private:
   friend class SahteBaglam;
@@ -167,7 +174,7 @@ class SahteVeriYolu final : public UsbApi, public std::enable_shared_from_this<S
   mutable std::mutex kilit_;
   std::vector<std::shared_ptr<SahteAygit>> aygitlar_;
   std::deque<UsbKodu> baglam_hatalari_, usbdk_hatalari_, liste_hatalari_;
-  std::atomic<int> canli_baglam_{0}, canli_aygit_{0}, usbdk_secimi_{0};
+  std::atomic<int> canli_baglam_{0}, canli_aygit_{0}, usbdk_secimi_{0}, listeleme_{0};
 };
 
 }  // namespace ekran::usb::test

@@ -27,16 +27,22 @@ std::filesystem::path betik() {
 
 SahteUsbmuxd::SahteUsbmuxd(const nlohmann::json& baglantilar, std::filesystem::path yerel_soket)
     : yerel_soket_(std::move(yerel_soket)) {
-  nlohmann::json senaryo{{"dinle", yerel_soket_.empty() ? std::string("tcp") : yerel_soket_.string()},
-                         {"baglantilar", baglantilar}};
+  nlohmann::json senaryo{{"dinle", yerel_soket_.empty() ? std::string("tcp") : yerel_soket_.string()}};
+  if (baglantilar.is_object())
+    senaryo.update(baglantilar);
+  else
+    senaryo["baglantilar"] = baglantilar;
   int uclar[2];
   if (::pipe2(uclar, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   cikti_ = ortak::Tanimlayici(uclar[0]);
   ortak::Tanimlayici yazma(uclar[1]);
+  if (::pipe2(uclar, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  ortak::Tanimlayici okuma(uclar[0]);
+  girdi_ = ortak::Tanimlayici(uclar[1]);
 
   posix_spawn_file_actions_t eylemler;
   posix_spawn_file_actions_init(&eylemler);
-  posix_spawn_file_actions_addopen(&eylemler, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&eylemler, okuma.fd(), 0);
   posix_spawn_file_actions_adddup2(&eylemler, yazma.fd(), 1);
   std::string yol = betik().string();
   std::string arg = senaryo.dump();
@@ -45,10 +51,34 @@ SahteUsbmuxd::SahteUsbmuxd(const nlohmann::json& baglantilar, std::filesystem::p
   posix_spawn_file_actions_destroy(&eylemler);
   if (r != 0) throw std::runtime_error("python3 başlatılamadı");
   yazma = ortak::Tanimlayici();
+  okuma = ortak::Tanimlayici();
 
   auto hazir = rapor();
   if (!hazir.contains("hazir")) throw std::runtime_error("sahte usbmuxd hazır olmadı: " + hazir.dump());
   port_ = hazir["hazir"].get<std::uint16_t>();
+}
+
+void SahteUsbmuxd::komut(const nlohmann::json& k) {
+  if (!ortak::hepsini_yaz(girdi_.fd(), k.dump() + "\n")) throw std::runtime_error("komut yazılamadı");
+  // Reports that come before the acknowledgement stay for the test.
+  std::deque<nlohmann::json> once;
+  for (;;) {
+    auto r = satir_oku(std::chrono::seconds{15});
+    if (r.is_null()) throw std::runtime_error("komut alınmadı");
+    if (r.contains("komut")) break;
+    once.push_back(std::move(r));
+  }
+  bekleyen_.insert(bekleyen_.end(), once.begin(), once.end());
+}
+
+nlohmann::json SahteUsbmuxd::rapor_bekle(std::string_view anahtar, std::chrono::milliseconds sure) {
+  auto son = std::chrono::steady_clock::now() + sure;
+  for (;;) {
+    auto kalan = std::chrono::duration_cast<std::chrono::milliseconds>(son - std::chrono::steady_clock::now());
+    if (kalan.count() <= 0) return nullptr;
+    auto r = rapor(kalan);
+    if (r.is_null() || r.contains(anahtar)) return r;
+  }
 }
 
 SahteUsbmuxd::~SahteUsbmuxd() {
@@ -70,6 +100,15 @@ UsbmuxdAdresi SahteUsbmuxd::adres() const {
 }
 
 nlohmann::json SahteUsbmuxd::rapor(std::chrono::milliseconds sure) {
+  if (!bekleyen_.empty()) {
+    auto r = std::move(bekleyen_.front());
+    bekleyen_.pop_front();
+    return r;
+  }
+  return satir_oku(sure);
+}
+
+nlohmann::json SahteUsbmuxd::satir_oku(std::chrono::milliseconds sure) {
   auto son = std::chrono::steady_clock::now() + sure;
   for (;;) {
     if (auto satir_sonu = tampon_.find('\n'); satir_sonu != std::string::npos) {

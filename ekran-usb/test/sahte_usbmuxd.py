@@ -18,19 +18,34 @@ Steps:
   {"yanki": true}                       echo every byte until the client closes; report the count
 Once its steps are done a connection is closed. Every report is one JSON line on stdout; the first
 is {"hazir": port-or-0}.
+
+With {"hizmet": {"bicim": "xml" | "ikili"}} in place of "baglantilar" it plays the service itself,
+for any number of connections at once, driven by JSON lines on stdin:
+  {"cihaz": id, "hedef": tcp-port}  a Connect to device id, port 7182, is joined to 127.0.0.1:hedef
+  {"cihaz_sil": id}                 such a Connect is refused again (Result 3)
+  {"bildir": <object>}              send a notice to every listening connection
+  {"dinlemeyi_kes": true}           close every listening connection
+  {"borulari_kes": true}            close every joined pipe (the app on the device closed its side)
+Reports: every request ({"istek": ...}), {"dinleme": n} when a Listen was answered (n listening),
+{"dinleme_bitti": true}, {"connect": id, "port": p, "sonuc": number}, {"boru_bitti": id}.
 """
 import json
 import plistlib
 import socket
 import struct
 import sys
+import threading
 
 ZAMAN_SINIRI = 10.0
 
 
+RAPOR_KILIDI = threading.Lock()
+
+
 def rapor(nesne):
-    sys.stdout.write(json.dumps(nesne) + "\n")
-    sys.stdout.flush()
+    with RAPOR_KILIDI:
+        sys.stdout.write(json.dumps(nesne) + "\n")
+        sys.stdout.flush()
 
 
 def tam_oku(s, n):
@@ -125,6 +140,152 @@ def adim(s, a):
         rapor({"yanki": toplam})
 
 
+class Hizmet:
+    """The service for many connections at once."""
+
+    def __init__(self, ayar):
+        self.bicim = ayar.get("bicim", "xml")
+        self.kilit = threading.Lock()
+        self.dinleyenler = []
+        self.borular = []
+        self.cihazlar = {}
+
+    def gonder(self, s, sozluk):
+        s.sendall(mesaj(plist_yap(sozluk, self.bicim)))
+
+    def baglanti(self, s):
+        try:
+            istek = istek_oku(s)
+        except (EOFError, OSError, plistlib.InvalidFileException, ValueError):
+            s.close()
+            return
+        rapor(istek)
+        degerler = {k: v for k, _, v in istek["istek"]["anahtarlar"]}
+        tur = degerler.get("MessageType")
+        if tur == "Listen":
+            self.dinle(s)
+        elif tur == "Connect":
+            self.connect(s, degerler.get("DeviceID"), degerler.get("PortNumber", 0))
+        else:
+            s.close()
+
+    def dinle(self, s):
+        s.settimeout(None)
+        with self.kilit:
+            self.gonder(s, {"MessageType": "Result", "Number": 0})
+            self.dinleyenler.append(s)
+            n = len(self.dinleyenler)
+        rapor({"dinleme": n})
+        try:
+            while s.recv(4096):
+                pass
+        except OSError:
+            pass
+        with self.kilit:
+            if s in self.dinleyenler:
+                self.dinleyenler.remove(s)
+        s.close()
+        rapor({"dinleme_bitti": True})
+
+    def connect(self, s, cihaz, port_numarasi):
+        port = ((port_numarasi & 0xFF) << 8) | (port_numarasi >> 8)
+        with self.kilit:
+            hedef = self.cihazlar.get(cihaz) if port == 7182 else None
+        uc = None
+        if hedef is not None:
+            try:
+                uc = socket.create_connection(("127.0.0.1", hedef), timeout=ZAMAN_SINIRI)
+                uc.settimeout(None)
+            except OSError:
+                uc = None
+        sonuc = 0 if uc else 3
+        rapor({"connect": cihaz, "port": port, "sonuc": sonuc})
+        try:
+            self.gonder(s, {"MessageType": "Result", "Number": sonuc})
+        except OSError:
+            sonuc = 3
+        if sonuc != 0:
+            s.close()
+            if uc:
+                uc.close()
+            return
+        s.settimeout(None)
+        with self.kilit:
+            self.borular.append((s, uc))
+        biten = threading.Event()
+
+        def aktar(kaynak, hedef_soket):
+            try:
+                while True:
+                    parca = kaynak.recv(65536)
+                    if not parca:
+                        break
+                    hedef_soket.sendall(parca)
+            except OSError:
+                pass
+            for x in (s, uc):
+                try:
+                    x.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+            biten.set()
+
+        threading.Thread(target=aktar, args=(uc, s), daemon=True).start()
+        aktar(s, uc)
+        biten.wait()
+        with self.kilit:
+            if (s, uc) in self.borular:
+                self.borular.remove((s, uc))
+        s.close()
+        uc.close()
+        rapor({"boru_bitti": cihaz})
+
+    def komut(self, k):
+        with self.kilit:
+            if "cihaz" in k:
+                self.cihazlar[k["cihaz"]] = k["hedef"]
+            if "cihaz_sil" in k:
+                self.cihazlar.pop(k["cihaz_sil"], None)
+            if "bildir" in k:
+                for s in list(self.dinleyenler):
+                    try:
+                        self.gonder(s, k["bildir"])
+                    except OSError:
+                        pass
+            if k.get("dinlemeyi_kes"):
+                for s in self.dinleyenler:
+                    try:
+                        s.shutdown(socket.SHUT_RDWR)
+                    except OSError:
+                        pass
+            if k.get("borulari_kes"):
+                for ikili in self.borular:
+                    for x in ikili:
+                        try:
+                            x.shutdown(socket.SHUT_RDWR)
+                        except OSError:
+                            pass
+
+    def komutlari_oku(self):
+        for satir in sys.stdin:
+            if satir.strip():
+                self.komut(json.loads(satir))
+                rapor({"komut": True})
+        # The test has gone: so has the service.
+        import os
+        os._exit(0)
+
+
+def hizmet_calistir(dinleyici, ayar):
+    h = Hizmet(ayar)
+    threading.Thread(target=h.komutlari_oku, daemon=True).start()
+    dinleyici.settimeout(None)
+    while True:
+        s, _ = dinleyici.accept()
+        s.settimeout(ZAMAN_SINIRI)
+        threading.Thread(target=h.baglanti, args=(s,), daemon=True).start()
+
+
 def main():
     senaryo = json.loads(sys.argv[1])
     if senaryo.get("dinle", "tcp") == "tcp":
@@ -138,6 +299,9 @@ def main():
     dinleyici.listen(8)
     dinleyici.settimeout(ZAMAN_SINIRI)
     rapor({"hazir": port})
+    if "hizmet" in senaryo:
+        hizmet_calistir(dinleyici, senaryo["hizmet"])
+        return
     for adimlar in senaryo["baglantilar"]:
         try:
             s, _ = dinleyici.accept()

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <span>
 #include <system_error>
 #include <type_traits>
@@ -44,6 +45,12 @@ class BaytYazici {
   virtual AkisSonucu<std::size_t> yaz(std::span<const std::uint8_t> veri) = 0;
   // Pushes out what the stream itself holds back (a USB zero-length packet); called once per batch.
   virtual AkisSonucu<> bosalt() = 0;
+};
+
+// The two halves of one stream, as a back end hands them to the link.
+struct BaytAkisi {
+  std::unique_ptr<BaytOkuyucu> okuyucu;
+  std::unique_ptr<BaytYazici> yazici;
 };
 
 }  // namespace ekran::kablo

@@ -8,11 +8,6 @@
 
 namespace ekran::kablo {
 
-struct BaytAkisi {
-  std::unique_ptr<BaytOkuyucu> okuyucu;
-  std::unique_ptr<BaytYazici> yazici;
-};
-
 // Takes the socket; the reader and the writer share it, and it is closed once both are gone.
 // Stopping the reader shuts the socket's reading direction down: the blocked read returns the end
 // of the stream while the writer can still send what is queued.
