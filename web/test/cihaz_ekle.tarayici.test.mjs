@@ -4,7 +4,6 @@
 import { after, afterEach, before, beforeEach, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  AN,
   bagliCihaz,
   cihazAyari,
   cihazBilgisi,
@@ -120,12 +119,21 @@ test('görünüm ilk anlık görüntüden başlayarak her durumdan seçilir', as
 });
 
 test('ilk anlık görüntüden önce hiçbir şey çizilmez; eşleşme açılışta bir kez açılır, kapatınca pencere kapanır', async () => {
-  arka.komut('durum', { gecikme: 400 });
+  // The first snapshot waits until the test lets it go.
+  let birak;
+  const kapi = new Promise((t) => (birak = t));
+  arka.komut('durum', {
+    islev: async () => {
+      await kapi;
+      return arka.durum;
+    },
+  });
   const p = await arka.pencere('cihaz-ekle');
   const s = await tarayici.sayfa(p.adres, { etiket: 'cihaz-ekle' });
-  await arka.bekle(() => arka.cagrilar({ komut: 'eslesme' }).length === 1);
+  await arka.bekle(() => arka.cagrilar({ komut: 'eslesme' }).length === 1 && arka.cagrilar({ komut: 'durum' }).length === 1);
   assert.equal(await s.evaluate(() => document.getElementById('root').childElementCount), 0);
   assert.deepEqual(arka.islemler({ islem: 'window|show' }), []);
+  birak();
   await s.waitForSelector('.ce-radar');
   assert.deepEqual(arka.cagrilar({ komut: 'eslesme' })[0].args, { acik: true });
   await s.click('.ce-alt >> text=Kapat');
@@ -204,13 +212,15 @@ test('onay görünümü: metinler, kod kutuları, odak ve gösterilen kodla yan�
 
 test('geri sayım çubuğu kodun ilk gösterildiği andan bitişe kadar sürer; aynı kod yeniden başlatmaz', async () => {
   const s = await ac({ hareket: 'no-preference' });
-  await s.clock.pauseAt(AN + 5_000);
+  // The page's clock stops at P, a whole second ahead of where it is.
+  const P = Math.ceil((await s.evaluate(() => Date.now())) / 1000) * 1000 + 1000;
+  await s.clock.pauseAt(P);
   const cubuk = () =>
     s.$eval('.ce-sure > span', (e) => {
       e.__isaret ??= Math.random();
       return { sure: e.style.animationDuration, isaret: e.__isaret };
     });
-  arka.durumYay((d) => ({ ...d, onay: onayTeklifi({ bitis: AN + 65_000 }) }));
+  arka.durumYay((d) => ({ ...d, onay: onayTeklifi({ bitis: P + 60_000 }) }));
   await s.waitForSelector('.ce-sure > span');
   const ilk = await cubuk();
   assert.equal(ilk.sure, '60000ms');
@@ -220,13 +230,13 @@ test('geri sayım çubuğu kodun ilk gösterildiği andan bitişe kadar sürer; 
   await s.waitForFunction(() => document.querySelector('.ce h1').textContent === 'Yeni Tablet 2');
   assert.deepEqual(await cubuk(), ilk);
   // Another code starts it again, from what is left of its own wait.
-  arka.durumYay((d) => ({ ...d, onay: onayTeklifi({ kod: '654 321', bitis: AN + 45_000 }) }));
+  arka.durumYay((d) => ({ ...d, onay: onayTeklifi({ kod: '654 321', bitis: P + 40_000 }) }));
   await s.waitForSelector('[aria-label="Eşleşme kodu 654 321"]');
   const ikinci = await cubuk();
   assert.equal(ikinci.sure, '30000ms');
   assert.notEqual(ikinci.isaret, ilk.isaret);
   // A deadline already past: the bar is empty at once.
-  arka.durumYay((d) => ({ ...d, onay: onayTeklifi({ kod: '111 222', bitis: AN }) }));
+  arka.durumYay((d) => ({ ...d, onay: onayTeklifi({ kod: '111 222', bitis: P }) }));
   await s.waitForSelector('[aria-label="Eşleşme kodu 111 222"]');
   assert.equal((await cubuk()).sure, '0ms');
   assert.equal(await s.$eval('.ce-sure > span', (e) => e.getBoundingClientRect().width), 0);

@@ -47,6 +47,13 @@ async function ac(secenek = {}) {
   return s;
 }
 
+// Stops the page's clock at a whole second ahead of where it is, and returns that time.
+async function durdur(s) {
+  const P = Math.ceil((await s.evaluate(() => Date.now())) / 1000) * 1000 + 1000;
+  await s.clock.pauseAt(P);
+  return P;
+}
+
 const metin = (s, secici) => s.textContent(secici);
 const metinler = (s, secici) => s.$$eval(secici, (l) => l.map((e) => e.textContent));
 
@@ -150,12 +157,12 @@ test('başlık, boş kart ve alt satır', async () => {
 
 test('oturum kartı: metinler, pil, kip; durum olaylarıyla yerinde güncellenir ve saat ilerler', async () => {
   const s = await ac();
-  await s.clock.pauseAt(AN + 10_000);
+  const P = await durdur(s);
   await yay(
     s,
     durumOrnegi({
       cihazlar: [ipad()],
-      baglilar: [oturum1({ baslangic: AN - 3_595_000, rtt_ms: 0, kare_sn: 0, kbit: 0, pil: [20, false], tasarruf: true })],
+      baglilar: [oturum1({ baslangic: P - 3_605_000, rtt_ms: 0, kare_sn: 0, kbit: 0, pil: [20, false], tasarruf: true })],
     }),
   );
   // The clock starts from this showing.
@@ -190,7 +197,7 @@ test('oturum kartı: metinler, pil, kip; durum olaylarıyla yerinde güncellenir
     s,
     durumOrnegi({
       cihazlar: [ipad()],
-      baglilar: [oturum1({ baslangic: AN - 3_595_000, rtt_ms: 12, kare_sn: 60, kbit: 9960, pil: [5, true] })],
+      baglilar: [oturum1({ baslangic: P - 3_605_000, rtt_ms: 12, kare_sn: 60, kbit: 9960, pil: [5, true] })],
     }),
   );
   // Three ticks of the panel clock after the showing at P: the last lies in (P + 2 s, P + 3 s].
@@ -213,7 +220,7 @@ test('oturum kartı: metinler, pil, kip; durum olaylarıyla yerinde güncellenir
   assert.equal(await metin(s, '.mn-kart-metin .alt-yazi'), 'Dokunmatik yüzey · fare ve klavye');
   assert.equal(await s.$$eval('.mn-pil', (l) => l.length), 0);
   // A start slightly ahead of the page's clock never reads negative.
-  await yay(s, durumOrnegi({ cihazlar: [ipad()], baglilar: [oturum1({ baslangic: AN + 15_000, kip: 'Ayna' })] }));
+  await yay(s, durumOrnegi({ cihazlar: [ipad()], baglilar: [oturum1({ baslangic: P + 15_000, kip: 'Ayna' })] }));
   assert.equal(await metin(s, '.mn-olcumler .deger'), '0:00');
   assert.equal(await metin(s, '.mn-kart-metin .alt-yazi'), 'Ayna · 2732 × 2048 · 120 Hz · Dengeli');
   await temizOlmali(s);
@@ -222,8 +229,7 @@ test('oturum kartı: metinler, pil, kip; durum olaylarıyla yerinde güncellenir
 
 test('dosya satırı: biten aktarım iki dakika sonra saatin ilk tıkında gizlenir; süren aktarım gizlenmez', async () => {
   const s = await ac();
-  const P = AN + 10_000;
-  await s.clock.pauseAt(P);
+  const P = await durdur(s);
   arka.yay('menu-acildi', null);
   const satir = () => s.$$eval('.mn-dosya', (l) => l.map((e) => [e.className, e.querySelector('.alt-yazi').textContent]));
 
