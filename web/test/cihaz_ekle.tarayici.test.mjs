@@ -119,7 +119,8 @@ test('görünüm ilk anlık görüntüden başlayarak her durumdan seçilir', as
 });
 
 test('ilk anlık görüntüden önce hiçbir şey çizilmez; eşleşme açılışta bir kez açılır, kapatınca pencere kapanır', async () => {
-  // The first snapshot waits until the test lets it go.
+  // The first snapshot waits until the test lets it go; pairing answers without pushing one.
+  arka.komut('eslesme', { deger: null });
   let birak;
   const kapi = new Promise((t) => (birak = t));
   arka.komut('durum', {

@@ -1,22 +1,5 @@
-// The tray panel's line drawings, on a 24-unit grid with rounded ends, in the current text colour.
-
-function Cizim({ boy, kalinlik = 2, children }) {
-  return (
-    <svg
-      aria-hidden="true"
-      width={boy}
-      height={boy}
-      viewBox="0 0 24 24"
-      fill="none"
-      stroke="currentColor"
-      stroke-width={kalinlik}
-      stroke-linecap="round"
-      stroke-linejoin="round"
-    >
-      {children}
-    </svg>
-  );
-}
+// The tray panel's line drawings.
+import { Cizim } from '../../bilesenler/Cizim.jsx';
 
 export function ArtiSimgesi({ boy = 17 }) {
   return (
