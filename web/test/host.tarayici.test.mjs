@@ -39,9 +39,13 @@ for (const [etiket, secici] of [
     });
     assert.equal(k.gorunur, true);
     assert.equal(await s.evaluate(() => document.documentElement.style.getPropertyValue('--vurgu')), '#FF8A3D');
-    // Only pulls of the status: one at set-up, and one more if the window's focus reached the tab.
+    // Pulls of the status (one at set-up, and one more if the window's focus reached the tab);
+    // the add-device window also opens pairing once.
     const cagrilar = (await kopru.kayit()).cagrilar.filter((c) => c.startsWith(`${etiket} `));
-    assert.ok(cagrilar.length >= 1 && cagrilar.every((c) => c === `${etiket} durum {}`), JSON.stringify(cagrilar));
+    const cekmeler = cagrilar.filter((c) => c === `${etiket} durum {}`);
+    const digerleri = cagrilar.filter((c) => c !== `${etiket} durum {}`);
+    assert.ok(cekmeler.length >= 1, JSON.stringify(cagrilar));
+    assert.deepEqual(digerleri, etiket === 'cihaz-ekle' ? ['cihaz-ekle eslesme {"acik":true}'] : []);
     await temizOlmali(s);
     await s.kapat();
   });
