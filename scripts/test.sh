@@ -13,7 +13,7 @@ bash scripts/bagimliliklar.sh
 j=$(nproc)
 bash scripts/derle.sh build
 ctest --test-dir build --output-on-failure -j "$j" --timeout 120
-KOPRU_DENEME=build/kopru-deneme HOST_KOPRU_DENEME=build/host-kopru-deneme SAYFA_DIST=build/web-dist \
+KOPRU_DENEME=build/kopru-deneme HOST_KOPRU_DENEME=build/host-kopru-deneme KABUK_DENEME=build/kabuk-deneme SAYFA_DIST=build/web-dist \
   TEST_CIKTILARI=build/test-ciktilari bash scripts/web.sh test
 python3 scripts/korutin_denetimi.py build "$j"
 

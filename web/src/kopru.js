@@ -72,6 +72,9 @@ export function kopruKur(ortam) {
   async function cagir(yol, alan, ad, args) {
     const id = sonrakiId++;
     const sonuc = new Promise((resolve, reject) => bekleyenler.set(id, { resolve, reject }));
+    // The answer may come on the stream before this request's own reply; until the caller holds
+    // the promise, its rejection must not count as unhandled. The caller still sees it.
+    sonuc.catch(() => {});
     let r;
     try {
       r = await fetch(yol, {

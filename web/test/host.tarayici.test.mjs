@@ -39,13 +39,18 @@ for (const [etiket, secici] of [
     });
     assert.equal(k.gorunur, true);
     assert.equal(await s.evaluate(() => document.documentElement.style.getPropertyValue('--vurgu')), '#FF8A3D');
-    // Only pulls of the status: one at set-up, and one more if the window's focus reached the tab;
-    // the what's-new window also marks the running version as seen, once (a fresh host has seen none).
+    // Pulls of the status (one at set-up, and one more if the window's focus reached the tab);
+    // the add-device window also opens pairing once, and the what's-new window marks the running
+    // version as seen, once (a fresh host has seen none).
     const cagrilar = (await kopru.kayit()).cagrilar.filter((c) => c.startsWith(`${etiket} `));
     const cekmeler = cagrilar.filter((c) => c === `${etiket} durum {}`);
-    const beklenen = etiket === 'yenilikler' ? ['yenilikler yenilikler_goruldu {}'] : [];
+    const digerleri = cagrilar.filter((c) => c !== `${etiket} durum {}`);
+    const beklenen = {
+      'cihaz-ekle': ['cihaz-ekle eslesme {"acik":true}'],
+      yenilikler: ['yenilikler yenilikler_goruldu {}'],
+    };
     assert.ok(cekmeler.length >= 1, JSON.stringify(cagrilar));
-    assert.deepEqual(cagrilar.filter((c) => !cekmeler.includes(c)), beklenen);
+    assert.deepEqual(digerleri, beklenen[etiket] ?? []);
     await temizOlmali(s);
     await s.kapat();
   });

@@ -194,3 +194,33 @@ test('satırlar parça sınırlarından bağımsız bölünür', () => {
   bol('\n');
   assert.deepEqual(satirlar, ['{"a":1}', '{"b":2}', '{"c":3}']);
 });
+
+test('akıştaki ret, isteğin kendi cevabından önce gelse de işlenmemiş ret sayılmaz', async () => {
+  const host = sahteHost();
+  let kapiyiAc;
+  const kapi = new Promise((t) => (kapiyiAc = t));
+  // The command's own reply (202) comes late, after its answer on the stream.
+  const fetch = async (yol, secenek) => {
+    const r = await host.fetch(yol, secenek);
+    if (yol === '/_kopru/komut') await kapi;
+    return r;
+  };
+  const { k } = kur(host, { fetch });
+  const islenmemis = [];
+  const dinle = (neden) => islenmemis.push(neden);
+  process.on('unhandledRejection', dinle);
+  try {
+    k.baslat();
+    await bosalt();
+    const soz = k.invoke('unut', { acik: 'x' });
+    await bosalt();
+    host.akislar[0].yaz({ sira: 1, tur: 'yanit', id: 1, tamam: false, hata: 'geçersiz cihaz anahtarı' });
+    await bosalt();
+    kapiyiAc();
+    await assert.rejects(soz, (h) => h === 'geçersiz cihaz anahtarı');
+    await bosalt();
+    assert.deepEqual(islenmemis, []);
+  } finally {
+    process.off('unhandledRejection', dinle);
+  }
+});

@@ -1,11 +1,13 @@
 // A name input with a working text of its own: typing edits it (semicolons never get in), leaving
 // the field saves the trimmed text when it differs from the stored name, Enter leaves, Escape
 // restores the stored name and leaves without saving. A new stored name replaces the working text.
-import { useRef, useState } from 'preact/hooks';
+// `odakla` gives it the focus when it appears; `ayrildi` hears that it was left, saved or not.
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { adDuzelt, gonderilecekAd } from '../mantik/cihaz_ekle.js';
 
-export function AdAlani({ deger, sistem, degisti, etiket = 'Bu bilgisayarın adı', uzunluk = 64 }) {
+export function AdAlani({ deger, sistem, degisti, etiket = 'Bu bilgisayarın adı', uzunluk = 64, odakla = false, ayrildi: birakildi }) {
   const [, yenile] = useState(0);
+  const alanRef = useRef(null);
   const calisan = useRef(deger);
   const saklanan = useRef(deger);
   if (saklanan.current !== deger) {
@@ -27,9 +29,14 @@ export function AdAlani({ deger, sistem, degisti, etiket = 'Bu bilgisayarın ad�
     calisan.current = temiz;
     yenile((n) => n + 1);
   };
+  useEffect(() => {
+    if (odakla) alanRef.current?.focus();
+  }, []);
+
   const ayrildi = () => {
     const ad = gonderilecekAd(calisan.current, saklanan.current);
     if (ad !== null) degisti(ad);
+    birakildi?.();
   };
   const tus = (e) => {
     const alan = e.currentTarget;
@@ -48,6 +55,7 @@ export function AdAlani({ deger, sistem, degisti, etiket = 'Bu bilgisayarın ad�
 
   return (
     <input
+      ref={alanRef}
       type="text"
       class="ad-alani"
       aria-label={etiket}

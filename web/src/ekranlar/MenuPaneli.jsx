@@ -1,14 +1,122 @@
-// The tray panel's frame: a transparent window around the panel's own rounded card.
-import { useEffect } from 'preact/hooks';
+// The tray panel: a card in a transparent window that the shell shows at the tray icon. It keeps
+// a clock of its own, rebuilds its content at every showing ("menu-acildi"), fits the window's
+// height to the card, and sends files dropped on it to a connected tablet.
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { durumuIzle } from '../durum.js';
+import { komutlar } from '../komutlar.js';
+import { getCurrentWindow, listen, LogicalSize } from '../kopru.js';
+import { birakmaHedefi, panelBolumleri, sayfaNoktasi } from '../mantik/panel.js';
 import { vurguyuIzle } from '../tema.js';
+import { BagliKarti } from './panel/BagliKarti.jsx';
+import { DosyaSatiri } from './panel/DosyaSatiri.jsx';
+import { gonder } from './panel/eylemler.js';
+import { GuncellemeCubugu } from './panel/GuncellemeCubugu.jsx';
+import { Kisayollar } from './panel/Kisayollar.jsx';
+import { KullanimSeridi } from './panel/KullanimSeridi.jsx';
+import { BosKart, HataKarti } from './panel/OrtaKartlar.jsx';
+import { PanelAlti } from './panel/PanelAlti.jsx';
+import { PanelBasligi } from './panel/PanelBasligi.jsx';
+import { SonBaglananlar } from './panel/SonBaglananlar.jsx';
+import { OkSimgesi } from './panel/simgeler.jsx';
+
+// The card's width in the style sheet.
+const GENISLIK = 380;
+const SAAT_ADIMI_MS = 1000;
+
+// A listener registered through the bridge: a promise of the function that removes it.
+function birakilacak(kayit) {
+  return () => {
+    kayit.then((birak) => birak(), () => {});
+  };
+}
+
+// The drop, with the status of its moment: the session card under the pointer, else the first
+// live session, gets the files.
+function birakildi(durum, { paths, position }) {
+  if (!durum || !paths?.length) return;
+  const [x, y] = sayfaNoktasi([position?.x ?? 0, position?.y ?? 0], window.devicePixelRatio);
+  const kart = document.elementFromPoint(x, y)?.closest('[data-acik]')?.getAttribute('data-acik') ?? null;
+  const hedef = birakmaHedefi(durum, kart, paths);
+  if (hedef) gonder(komutlar.dosyaGonder(hedef, paths));
+}
 
 export function MenuPaneli() {
   const durum = durumuIzle();
   vurguyuIzle(durum);
+  const [simdi, setSimdi] = useState(() => Date.now());
+  const [gosterimSayaci, setGosterimSayaci] = useState(0);
+  const [surukleniyor, setSurukleniyor] = useState(false);
+  const sonDurum = useRef(null);
+  sonDurum.current = durum;
+  const kok = useRef(null);
+
   useEffect(() => {
     for (const e of [document.documentElement, document.body]) e.style.setProperty('background', 'transparent');
+    const saat = setInterval(() => setSimdi(Date.now()), SAAT_ADIMI_MS);
+    const acildi = birakilacak(
+      listen('menu-acildi', () => {
+        setSimdi(Date.now());
+        setGosterimSayaci((n) => n + 1);
+      }),
+    );
+    const surukle = birakilacak(
+      getCurrentWindow().onDragDropEvent(({ payload }) => {
+        if (payload.type === 'enter' || payload.type === 'over') setSurukleniyor(true);
+        else if (payload.type === 'leave') setSurukleniyor(false);
+        else if (payload.type === 'drop') {
+          setSurukleniyor(false);
+          birakildi(sonDurum.current, payload);
+        }
+      }),
+    );
+    return () => {
+      clearInterval(saat);
+      acildi();
+      surukle();
+    };
   }, []);
+
+  // The window's height follows the card's, from the first content on and after every rebuild.
+  const icerikVar = Boolean(durum);
+  useEffect(() => {
+    const e = kok.current;
+    if (!e) return undefined;
+    const pencere = getCurrentWindow();
+    const gozcu = new ResizeObserver(() => {
+      const yukseklik = Math.ceil(e.getBoundingClientRect().height);
+      if (yukseklik > 0) pencere.setSize(new LogicalSize(GENISLIK, yukseklik)).catch(() => {});
+    });
+    gozcu.observe(e);
+    return () => gozcu.disconnect();
+  }, [icerikVar, gosterimSayaci]);
+
   if (!durum) return null;
-  return <div class="mn" />;
+  const b = panelBolumleri(durum, simdi, surukleniyor);
+  const tek = durum.baglilar.length === 1;
+  let orta;
+  if (b.orta === 'hata') orta = <HataKarti hata={durum.hata} />;
+  else if (b.orta === 'bagli')
+    orta = durum.baglilar.map((s) => <BagliKarti key={s.acik} durum={durum} b={s} simdi={simdi} tek={tek} />);
+  else orta = <BosKart />;
+
+  // A new key at every showing: the content is built anew, its entrance plays again and the
+  // sections' own state (the update question) is gone.
+  return (
+    <div key={gosterimSayaci} ref={kok} class={b.birakma ? 'mn surukle' : 'mn'}>
+      <PanelBasligi durum={durum} />
+      <GuncellemeCubugu durum={durum} />
+      {orta}
+      <DosyaSatiri durum={durum} simdi={simdi} />
+      {b.kisayollar ? <Kisayollar /> : null}
+      <SonBaglananlar durum={durum} simdi={simdi} />
+      <KullanimSeridi durum={durum} />
+      <PanelAlti durum={durum} />
+      {b.birakma ? (
+        <div class="mn-birak" aria-hidden="true">
+          <OkSimgesi boy={28} />
+          <span>Tablete göndermek için bırakın</span>
+        </div>
+      ) : null}
+    </div>
+  );
 }

@@ -1,6 +1,7 @@
-// A back end for page tests: starts kopru-deneme (the real bridge with the embedded pages and
-// commands answered as the test says), or host-kopru-deneme (the same with a real Host behind
-// `durum`, `uygulama_yaz` and `eslesme`), and talks to it over its standard input and output.
+// Back ends for page tests: starts kopru-deneme (the real bridge with the embedded pages and
+// commands answered as the test says), host-kopru-deneme (the same with a real Host behind
+// `durum`, `uygulama_yaz` and `eslesme`) or kabuk-deneme (the whole program with the shell and test
+// tablets over QUIC), and talks to it over its standard input and output.
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import { dirname, resolve } from 'node:path';
@@ -12,9 +13,13 @@ const kok = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
 export const KOPRU_DENEME = process.env.KOPRU_DENEME ?? resolve(kok, 'build/kopru-deneme');
 export const HOST_KOPRU_DENEME = process.env.HOST_KOPRU_DENEME ?? resolve(kok, 'build/host-kopru-deneme');
 
+export const KABUK_DENEME = process.env.KABUK_DENEME ?? resolve(kok, 'build/kabuk-deneme');
+
 export const hostKopruBaslat = () => kopruBaslat({ program: HOST_KOPRU_DENEME });
 
-export async function kopruBaslat({ program = KOPRU_DENEME } = {}) {
+// A test tool as a child: its JSON output lines, taken one by one by what waits for them, and its
+// standard input.
+function aracBaslat(program) {
   const cocuk = spawn(program, [], { stdio: ['pipe', 'pipe', 'inherit'] });
   const gelenler = [];
   const bekleyenler = [];
@@ -35,11 +40,51 @@ export async function kopruBaslat({ program = KOPRU_DENEME } = {}) {
       };
       const zaman = setTimeout(() => {
         bekleyenler.splice(bekleyenler.indexOf(dene), 1);
-        red(new Error('kopru-deneme yanıt vermedi'));
+        red(new Error(`${program} yanıt vermedi`));
       }, ms);
       bekleyenler.push(dene);
       dene();
     });
+  return { cocuk, bekle };
+}
+
+// The whole program with the shell (kabuk-deneme): windows opened as the command `pencere` does,
+// the tray icon's click, and test tablets over QUIC.
+export async function kabukBaslat({ program = KABUK_DENEME } = {}) {
+  const { cocuk, bekle } = aracBaslat(program);
+  const gonder = (satir) => cocuk.stdin.write(satir + '\n');
+  const { port, quic, simdi } = await bekle((j) => 'port' in j, 30000);
+  return {
+    port,
+    quic,
+    // The host's clock at start, epoch ms: the pages' fake clock starts there.
+    simdi,
+    // Opens (or raises) the window and waits until it is shown: {pencere, kimlik, adres}.
+    pencere: (etiket) => {
+      gonder(`pencere ${etiket}`);
+      return bekle((j) => j.pencere === etiket);
+    },
+    // The tray icon's click: the tray panel is shown and hears "menu-acildi".
+    tepsi: () => {
+      gonder('tepsi');
+      return bekle((j) => j.pencere === 'menu');
+    },
+    // A tablet with a new identity connects; `sonraki(n, alan)` waits for its next report.
+    tablet: (n, ad) => gonder(`tablet ${n} ${ad}`),
+    sonraki: (n, alan, ms = 20000) => bekle((j) => j.tablet === n && (alan in j || 'hata' in j), ms),
+    durum: async () => {
+      gonder('durum');
+      return (await bekle((j) => 'durum' in j)).durum;
+    },
+    kapat: async () => {
+      cocuk.stdin.end();
+      if (cocuk.exitCode === null) await once(cocuk, 'exit');
+    },
+  };
+}
+
+export async function kopruBaslat({ program = KOPRU_DENEME } = {}) {
+  const { cocuk, bekle } = aracBaslat(program);
   const gonder = (satir) => cocuk.stdin.write(satir + '\n');
   const { port } = await bekle((j) => 'port' in j);
   // The registry and the calls so far; also tells that every earlier line was taken.

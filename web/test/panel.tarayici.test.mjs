@@ -1,0 +1,564 @@
+// The tray panel in Chromium against the fake back end: which sections show for which snapshot,
+// live cards that update in place, the clock, the file row's hiding, the rebuild at every showing,
+// the window's height, dropped files, what every button sends, and screenshots in both themes.
+import { after, afterEach, before, beforeEach, test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  AN,
+  anahtar,
+  bagliCihaz,
+  cihazAyari,
+  cihazBilgisi,
+  dosyaDurumu,
+  durumOrnegi,
+  guncellemeDurumu,
+  onayTeklifi,
+  uygulamaAyari,
+} from './destek/durum_ornegi.mjs';
+import { kopruBaslat } from './destek/kopru.mjs';
+import { sahteArkaBaslat } from './destek/sahte_arka.mjs';
+import { ciktiYolu, tarayiciAc, temizOlmali } from './destek/tarayici.mjs';
+
+let kopru;
+let tarayici;
+let arka;
+
+before(async () => {
+  kopru = await kopruBaslat();
+  tarayici = await tarayiciAc();
+});
+after(async () => {
+  await tarayici?.kapat();
+  await kopru?.kapat();
+});
+beforeEach(async () => {
+  arka = await sahteArkaBaslat({ kopru, uygula: true });
+});
+afterEach(async () => {
+  await arka.kapat();
+});
+
+async function ac(secenek = {}) {
+  const p = await arka.pencere('menu');
+  const s = await tarayici.sayfa(p.adres, { etiket: 'menu', ...secenek });
+  await s.waitForSelector('.mn');
+  await arka.bekle(() => arka.dinliyorMu('menu', 'durum') && arka.dinliyorMu('menu', 'menu-acildi'));
+  await arka.bekle(() => arka.dinliyorMu('menu', 'masaustu:surukle'));
+  return s;
+}
+
+// Stops the page's clock at a whole second ahead of where it is, and returns that time.
+async function durdur(s) {
+  const P = Math.ceil((await s.evaluate(() => Date.now())) / 1000) * 1000 + 1000;
+  await s.clock.pauseAt(P);
+  return P;
+}
+
+const metin = (s, secici) => s.textContent(secici);
+const metinler = (s, secici) => s.$$eval(secici, (l) => l.map((e) => e.textContent));
+
+// Pushes a snapshot and waits until the panel shows it: each one carries a total usage of its own,
+// which the usage strip prints.
+let sayac = 0;
+async function yay(s, durum) {
+  const dk = ++sayac;
+  arka.durumYay({ ...durum, kullanim: { ...durum.kullanim, toplam: dk * 60 } });
+  await s.waitForFunction((y) => document.querySelector('.mn-kullanim > div:last-child .deger')?.textContent === y, `${dk} dk`);
+}
+
+const ipad = (d = {}) => cihazBilgisi(1, { ad: 'iPad Pro', ayar: cihazAyari({ kalite: 'Dengeli' }), ...d });
+const tab = (d = {}) => cihazBilgisi(2, { ad: 'Galaxy Tab', tur: 'Android', ...d });
+const oturum1 = (d = {}) => bagliCihaz(1, { ad: 'iPad', genislik: 2732, yukseklik: 2048, hz: 120, ...d });
+const oturum2 = (d = {}) => bagliCihaz(2, { ad: 'Galaxy Tab', tur: 'Android', genislik: 2560, yukseklik: 1600, ...d });
+
+test('her bölümün görünme kuralı anlık görüntülerden', async () => {
+  const s = await ac();
+  const tablo = [
+    // why, snapshot, root's children by their first class
+    ['a fresh host', durumOrnegi(), ['mn-baslik', 'mn-kart bos', 'mn-kullanim', 'mn-alt']],
+    [
+      'a known device, nothing live',
+      durumOrnegi({ cihazlar: [ipad()] }),
+      ['mn-baslik', 'mn-kart bos', 'mn-cihazlar', 'mn-kullanim', 'mn-alt'],
+    ],
+    [
+      'one live session',
+      durumOrnegi({ cihazlar: [ipad()], baglilar: [oturum1()] }),
+      ['mn-baslik', 'mn-kart bagli', 'mn-kisayollar', 'mn-cihazlar', 'mn-kullanim', 'mn-alt'],
+    ],
+    [
+      'two live sessions: two compact cards',
+      durumOrnegi({ cihazlar: [ipad(), tab()], baglilar: [oturum1(), oturum2()] }),
+      ['mn-baslik', 'mn-kart bagli kucuk', 'mn-kart bagli kucuk', 'mn-kisayollar', 'mn-cihazlar', 'mn-kullanim', 'mn-alt'],
+    ],
+    [
+      'the host failed with two live sessions: the error card only, the shortcuts stay',
+      durumOrnegi({ cihazlar: [ipad(), tab()], baglilar: [oturum1(), oturum2()], hata: 'UDP 7180 açılamadı' }),
+      ['mn-baslik', 'mn-kart hata', 'mn-kisayollar', 'mn-cihazlar', 'mn-kullanim', 'mn-alt'],
+    ],
+    [
+      'an update ready and a transfer running for an hour',
+      durumOrnegi({
+        guncelleme: guncellemeDurumu({ surum: '0.2.0' }),
+        dosya: dosyaDurumu({ gelen: false, bitti: false, binde: 400, an: AN - 3_600_000 }),
+      }),
+      ['mn-baslik', 'mn-guncel', 'mn-kart bos', 'mn-dosya', 'mn-kullanim', 'mn-alt'],
+    ],
+    [
+      'an empty version is no update; a transfer finished long ago hides',
+      durumOrnegi({ guncelleme: guncellemeDurumu({ surum: '' }), dosya: dosyaDurumu({ an: AN - 3_600_000 }) }),
+      ['mn-baslik', 'mn-kart bos', 'mn-kullanim', 'mn-alt'],
+    ],
+  ];
+  for (const [neden, durum, beklenen] of tablo) {
+    await yay(s, durum);
+    const cocuklar = await s.$eval('.mn', (e) => [...e.children].map((c) => c.className.split(' ').filter((k) => k !== 'mn-gir' && !/^g\d$/.test(k)).join(' ')));
+    assert.deepEqual(cocuklar, beklenen, neden);
+  }
+  await temizOlmali(s);
+  await s.kapat();
+});
+
+test('başlık, boş kart ve alt satır', async () => {
+  const s = await ac();
+  const tablo = [
+    // settings, network, header's second line, footer
+    [uygulamaAyari(), { anahtar: '192.168.1', ad: '' }, 'MASAUSTU-1 · ağda görünür', 'Ağ: 192.168.1.x'],
+    [uygulamaAyari({ ag_gorunur: false, ad: 'Masa' }), { anahtar: '192.168.1', ad: 'Ev' }, 'Masa · ağda gizli', 'Ağ: Ev'],
+    [uygulamaAyari(), null, 'MASAUSTU-1 · ağda görünür', 'Ağ bağlantısı yok'],
+  ];
+  for (const [uygulama, ag, ikinci, alt] of tablo) {
+    await yay(s, durumOrnegi({ uygulama, ag }));
+    assert.deepEqual(await metinler(s, '.mn-ad > *'), ['Ravez Oduvavi', ikinci]);
+    assert.equal(await metin(s, '.mn-alt > span'), alt);
+  }
+  assert.equal(await metin(s, '.mn-surum'), 'Sürüm 0.1.0');
+  assert.equal(await s.getAttribute('.mn-surum', 'title'), 'Bu sürümdeki yenilikler');
+  assert.deepEqual(
+    await s.$$eval('.mn-ikon', (l) => l.map((b) => [b.getAttribute('aria-label'), b.title, b.querySelector('svg').getAttribute('width')])),
+    [
+      ['Cihaz Ekle', 'Cihaz Ekle', '17'],
+      ['Ayarlar', 'Ayarlar', '17'],
+      ['Ravez Oduvavi’den Çık', 'Ravez Oduvavi’den Çık', '17'],
+    ],
+  );
+  assert.deepEqual(await metinler(s, '.mn-kart.bos > :not(.mn-bekle)'), [
+    'Bağlı cihaz yok',
+    'Tanıdık cihazlar Ravez Oduvavi’i açınca listeden bu bilgisayarı seçerek bağlanır.',
+    'Cihaz Ekle',
+  ]);
+  assert.deepEqual(await s.$$eval('.mn-bekle .halka', (l) => l.map((e) => e.className)), ['halka', 'halka h2']);
+  await yay(s, durumOrnegi({ hata: 'UDP 7180 açılamadı' }));
+  assert.equal(await s.getAttribute('.mn-kart.hata', 'role'), 'alert');
+  assert.deepEqual(await metinler(s, '.mn-kart.hata > *'), ['Ravez Oduvavi başlatılamadı', 'UDP 7180 açılamadı', 'Ayarları Aç']);
+  await temizOlmali(s);
+  await s.kapat();
+});
+
+test('oturum kartı: metinler, pil, kip; durum olaylarıyla yerinde güncellenir ve saat ilerler', async () => {
+  const s = await ac();
+  const P = await durdur(s);
+  await yay(
+    s,
+    durumOrnegi({
+      cihazlar: [ipad()],
+      baglilar: [oturum1({ baslangic: P - 3_605_000, rtt_ms: 0, kare_sn: 0, kbit: 0, pil: [20, false], tasarruf: true })],
+    }),
+  );
+  // The clock starts from this showing.
+  arka.yay('menu-acildi', null);
+  await s.waitForFunction(() => document.querySelector('.mn-olcumler .deger')?.textContent === '1:00:05');
+  assert.deepEqual(await metinler(s, '.mn-durum'), ['BağlıPil tasarrufu']);
+  assert.equal(await metin(s, '.mn-rozet'), 'Pil tasarrufu');
+  // The name of the known row, the session's figures, the quality of the known row.
+  assert.equal(await metin(s, '.mn-kart-metin .ad'), 'iPad Pro');
+  assert.equal(await metin(s, '.mn-kart-metin .alt-yazi'), '2732 × 2048 · 120 Hz · Dengeli');
+  assert.deepEqual(
+    await s.$$eval('.mn-olcumler > div', (l) => l.map((d) => [d.querySelector('.etiket').textContent, d.querySelector('.deger').textContent])),
+    [
+      ['Süre', '1:00:05'],
+      ['Gecikme', '—'],
+      ['Kare', '—'],
+      ['Akış', '—'],
+    ],
+  );
+  assert.deepEqual(await s.$eval('.mn-pil', (e) => [e.className, e.title, e.textContent]), ['mn-pil dusuk', 'Tabletin pili %20', '%20']);
+  assert.deepEqual(await metinler(s, '.mn-kart-dugmeler button'), ['Dosya Gönder', 'Bağlantıyı Kes']);
+  assert.equal(
+    await s.getAttribute('.mn-kart-dugmeler .ikincil', 'title'),
+    'Dosya gönder (ya da dosyayı panele sürükleyin)',
+  );
+
+  // The same card node takes the next figures and the clock's ticks.
+  await s.$eval('.mn-kart.bagli', (e) => {
+    e.__ayni = true;
+  });
+  await yay(
+    s,
+    durumOrnegi({
+      cihazlar: [ipad()],
+      baglilar: [oturum1({ baslangic: P - 3_605_000, rtt_ms: 12, kare_sn: 60, kbit: 9960, pil: [5, true] })],
+    }),
+  );
+  // Three ticks of the panel clock after the showing at P: the last lies in (P + 2 s, P + 3 s].
+  await s.clock.runFor(3_000);
+  await s.waitForFunction(() => /^1:00:0[78]$/.test(document.querySelector('.mn-olcumler .deger')?.textContent));
+  assert.deepEqual((await metinler(s, '.mn-olcumler .deger')).slice(1), ['12 ms', '60/sn', '10.0 Mbit']);
+  assert.deepEqual(await s.$eval('.mn-pil', (e) => [e.className, e.title, e.textContent]), [
+    'mn-pil',
+    'Tabletin pili %5, şarj oluyor',
+    '%5',
+  ]);
+  assert.equal(await s.$eval('.mn-pil .pil-dolu', (e) => e.getAttribute('width')), '1.5');
+  assert.equal(await s.$$eval('.mn-pil .pil-simsek', (l) => l.length), 1);
+  assert.equal(await s.$$eval('.mn-rozet', (l) => l.length), 0);
+  assert.equal(await s.$eval('.mn-kart.bagli', (e) => e.__ayni === true), true);
+
+  // Touch pad, a device the host does not list, no battery.
+  await yay(s, durumOrnegi({ cihazlar: [], baglilar: [oturum1({ kip: 'Dokunmatik', pil: null })] }));
+  assert.equal(await metin(s, '.mn-kart-metin .ad'), 'iPad');
+  assert.equal(await metin(s, '.mn-kart-metin .alt-yazi'), 'Dokunmatik yüzey · fare ve klavye');
+  assert.equal(await s.$$eval('.mn-pil', (l) => l.length), 0);
+  // A start slightly ahead of the page's clock never reads negative.
+  await yay(s, durumOrnegi({ cihazlar: [ipad()], baglilar: [oturum1({ baslangic: P + 15_000, kip: 'Ayna' })] }));
+  assert.equal(await metin(s, '.mn-olcumler .deger'), '0:00');
+  assert.equal(await metin(s, '.mn-kart-metin .alt-yazi'), 'Ayna · 2732 × 2048 · 120 Hz · Dengeli');
+  await temizOlmali(s);
+  await s.kapat();
+});
+
+test('dosya satırı: biten aktarım iki dakika sonra saatin ilk tıkında gizlenir; süren aktarım gizlenmez', async () => {
+  const s = await ac();
+  const P = await durdur(s);
+  arka.yay('menu-acildi', null);
+  const satir = () => s.$$eval('.mn-dosya', (l) => l.map((e) => [e.className, e.querySelector('.alt-yazi').textContent]));
+
+  // Finished exactly two minutes before the panel's clock: still there.
+  await yay(s, durumOrnegi({ dosya: dosyaDurumu({ an: P - 120_000 }) }));
+  assert.deepEqual(await satir(), [['mn-dosya mn-gir', 'Tablet’den geldi']]);
+  await s.clock.runFor(1_000);
+  await s.waitForFunction(() => !document.querySelector('.mn-dosya'));
+
+  const tablo = [
+    // record, class, status text, fill width, "Göster"
+    [dosyaDurumu({ gelen: false, bitti: false, binde: 455 }), 'mn-dosya mn-gir', 'Tablet’e gönderiliyor · %46', '45.5%', false],
+    [dosyaDurumu({ gelen: false, bitti: true }), 'mn-dosya mn-gir', 'Tablet’e gönderildi', '0%', false],
+    [dosyaDurumu({ gelen: true, yol: '' }), 'mn-dosya mn-gir', 'Tablet’den geldi', '0%', false],
+    [dosyaDurumu({ gelen: true, hata: 'disk dolu' }), 'mn-dosya mn-gir hata', 'Gönderilemedi: disk dolu', '0%', true],
+    [dosyaDurumu({ gelen: false, hata: 'cihaz bağlı değil' }), 'mn-dosya mn-gir hata', 'Gönderilemedi: cihaz bağlı değil', '0%', false],
+    [dosyaDurumu({ gelen: true }), 'mn-dosya mn-gir', 'Tablet’den geldi', '0%', true],
+  ];
+  for (const [dosya, sinif, yazi, dolu, goster] of tablo) {
+    await yay(s, durumOrnegi({ dosya: { ...dosya, an: P } }));
+    assert.deepEqual(await satir(), [[sinif, yazi]]);
+    assert.equal(await s.$eval('.mn-dosya .dolu', (e) => e.style.width), dolu);
+    assert.equal(await s.$$eval('.mn-dosya button', (l) => l.map((b) => b.textContent).join()), goster ? 'Göster' : '');
+  }
+  // Not finished: an hour without a change does not hide it.
+  await yay(s, durumOrnegi({ dosya: dosyaDurumu({ gelen: false, bitti: false, binde: 10, an: P - 3_600_000 }) }));
+  await s.clock.runFor(5_000);
+  assert.deepEqual(await satir(), [['mn-dosya mn-gir', 'Tablet’e gönderiliyor · %1']]);
+  await temizOlmali(s);
+  await s.kapat();
+});
+
+test('güncelleme çubuğu: bağlı cihaz yokken tek tıkla kurar, varken önce sorar; indirme', async () => {
+  arka.komut('guncelle_kur', { deger: null });
+  const s = await ac();
+  const guncel = durumOrnegi({ guncelleme: guncellemeDurumu({ surum: '0.2.0', notlar: 'Daha hızlı bağlantı' }) });
+  await yay(s, guncel);
+  assert.deepEqual(await metinler(s, '.mn-guncel > span'), ['', 'Güncelleme hazır · 0.2.0', 'Güncelle']);
+  assert.deepEqual(await s.$eval('.mn-guncel', (e) => [e.title, e.getAttribute('aria-live'), e.disabled]), [
+    'Daha hızlı bağlantı',
+    'polite',
+    false,
+  ]);
+  await s.click('.mn-guncel');
+  await arka.bekle(() => arka.cagrilar({ komut: 'guncelle_kur' }).length === 1);
+
+  // With a tablet connected: a question first; "Sonra" closes it; "Güncelle" in it installs.
+  await yay(s, { ...guncel, baglilar: [oturum1()], bagli: oturum1() });
+  await s.click('.mn-guncel');
+  await s.waitForSelector('.mn-guncel.soru');
+  assert.deepEqual(await s.$eval('.mn-guncel.soru', (e) => [e.getAttribute('role'), e.getAttribute('aria-label')]), [
+    'alertdialog',
+    'Güncelleme onayı',
+  ]);
+  assert.deepEqual(await metinler(s, '.mn-guncel.soru > *'), ['Güncelleme bağlı cihazların bağlantısını keser.', 'Sonra', 'Güncelle']);
+  await s.click('.mn-guncel.soru .hayir');
+  await s.waitForSelector('.mn-guncel:not(.soru)');
+  await s.click('.mn-guncel');
+  // A status change alone keeps the question.
+  await yay(s, { ...guncel, baglilar: [oturum1()], bagli: oturum1() });
+  assert.equal(await s.$$eval('.mn-guncel.soru', (l) => l.length), 1);
+  assert.equal(arka.cagrilar({ komut: 'guncelle_kur' }).length, 1);
+  await s.click('.mn-guncel.soru .evet');
+  await arka.bekle(() => arka.cagrilar({ komut: 'guncelle_kur' }).length === 2);
+  await s.waitForSelector('.mn-guncel:not(.soru)');
+
+  // Downloading: no reaction to clicks, a fill of at least 2 %, then the install text.
+  const tablo = [
+    [0, ['İndiriliyor…', '%0'], '2%'],
+    [504, ['İndiriliyor…', '%50'], '50%'],
+    [995, ['Kuruluyor, yeniden açılacak…', ''], '100%'],
+  ];
+  for (const [iniyor, yazilar, dolu] of tablo) {
+    await yay(s, { ...guncel, guncelleme: { ...guncel.guncelleme, iniyor } });
+    assert.deepEqual(await metinler(s, '.mn-guncel > .metin, .mn-guncel > .sag'), yazilar, String(iniyor));
+    assert.equal(await s.$eval('.mn-guncel .dolu', (e) => e.style.width), dolu);
+    assert.equal(await s.$eval('.mn-guncel', (e) => e.disabled), true);
+  }
+  await s.click('.mn-guncel', { force: true });
+  await s.waitForTimeout(100);
+  assert.equal(arka.cagrilar({ komut: 'guncelle_kur' }).length, 2);
+  await temizOlmali(s);
+  await s.kapat();
+});
+
+test('her gösterim içeriği baştan kurar: açık soru kapanır, giriş yeniden oynar; pencere içeriğe uyar', async () => {
+  const s = await ac();
+  await yay(s, durumOrnegi({ guncelleme: guncellemeDurumu({ surum: '0.2.0' }), baglilar: [oturum1()] }));
+  await s.click('.mn-guncel');
+  await s.waitForSelector('.mn-guncel.soru');
+  await s.$eval('.mn', (e) => {
+    e.__eski = true;
+  });
+  const boyutlar = () => arka.islemler({ islem: 'window|set_size' }).map((i) => i.args);
+  const yukseklik = () => s.$eval('.mn', (e) => Math.ceil(e.getBoundingClientRect().height));
+
+  arka.yay('menu-acildi', null);
+  await s.waitForSelector('.mn-guncel:not(.soru)');
+  assert.equal(await s.$eval('.mn', (e) => e.__eski ?? false), false);
+  // The window takes the new content's height.
+  const h1 = await yukseklik();
+  await arka.bekle(() => boyutlar().at(-1)?.yukseklik === h1);
+  assert.deepEqual(boyutlar().at(-1), { genislik: 380, yukseklik: h1 });
+
+  // A session added while the panel is open makes the window taller, never cutting a card off.
+  await yay(s, durumOrnegi({ guncelleme: guncellemeDurumu({ surum: '0.2.0' }), baglilar: [oturum1(), oturum2()] }));
+  const h2 = await yukseklik();
+  assert.ok(h2 > h1, `${h2} > ${h1}`);
+  await arka.bekle(() => boyutlar().at(-1)?.yukseklik === h2);
+  assert.ok(boyutlar().every((b) => b.genislik === 380 && b.yukseklik > 0));
+  // The panel never shows its own window.
+  assert.deepEqual(arka.islemler({ islem: 'window|show' }), []);
+  await temizOlmali(s);
+  await s.kapat();
+});
+
+test('boyut ayarlanamazsa yok sayılır ve bir sonraki değişiklikte yeniden denenir', async () => {
+  arka.islem('window|set_size', { hata: 'olmadı' });
+  const s = await ac();
+  await arka.bekle(() => arka.islemler({ islem: 'window|set_size' }).length >= 1);
+  const once = arka.islemler({ islem: 'window|set_size' }).length;
+  await yay(s, durumOrnegi({ baglilar: [oturum1()] }));
+  await arka.bekle(() => arka.islemler({ islem: 'window|set_size' }).length > once);
+  await temizOlmali(s);
+  await s.kapat();
+});
+
+test('bırakılan dosyalar işaretçinin altındaki cihaza, başka yerde ilk oturuma gider', async () => {
+  // Physical pixels at a device pixel ratio of 1.5.
+  const s = await ac({ olcek: 1.5 });
+  await yay(s, durumOrnegi({ cihazlar: [ipad(), tab()], baglilar: [oturum1(), oturum2()] }));
+  const yollar = ['/home/k/a.pdf', '/home/k/b c.png'];
+  const fiziksel = async (secici) => {
+    const k = await s.$eval(secici, (e) => {
+      const r = e.getBoundingClientRect();
+      return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+    });
+    return { x: k.x * 1.5, y: k.y * 1.5 };
+  };
+  const surukle = (tur, konum) => arka.yay('masaustu:surukle', { tur, yollar, konum }, 'menu');
+
+  const tablo = [
+    // where, target
+    [`.mn-kart[data-acik="${anahtar(2)}"] .mn-olcumler`, anahtar(2)],
+    [`.mn-kart[data-acik="${anahtar(1)}"] .mn-kart-ust`, anahtar(1)],
+    ['.mn-baslik', anahtar(1)],
+    ['.mn-alt', anahtar(1)],
+  ];
+  for (const [secici, hedef] of tablo) {
+    const konum = await fiziksel(secici);
+    await surukle('gir', konum);
+    await s.waitForSelector('.mn.surukle .mn-birak');
+    assert.equal(await metin(s, '.mn-birak'), 'Tablete göndermek için bırakın');
+    await surukle('uzerinde', konum);
+    const once = arka.cagrilar({ komut: 'dosya_gonder' }).length;
+    await surukle('birak', konum);
+    await arka.bekle(() => arka.cagrilar({ komut: 'dosya_gonder' }).length === once + 1);
+    assert.deepEqual(arka.cagrilar({ komut: 'dosya_gonder' }).at(-1).args, { acik: hedef, yollar }, secici);
+    await s.waitForSelector('.mn:not(.surukle)');
+    assert.equal(await s.$$eval('.mn-birak', (l) => l.length), 0);
+  }
+
+  // Leaving ends the drag; with nothing connected a drag shows nothing and a drop sends nothing.
+  await surukle('gir', { x: 30, y: 30 });
+  await s.waitForSelector('.mn.surukle');
+  await surukle('ayril', { x: 0, y: 0 });
+  await s.waitForSelector('.mn:not(.surukle)');
+  await yay(s, durumOrnegi({ cihazlar: [ipad(), tab()] }));
+  await surukle('gir', { x: 300, y: 450 });
+  await surukle('birak', { x: 300, y: 450 });
+  await s.waitForTimeout(150);
+  assert.equal(await s.$$eval('.mn.surukle, .mn-birak', (l) => l.length), 0);
+  assert.equal(arka.cagrilar({ komut: 'dosya_gonder' }).length, tablo.length);
+  await temizOlmali(s);
+  await s.kapat();
+});
+
+test('son bağlananlar: canlı olan önde, sonra en son bağlananlar; fazlası yığında', async () => {
+  const s = await ac();
+  const c = (n, ad, d = {}) => cihazBilgisi(n, { ad, tur: 'Android', ...d });
+  const cihazlar = [
+    c(4, 'Hiç Bir'),
+    c(3, 'Dünkü', { son_baglanti: [AN - 86_400_000, 3600], tur: 'Windows' }),
+    c(1, 'Canlı', { son_baglanti: [AN - 86_400_000 * 3, 60], tur: 'Ios' }),
+    c(5, 'Hiç İki', { tur: 'Mac' }),
+    c(2, 'Bu sabah', { son_baglanti: [AN - 3_600_000, 1500] }),
+  ];
+  await yay(s, durumOrnegi({ cihazlar, baglilar: [bagliCihaz(1)] }));
+  assert.deepEqual(await metinler(s, '.mn-bolum > span'), ['Son bağlananlar', '5 cihaz']);
+  assert.deepEqual(
+    await s.$$eval('.mn-cihaz:not(.daha)', (l) =>
+      l.map((b) => [b.querySelector('.ad').textContent, b.querySelector('.alt-yazi').textContent, Boolean(b.querySelector('.yesil-nokta'))]),
+    ),
+    [
+      ['Canlı', 'Şu an bağlı', true],
+      ['Bu sabah', 'Bugün 08:30 · 25 dk', false],
+      ['Dünkü', 'Dün 09:30 · 1 sa 00 dk', false],
+    ],
+  );
+  assert.deepEqual(await metinler(s, '.mn-cihaz.daha > span:not(.yigin)'), ['2 cihaz daha', 'Tümü']);
+  assert.equal(await s.$$eval('.mn-cihaz.daha .yigin > .karo', (l) => l.length), 2);
+  assert.equal(await s.$$eval('.mn-cihaz:not(.daha) .karo', (l) => l.map((k) => k.style.width).join()), '30px,30px,30px');
+
+  // Three devices: no more row; one never connected reads so.
+  await yay(s, durumOrnegi({ cihazlar: cihazlar.slice(0, 2).concat(c(6, 'Yeni')) }));
+  assert.deepEqual(await metinler(s, '.mn-cihaz .alt-yazi'), ['Dün 09:30 · 1 sa 00 dk', 'Henüz bağlanmadı', 'Henüz bağlanmadı']);
+  assert.equal(await s.$$eval('.mn-cihaz.daha', (l) => l.length), 0);
+  await temizOlmali(s);
+  await s.kapat();
+});
+
+test('kullanım şeridi ana makinenin üç toplamını yazar', async () => {
+  const s = await ac();
+  arka.durumYay(durumOrnegi({ kullanim: { bugun: 59, hafta: 7500, toplam: 90061 } }));
+  await s.waitForFunction(() => document.querySelector('.mn-kullanim > div:last-child .deger')?.textContent === '25 sa 01 dk');
+  assert.deepEqual(
+    await s.$$eval('.mn-kullanim > div', (l) => l.map((d) => [d.querySelector('.etiket').textContent, d.querySelector('.deger').textContent])),
+    [
+      ['Bugün', '1 dk altı'],
+      ['Bu hafta', '2 sa 05 dk'],
+      ['Toplam', '25 sa 01 dk'],
+    ],
+  );
+  await temizOlmali(s);
+  await s.kapat();
+});
+
+test('her düğme kendi komutlarını gönderir; başarısız komut bir şey göstermez', async () => {
+  const KOMUTLAR = ['pencere', 'menu_kapat', 'cik', 'ac', 'dosya_gonder', 'baglantiyi_kes', 'dosya_goster', 'guncelle_kur'];
+  for (const k of KOMUTLAR) arka.komut(k, { hata: 'olmadı' });
+  const s = await ac();
+  const durum = durumOrnegi({
+    cihazlar: [ipad()],
+    baglilar: [oturum1()],
+    dosya: dosyaDurumu({ an: AN + 1_000, yol: '/home/k/İndirilenler/rapor.pdf' }),
+  });
+  await yay(s, durum);
+  const ayarlar = [
+    ['pencere', { ad: 'ayarlar' }],
+    ['menu_kapat', {}],
+  ];
+  const tablo = [
+    ['.mn-ikon[aria-label="Cihaz Ekle"]', [['pencere', { ad: 'cihaz-ekle' }], ['menu_kapat', {}]]],
+    ['.mn-ikon[aria-label="Ayarlar"]', ayarlar],
+    ['.mn-ikon[aria-label="Ravez Oduvavi’den Çık"]', [['cik', {}]]],
+    ['.mn-kisayollar > button:nth-child(1)', ayarlar],
+    ['.mn-kisayollar > button:nth-child(2)', [['ac', { hedef: 'ekranlar' }], ['menu_kapat', {}]]],
+    ['.mn-kisayollar > button:nth-child(3)', ayarlar],
+    ['.mn-kart-dugmeler .ikincil', [['dosya_gonder', { acik: anahtar(1), yollar: null }]]],
+    ['.mn-kart-dugmeler .mn-kes:not(.ikincil)', [['baglantiyi_kes', { acik: anahtar(1) }]]],
+    ['.mn-dosya button', [['dosya_goster', { yol: '/home/k/İndirilenler/rapor.pdf' }]]],
+    ['.mn-cihaz', ayarlar],
+    ['.mn-surum', [['pencere', { ad: 'yenilikler' }], ['menu_kapat', {}]]],
+  ];
+  const cagrilar = () => arka.cagrilar().filter((c) => KOMUTLAR.includes(c.komut));
+  for (const [secici, beklenen] of tablo) {
+    const once = cagrilar().length;
+    await s.click(secici);
+    await arka.bekle(() => cagrilar().length >= once + beklenen.length);
+    await s.waitForTimeout(50);
+    assert.deepEqual(
+      cagrilar()
+        .slice(once)
+        .map((c) => [c.komut, c.args]),
+      beklenen,
+      secici,
+    );
+  }
+  assert.deepEqual(await metinler(s, '.mn-kisayollar span'), ['Diziliş', 'Ekranlar', 'Ayarlar']);
+
+  // The empty card's and the error card's buttons.
+  for (const [d, secici, etiket] of [
+    [durumOrnegi(), '.mn-kart.bos .mn-ana-dugme', 'cihaz-ekle'],
+    [durumOrnegi({ hata: 'UDP 7180 açılamadı' }), '.mn-kart.hata .mn-ana-dugme', 'ayarlar'],
+  ]) {
+    await yay(s, d);
+    const once = cagrilar().length;
+    await s.click(secici);
+    await arka.bekle(() => cagrilar().length === once + 2);
+    assert.deepEqual(
+      cagrilar()
+        .slice(once)
+        .map((c) => [c.komut, c.args]),
+      [['pencere', { ad: etiket }], ['menu_kapat', {}]],
+    );
+  }
+  await temizOlmali(s);
+  await s.kapat();
+});
+
+test('tepsi paneli iki temada canlı oturum, güncelleme ve süren dosya ile görüntülenir', async () => {
+  const durumlar = [
+    [
+      'tek',
+      durumOrnegi({
+        cihazlar: [
+          ipad({ son_baglanti: [AN - 86_400_000, 4000] }),
+          tab({ son_baglanti: [AN - 3_600_000, 1500] }),
+          cihazBilgisi(3, { ad: 'Eski Mac', tur: 'Mac' }),
+          cihazBilgisi(4, { ad: 'Surface', tur: 'Windows' }),
+        ],
+        baglilar: [oturum1({ baslangic: AN - 754_000, kbit: 18400, pil: [64, true] })],
+        onay: onayTeklifi(),
+        dosya: dosyaDurumu({ ad: 'Sunum taslağı (son hâli).pdf', gelen: false, bitti: false, binde: 420, cihaz: 'iPad Pro', an: AN }),
+        guncelleme: guncellemeDurumu({ surum: '0.2.0', notlar: 'Daha hızlı bağlantı' }),
+        kullanim: { bugun: 754, hafta: 16_200, toplam: 90_061 },
+        ag: { anahtar: '192.168.1', ad: 'Ev' },
+      }),
+    ],
+    [
+      'iki',
+      durumOrnegi({
+        cihazlar: [ipad(), tab()],
+        baglilar: [oturum1({ pil: [15, false], tasarruf: true }), oturum2({ kip: 'Dokunmatik', pil: null })],
+        dosya: dosyaDurumu({ hata: 'disk dolu', an: AN }),
+        guncelleme: guncellemeDurumu({ surum: '0.2.0', iniyor: 420 }),
+      }),
+    ],
+    ['bos', durumOrnegi({ cihazlar: [ipad()], uygulama: uygulamaAyari({ ag_gorunur: false }) })],
+  ];
+  for (const renkDuzeni of ['dark', 'light'])
+    for (const [ad, durum] of durumlar) {
+      arka.komut('durum', { deger: durum });
+      const s = await ac({ renkDuzeni });
+      await s.evaluate(() => document.fonts.ready);
+      const kutu = await s.$eval('.mn', (e) => e.getBoundingClientRect().height);
+      await s.setViewportSize({ width: 380, height: Math.ceil(kutu) });
+      await s.screenshot({ path: await ciktiYolu(`menu-${ad}-${renkDuzeni === 'dark' ? 'koyu' : 'acik'}.png`), omitBackground: true });
+      await temizOlmali(s);
+      await s.kapat();
+    }
+});
