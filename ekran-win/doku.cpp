@@ -17,10 +17,14 @@ Nv12Doku Nv12Doku::yeni(std::uint32_t genislik, std::uint32_t yukseklik) {
   Nv12Doku d;
   d.genislik = genislik;
   d.yukseklik = yukseklik;
-  d.y_adim = genislik;
-  d.uv_adim = std::size_t{(genislik + 1) / 2} * 2;
-  d.y.assign(d.y_adim * yukseklik, 0);
-  d.uv.assign(d.uv_adim * ((yukseklik + 1) / 2), 128);
+  // The converter's vector code writes whole blocks past the end of a row: rows padded to a block,
+  // and a block of slack after the last, keep one slice's row from spilling into another's.
+  constexpr std::size_t BLOK = 64;
+  auto hizala = [](std::size_t n) { return (n + BLOK - 1) / BLOK * BLOK; };
+  d.y_adim = hizala(genislik);
+  d.uv_adim = hizala(std::size_t{(genislik + 1) / 2} * 2);
+  d.y.assign(d.y_adim * yukseklik + BLOK, 0);
+  d.uv.assign(d.uv_adim * ((yukseklik + 1) / 2) + BLOK, 128);
   return d;
 }
 

@@ -29,7 +29,8 @@ struct Doku {
   DokuGorunumu gorunum() const { return {genislik, yukseklik, adim, veri.data()}; }
 };
 
-// An NV12 image: full-size luma plane, then interleaved Cb/Cr at half size in both directions.
+// An NV12 image: full-size luma plane, then interleaved Cb/Cr at half size in both directions. Rows
+// are `y_adim` and `uv_adim` bytes apart, more than the picture's width.
 struct Nv12Doku {
   std::uint32_t genislik = 0, yukseklik = 0;
   std::size_t y_adim = 0, uv_adim = 0;
