@@ -1,7 +1,5 @@
 #include "ekran-win/doku.hpp"
 
-#include <cstring>
-
 namespace ekranwin {
 
 Doku Doku::yeni(std::uint32_t genislik, std::uint32_t yukseklik) {
@@ -32,21 +30,6 @@ ortak::Hata boyut_uyusmuyor(std::uint32_t genislik, std::uint32_t yukseklik, std
                             std::uint32_t beklenen_yukseklik) {
   return {fmt::format("doku boyutu uyuşmuyor ({}×{} → {}×{})", genislik, yukseklik, beklenen_genislik,
                       beklenen_yukseklik)};
-}
-
-ortak::Sonuc<void> doku_kopyala(const DokuGorunumu& kaynak, Doku& hedef) {
-  if (kaynak.genislik != hedef.genislik || kaynak.yukseklik != hedef.yukseklik || kaynak.veri == nullptr ||
-      kaynak.adim < std::size_t{kaynak.genislik} * 4) {
-    return ortak::hata(boyut_uyusmuyor(kaynak.genislik, kaynak.yukseklik, hedef.genislik, hedef.yukseklik));
-  }
-  const std::size_t satir = std::size_t{kaynak.genislik} * 4;
-  if (kaynak.adim == hedef.adim) {
-    std::memcpy(hedef.veri.data(), kaynak.veri, hedef.adim * hedef.yukseklik);
-  } else {
-    for (std::uint32_t r = 0; r < kaynak.yukseklik; ++r)
-      std::memcpy(hedef.veri.data() + r * hedef.adim, kaynak.veri + r * kaynak.adim, satir);
-  }
-  return {};
 }
 
 }  // namespace ekranwin
