@@ -2,7 +2,9 @@
 //   (a) video: the scripted source at 60 packets/s of 100 KB, latency from the capture time in the
 //       header to the tablet holding the whole access unit, lost packets, the host's CPU;
 //   (b) a file each way, MB/s, beside one plain QUIC stream of the same size on the same machine;
-//   (c) soak: the run of (a) for longer, resident memory after the first minute and at the end.
+//   (c) soak: the run of (a) for longer with the tablet in a process of its own (this program started
+//       again with --tablet), so that the resident memory after the first minute and at the end is
+//       the host's alone.
 // Usage: oturum_bench [seconds for (a)=30] [MiB for (b)=1024] [seconds for (c)=0: skipped]
 //                     [threads of the host's runtime=2]
 #include <pthread.h>
@@ -15,7 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -34,6 +38,7 @@
 #include "ekran/tasima/test/test_esi.hpp"
 #include "ekran/test/sahte_kaynak.hpp"
 #include "ekran/test/tablet.hpp"
+#include "ortak/test/alt_surec.hpp"
 #include "ortak/test/gecici_klasor.hpp"
 
 using namespace ekran;
@@ -100,9 +105,9 @@ struct Host {
   tasima::UcNoktaPtr uc;
   std::optional<ortak::Alici<OturumOlayi>> olaylar;
 
-  explicit Host(const Kimlik& tablet) {
+  explicit Host(const AcikAnahtar& tablet) {
     auto taninanlar = std::make_shared<ortak::Kilitli<TaninanDeposu>>(TaninanDeposu::yukle(klasor / "t.json"));
-    taninanlar->ile([&](TaninanDeposu& d) { return d.ekle("Tablet", tablet.acik()); });
+    taninanlar->ile([&](TaninanDeposu& d) { return d.ekle("Tablet", tablet); });
     auto [onay_g, onay_a] = ortak::kanal<OnayIstegi>(ONAY_KANALI_KAPASITESI);
     auto [olay_g, olay_a] = ortak::kanal<OturumOlayi>(std::nullopt);
     olaylar.emplace(std::move(olay_a));
@@ -119,15 +124,22 @@ struct Host {
 
 struct Tablet {
   Calisma calisma{1};
-  Kimlik kimlik = kimlik_uret();
+  Kimlik kimlik;
   std::optional<tasima::test::TestEsi> esi;
-  Tablet() {
+  explicit Tablet(Kimlik k = kimlik_uret()) : kimlik(std::move(k)) {
     auto t = tasima::tasima_ayari();
     t->tek_yonlu_akis = std::uint64_t{1} << 40;  // one stream per frame, never returned by ngtcp2 0.12
     esi.emplace(*tasima::test::TestEsi::kur(calisma.ex(), {.tasima = t}));
   }
   ~Tablet() { esi->uc_nokta->kapat(0, ""); }
 };
+
+std::pair<double, double> yuzdelik(std::vector<double> v) {
+  if (v.empty()) return {0, 0};
+  std::sort(v.begin(), v.end());
+  auto sec = [&](double p) { return v[std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()))]; };
+  return {sec(0.50), sec(0.99)};
+}
 
 struct Video {
   std::vector<double> gecikme_ms;
@@ -137,14 +149,15 @@ struct Video {
   std::size_t rss_basta_kb = 0, rss_sonda_kb = 0;
 };
 
-// Reads every video stream, acknowledges, and ends with Ayril after `sure`.
-Video video(double sure, std::optional<double> rss_olcum = std::nullopt) {
-  Tablet tablet;
-  Host host(tablet.kimlik);
+// The tablet's side of (a): reads every video stream, acknowledges every 100 ms, and ends with Ayril
+// after `sure`. `tur` runs before each acknowledgement with the seconds since the session started,
+// and once more with `sure` when the time is up, before leaving.
+Video tablet_oturumu(Tablet& tablet, asio::ip::udp::endpoint host, double sure,
+                     const std::function<void(double)>& tur = {}) {
   Video v;
   std::mutex kilit;
   auto is = [&]() -> awaitable<void> {
-    auto b = co_await tablet.esi->baglan(host.uc->yerel_adres());
+    auto b = co_await tablet.esi->baglan(host);
     test::TestTableti t(*b, tablet.kimlik, "Tablet");
     co_await t.tanis();
     co_await t.oku_tur<mesaj::Karar>();
@@ -164,8 +177,6 @@ Video video(double sure, std::optional<double> rss_olcum = std::nullopt) {
     asio::co_spawn(ex, okuyucu(), asio::detached);
     asio::steady_timer zamanlayici(ex);
     auto bas = Saat::now();
-    double islemci_bas = host.calisma.islemci_sn();
-    bool rss_alindi = false;
     while (saniye(Saat::now() - bas) < sure) {
       std::uint32_t en_yuksek;
       {
@@ -174,28 +185,100 @@ Video video(double sure, std::optional<double> rss_olcum = std::nullopt) {
       }
       const Mesaj alindi = mesaj::KareAlindi{en_yuksek};
       co_await t.gonder(alindi);
-      if (rss_olcum && !rss_alindi && saniye(Saat::now() - bas) >= *rss_olcum) {
-        v.rss_basta_kb = rss_kb();
-        rss_alindi = true;
-      }
+      if (tur) tur(saniye(Saat::now() - bas));
       zamanlayici.expires_after(100ms);
       co_await zamanlayici.async_wait(asio::use_awaitable);
     }
-    v.host_islemci = (host.calisma.islemci_sn() - islemci_bas) / saniye(Saat::now() - bas);
-    v.rss_sonda_kb = rss_kb();
+    if (tur) tur(sure);
     bitti = true;
     co_await t.ayril();
     co_await t.baglanti()->kapanis();
   };
   bekle(tablet.calisma.ex(), is());
+  std::lock_guard l(kilit);
   return v;
 }
 
-std::pair<double, double> yuzdelik(std::vector<double> v) {
-  if (v.empty()) return {0, 0};
-  std::sort(v.begin(), v.end());
-  auto sec = [&](double p) { return v[std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()))]; };
-  return {sec(0.50), sec(0.99)};
+// (a) with host and tablet in this process.
+Video video(double sure) {
+  Tablet tablet;
+  Host host(tablet.kimlik.acik());
+  double islemci_bas = -1, islemci_son = 0, sure_son = 0;
+  auto v = tablet_oturumu(tablet, host.uc->yerel_adres(), sure, [&](double gecen) {
+    if (islemci_bas < 0) islemci_bas = host.calisma.islemci_sn();
+    islemci_son = host.calisma.islemci_sn();
+    sure_son = gecen;
+  });
+  v.host_islemci = sure_son > 0 ? (islemci_son - islemci_bas) / sure_son : 0;
+  return v;
+}
+
+// The tablet's process of (c): "basladi" once streaming, "dakika" after `rss_olcum` seconds,
+// "bitiyor" when the time is up (the session still runs), then "sonuc <received> <highest> <p50>
+// <p99> <own RSS in KB>" after leaving.
+int tablet_sureci(const std::string& host_portu, const std::string& kimlik_yolu, double sure, double rss_olcum) {
+  auto kimlik = kimlik_yukle(kimlik_yolu);
+  if (!kimlik) return 1;
+  Tablet tablet(std::move(*kimlik));
+  const asio::ip::udp::endpoint host{asio::ip::address_v4::loopback(),
+                                     static_cast<std::uint16_t>(std::strtoul(host_portu.c_str(), nullptr, 10))};
+  bool basladi = false, dakika = false, bitiyor = false;
+  auto bildir = [](bool& yazildi, const char* satir) {
+    if (yazildi) return;
+    yazildi = true;
+    std::printf("%s\n", satir);
+    std::fflush(stdout);
+  };
+  auto v = tablet_oturumu(tablet, host, sure, [&](double gecen) {
+    bildir(basladi, "basladi");
+    if (gecen >= rss_olcum) bildir(dakika, "dakika");
+    if (gecen >= sure) bildir(bitiyor, "bitiyor");
+  });
+  auto [p50, p99] = yuzdelik(v.gecikme_ms);
+  std::printf("sonuc %u %u %.3f %.3f %zu\n", v.alinan, v.en_yuksek, p50, p99, rss_kb());
+  return 0;
+}
+
+// (c): the host here, the tablet in its own process; the resident memory measured is the host's.
+Video uzun_kosu(double sure, double rss_olcum) {
+  ortak::test::GeciciKlasor klasor;
+  auto kimlik = kimlik_yukle(klasor.yol() / "kimlik.hex");  // the tablet loads the same file
+  if (!kimlik) {
+    std::fprintf(stderr, "tablet kimliği yazılamadı: %s\n", kimlik.error().mesaj.c_str());
+    std::exit(1);
+  }
+  Host host(kimlik->acik());
+  auto tablet = ortak::test::AltSurec::baslat(
+      "/proc/self/exe",
+      {"--tablet", std::to_string(host.uc->yerel_adres().port()), (klasor.yol() / "kimlik.hex").string(),
+       std::to_string(sure), std::to_string(rss_olcum)},
+      ortak::test::AltSurec::Cikti::Oku);
+  if (!tablet) {
+    std::fprintf(stderr, "%s\n", tablet.error().mesaj.c_str());
+    std::exit(1);
+  }
+  Video v;
+  double islemci_bas = 0;
+  auto bas = Saat::now();
+  while (auto satir = tablet->satir_oku()) {
+    if (*satir == "basladi") {
+      islemci_bas = host.calisma.islemci_sn();
+      bas = Saat::now();
+    } else if (*satir == "dakika") {
+      v.rss_basta_kb = rss_kb();
+    } else if (*satir == "bitiyor") {
+      v.rss_sonda_kb = rss_kb();
+      v.host_islemci = (host.calisma.islemci_sn() - islemci_bas) / saniye(Saat::now() - bas);
+    } else if (satir->rfind("sonuc ", 0) == 0) {
+      std::istringstream in(satir->substr(6));
+      double p50 = 0, p99 = 0;
+      std::size_t tablet_rss = 0;
+      in >> v.alinan >> v.en_yuksek >> p50 >> p99 >> tablet_rss;
+      std::printf("    tablet süreci: gecikme p50 %.3f ms, p99 %.3f ms; RSS %zu KB\n", p50, p99, tablet_rss);
+    }
+  }
+  tablet->bekle();
+  return v;
 }
 
 // Reads a stream to its end without keeping it, then answers 0x01 as a file receiver does.
@@ -246,7 +329,7 @@ double duz_akis_mb_s(std::size_t boy) {
 // (b) Tablet to host (written to disk) and host to tablet (read from disk), MB/s.
 std::pair<double, double> dosya_mb_s(std::size_t boy) {
   Tablet tablet;
-  Host host(tablet.kimlik);
+  Host host(tablet.kimlik.acik());
   auto kaynak = host.klasor / "giden.bin";
   {
     std::ofstream f(kaynak, std::ios::binary);
@@ -300,6 +383,8 @@ std::pair<double, double> dosya_mb_s(std::size_t boy) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 6 && std::string(argv[1]) == "--tablet")
+    return tablet_sureci(argv[2], argv[3], std::atof(argv[4]), std::atof(argv[5]));
   double video_sn = argc > 1 ? std::atof(argv[1]) : 30;
   std::size_t mib = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1024;
   double soak_sn = argc > 3 ? std::atof(argv[3]) : 0;
@@ -322,11 +407,12 @@ int main(int argc, char** argv) {
   }
 
   if (soak_sn > 0) {
-    auto s = video(soak_sn, 60.0);
-    std::printf("(c) uzun koşu, %.0f s: RSS ilk dakikadan sonra %zu KB, sonda %zu KB, fark %+ld KB (hedef < 5 MB)\n",
-                soak_sn, s.rss_basta_kb, s.rss_sonda_kb,
-                static_cast<long>(s.rss_sonda_kb) - static_cast<long>(s.rss_basta_kb));
-    std::printf("    alınan %u, kayıp %u\n", s.alinan, s.en_yuksek - s.alinan);
+    std::printf("(c) uzun koşu, %.0f s, tablet ayrı süreçte\n", soak_sn);
+    auto s = uzun_kosu(soak_sn, 60.0);
+    std::printf("    bilgisayar tarafının RSS'i ilk dakikadan sonra %zu KB, sonda %zu KB, fark %+ld KB (hedef < 5 MB)\n",
+                s.rss_basta_kb, s.rss_sonda_kb, static_cast<long>(s.rss_sonda_kb) - static_cast<long>(s.rss_basta_kb));
+    std::printf("    alınan %u, kayıp %u; bilgisayar tarafı işlemci: bir çekirdeğin %%%.1f'i\n", s.alinan,
+                s.en_yuksek - s.alinan, s.host_islemci * 100);
   }
   return 0;
 }
