@@ -85,6 +85,9 @@ std::optional<std::string> AltSurec::satir_oku() {
 }
 
 int AltSurec::bitir(int sinyal) {
+  // Nobody reads any more: a child blocked on a full pipe gets an error instead of waiting forever.
+  if (okuma_ >= 0) close(okuma_);
+  okuma_ = -1;
   if (pid_ <= 0) return 0;
   kill(pid_, sinyal);
   return bekle();

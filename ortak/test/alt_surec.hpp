@@ -31,7 +31,7 @@ class AltSurec {
   pid_t pid() const { return pid_; }
   // The next line of its output without the line end; none once the output has ended.
   std::optional<std::string> satir_oku();
-  // Sends `sinyal` and waits for the end; the raw wait status.
+  // Stops reading its output, sends `sinyal` and waits for the end; the raw wait status.
   int bitir(int sinyal = SIGTERM);
   // Waits until it ends by itself; the raw wait status.
   int bekle();
