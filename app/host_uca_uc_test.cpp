@@ -30,16 +30,7 @@ class HostUcaUc : public test::YerelSaat {
  protected:
   void SetUp() override {
     test::YerelSaat::SetUp();
-    auto a = d.ayar();
-    a.fabrika = [f = fabrika] { return f; };
-    a.oturum_sureleri = ekran::OturumSureleri{.kontrol_akisi = ch::seconds{5},
-                                              .onay = ch::seconds{10},
-                                              .reddet_kapanis = ch::milliseconds{100},
-                                              .olcum = ch::milliseconds{20},
-                                              .yeniden_baglanti_adimi = ch::milliseconds{50}};
-    d.host = Host::yeni(std::move(a));
-    d.baslat();
-    ASSERT_TRUE(bekle([&] { return d.host->sunucu.ile([](auto& s) { return s != nullptr; }); }));
+    ASSERT_TRUE(d.oturumlarla_baslat(fabrika));
     port = d.host->kesif.ile([](KesifYuvasi& k) { return k.quic_portu; });
 
     // The peer opens a stream for every video packet; ngtcp2 0.12 never hands that credit back.
@@ -57,9 +48,7 @@ class HostUcaUc : public test::YerelSaat {
 
   template <class T>
   T calistir(ekran::tasima::awaitable<T> is) {
-    auto f = asio::co_spawn(d.havuz, std::move(is), asio::use_future);
-    if (f.wait_for(ch::seconds(30)) != std::future_status::ready) throw std::runtime_error("zaman aşımı");
-    return f.get();
+    return d.calistir(std::move(is));
   }
 
   ekran::test::TestTableti bagla(const ekran::Kimlik& kimlik, std::string ad = "Test iPad") {

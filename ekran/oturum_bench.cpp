@@ -4,9 +4,11 @@
 //   (b) a file each way, MB/s, beside one plain QUIC stream of the same size on the same machine;
 //   (c) soak: the run of (a) for longer with the tablet in a process of its own (this program started
 //       again with --tablet), so that the resident memory after the first minute and at the end is
-//       the host's alone.
+//       the host's alone;
+//   (d) the run of (a) while a stranger attacks from another address (ekran/test/saldirgan.hpp):
+//       the process's heap before and at its peak, the frame rate and latency before and during.
 // Usage: oturum_bench [seconds for (a)=30] [MiB for (b)=1024] [seconds for (c)=0: skipped]
-//                     [threads of the host's runtime=2]
+//                     [threads of the host's runtime=2] [seconds for (d)=0: skipped]
 #include <pthread.h>
 #include <time.h>
 #include <unistd.h>
@@ -36,7 +38,9 @@
 #include "ekran/sunucu.hpp"
 #include "ekran/taninan_deposu.hpp"
 #include "ekran/tasima/test/test_esi.hpp"
+#include "ekran/tasima/test/yigin.hpp"
 #include "ekran/test/sahte_kaynak.hpp"
+#include "ekran/test/saldirgan.hpp"
 #include "ekran/test/tablet.hpp"
 #include "ortak/test/alt_surec.hpp"
 #include "ortak/test/gecici_klasor.hpp"
@@ -147,13 +151,20 @@ struct Video {
   std::uint32_t alinan = 0;
   double host_islemci = 0;  // share of one core
   std::size_t rss_basta_kb = 0, rss_sonda_kb = 0;
+  // (d): from the attack's start on.
+  std::size_t saldiri_gecikme_basi = 0;  // first latency sample during the attack
+  std::uint32_t alinan_saldiri_once = 0;
+  double saldiri_once_sn = 0, saldiri_sn = 0;
+  std::size_t yigin_once = 0, yigin_en_cok = 0, rss_saldiri_sonu_kb = 0;
+  std::size_t baglanan = 0, reddedilen = 0, akis = 0;
 };
 
 // The tablet's side of (a): reads every video stream, acknowledges every 100 ms, and ends with Ayril
-// after `sure`. `tur` runs before each acknowledgement with the seconds since the session started,
-// and once more with `sure` when the time is up, before leaving.
-Video tablet_oturumu(Tablet& tablet, asio::ip::udp::endpoint host, double sure,
-                     const std::function<void(double)>& tur = {}) {
+// after `sure`. `tur` runs before each acknowledgement with the seconds since the session started
+// and the figures so far (under their lock), and once more with `sure` when the time is up, before
+// leaving.
+using Tur = std::function<void(double, Video&)>;
+Video tablet_oturumu(Tablet& tablet, asio::ip::udp::endpoint host, double sure, const Tur& tur = {}) {
   Video v;
   std::mutex kilit;
   auto is = [&]() -> awaitable<void> {
@@ -185,11 +196,17 @@ Video tablet_oturumu(Tablet& tablet, asio::ip::udp::endpoint host, double sure,
       }
       const Mesaj alindi = mesaj::KareAlindi{en_yuksek};
       co_await t.gonder(alindi);
-      if (tur) tur(saniye(Saat::now() - bas));
+      if (tur) {
+        std::lock_guard l(kilit);
+        tur(saniye(Saat::now() - bas), v);
+      }
       zamanlayici.expires_after(100ms);
       co_await zamanlayici.async_wait(asio::use_awaitable);
     }
-    if (tur) tur(sure);
+    if (tur) {
+      std::lock_guard l(kilit);
+      tur(sure, v);
+    }
     bitti = true;
     co_await t.ayril();
     co_await t.baglanti()->kapanis();
@@ -199,15 +216,39 @@ Video tablet_oturumu(Tablet& tablet, asio::ip::udp::endpoint host, double sure,
   return v;
 }
 
-// (a) with host and tablet in this process.
-Video video(double sure) {
+// (a) with host and tablet in this process. With `saldiri`, (d): a stranger attacks from the first
+// third of the run on.
+Video video(double sure, std::optional<test::SaldiriAyari> saldiri = std::nullopt) {
   Tablet tablet;
   Host host(tablet.kimlik.acik());
+  Calisma saldiri_calismasi{1};
+  std::optional<test::Saldirgan> saldirgan;
+  if (saldiri) saldirgan.emplace(*test::Saldirgan::kur(saldiri_calismasi.ex(), *saldiri));
   double islemci_bas = -1, islemci_son = 0, sure_son = 0;
-  auto v = tablet_oturumu(tablet, host.uc->yerel_adres(), sure, [&](double gecen) {
+  bool saldiri_bitti = false;
+  auto v = tablet_oturumu(tablet, host.uc->yerel_adres(), sure, [&](double gecen, Video& f) {
     if (islemci_bas < 0) islemci_bas = host.calisma.islemci_sn();
     islemci_son = host.calisma.islemci_sn();
     sure_son = gecen;
+    if (!saldirgan || saldiri_bitti) return;
+    if (f.saldiri_once_sn == 0 && gecen >= sure / 3) {
+      f.saldiri_once_sn = gecen;
+      f.alinan_saldiri_once = f.alinan;
+      f.saldiri_gecikme_basi = f.gecikme_ms.size();
+      f.yigin_once = f.yigin_en_cok = tasima::test::yigin_bayt();
+      saldirgan->baslat(host.uc->yerel_adres());
+    } else if (f.saldiri_once_sn > 0) {
+      f.yigin_en_cok = std::max(f.yigin_en_cok, tasima::test::yigin_bayt());
+    }
+    if (gecen >= sure) {
+      saldiri_bitti = true;
+      f.saldiri_sn = gecen - f.saldiri_once_sn;
+      f.rss_saldiri_sonu_kb = rss_kb();
+      f.baglanan = saldirgan->durum().baglanan;
+      f.reddedilen = saldirgan->durum().reddedilen;
+      f.akis = saldirgan->durum().akis;
+      saldirgan->kapat();
+    }
   });
   v.host_islemci = sure_son > 0 ? (islemci_son - islemci_bas) / sure_son : 0;
   return v;
@@ -229,7 +270,7 @@ int tablet_sureci(const std::string& host_portu, const std::string& kimlik_yolu,
     std::printf("%s\n", satir);
     std::fflush(stdout);
   };
-  auto v = tablet_oturumu(tablet, host, sure, [&](double gecen) {
+  auto v = tablet_oturumu(tablet, host, sure, [&](double gecen, Video&) {
     bildir(basladi, "basladi");
     if (gecen >= rss_olcum) bildir(dakika, "dakika");
     if (gecen >= sure) bildir(bitiyor, "bitiyor");
@@ -389,6 +430,7 @@ int main(int argc, char** argv) {
   std::size_t mib = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1024;
   double soak_sn = argc > 3 ? std::atof(argv[3]) : 0;
   if (argc > 4) host_is_parcacigi = std::max(1, std::atoi(argv[4]));
+  double saldiri_sn = argc > 5 ? std::atof(argv[5]) : 0;
 
   auto v = video(video_sn);
   auto [p50, p99] = yuzdelik(v.gecikme_ms);
@@ -413,6 +455,25 @@ int main(int argc, char** argv) {
                 s.rss_basta_kb, s.rss_sonda_kb, static_cast<long>(s.rss_sonda_kb) - static_cast<long>(s.rss_basta_kb));
     std::printf("    alınan %u, kayıp %u; bilgisayar tarafı işlemci: bir çekirdeğin %%%.1f'i\n", s.alinan,
                 s.en_yuksek - s.alinan, s.host_islemci * 100);
+  }
+
+  if (saldiri_sn > 0) {
+    // The attack of one address: as many connections and streams as QUIC would let it open.
+    const test::SaldiriAyari ayar{.baglanti = 16, .tek_yonlu = 100, .cift_yonlu = 100};
+    auto s = video(saldiri_sn, ayar);
+    auto [once50, once99] = yuzdelik({s.gecikme_ms.begin(), s.gecikme_ms.begin() + s.saldiri_gecikme_basi});
+    auto [sal50, sal99] = yuzdelik({s.gecikme_ms.begin() + s.saldiri_gecikme_basi, s.gecikme_ms.end()});
+    const auto mib = [](std::size_t b) { return static_cast<double>(b) / (1 << 20); };
+    std::printf("(d) saldırı altında video, %.0f s (saldırı %.1f s'de başlar): bir adresten %zu bağlantı denemesi,\n"
+                "    her birinde %zu tek yönlü + %zu çift yönlü akış x %zu bayt\n",
+                saldiri_sn, s.saldiri_once_sn, ayar.baglanti, ayar.tek_yonlu, ayar.cift_yonlu, ayar.akis_boyu);
+    std::printf("    kabul edilen bağlantı %zu, reddedilen %zu, açılabilen akış %zu\n", s.baglanan, s.reddedilen, s.akis);
+    std::printf("    yığın (süreç): saldırı öncesi %.1f MiB, saldırıda en çok %.1f MiB (%+.1f MiB); RSS sonda %zu KB\n",
+                mib(s.yigin_once), mib(s.yigin_en_cok), mib(s.yigin_en_cok) - mib(s.yigin_once), s.rss_saldiri_sonu_kb);
+    std::printf("    kare hızı: saldırı öncesi %.1f/s, saldırıda %.1f/s; gecikme p50/p99 öncesi %.2f/%.2f ms, saldırıda %.2f/%.2f ms\n",
+                (s.alinan_saldiri_once) / s.saldiri_once_sn, (s.alinan - s.alinan_saldiri_once) / s.saldiri_sn, once50,
+                once99, sal50, sal99);
+    std::printf("    alınan %u, kayıp %u\n", s.alinan, s.en_yuksek - s.alinan);
   }
   return 0;
 }

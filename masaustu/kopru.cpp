@@ -578,6 +578,7 @@ void WebKoprusu::surukle_bildir(std::uint64_t kimlik, const SurukleOlayi& o) {
 }
 
 std::vector<Monitor> WebKoprusu::monitorler() {
+  if (ic_->ayar.monitorler) return ic_->ayar.monitorler();
   std::lock_guard k(ic_->kilit);
   std::vector<Monitor> r;
   for (auto& [_, m] : ic_->monitorler) r.push_back(m);

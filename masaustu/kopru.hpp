@@ -31,6 +31,8 @@ struct KopruAyari {
   std::chrono::milliseconds ayrilma_payi{3000};
   std::size_t kuyruk_siniri = 1024;
   std::function<std::string()> nonce;  // tests fix the nonces
+  // Where the displays are; when not given, as the pages report them (`sayfa|ekran`).
+  std::function<std::vector<Monitor>()> monitorler;
 };
 
 // A drag-and-drop event of a window's page, in physical pixels.

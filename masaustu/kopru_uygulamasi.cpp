@@ -25,6 +25,7 @@ ortak::Sonuc<UygulamaTutamaci> kopru_uygulamasi(UygulamaKurulumu kurulum, const 
   k.sayfalar = ayar.baglam->sayfalar;
   k.politika = ayar.baglam->kayit.politika;
   k.izinler = &ayar.baglam->izinler;
+  k.monitorler = ayar.monitorler;
   k.acici = std::make_unique<TarayiciAcici>(ayar.veri_klasoru / "tarayici", tarayici_sec());
   auto kopru = WebKoprusu::baslat(std::move(k));
   if (!kopru) return ortak::hata(kopru.error());

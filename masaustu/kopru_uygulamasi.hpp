@@ -3,6 +3,8 @@
 // dialog, the XDG autostart entry and restart by execv.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "masaustu/uygulama.hpp"
 #include "masaustu/yapilandirma.hpp"
@@ -14,6 +16,8 @@ struct KopruUygulamasiAyari {
   std::filesystem::path veri_klasoru;       // browser profile and forwarding files go below it
   std::filesystem::path program;            // what the autostart entry starts
   std::uint16_t port = 0;
+  // Where the displays are; when not given, as the pages report them.
+  std::function<std::vector<Monitor>()> monitorler;
 };
 
 // Error: the bridge could not bind its port (the system's text).

@@ -2,7 +2,8 @@
 // A many-producer, one-consumer channel, bounded or unbounded, in the manner of an mpsc queue:
 // the channel closes for the receiver once every sender is gone (after it has taken what is left),
 // and for the senders once the receiver is gone. Senders may wait in a coroutine, block a plain
-// thread, or just try; the receiver may wait or try. Thread-safe throughout.
+// thread, or just try; the receiver may wait in a coroutine, block a plain thread, or try.
+// Thread-safe throughout.
 //
 // A receiver can share its wake-up signal with other sources (`isaret_paylas`), so that one task
 // waits on several channels at once and then tries each of them.
@@ -37,6 +38,7 @@ struct KanalDurumu {
   std::size_t gonderici_sayisi = 1;
   bool alici_var = true;
   IsaretPtr alici_isareti = std::make_shared<Isaret>();
+  std::condition_variable deger_geldi;            // a receiver blocking a thread
   std::condition_variable yer_acildi;             // senders blocking a thread
   std::vector<IsaretPtr> yer_bekleyenler;         // senders waiting in a coroutine
 
@@ -47,7 +49,16 @@ struct KanalDurumu {
     kuyruk.push_back(std::move(deger));
     auto isaret = alici_isareti;
     k.unlock();
+    deger_geldi.notify_one();
     isaret->bildir();
+  }
+
+  // Takes the oldest value (there is one) and wakes the senders after the lock is released.
+  T ilkini_al(std::unique_lock<std::mutex>& k) {
+    T deger = std::move(kuyruk.front());
+    kuyruk.pop_front();
+    gondericileri_uyandir(k);
+    return deger;
   }
 
   IsaretPtr alici_isaretini_al() {
@@ -138,7 +149,10 @@ class Gonderici {
     bool son = --d_->gonderici_sayisi == 0;
     auto isaret = d_->alici_isareti;
     k.unlock();
-    if (son) isaret->bildir();
+    if (son) {
+      d_->deger_geldi.notify_all();
+      isaret->bildir();
+    }
     d_.reset();
   }
 
@@ -161,13 +175,17 @@ class Alici {
   // The oldest value; Bos while senders remain, Kapali once they are all gone and nothing is left.
   std::expected<T, KanalHatasi> al_dene() {
     std::unique_lock k(d_->kilit);
-    if (!d_->kuyruk.empty()) {
-      T deger = std::move(d_->kuyruk.front());
-      d_->kuyruk.pop_front();
-      d_->gondericileri_uyandir(k);
-      return deger;
-    }
+    if (!d_->kuyruk.empty()) return d_->ilkini_al(k);
     return std::unexpected(d_->gonderici_sayisi == 0 ? KanalHatasi::Kapali : KanalHatasi::Bos);
+  }
+
+  // Blocks the calling thread for the next value; none once the channel is closed and empty. Not
+  // for coroutines.
+  std::optional<T> al_bekle() {
+    std::unique_lock k(d_->kilit);
+    d_->deger_geldi.wait(k, [&] { return !d_->kuyruk.empty() || d_->gonderici_sayisi == 0; });
+    if (d_->kuyruk.empty()) return std::nullopt;
+    return d_->ilkini_al(k);
   }
 
   // Waits for the next value; none once the channel is closed and empty.

@@ -119,6 +119,23 @@ TEST(OturumKanali, SonGondericiGidinceKalanlarAlinirSonraKapanir) {
   }
 }
 
+TEST(OturumKanali, BekleyenIplikDegeriSonraKapanisiAlir) {
+  auto [g, a] = kanal<int>(2);
+  std::promise<std::vector<int>> sonuc;
+  std::thread t([&, a = std::move(a)]() mutable {
+    std::vector<int> alinan;
+    while (auto d = a.al_bekle()) alinan.push_back(*d);
+    sonuc.set_value(std::move(alinan));
+  });
+  // Blocking senders and the blocking receiver pass each other through the bound.
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(g.gonder_bekle(i));
+  { auto biten = std::move(g); }
+  auto alinan = sonuc.get_future().get();
+  t.join();
+  ASSERT_EQ(alinan.size(), 50u);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(alinan[static_cast<std::size_t>(i)], i);
+}
+
 TEST(OturumKanali, PaylasilanIsaretIleIkiKanalBeklenir) {
   auto sonuc = calistir([]() -> asio::awaitable<std::string> {
     auto [g1, a1] = kanal<std::string>(4);

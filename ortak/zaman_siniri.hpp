@@ -32,6 +32,8 @@ asio::awaitable<void> sinirli_gorev(F is, TekSeferlikGonderici<std::variant<T, s
 }  // namespace detay
 
 // is() -> awaitable<T>; none when `sure` runs out first. An exception of the work is rethrown.
+// Name the work and move it in: g++ 12 destroys a capturing lambda written inside the co_await
+// statement twice (scripts/korutin_denetimi.py refuses such code).
 template <class F>
 asio::awaitable<std::optional<typename std::invoke_result_t<F&>::value_type>> sure_sinirli(
     F is, std::chrono::nanoseconds sure) {

@@ -4,15 +4,16 @@ set -euo pipefail
 
 paketler=(
   build-essential cmake ninja-build pkg-config git
-  clang-16 libclang-rt-16-dev
+  clang-16 libclang-rt-16-dev clang-tools-16
   libgtest-dev libgmock-dev libbenchmark-dev
   libasio-dev nlohmann-json3-dev libfmt-dev libsodium-dev
   libngtcp2-dev libngtcp2-crypto-gnutls-dev libgnutls28-dev
   libspng-dev libcurl4-gnutls-dev libusb-1.0-0-dev libplist-dev
   libavcodec-dev libavutil-dev libswscale-dev libva-dev
-  libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-xtest0-dev libxcb-damage0-dev
+  libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-xtest0-dev libxcb-damage0-dev libxcb-randr0-dev
   xvfb x11-utils xdg-user-dirs
   libcpp-httplib-dev libbrotli-dev chromium
+  fonts-dejavu-core  # the pages' system-ui, sans-serif and monospace: stable metrics in the browser tests
   python3  # the tests' stand-in usbmux service speaks plists through its standard plistlib
 )
 

@@ -5,8 +5,4 @@ cd "$(dirname "$0")/.."
 bash scripts/bagimliliklar.sh
 [ -f web/package.json ] && bash scripts/web.sh kur
 bash scripts/derle.sh build
-if [ ! -x build/ravez-oduvavi ]; then
-  echo "Henüz çalıştırılabilir program yok: kütüphaneler ve testleri derlendi, program sonraki adımlarda gelecek." >&2
-  exit 1
-fi
-exec build/ravez-oduvavi "$@"
+exec build/dovuv-avuzora-vuve "$@"

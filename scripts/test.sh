@@ -2,8 +2,9 @@
 # Installs what is missing, builds, and runs every test:
 #   1. all tests in the ordinary build;
 #   2. the pages' tests: node --test, and the served page in headless Chromium against the bridge;
-#   3. the network and session tests again under AddressSanitizer;
-#   4. the fuzz targets, built only (scripts/fuzz.sh runs them).
+#   3. the coroutine check: no temporary that g++ 12 destroys twice (scripts/korutin_denetimi.py);
+#   4. the network and session tests again under AddressSanitizer;
+#   5. the fuzz targets, built only with clang (scripts/fuzz.sh runs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/bagimliliklar.sh
@@ -12,7 +13,9 @@ bash scripts/bagimliliklar.sh
 j=$(nproc)
 bash scripts/derle.sh build
 ctest --test-dir build --output-on-failure -j "$j" --timeout 120
-KOPRU_DENEME=build/kopru-deneme bash scripts/web.sh test
+KOPRU_DENEME=build/kopru-deneme HOST_KOPRU_DENEME=build/host-kopru-deneme SAYFA_DIST=build/web-dist \
+  TEST_CIKTILARI=build/test-ciktilari bash scripts/web.sh test
+python3 scripts/korutin_denetimi.py build "$j"
 
 if [ ! -f build-asan/build.ninja ]; then
   cmake -S . -B build-asan -G Ninja -DSANITIZE=address -DCMAKE_BUILD_TYPE=Debug >/dev/null

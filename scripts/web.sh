@@ -4,7 +4,9 @@
 #                         older than the lockfile
 #   web.sh derle [KLASÖR] builds the pages into KLASÖR (default web/dist)
 #   web.sh test           the pages' own tests (node --test) and the browser tests, which need
-#                         build/kopru-deneme (KOPRU_DENEME names another one)
+#                         build/kopru-deneme, build/host-kopru-deneme and build/web-dist
+#                         (KOPRU_DENEME, HOST_KOPRU_DENEME and SAYFA_DIST name others); screenshots
+#                         go to build/test-ciktilari/sayfalar (TEST_CIKTILARI names another folder)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -104,6 +104,19 @@ void HostDuzeni::baslat() {
   Host::baslat(host, havuz.get_executor(), [b = bildirim] { ++*b; }, [p = pencere] { ++*p; });
 }
 
+bool HostDuzeni::oturumlarla_baslat(std::shared_ptr<ekran::KaynakFabrikasi> fabrika) {
+  auto a = ayar();
+  a.fabrika = [f = std::move(fabrika)] { return f; };
+  a.oturum_sureleri = ekran::OturumSureleri{.kontrol_akisi = std::chrono::seconds{5},
+                                            .onay = std::chrono::seconds{10},
+                                            .reddet_kapanis = std::chrono::milliseconds{100},
+                                            .olcum = std::chrono::milliseconds{20},
+                                            .yeniden_baglanti_adimi = std::chrono::milliseconds{50}};
+  host = Host::yeni(std::move(a));
+  baslat();
+  return bekle([&] { return host->sunucu.ile([](auto& s) { return s != nullptr; }); });
+}
+
 void HostDuzeni::dosya_koy(std::string_view ad, std::string_view icerik) const {
   (void)veri_klasorunu_olustur(veri());
   (void)ortak::atomik_yaz(veri() / ad, icerik);

@@ -5,13 +5,17 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <asio/co_spawn.hpp>
 #include <asio/thread_pool.hpp>
+#include <asio/use_future.hpp>
 
 #include "app/host.hpp"
 #include "app/test/sahte_bekleyici.hpp"
@@ -19,6 +23,7 @@
 #include "ekran/tasima/baglanti.hpp"
 #include "ortak/kilitli.hpp"
 #include "ortak/saat.hpp"
+#include "ortak/test/bekle.hpp"
 #include "ortak/test/gecici_klasor.hpp"
 #include "sistem/pano.hpp"
 
@@ -30,15 +35,7 @@ std::string anahtar_metni(std::uint8_t n);
 // ASCII letters in upper case, as a page may send a key.
 std::string buyuk_harf(std::string s);
 
-// Polls `kosul` every 10 ms until it holds or 10 s have passed; whether it held.
-template <class F>
-bool bekle(F kosul) {
-  for (int i = 0; i < 1000; ++i) {
-    if (kosul()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return kosul();
-}
+using ortak::test::bekle;
 
 // One discovery probe to 127.0.0.1:port; the answer, or none within 2 s.
 std::optional<std::string> kesif_yokla(std::uint16_t port);
@@ -76,6 +73,16 @@ class HostDuzeni {
   std::shared_ptr<Host>& kur();
   // Host::baslat on the fixture's runtime with its recorders.
   void baslat();
+  // Builds and starts the host with this frame-source factory and waits short enough for tests,
+  // then waits until its session server is up; whether it came up.
+  bool oturumlarla_baslat(std::shared_ptr<ekran::KaynakFabrikasi> fabrika);
+  // Runs `is` on the fixture's runtime and waits for its value; throws after 30 s.
+  template <class T>
+  T calistir(ekran::tasima::awaitable<T> is) {
+    auto f = asio::co_spawn(havuz, std::move(is), asio::use_future);
+    if (f.wait_for(std::chrono::seconds(30)) != std::future_status::ready) throw std::runtime_error("zaman aşımı");
+    return f.get();
+  }
 
   std::filesystem::path veri() const { return klasor.yol() / "Dovuv Avuzora Vuve"; }
   // Puts a file into the data folder (created owner-only as needed).

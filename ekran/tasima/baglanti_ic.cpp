@@ -87,7 +87,8 @@ ortak::Sonuc<> BaglantiIc::tls_kur(const TlsYapilandirmasi& tls) {
 
 ortak::Sonuc<std::shared_ptr<BaglantiIc>> BaglantiIc::sunucu_kur(std::shared_ptr<UcNoktaIc> uc, const ngtcp2_pkt_hd& hd,
                                                                 const asio::ip::udp::endpoint& uzak,
-                                                                const SunucuAyari& ayar) {
+                                                                const SunucuAyari& ayar, const KabulSinirlari& sinir,
+                                                                const std::optional<ngtcp2_cid>& ilk_dcid) {
   auto b = std::make_shared<BaglantiIc>(uc, uzak, ayar.tasima);
   b->sunucu_ = true;
   ngtcp2_cid scid;
@@ -96,7 +97,16 @@ ortak::Sonuc<std::shared_ptr<BaglantiIc>> BaglantiIc::sunucu_kur(std::shared_ptr
   ngtcp2_settings s;
   ngtcp2_transport_params p;
   b->ayarlari_doldur(s, p, simdi_ns());
-  p.original_dcid = hd.dcid;
+  p.initial_max_streams_uni = sinir.tek_yonlu_akis;
+  p.initial_max_data = sinir.baglanti_penceresi;
+  p.original_dcid = ilk_dcid ? *ilk_dcid : hd.dcid;
+  if (ilk_dcid) {
+    // The client's Initial now goes to the id of our Retry; the client checks that id against
+    // the transport parameters.
+    p.retry_scid_present = 1;
+    p.retry_scid = hd.dcid;
+    s.token = hd.token;
+  }
   p.stateless_reset_token_present = 1;
   std::memcpy(p.stateless_reset_token, jeton, sizeof jeton);
   auto geri = geri_cagirmalar(true);

@@ -22,6 +22,7 @@
 #include "ekran/tasima/sinyal.hpp"
 #include "ekran/tasima/tls.hpp"
 #include "ekran/tasima/tls_oturumu.hpp"
+#include "ekran/tasima/uc_nokta.hpp"
 
 namespace ekran::tasima {
 
@@ -38,10 +39,12 @@ class BaglantiIc : public std::enable_shared_from_this<BaglantiIc> {
  public:
   enum class Durum { ElSikisma, Acik, Kapaniyor, Bitti };
 
-  // A server connection for the client Initial described by `hd`.
+  // A server connection for the client Initial described by `hd`. `ilk_dcid`: the client proved
+  // its address with our Retry token, which carried the id its very first Initial was sent to.
   static ortak::Sonuc<std::shared_ptr<BaglantiIc>> sunucu_kur(std::shared_ptr<UcNoktaIc> uc, const ngtcp2_pkt_hd& hd,
                                                              const asio::ip::udp::endpoint& uzak,
-                                                             const SunucuAyari& ayar);
+                                                             const SunucuAyari& ayar, const KabulSinirlari& sinir,
+                                                             const std::optional<ngtcp2_cid>& ilk_dcid);
   // A client connection to `uzak`; its first packets go out with the first yaz().
   static ortak::Sonuc<std::shared_ptr<BaglantiIc>> istemci_kur(std::shared_ptr<UcNoktaIc> uc,
                                                               const asio::ip::udp::endpoint& uzak,
@@ -77,6 +80,7 @@ class BaglantiIc : public std::enable_shared_from_this<BaglantiIc> {
   void okuyucu_birakti(AkisIc& a);
 
   Durum durum() const { return durum_; }
+  bool sunucu_mu() const { return sunucu_; }
   const KapanisBilgisi& kapanis_bilgisi() const { return kapanis_; }
   // The error every operation returns once the connection has ended.
   ortak::Hata kapanis_hatasi() const;

@@ -15,6 +15,7 @@ struct TasimaAyari {
   std::chrono::milliseconds canli_tutma{2000};   // keep-alive when quiet; 0 = none
   std::chrono::milliseconds ilk_rtt{333};        // round-trip estimate before the first sample
   std::uint64_t cift_yonlu_akis = 100;           // concurrent bidirectional streams the peer may open
+  // An accepting endpoint offers its own values for these two instead (KabulSinirlari, uc_nokta.hpp).
   std::uint64_t tek_yonlu_akis = 100;            // concurrent unidirectional streams the peer may open
   std::uint64_t akis_penceresi = 1'250'000;      // receive window per stream
   std::uint64_t baglanti_penceresi = (std::uint64_t{1} << 62) - 1;  // receive window per connection

@@ -246,7 +246,7 @@ struct QuicCift {
   std::optional<TestEsi> esi;
   std::shared_ptr<BozanSoket::Denetim> olcum = std::make_shared<BozanSoket::Denetim>();
   explicit QuicCift(bool olc = false) {
-    sunucu = *test_sunucusu(ctx.get_executor());
+    sunucu = *test_sunucusu(ctx.get_executor(), nullptr, {}, ekran::ALPN, serbest_kabul(*tasima_ayari()));
     esi = *TestEsi::kur(ctx.get_executor(), TestEsiAyari{.sarici = olc ? bozan({}, {}, 1, olcum) : SoketSarici{}});
   }
   void kapat() {

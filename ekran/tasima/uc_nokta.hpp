@@ -1,6 +1,8 @@
 #pragma once
 // Making QUIC endpoints: on a UDP port for the network, or on any datagram path (a cable link, a
 // test decorator).
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -13,9 +15,29 @@
 
 namespace ekran::tasima {
 
+// What an accepting endpoint lets peers hold before they have proven anything. Anyone who can
+// send it a datagram may open connections, so these bound what one source address, and all the
+// peers still in their handshake, can make the endpoint keep.
+struct KabulSinirlari {
+  // Connections still in their QUIC handshake; a new one beyond them is refused.
+  std::size_t el_sikisan = 64;
+  // From this many connections in their handshake on, and whenever its address already has one
+  // there, a new peer proves its address first (Retry), so spoofed addresses make no state.
+  std::size_t dogrulama_esigi = 16;
+  // Live connections from one source address (any port); a new one beyond them is refused.
+  std::size_t adres_basina = 8;
+  // Unidirectional streams a peer may open. The host reads none, so none are allowed: a peer that
+  // opens one anyway breaks the limit and its connection is closed.
+  std::uint64_t tek_yonlu_akis = 0;
+  // Receive window per accepted connection: what its streams may hold unread altogether, including
+  // streams nobody has taken yet. Two stream windows: one file at full speed, and room beside it.
+  std::uint64_t baglanti_penceresi = 2 * 1'250'000;
+};
+
 struct UcNoktaAyari {
   std::optional<SunucuAyari> sunucu;    // set: the endpoint accepts connections
   std::optional<IstemciAyari> istemci;  // set: the endpoint may open connections
+  KabulSinirlari kabul;                 // with `sunucu`: the limits on what peers may hold
 };
 
 // An endpoint on `soket`, which it owns from now on. All of the endpoint runs serialised on a strand

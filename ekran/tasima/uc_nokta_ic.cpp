@@ -14,6 +14,9 @@ namespace {
 // Enough receive slots for about 64 KiB of datagrams per wake-up, and never fewer than four.
 std::size_t alma_yeri_sayisi(std::size_t paket) { return std::max<std::size_t>(4, 65536 / paket); }
 
+// How long a client may take to come back with the token of our Retry.
+constexpr ngtcp2_duration JETON_OMRU = 10 * NGTCP2_SECONDS;
+
 }  // namespace
 
 UcNoktaIc::UcNoktaIc(asio::any_io_executor yurutucu, std::unique_ptr<DatagramSoketi> soket, UcNoktaAyari ayar)
@@ -24,6 +27,7 @@ UcNoktaIc::UcNoktaIc(asio::any_io_executor yurutucu, std::unique_ptr<DatagramSok
       ayar_(std::move(ayar)),
       kabul_sinyali_(serit_) {
   randombytes_buf(sifirlama_sirri_.data(), sifirlama_sirri_.size());
+  randombytes_buf(jeton_sirri_.data(), jeton_sirri_.size());
   std::memcpy(&yerel_adres_, yerel.data(), yerel.size());
   yerel_boy_ = static_cast<ngtcp2_socklen>(yerel.size());
   auto yer = alma_yeri_sayisi(paket_siniri);
@@ -78,16 +82,82 @@ void UcNoktaIc::datagram_isle(const AlinanDatagram& d, ngtcp2_tstamp ts) {
     if (!ayar_.sunucu || kapali_ || vc.version == 0) return;
     ngtcp2_pkt_hd hd;
     if (ngtcp2_accept(&hd, veri.data(), veri.size()) != 0) return;
-    auto yeni = BaglantiIc::sunucu_kur(shared_from_this(), hd, d.kaynak, *ayar_.sunucu);
-    if (!yeni) return;
-    b = std::move(*yeni);
-    hepsi_.emplace(b.get(), b);
+    b = yeni_baglanti(hd, d.kaynak, ts);
+    if (!b) return;
   }
   ngtcp2_path_storage ps;
   b->paket_al(yol(d.kaynak, ps), veri, ts);
   if (std::find(dokunulanlar_.begin(), dokunulanlar_.end(), b) == dokunulanlar_.end()) {
     dokunulanlar_.push_back(std::move(b));
   }
+}
+
+std::shared_ptr<BaglantiIc> UcNoktaIc::yeni_baglanti(const ngtcp2_pkt_hd& hd, const asio::ip::udp::endpoint& kaynak,
+                                                     ngtcp2_tstamp ts) {
+  const auto& sinir = ayar_.kabul;
+  std::optional<ngtcp2_cid> ilk_dcid;
+  if (hd.type == NGTCP2_PKT_INITIAL && hd.token.len > 0 && hd.token.base[0] == NGTCP2_CRYPTO_TOKEN_MAGIC_RETRY) {
+    ngtcp2_cid c;
+    if (ngtcp2_crypto_verify_retry_token(&c, hd.token.base, hd.token.len, jeton_sirri_.data(), jeton_sirri_.size(),
+                                         hd.version, static_cast<const ngtcp2_sockaddr*>(kaynak.data()),
+                                         static_cast<ngtcp2_socklen>(kaynak.size()), &hd.dcid,
+                                         JETON_OMRU, ts) != 0) {
+      reddet(hd, kaynak, NGTCP2_INVALID_TOKEN);
+      return nullptr;
+    }
+    ilk_dcid = c;
+  }
+  // Connections that closed are no longer counted; a closing one holds nothing worth counting.
+  std::size_t el_sikisan = 0, adresten = 0, adresten_el_sikisan = 0;
+  for (auto& [p, b] : hepsi_) {
+    if (!b->sunucu_mu()) continue;
+    const bool el_sikisiyor = b->durum() == BaglantiIc::Durum::ElSikisma;
+    const bool ayni_adres = b->uzak.address() == kaynak.address();
+    el_sikisan += el_sikisiyor;
+    if (ayni_adres && (el_sikisiyor || b->durum() == BaglantiIc::Durum::Acik)) {
+      ++adresten;
+      adresten_el_sikisan += el_sikisiyor;
+    }
+  }
+  if (adresten >= sinir.adres_basina || el_sikisan >= sinir.el_sikisan) {
+    reddet(hd, kaynak, NGTCP2_CONNECTION_REFUSED);
+    return nullptr;
+  }
+  if (!ilk_dcid && (el_sikisan >= sinir.dogrulama_esigi || adresten_el_sikisan > 0)) {
+    retry_gonder(hd, kaynak, ts);
+    return nullptr;
+  }
+  auto yeni = BaglantiIc::sunucu_kur(shared_from_this(), hd, kaynak, *ayar_.sunucu, sinir, ilk_dcid);
+  if (!yeni) return nullptr;
+  hepsi_.emplace(yeni->get(), *yeni);
+  return std::move(*yeni);
+}
+
+void UcNoktaIc::reddet(const ngtcp2_pkt_hd& hd, const asio::ip::udp::endpoint& kaynak, std::uint64_t kod) {
+  std::array<std::uint8_t, NGTCP2_MAX_UDP_PAYLOAD_SIZE> paket;
+  auto n = ngtcp2_crypto_write_connection_close(paket.data(), paket.size(), hd.version, &hd.scid, &hd.dcid, kod,
+                                                nullptr, 0);
+  if (n > 0) ham_gonder(kaynak, std::span(paket.data(), static_cast<std::size_t>(n)));
+}
+
+void UcNoktaIc::retry_gonder(const ngtcp2_pkt_hd& hd, const asio::ip::udp::endpoint& kaynak, ngtcp2_tstamp ts) {
+  ngtcp2_cid scid;
+  scid.datalen = CID_BOYU;
+  randombytes_buf(scid.data, scid.datalen);
+  std::array<std::uint8_t, NGTCP2_CRYPTO_MAX_RETRY_TOKENLEN> jeton;
+  auto jn = ngtcp2_crypto_generate_retry_token(jeton.data(), jeton_sirri_.data(), jeton_sirri_.size(), hd.version,
+                                               static_cast<const ngtcp2_sockaddr*>(kaynak.data()),
+                                               static_cast<ngtcp2_socklen>(kaynak.size()), &scid, &hd.dcid, ts);
+  if (jn < 0) return;
+  std::array<std::uint8_t, NGTCP2_MAX_UDP_PAYLOAD_SIZE> paket;
+  auto n = ngtcp2_crypto_write_retry(paket.data(), paket.size(), hd.version, &hd.scid, &scid, &hd.dcid, jeton.data(),
+                                     static_cast<std::size_t>(jn));
+  if (n > 0) ham_gonder(kaynak, std::span(paket.data(), static_cast<std::size_t>(n)));
+}
+
+void UcNoktaIc::ham_gonder(const asio::ip::udp::endpoint& hedef, std::span<const std::uint8_t> paket) {
+  // Answers without a connection are dropped while the socket is full, as a lost datagram would be.
+  if (!tikali_ && !soket_kapali_) soket_->gonder(hedef, paket, paket.size());
 }
 
 void UcNoktaIc::surum_anlasmasi(const ngtcp2_version_cid& vc, const asio::ip::udp::endpoint& kaynak) {
@@ -97,8 +167,7 @@ void UcNoktaIc::surum_anlasmasi(const ngtcp2_version_cid& vc, const asio::ip::ud
   randombytes_buf(&rastgele, 1);
   auto n = ngtcp2_pkt_write_version_negotiation(paket.data(), paket.size(), rastgele, vc.scid, vc.scidlen, vc.dcid,
                                                 vc.dcidlen, surumler, 1);
-  if (n > 0 && !tikali_) soket_->gonder(kaynak, std::span(paket.data(), static_cast<std::size_t>(n)),
-                                        static_cast<std::size_t>(n));
+  if (n > 0) ham_gonder(kaynak, std::span(paket.data(), static_cast<std::size_t>(n)));
 }
 
 void UcNoktaIc::yeni_cid(ngtcp2_cid& cid, std::uint8_t* jeton) {

@@ -81,6 +81,14 @@ class UcNoktaIc : public std::enable_shared_from_this<UcNoktaIc> {
   static awaitable<void> bosalt(std::shared_ptr<UcNoktaIc> u);
   void datagram_isle(const AlinanDatagram& d, ngtcp2_tstamp ts);
   void surum_anlasmasi(const ngtcp2_version_cid& vc, const asio::ip::udp::endpoint& kaynak);
+  // A connection for a client's first Initial, within the accept limits; null when the packet was
+  // answered otherwise (refusal, Retry) or dropped.
+  std::shared_ptr<BaglantiIc> yeni_baglanti(const ngtcp2_pkt_hd& hd, const asio::ip::udp::endpoint& kaynak,
+                                            ngtcp2_tstamp ts);
+  // A stateless answer to a client's Initial: CONNECTION_CLOSE with `kod`, or a Retry.
+  void reddet(const ngtcp2_pkt_hd& hd, const asio::ip::udp::endpoint& kaynak, std::uint64_t kod);
+  void retry_gonder(const ngtcp2_pkt_hd& hd, const asio::ip::udp::endpoint& kaynak, ngtcp2_tstamp ts);
+  void ham_gonder(const asio::ip::udp::endpoint& hedef, std::span<const std::uint8_t> paket);
 
   asio::any_io_executor serit_;
   std::unique_ptr<DatagramSoketi> soket_;
@@ -88,6 +96,7 @@ class UcNoktaIc : public std::enable_shared_from_this<UcNoktaIc> {
   bool kapali_ = false;        // no new connections; the close packets still go out
   bool soket_kapali_ = false;
   std::array<std::uint8_t, 32> sifirlama_sirri_{};
+  std::array<std::uint8_t, 32> jeton_sirri_{};  // Retry tokens
   ngtcp2_sockaddr_union yerel_adres_{};
   ngtcp2_socklen yerel_boy_ = 0;
 

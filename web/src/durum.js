@@ -1,39 +1,80 @@
-// The status hook: the last `Durum` snapshot of the host, by event and by pull, and the window shown
-// once when the first one is there (never the tray panel, which the host shows itself).
+// The status hook: the host's last `Durum` snapshot in the page, by event and by pull, and the
+// window shown once when the first snapshot is there (never the tray panel, which the shell shows).
 import { useEffect, useState } from 'preact/hooks';
-import { getCurrentWindow, invoke, listen } from './kopru.js';
+import { komutlar } from './komutlar.js';
+import { getCurrentWindow, listen } from './kopru.js';
+import { kendiniGosterir } from './mantik/kabuk.js';
 
-let gosterildi = false;
+// Hidden windows may not run animation frames at all: the timer shows the window anyway.
+export const GOSTERIM_YEDEK_MS = 50;
 
-export function durumuIzle() {
-  const [durum, setDurum] = useState(null);
-  useEffect(() => {
-    let kalkti = false;
-    const birak = listen('durum', (e) => setDurum(e.payload));
-    const cek = () =>
-      invoke('durum')
-        .then((d) => {
-          if (!kalkti) setDurum(d);
-        })
-        .catch(() => {});
-    cek();
-    window.addEventListener('focus', cek);
-    return () => {
-      kalkti = true;
-      birak.then((f) => f()).catch(() => {});
-      window.removeEventListener('focus', cek);
-    };
-  }, []);
-  useEffect(() => {
-    const pencere = getCurrentWindow();
-    if (!durum || gosterildi || pencere.label === 'menu') return;
-    gosterildi = true;
-    requestAnimationFrame(() => {
+// Follows the status for one screen: listens to "durum", pulls once now and once at every focus of
+// `hedef`; each snapshot goes whole to `ayarla`. Returns the function that takes the screen down,
+// after which nothing more reaches `ayarla`.
+export function durumAboneligi({ cek, dinle, hedef, ayarla }) {
+  let kalkti = false;
+  const al = (d) => {
+    if (!kalkti) ayarla(d);
+  };
+  const kayit = dinle('durum', (e) => al(e.payload));
+  // A failed registration leaves the pulls; it must not surface as an unhandled rejection.
+  kayit.catch(() => {});
+  const yenile = () => {
+    cek().then(al, () => {});
+  };
+  yenile();
+  hedef.addEventListener('focus', yenile);
+  return () => {
+    kalkti = true;
+    kayit.then((birak) => birak(), () => {});
+    hedef.removeEventListener('focus', yenile);
+  };
+}
+
+// The show-once rule of one page load: the first call asks, in the next animation frame (or after
+// the fallback timer, whichever comes first), for the window to be shown and, once that worked,
+// focused. Later calls do nothing; a failure of either step is dropped.
+export function tekGosterim({ pencere, kare, zamanla, iptal, yedekMs = GOSTERIM_YEDEK_MS }) {
+  let istendi = !kendiniGosterir(pencere.label);
+  return () => {
+    if (istendi) return;
+    istendi = true;
+    let yapildi = false;
+    let zaman;
+    const goster = () => {
+      if (yapildi) return;
+      yapildi = true;
+      iptal(zaman);
       pencere
         .show()
         .then(() => pencere.setFocus())
         .catch(() => {});
-    });
+    };
+    kare(goster);
+    zaman = zamanla(goster, yedekMs);
+  };
+}
+
+let sayfaGosterimi;
+function ilkDurumdaGoster() {
+  sayfaGosterimi ??= tekGosterim({
+    pencere: getCurrentWindow(),
+    kare: (f) => requestAnimationFrame(f),
+    zamanla: (f, ms) => setTimeout(f, ms),
+    iptal: (z) => clearTimeout(z),
+  });
+  sayfaGosterimi();
+}
+
+// Used once at each screen's root. Null until the first snapshot: a screen draws nothing before it.
+export function durumuIzle() {
+  const [durum, setDurum] = useState(null);
+  useEffect(
+    () => durumAboneligi({ cek: komutlar.durum, dinle: listen, hedef: window, ayarla: setDurum }),
+    [],
+  );
+  useEffect(() => {
+    if (durum) ilkDurumdaGoster();
   }, [durum]);
   return durum;
 }

@@ -1,28 +1,16 @@
 // The page: reads its window's label and draws that window's screen into #root.
 import { render } from 'preact';
-import { durumuIzle } from './durum.js';
-import { ekranSec } from './ekran.js';
+import { AyarlarPenceresi } from './ekranlar/AyarlarPenceresi.jsx';
+import { CihazEklePenceresi } from './ekranlar/CihazEklePenceresi.jsx';
+import { MenuPaneli } from './ekranlar/MenuPaneli.jsx';
+import { YeniliklerPenceresi } from './ekranlar/YeniliklerPenceresi.jsx';
 import { getCurrentWindow } from './kopru.js';
+import { ekranSec } from './mantik/kabuk.js';
 
-const BASLIKLAR = {
-  AyarlarPenceresi: 'Ayarlar',
-  CihazEklePenceresi: 'Cihaz Ekle',
-  MenuPaneli: 'Ravez Oduvavi',
-  YeniliklerPenceresi: 'Yenilikler',
-};
+const EKRANLAR = { AyarlarPenceresi, CihazEklePenceresi, MenuPaneli, YeniliklerPenceresi };
 
-function Ekran({ ekran }) {
-  const durum = durumuIzle();
-  if (!durum) return null;
-  return (
-    <main class="cerceve" data-ekran={ekran}>
-      <div class="surukleme-seridi" data-surukleme-alani="true" />
-      <h1 class="baslik">{BASLIKLAR[ekran]}</h1>
-      <p class="ad">{durum.ad}</p>
-    </main>
-  );
-}
-
-const pencere = getCurrentWindow();
-if (navigator.userAgent.includes('Windows')) document.documentElement.dataset.os = 'windows';
-render(<Ekran ekran={ekranSec(pencere.label)} />, document.getElementById('root'));
+const etiket = getCurrentWindow().label;
+// The style sheet shortens the drag strips where the system draws its own title bar.
+if (navigator.userAgent.includes('Windows')) document.documentElement.setAttribute('data-os', 'windows');
+const Ekran = EKRANLAR[ekranSec(etiket)];
+render(<Ekran />, document.getElementById('root'));

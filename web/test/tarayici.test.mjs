@@ -2,7 +2,8 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { kopruBaslat } from './destek/kopru.mjs';
-import { bekle, tarayiciAc } from './destek/tarayici.mjs';
+import { durumOrnegi, uygulamaAyari } from './destek/durum_ornegi.mjs';
+import { bekle, tarayiciAc, temizOlmali } from './destek/tarayici.mjs';
 
 let kopru;
 let tarayici;
@@ -10,7 +11,7 @@ let tarayici;
 before(async () => {
   kopru = await kopruBaslat();
   tarayici = await tarayiciAc();
-  await kopru.yanit('durum', { ad: 'Masa', uygulama: { vurgu: '#FF8A3D' } });
+  await kopru.yanit('durum', durumOrnegi());
 });
 
 after(async () => {
@@ -23,9 +24,7 @@ const pencereKaydi = async (etiket) => (await kopru.kayit()).kayit.find((p) => p
 test('paket çalışır, eklenen satır içi betik çalışmaz, nonce’lu stil uygulanır', async () => {
   const p = await kopru.pencere('ayarlar');
   const sayfa = await tarayici.sayfa(p.adres);
-  await sayfa.waitForSelector('.ad');
-  assert.equal(await sayfa.textContent('.ad'), 'Masa');
-  assert.equal(await sayfa.getAttribute('main', 'data-ekran'), 'AyarlarPenceresi');
+  await sayfa.waitForSelector('.pencere .kenar');
   // The inline style element carries the served nonce: the first-paint background applies.
   assert.equal(await sayfa.evaluate(() => getComputedStyle(document.documentElement).backgroundColor), 'rgb(31, 34, 51)');
   // A script element added without the nonce or the hash is blocked.
@@ -45,45 +44,48 @@ test('paket çalışır, eklenen satır içi betik çalışmaz, nonce’lu stil 
   // The secret left the address bar.
   assert.equal(new URL(sayfa.url()).hash, '');
   assert.deepEqual(sayfa.hatalar.filter((h) => !h.includes('Content Security Policy')), []);
-  await sayfa.close();
+  await sayfa.kapat();
 });
 
 test('invoke ve listen C++ köprüsüyle gidip gelir; pencere ilk durumda bir kez gösterilip odaklanır', async () => {
   const p = await kopru.pencere('cihaz-ekle');
   const sayfa = await tarayici.sayfa(p.adres);
-  await sayfa.waitForSelector('.ad');
-  assert.equal(await sayfa.getAttribute('main', 'data-ekran'), 'CihazEklePenceresi');
+  await sayfa.waitForSelector('.ce .ce-ust');
   const kayit = await bekle(async () => {
     const k = await pencereKaydi('cihaz-ekle');
     return k.gorunur && k.odakta && k;
   });
   assert.equal(kayit.gorunur, true);
-  await kopru.yay('durum', { ad: 'Yeni Ad' });
-  await sayfa.waitForFunction(() => document.querySelector('.ad')?.textContent === 'Yeni Ad');
+  await kopru.yay('durum', durumOrnegi({ uygulama: uygulamaAyari({ vurgu: '#6F86FF' }) }));
+  await sayfa.waitForFunction(() => document.documentElement.style.getPropertyValue('--vurgu') === '#6F86FF');
   const cagrilar = (await kopru.kayit()).cagrilar.filter((c) => c.startsWith('cihaz-ekle '));
   assert.ok(cagrilar.includes('cihaz-ekle durum {}'), JSON.stringify(cagrilar));
   // A reload keeps the window's secret (the tab's session storage) and draws again.
   await sayfa.reload();
-  await sayfa.waitForFunction(() => document.querySelector('.ad')?.textContent === 'Masa');
-  await sayfa.close();
+  await sayfa.waitForFunction(() => document.documentElement.style.getPropertyValue('--vurgu') === '#FF8A3D');
+  await temizOlmali(sayfa);
+  await sayfa.kapat();
 });
 
 test('tepsi paneli kendini göstermez', async () => {
   const p = await kopru.pencere('menu');
   const sayfa = await tarayici.sayfa(p.adres);
-  await sayfa.waitForSelector('.ad');
-  assert.equal(await sayfa.getAttribute('main', 'data-ekran'), 'MenuPaneli');
+  await sayfa.waitForSelector('.mn');
   await new Promise((t) => setTimeout(t, 300));
   assert.equal((await pencereKaydi('menu')).gorunur, false);
-  await sayfa.close();
+  await temizOlmali(sayfa);
+  await sayfa.kapat();
 });
 
 test('sırrı olmayan sayfa hiçbir komuta ulaşamaz', async () => {
   const p = await kopru.pencere('yenilikler');
   const sayfa = await tarayici.sayfa(p.adres.replace(/#.*/, ''));
   await new Promise((t) => setTimeout(t, 500));
-  assert.equal(await sayfa.$('.ad'), null);
+  assert.equal(await sayfa.$('#root > *'), null);
   const cagrilar = (await kopru.kayit()).cagrilar.filter((c) => c.startsWith('yenilikler '));
   assert.deepEqual(cagrilar, []);
-  await sayfa.close();
+  // Only the refused requests show in the console; no policy was violated.
+  assert.ok(sayfa.hatalar.every((h) => h.includes('403')), JSON.stringify(sayfa.hatalar));
+  assert.deepEqual(await sayfa.ihlaller(), []);
+  await sayfa.kapat();
 });

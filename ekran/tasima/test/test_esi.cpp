@@ -37,17 +37,22 @@ std::shared_ptr<TasimaAyari> kisa_tasima(std::chrono::milliseconds bosta, std::c
   return t;
 }
 
+KabulSinirlari serbest_kabul(const TasimaAyari& tasima) {
+  return KabulSinirlari{.tek_yonlu_akis = tasima.tek_yonlu_akis, .baglanti_penceresi = tasima.baglanti_penceresi};
+}
+
 ortak::Sonuc<UcNoktaPtr> test_sunucusu(asio::any_io_executor yurutucu, TasimaAyariPtr tasima, SoketSarici sarici,
-                                       std::string_view alpn) {
+                                       std::string_view alpn, KabulSinirlari kabul) {
   auto sunucu = tasima ? kablo_sunucu_ayari(alpn, std::move(tasima)) : sunucu_ayari(alpn);
   if (!sunucu) return ortak::hata(sunucu.error());
   return uc_kur(std::move(yurutucu), {asio::ip::address_v4::loopback(), 0}, sarici,
-                UcNoktaAyari{.sunucu = std::move(*sunucu)});
+                UcNoktaAyari{.sunucu = std::move(*sunucu), .kabul = kabul});
 }
 
 std::unique_ptr<UcCifti> UcCifti::kur(asio::any_io_executor yurutucu, const TestEsiAyari& esi_ayari,
                                      TasimaAyariPtr sunucu_tasima, SoketSarici sunucu_sarici) {
-  auto sunucu = test_sunucusu(yurutucu, std::move(sunucu_tasima), std::move(sunucu_sarici));
+  auto kabul = serbest_kabul(sunucu_tasima ? *sunucu_tasima : *tasima_ayari());
+  auto sunucu = test_sunucusu(yurutucu, std::move(sunucu_tasima), std::move(sunucu_sarici), ALPN, kabul);
   if (!sunucu) throw std::runtime_error(sunucu.error().mesaj);
   auto esi = TestEsi::kur(yurutucu, esi_ayari);
   if (!esi) throw std::runtime_error(esi.error().mesaj);

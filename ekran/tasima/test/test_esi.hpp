@@ -32,11 +32,18 @@ class TestEsi {
 // Transport settings with short idle and keep-alive times, so that no test waits for the real 15 s.
 std::shared_ptr<TasimaAyari> kisa_tasima(std::chrono::milliseconds bosta, std::chrono::milliseconds canli);
 
-// A server endpoint on 127.0.0.1 with a free port, as the host's listener makes it.
-ortak::Sonuc<UcNoktaPtr> test_sunucusu(asio::any_io_executor yurutucu, TasimaAyariPtr tasima = nullptr,
-                                       SoketSarici sarici = {}, std::string_view alpn = ALPN);
+// Accept limits that let a peer open what the transport settings offer (streams of both kinds,
+// the whole connection window), for tests of the transport itself.
+KabulSinirlari serbest_kabul(const TasimaAyari& tasima);
 
-// A server endpoint and a test peer on loopback; both endpoints close when this goes.
+// A server endpoint on 127.0.0.1 with a free port, as the host's listener makes it (its accept
+// limits unless others are given).
+ortak::Sonuc<UcNoktaPtr> test_sunucusu(asio::any_io_executor yurutucu, TasimaAyariPtr tasima = nullptr,
+                                       SoketSarici sarici = {}, std::string_view alpn = ALPN,
+                                       KabulSinirlari kabul = {});
+
+// A server endpoint with serbest_kabul and a test peer on loopback; both endpoints close when this
+// goes.
 struct UcCifti {
   UcNoktaPtr sunucu;
   TestEsi esi;

@@ -16,6 +16,13 @@ export const turAdlari = Object.freeze({
   Diger: "Cihaz",
 });
 
+const TABLETLER = new Set(["Android", "Ios", "Harmony"]);
+
+// The kinds that are tablets (`Mac`, `Windows` and `Diger` are not).
+export function tabletMi(tur) {
+  return TABLETLER.has(tur);
+}
+
 // Case forms of "bilgisayar": screens take the word from here and never spell it themselves.
 export const sozcukBicimleri = Object.freeze({
   yalin: "bilgisayar",

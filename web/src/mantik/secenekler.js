@@ -1,7 +1,7 @@
 // The device settings page's derived values: the option lists of its three drop-downs, the size
 // the arrangement editor draws the device at, which rows a kind of device has, and the header's
 // summary. Drop-down values are texts; options are [value, label] pairs.
-import { ARA, agEtiketi, boyutYazisi, kaliteAdlari, sonKipYazisi, sozcukBicimleri, turAdlari } from "./adlar.js";
+import { ARA, agEtiketi, boyutYazisi, kaliteAdlari, sonKipYazisi, sozcukBicimleri, tabletMi, turAdlari } from "./adlar.js";
 
 export const kaliteAciklamalari = Object.freeze({
   EnIyi: "Ekranın ve bilgisayarın kaldırdığı en yüksek kare hızı ve netlik.",
@@ -9,12 +9,11 @@ export const kaliteAciklamalari = Object.freeze({
   PilTasarrufu: "30 kare, daha düşük çözünürlük ve bit hızı: tabletin pili uzun gider.",
 });
 
-const TABLETLER = new Set(["Android", "Ios", "Harmony"]);
 const BILGISAYARLAR = new Set(["Windows", "Diger"]);
 
 // Which kind-bound rows and groups the page shows (a `Mac` is neither tablet nor computer here).
 export function turSatirlari(tur) {
-  const tablet = TABLETLER.has(tur);
+  const tablet = tabletMi(tur);
   const bilgisayar = BILGISAYARLAR.has(tur);
   return { pilTasarrufu: tablet, fareVeKlavye: bilgisayar, dokunma: tablet };
 }

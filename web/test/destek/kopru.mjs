@@ -1,5 +1,6 @@
 // A back end for page tests: starts kopru-deneme (the real bridge with the embedded pages and
-// commands answered as the test says) and talks to it over its standard input and output.
+// commands answered as the test says), or host-kopru-deneme (the same with a real Host behind
+// `durum`, `uygulama_yaz` and `eslesme`), and talks to it over its standard input and output.
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import { dirname, resolve } from 'node:path';
@@ -8,7 +9,12 @@ import { fileURLToPath } from 'node:url';
 
 const kok = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
 
-export async function kopruBaslat({ program = process.env.KOPRU_DENEME ?? resolve(kok, 'build/kopru-deneme') } = {}) {
+export const KOPRU_DENEME = process.env.KOPRU_DENEME ?? resolve(kok, 'build/kopru-deneme');
+export const HOST_KOPRU_DENEME = process.env.HOST_KOPRU_DENEME ?? resolve(kok, 'build/host-kopru-deneme');
+
+export const hostKopruBaslat = () => kopruBaslat({ program: HOST_KOPRU_DENEME });
+
+export async function kopruBaslat({ program = KOPRU_DENEME } = {}) {
   const cocuk = spawn(program, [], { stdio: ['pipe', 'pipe', 'inherit'] });
   const gelenler = [];
   const bekleyenler = [];
@@ -41,7 +47,16 @@ export async function kopruBaslat({ program = process.env.KOPRU_DENEME ?? resolv
     gonder('kayit');
     return bekle((j) => 'kayit' in j);
   };
+  // The registry keeps one window per label: the id of this label's window, made once.
+  const etiketPencereleri = new Map();
   return {
+    etiketPenceresi: async (etiket) => {
+      if (!etiketPencereleri.has(etiket)) {
+        gonder(`pencere ${etiket}`);
+        etiketPencereleri.set(etiket, bekle((j) => j.pencere === etiket).then((j) => j.kimlik));
+      }
+      return etiketPencereleri.get(etiket);
+    },
     port,
     kok: `http://127.0.0.1:${port}`,
     // A hidden window: {pencere, kimlik, adres}; its page address carries its secret.
@@ -66,6 +81,16 @@ export async function kopruBaslat({ program = process.env.KOPRU_DENEME ?? resolv
       await kayit();
     },
     kayit,
+    // A line of the tool's own input (host-kopru-deneme: "tani N NAME KIND", "doldur").
+    satir: async (satir) => {
+      gonder(satir);
+      await kayit();
+    },
+    // host-kopru-deneme: the host's snapshot as the pages get it.
+    durum: async () => {
+      gonder('durum');
+      return (await bekle((j) => 'durum' in j)).durum;
+    },
     kapat: async () => {
       cocuk.stdin.end();
       if (cocuk.exitCode === null) await once(cocuk, 'exit');

@@ -1,0 +1,173 @@
+#include "app/kabuk/calistir.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <future>
+
+#include <asio/thread_pool.hpp>
+#include <fmt/format.h>
+
+#include "app/kabuk/komutlar.hpp"
+#include "app/kabuk/pencereler.hpp"
+#include "app/kabuk/tepsi.hpp"
+#include "masaustu/sayfalar.hpp"
+
+namespace app {
+
+namespace {
+
+constexpr auto HAVUZ_BEKLEMESI = std::chrono::seconds(2);
+
+bool var_mi(const std::vector<std::string>& argumanlar, std::string_view aranan) {
+  return std::find(argumanlar.begin(), argumanlar.end(), aranan) != argumanlar.end();
+}
+
+void satir_yaz(const std::string& s) {
+  std::fputs((s + "\n").c_str(), stderr);
+  std::fflush(stderr);
+}
+
+// Lets the runtime's work end on its own for a moment (sessions close with their reason), then
+// abandons what is left (tasks that never end, such as a dialog nobody answers).
+void havuzu_bitir(asio::thread_pool& havuz) {
+  auto bitti = std::async(std::launch::async, [&havuz] { havuz.join(); });
+  if (bitti.wait_for(HAVUZ_BEKLEMESI) != std::future_status::ready) havuz.stop();
+  bitti.wait();
+}
+
+}  // namespace
+
+bool cihaz_ekle_istendi(const std::vector<std::string>& argumanlar) { return var_mi(argumanlar, "--cihaz-ekle"); }
+bool ayarlar_istendi(const std::vector<std::string>& argumanlar) { return var_mi(argumanlar, "--ayarlar"); }
+
+std::function<void()> durum_bildirici(const std::shared_ptr<Kabuk>& kabuk) {
+  return [zayif = std::weak_ptr<Kabuk>(kabuk)] {
+    auto k = zayif.lock();
+    if (!k) return;
+    if (auto u = k->uygulama.lock()) durum_yay(*k, *u);
+  };
+}
+
+std::function<void()> cihaz_ekle_acici(const std::shared_ptr<Kabuk>& kabuk) {
+  return [zayif = std::weak_ptr<Kabuk>(kabuk)] {
+    auto k = zayif.lock();
+    if (!k) return;
+    if (auto u = k->uygulama.lock()) pencere_ac(*k, *u, CIHAZ_EKLE_ETIKETI);
+  };
+}
+
+ortak::Sonuc<> hazirla(const std::shared_ptr<Kabuk>& kabuk, masaustu::Uygulama& uygulama) {
+  auto& k = *kabuk;
+  if (auto r = tepsi_kur(k, uygulama); !r) return r;
+  if (k.tek_ornek_dinle) k.tek_ornek_dinle(uygulama.shared_from_this());
+  if (auto r = menu_penceresi_kur(uygulama); !r) satir_yaz("menü paneli kurulamadı: " + r.error().mesaj);
+  Host::baslat(k.host, k.yurutucu, durum_bildirici(kabuk), cihaz_ekle_acici(kabuk));
+
+  // The start window; the store's lock is released before any window is touched.
+  if (cihaz_ekle_istendi(k.argumanlar)) {
+    pencere_ac(k, uygulama, CIHAZ_EKLE_ETIKETI);
+  } else if (ayarlar_istendi(k.argumanlar)) {
+    pencere_ac(k, uygulama, AYARLAR_ETIKETI);
+  } else {
+    bool cihaz_yok = k.host->taninanlar->ile([](const ekran::TaninanDeposu& d) { return d.cihazlar().empty(); });
+    if (cihaz_yok) pencere_ac(k, uygulama, AYARLAR_ETIKETI);
+  }
+
+  // What's new: once per version; the first run only records the version.
+  auto ayar = k.host->uygulama_ayari();
+  if (ayar.son_surum.empty()) {
+    ayar.son_surum = std::string(SURUM);
+    (void)k.host->uygulama_yaz(std::move(ayar));
+  } else if (ayar.son_surum != SURUM) {
+    pencere_ac(k, uygulama, YENILIKLER_ETIKETI);
+  }
+
+  k.guncelleyici->dongu_baslat(durum_bildirici(kabuk));
+  durum_yay(k, uygulama);
+  return {};
+}
+
+void calisma_olayi(Kabuk& kabuk, masaustu::CalismaOlayi& olay) {
+  if (std::holds_alternative<masaustu::Cikiyor>(olay)) {
+    kabuk.host->cikista_kaydet();
+    return;
+  }
+  auto& istek = std::get<masaustu::CikisIstegi>(olay);
+  if (!istek.kod) istek.engelle();  // the last window closed: the program stays in the tray
+}
+
+void pencere_olayi(Kabuk& kabuk, masaustu::Uygulama& uygulama, const masaustu::Pencere& pencere,
+                   const masaustu::PencereOlayi& olay) {
+  using Tur = masaustu::PencereOlayi::Tur;
+  if (pencere.etiket() == PANEL_ETIKETI && olay.tur == Tur::Odak && !olay.odakta) {
+    panel_odagi_kaybetti(kabuk, pencere);
+  } else if (pencere.etiket() == CIHAZ_EKLE_ETIKETI && olay.tur == Tur::Yikildi) {
+    kabuk.host->eslesme(false);
+    durum_yay(kabuk, uygulama);
+  }
+}
+
+masaustu::UygulamaKurulumu kabuk_kurulumu(const std::shared_ptr<Kabuk>& kabuk,
+                                          std::function<void(const std::shared_ptr<Kabuk>&)> kuruldu) {
+  // The framework owns these handlers and the shell owns the framework's application: they hold the
+  // shell weakly.
+  std::weak_ptr<Kabuk> zayif = kabuk;
+  masaustu::UygulamaKurulumu k;
+  k.komutlar = [zayif](masaustu::Cagri& cagri) {
+    auto kabuk = zayif.lock();
+    if (!kabuk) return false;
+    return komut_dagit(kabuk, cagri);
+  };
+  k.pencere_olayi = [zayif](masaustu::Uygulama& u, const masaustu::Pencere& p, const masaustu::PencereOlayi& o) {
+    if (auto kabuk = zayif.lock()) pencere_olayi(*kabuk, u, p, o);
+  };
+  k.hazirla = [zayif, kuruldu = std::move(kuruldu)](masaustu::Uygulama& u) -> ortak::Sonuc<> {
+    auto kabuk = zayif.lock();
+    if (!kabuk) return ortak::hata("kabuk yok");
+    if (auto r = hazirla(kabuk, u); !r) return r;
+    if (kuruldu) kuruldu(kabuk);
+    return {};
+  };
+  k.calisma_olayi = [zayif](masaustu::Uygulama&, masaustu::CalismaOlayi& olay) {
+    if (auto kabuk = zayif.lock()) calisma_olayi(*kabuk, olay);
+  };
+  return k;
+}
+
+int calistir(CalistirAyari ayar) {
+  auto kabuk = std::make_shared<Kabuk>();
+  kabuk->host = Host::yeni(std::move(ayar.host));
+  kabuk->guncelleyici = std::move(ayar.guncelleyici);
+  kabuk->acici = std::move(ayar.acici);
+  kabuk->gorevler = std::move(ayar.gorevler);
+  kabuk->saat = ayar.saat;
+  if (ayar.uyu) kabuk->uyu = std::move(ayar.uyu);
+  kabuk->argumanlar = std::move(ayar.argumanlar);
+  kabuk->tek_ornek_dinle = std::move(ayar.tek_ornek_dinle);
+  auto kurulum = kabuk_kurulumu(kabuk, std::move(ayar.kuruldu));
+  // The context outlives the runtime and the application, which keep pointers into it.
+  auto baglam = masaustu::baglam_kur_ya_da_cik(masaustu::BaglamGirdisi{.sayfalar = &masaustu::gomulu_sayfalar()});
+
+  asio::thread_pool havuz(ayar.is_parcaciklari);
+  kabuk->yurutucu = havuz.get_executor();
+  auto uygulama = ayar.uygulama_kur(std::move(kurulum), baglam);
+  if (!uygulama) {
+    satir_yaz(fmt::format("{} başlatılamadı: {}", masaustu::URUN_ADI, uygulama.error().mesaj));
+    return 101;
+  }
+  kabuk->uygulama = *uygulama;
+  kabuk->giris_kur(**uygulama);
+
+  auto kod = (*uygulama)->calistir();
+
+  kabuk->host->durdur();
+  uygulama->reset();
+  havuzu_bitir(havuz);
+  if (!kod) {
+    satir_yaz(fmt::format("{} başlatılamadı: {}", masaustu::URUN_ADI, kod.error().mesaj));
+    return 101;
+  }
+  return *kod;
+}
+
+}  // namespace app

@@ -1,0 +1,66 @@
+#pragma once
+// The application run: the host built from its files, the handlers registered with the desktop
+// framework, the application context built on its own thread, and the main thread handed to the
+// framework's loop. The set-up step, the run and window events, and the host's two notifiers.
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/host.hpp"
+#include "app/kabuk/kabuk.hpp"
+#include "masaustu/uygulama.hpp"
+#include "masaustu/yapilandirma.hpp"
+
+namespace app {
+
+// Builds the application over the framework's platform from the handlers and the context.
+using UygulamaKurucu = std::function<ortak::Sonuc<masaustu::UygulamaTutamaci>(masaustu::UygulamaKurulumu,
+                                                                             const masaustu::UygulamaBaglami&)>;
+
+struct CalistirAyari {
+  std::vector<std::string> argumanlar;  // the program path first
+  HostAyari host;
+  UygulamaKurucu uygulama_kur;
+  std::shared_ptr<Guncelleyici> guncelleyici = std::make_shared<GuncellemeYok>();
+  std::shared_ptr<sistem::Acici> acici = std::make_shared<sistem::XdgAcici>();
+  std::shared_ptr<ZamanlanmisGorevler> gorevler = std::make_shared<GorevsizMakine>();
+  // The wait of a new window's fallback show; real time when not given.
+  std::function<void(std::chrono::nanoseconds)> uyu;
+  const ortak::Saat* saat = &ortak::SistemSaati::ortak();
+  std::function<void(const masaustu::UygulamaTutamaci&)> tek_ornek_dinle;
+  std::size_t is_parcaciklari = 4;  // threads of the runtime
+  // Called on the main thread once the set-up step has run.
+  std::function<void(const std::shared_ptr<Kabuk>&)> kuruldu;
+};
+
+// Runs the application until an exit or a restart; returns the exit code: 0 from the tray's quit
+// entry or `cik`, 101 when the application or its set-up step cannot be built (one line on
+// standard error). A context that cannot be built ends the process with 101 on its own.
+int calistir(CalistirAyari ayar);
+
+// The handlers the framework runs: the command dispatcher, the window events, the set-up step and
+// the run events.
+masaustu::UygulamaKurulumu kabuk_kurulumu(const std::shared_ptr<Kabuk>& kabuk,
+                                          std::function<void(const std::shared_ptr<Kabuk>&)> kuruldu = {});
+
+// The set-up step: tray, single-instance listener, hidden tray panel, host start, start window,
+// what's new, update loop, first status. Error: the tray could not be built.
+ortak::Sonuc<> hazirla(const std::shared_ptr<Kabuk>& kabuk, masaustu::Uygulama& uygulama);
+// Saves the live sessions' usage when the loop ends; keeps the program in the tray when the last
+// window closes.
+void calisma_olayi(Kabuk& kabuk, masaustu::CalismaOlayi& olay);
+// The tray panel hides when it loses the focus; closing the add-device window ends pairing.
+void pencere_olayi(Kabuk& kabuk, masaustu::Uygulama& uygulama, const masaustu::Pencere& pencere,
+                   const masaustu::PencereOlayi& olay);
+
+bool cihaz_ekle_istendi(const std::vector<std::string>& argumanlar);
+bool ayarlar_istendi(const std::vector<std::string>& argumanlar);
+
+// The host's notifiers; any thread, any number of times, nothing once the application is gone.
+std::function<void()> durum_bildirici(const std::shared_ptr<Kabuk>& kabuk);
+std::function<void()> cihaz_ekle_acici(const std::shared_ptr<Kabuk>& kabuk);
+
+}  // namespace app

@@ -1,0 +1,340 @@
+// The whole program run by `calistir` over the real web bridge, with a temporary data folder, the
+// test tablet over QUIC on loopback and the test acting as the windows' pages.
+#include "app/kabuk/calistir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/use_future.hpp>
+
+#include <future>
+#include <thread>
+
+#include "app/kabuk/monitorler.hpp"
+#include "app/kabuk/test/kabuk_duzeni.hpp"
+#include "app/test/host_duzeni.hpp"
+#include "ekran/kimlik.hpp"
+#include "ekran/tasima/test/test_esi.hpp"
+#include "ekran/test/sahte_kaynak.hpp"
+#include "ekran/test/tablet.hpp"
+#include "masaustu/kopru.hpp"
+#include "masaustu/test/kopru_duzeni.hpp"
+#include "masaustu/test/sahte_uygulama.hpp"
+#include "ortak/json_yaz.hpp"
+#include "ortak/onaltilik.hpp"
+
+using namespace app;
+using app::test::bekle;
+using nlohmann::json;
+namespace ch = std::chrono;
+namespace mesaj = ekran::mesaj;
+
+namespace {
+
+constexpr auto SURE = ch::seconds(20);
+
+// What a page's call came back with, and whether a "durum" arrived on the page's stream first.
+struct Sonuc {
+  bool tamam = false;
+  json deger;
+  std::string hata;
+  bool durum_once = false;
+};
+
+class KabukUcaUc : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto host = d.ayar();
+    host.fabrika = [f = fabrika] { return f; };
+    host.oturum_sureleri = ekran::OturumSureleri{.kontrol_akisi = ch::seconds{5},
+                                                 .onay = ch::seconds{20},
+                                                 .reddet_kapanis = ch::milliseconds{100},
+                                                 .olcum = ch::milliseconds{20},
+                                                 .yeniden_baglanti_adimi = ch::milliseconds{50}};
+    CalistirAyari a;
+    a.argumanlar = {"dovuv-avuzora-vuve"};
+    a.host = std::move(host);
+    a.uygulama_kur = [this](masaustu::UygulamaKurulumu k, const masaustu::UygulamaBaglami& b) {
+      return uygulama_kur(std::move(k), b);
+    };
+    a.acici = acici;
+    a.gorevler = std::make_shared<test::SahteGorevler>();
+    a.uyu = [](ch::nanoseconds) {};  // the fallback show at once
+    a.saat = &d.saat;
+    auto hazir = std::make_shared<std::promise<std::shared_ptr<Kabuk>>>();
+    auto kabuk_gelecek = hazir->get_future();
+    a.kuruldu = [hazir](const std::shared_ptr<Kabuk>& k) { hazir->set_value(k); };
+    ana = std::thread([this, a = std::move(a)]() mutable { kod.set_value(calistir(std::move(a))); });
+    ASSERT_EQ(kabuk_gelecek.wait_for(SURE), std::future_status::ready);
+    kabuk = kabuk_gelecek.get();
+    uygulama = kabuk->uygulama.lock();
+    ASSERT_TRUE(bekle([&] { return kabuk->host->sunucu.ile([](auto& s) { return s != nullptr; }); }));
+    quic_portu = kabuk->host->kesif.ile([](KesifYuvasi& k) { return k.quic_portu; });
+    auto tasima = ekran::tasima::tasima_ayari();
+    tasima->tek_yonlu_akis = 1'000'000;
+    auto e = ekran::tasima::test::TestEsi::kur(d.havuz.get_executor(), {.tasima = tasima});
+    ASSERT_TRUE(e);
+    esi = std::move(*e);
+  }
+
+  void TearDown() override {
+    sayfalar.clear();
+    if (ana.joinable()) {
+      if (uygulama) uygulama->cik(0);
+      ana.join();
+    }
+    if (esi.uc_nokta) esi.uc_nokta->kapat(0, "bitti");
+    esi.uc_nokta.reset();
+  }
+
+  ortak::Sonuc<masaustu::UygulamaTutamaci> uygulama_kur(masaustu::UygulamaKurulumu k, const masaustu::UygulamaBaglami& b) {
+    masaustu::KopruAyari ka;
+    ka.sayfalar = b.sayfalar;
+    ka.politika = b.kayit.politika;
+    ka.izinler = &b.izinler;
+    auto a = std::make_unique<masaustu::test::KayitliAcici>();
+    pencere_acici = a.get();
+    ka.acici = std::move(a);
+    ka.nabiz = ch::milliseconds(50);
+    ka.monitorler = varsayilan_monitorler;
+    auto kopru = masaustu::WebKoprusu::baslat(std::move(ka));
+    if (!kopru) return ortak::hata(kopru.error());
+    kopru_portu = (*kopru)->port();
+    masaustu::UygulamaAltyapisi alt;
+    alt.platform = std::move(*kopru);
+    alt.dosya_secici = std::make_unique<masaustu::test::SahteDosyaSecici>();
+    alt.oturum_acilisi = std::make_unique<masaustu::test::SahteOturumAcilisi>();
+    alt.yeniden_baslatici = [] { return ortak::Sonuc<>{}; };
+    return masaustu::Uygulama::yeni(std::move(k), std::move(alt));
+  }
+
+  // The browser window opened for the label: its page's address, once it is there.
+  std::optional<std::string> adres(const std::string& etiket) {
+    std::optional<std::string> r;
+    bekle([&] {
+      for (auto& a : pencere_acici->acilislar())
+        if (a.etiket == etiket) r = a.adres;
+      return r.has_value();
+    });
+    return r;
+  }
+
+  // Plays the page of the window: opens its stream and listens to "durum".
+  masaustu::test::DenemeSayfasi& sayfa_ac(const std::string& etiket) {
+    auto a = adres(etiket);
+    EXPECT_TRUE(a) << etiket;
+    auto w = a->find("?w="), diyez = a->find('#');
+    auto kimlik = std::stoull(a->substr(w + 3, diyez - w - 3));
+    auto s = std::make_unique<masaustu::test::DenemeSayfasi>(kopru_portu, kimlik, a->substr(diyez + 1),
+                                                             "sayfa" + std::to_string(1000 + sayfalar.size()));
+    s->akis_ac();
+    auto& r = *s;
+    sayfalar.push_back(std::move(s));
+    auto id = sonraki_id++;
+    EXPECT_EQ(r.islem(id, "event|listen", R"({"olay": "durum"})"), 202);
+    EXPECT_TRUE(r.bekle([&](const json& j) { return j["tur"] == "yanit" && j["id"] == id; }, SURE));
+    return r;
+  }
+
+  Sonuc cagir(masaustu::test::DenemeSayfasi& s, const std::string& komut, const std::string& args = "{}") {
+    // What arrived before the call does not count.
+    while (s.satir(ch::milliseconds(0))) {
+    }
+    auto id = sonraki_id++;
+    EXPECT_EQ(s.komut(id, komut, args), 202) << komut;
+    Sonuc r;
+    auto y = s.bekle(
+        [&](const json& j) {
+          if (j["tur"] == "olay" && j["ad"] == "durum") r.durum_once = true;
+          return j["tur"] == "yanit" && j["id"] == id;
+        },
+        SURE);
+    if (!y) {
+      r.hata = "yanıt gelmedi";
+      return r;
+    }
+    r.tamam = (*y)["tamam"];
+    if (r.tamam)
+      r.deger = (*y)["deger"];
+    else
+      r.hata = (*y)["hata"];
+    return r;
+  }
+
+  // The next "durum" on the page's stream that satisfies `kosul`.
+  std::optional<json> durum_bekle(masaustu::test::DenemeSayfasi& s, const std::function<bool(const json&)>& kosul) {
+    auto j = s.bekle([&](const json& j) { return j["tur"] == "olay" && j["ad"] == "durum" && kosul(j["veri"]); }, SURE);
+    if (!j) return std::nullopt;
+    return (*j)["veri"];
+  }
+
+  template <class T>
+  T calistir_ko(ekran::tasima::awaitable<T> is) {
+    auto f = asio::co_spawn(d.havuz, std::move(is), asio::use_future);
+    if (f.wait_for(SURE) != std::future_status::ready) throw std::runtime_error("zaman aşımı");
+    return f.get();
+  }
+
+  ekran::test::TestTableti tablet_bagla(const ekran::Kimlik& kimlik) {
+    auto b = calistir_ko(esi.baglan({asio::ip::make_address("127.0.0.1"), quic_portu}));
+    if (!b) throw std::runtime_error(b.error().mesaj);
+    return ekran::test::TestTableti(*b, kimlik, "Test iPad");
+  }
+
+  test::HostDuzeni d;
+  std::shared_ptr<ekran::test::SahteFabrika> fabrika = std::make_shared<ekran::test::SahteFabrika>();
+  std::shared_ptr<test::KayitliAcici> acici = std::make_shared<test::KayitliAcici>();
+  masaustu::test::KayitliAcici* pencere_acici = nullptr;
+  std::uint16_t kopru_portu = 0;
+  std::promise<int> kod;
+  std::thread ana;
+  std::shared_ptr<Kabuk> kabuk;
+  masaustu::UygulamaTutamaci uygulama;
+  std::uint16_t quic_portu = 0;
+  ekran::tasima::test::TestEsi esi;
+  std::vector<std::unique_ptr<masaustu::test::DenemeSayfasi>> sayfalar;
+  std::uint64_t sonraki_id = 1;
+};
+
+}  // namespace
+
+TEST_F(KabukUcaUc, EslesmeOnDokuzKomutTepsidenKesVeCik) {
+  // First start: the settings window opens (the tray panel exists, hidden).
+  ASSERT_TRUE(adres("ayarlar"));
+  EXPECT_TRUE(uygulama->pencere("menu"));
+  EXPECT_FALSE(*uygulama->pencere("menu")->gorunur_mu());
+  auto& ayarlar = sayfa_ac("ayarlar");
+
+  // The settings page opens the add-device window, whose page opens pairing.
+  auto r = cagir(ayarlar, "pencere", R"({"ad": "cihaz-ekle"})");
+  ASSERT_TRUE(r.tamam) << r.hata;
+  auto& ekle = sayfa_ac("cihaz-ekle");
+  r = cagir(ekle, "eslesme", R"({"acik": true})");
+  ASSERT_TRUE(r.tamam) << r.hata;
+  EXPECT_TRUE(r.durum_once);
+
+  // A new tablet: the code it shows is the code the page is shown.
+  auto kimlik = ekran::kimlik_uret();
+  const auto acik = ortak::onaltilik_yaz(kimlik.acik());
+  auto tablet = tablet_bagla(kimlik);
+  ASSERT_TRUE(calistir_ko(tablet.tanis()));
+  auto eslesme_kodu = calistir_ko(tablet.oku_tur<mesaj::EslesmeKodu>());
+  ASSERT_TRUE(eslesme_kodu);
+  auto onayli = durum_bekle(ekle, [](const json& v) { return !v["onay"].is_null(); });
+  ASSERT_TRUE(onayli);
+  EXPECT_EQ((*onayli)["onay"]["kod"], eslesme_kodu->kod);
+  EXPECT_EQ((*onayli)["onay"]["ad"], "Test iPad");
+  r = cagir(ekle, "onay_yanit", json{{"kabul", true}, {"kod", eslesme_kodu->kod}}.dump());
+  ASSERT_TRUE(r.tamam) << r.hata;
+  EXPECT_TRUE(r.durum_once);
+  auto karar = calistir_ko(tablet.oku_tur<mesaj::Karar>());
+  ASSERT_TRUE(karar);
+  EXPECT_TRUE(karar->kabul);
+  ASSERT_TRUE(durum_bekle(ayarlar, [](const json& v) { return !v["bagli"].is_null(); }));
+
+  // A file from the settings page reaches the tablet.
+  d.dosya_koy("not.txt", "merhaba");
+  const auto dosya = (d.veri() / "not.txt").string();
+  r = cagir(ayarlar, "dosya_gonder", json{{"acik", acik}, {"yollar", json::array({dosya})}}.dump());
+  ASSERT_TRUE(r.tamam) << r.hata;
+  EXPECT_TRUE(r.durum_once);
+  auto gelen = calistir_ko(tablet.dosya_al());
+  ASSERT_TRUE(gelen);
+  EXPECT_EQ(std::string(gelen->icerik.begin(), gelen->icerik.end()), "merhaba");
+
+  // "Bağlantıyı Kes" in the tray menu ends every session.
+  uygulama->menu_olayi("kes");
+  auto kapanis = calistir_ko(tablet.baglanti()->kapanis());
+  EXPECT_EQ(kapanis.neden, "Mac'te bağlantı kesildi");
+  ASSERT_TRUE(durum_bekle(ayarlar, [](const json& v) { return v["bagli"].is_null(); }));
+  ASSERT_TRUE(bekle([&] { return kabuk->host->baglilar.ile([](auto& b) { return b.empty(); }); }));
+
+  // The nineteen commands with good and bad arguments: answer, error text, and whether the status
+  // came first.
+  const auto baska = std::string(64, 'b');
+  const json BOS = nullptr;
+  struct Satir {
+    std::string komut;
+    json args;
+    std::optional<json> deger;  // none: refused
+    std::string hata;           // the error text, or its start when it ends in "…"
+    bool durum_once;
+  };
+  const std::vector<Satir> tablo = {
+      {"durum", json::object(), json(), "", false},
+      {"bilinmeyen", json::object(), {}, "bilinmeyen komut: bilinmeyen", false},
+      {"unut", json::object(), {}, "unut komutunun acik argümanı geçersiz: eksik", false},
+      {"unut", {{"acik", acik.substr(1)}}, {}, "geçersiz cihaz anahtarı", false},
+      {"baglantiyi_kes", {{"acik", 1}}, {}, "baglantiyi_kes komutunun acik argümanı geçersiz: …", false},
+      {"baglantiyi_kes", {{"acik", nullptr}}, BOS, "", false},
+      {"eslesme", {{"acik", "evet"}}, {}, "eslesme komutunun acik argümanı geçersiz: …", false},
+      {"eslesme", {{"acik", false}}, BOS, "", true},
+      {"onay_yanit", {{"kod", "123 456"}}, {}, "onay_yanit komutunun kabul argümanı geçersiz: eksik", false},
+      {"onay_yanit", {{"kabul", false}, {"kod", "123 456"}}, BOS, "", true},
+      {"uygulama_yaz", {{"ayar", {{"ad", 5}}}}, {}, "uygulama_yaz komutunun ayar argümanı geçersiz: …", false},
+      {"uygulama_yaz", {{"ayar", {{"ad", "Masa"}, {"ag_gorunur", false}}}}, BOS, "", true},
+      {"giriste_baslat", json::object(), {}, "giriste_baslat komutunun acik argümanı geçersiz: eksik", false},
+      {"giriste_baslat", {{"acik", true}}, BOS, "", true},
+      {"ac", {{"hedef", "EKRANLAR"}}, {}, "bilinmeyen hedef: EKRANLAR", false},
+      {"ac", {{"hedef", "ekranlar"}}, BOS, "", true},
+      {"pencere", {{"ad", "../ayarlar"}}, {}, "pencere komutunun ad argümanı geçersiz: geçersiz pencere etiketi", false},
+      {"pencere", {{"ad", "yenilikler"}}, BOS, "", false},
+      {"menu_kapat", json::object(), BOS, "", false},
+      {"ayar_yaz", {{"acik", acik}, {"ayar", {{"hz", "altmış"}}}}, {}, "ayar_yaz komutunun ayar argümanı geçersiz: …", false},
+      {"ayar_yaz", {{"acik", baska}, {"ayar", json::object()}}, {}, "cihaz tanınmıyor", false},
+      {"ayar_yaz", {{"acik", acik}, {"ayar", {{"kalite", "Dengeli"}}}}, BOS, "", true},
+      {"profil", {{"acik", acik}}, {}, "profil komutunun acikMi argümanı geçersiz: eksik", false},
+      {"profil", {{"acik", acik}, {"acikMi", true}}, {}, "bilgisayar bir ağa bağlı değil", false},
+      {"ag_adi", {{"ad", nullptr}}, {}, "ag_adi komutunun ad argümanı geçersiz: …", false},
+      {"ag_adi", {{"ad", "Ev"}}, {}, "bilgisayar bir ağa bağlı değil", false},
+      {"dosya_gonder", {{"acik", acik}, {"yollar", {1, 2}}}, {}, "dosya_gonder komutunun yollar argümanı geçersiz: …", false},
+      {"dosya_gonder", {{"acik", acik}, {"yollar", json::array({dosya})}}, {}, "cihaz bağlı değil", false},
+      {"dosya_gonder", {{"acik", acik}, {"yollar", json::array()}}, BOS, "", true},
+      {"dosya_goster", json::object(), {}, "dosya_goster komutunun yol argümanı geçersiz: eksik", false},
+      {"dosya_goster", {{"yol", dosya}}, BOS, "", false},
+      {"guncelleme_denetle", json::object(), BOS, "", true},
+      {"guncelle_kur", json::object(), {}, "yeni sürüm yok", false},
+      {"yenilikler_goruldu", json::object(), BOS, "", true},
+  };
+  for (auto& s : tablo) {
+    SCOPED_TRACE(s.komut + " " + s.args.dump());
+    auto c = cagir(ayarlar, s.komut, s.args.dump());
+    if (s.deger) {
+      ASSERT_TRUE(c.tamam) << c.hata;
+      if (s.komut == "durum")
+        EXPECT_EQ(c.deger["cihazlar"][0]["acik"], acik);
+      else
+        EXPECT_EQ(c.deger, *s.deger);
+    } else {
+      ASSERT_FALSE(c.tamam) << c.deger.dump();
+      if (s.hata.ends_with("…"))
+        EXPECT_TRUE(c.hata.starts_with(s.hata.substr(0, s.hata.size() - 3))) << c.hata;
+      else
+        EXPECT_EQ(c.hata, s.hata);
+    }
+    EXPECT_EQ(c.durum_once, s.durum_once);
+  }
+  EXPECT_TRUE(adres("yenilikler"));
+  EXPECT_EQ(acici->kayitlar(), (std::vector<std::string>{"hedef ms-settings:display", "goster " + dosya}));
+  EXPECT_EQ(kabuk->host->uygulama_ayari().ad, "Masa");
+
+  // The tablet comes back (known now, no approval) and is live when the program is told to quit.
+  auto tekrar = tablet_bagla(kimlik);
+  ASSERT_TRUE(calistir_ko(tekrar.tanis()));
+  karar = calistir_ko(tekrar.oku_tur<mesaj::Karar>());
+  ASSERT_TRUE(karar && karar->kabul);
+  ASSERT_TRUE(bekle([&] { return kabuk->host->baglilar.ile([](auto& b) { return !b.empty(); }); }));
+  const auto kullanim_once = d.dosya("kullanim.json");
+  d.saat.ilerlet(ch::seconds(75));
+  // The answer may not outlive the program: only the exit is waited for.
+  EXPECT_EQ(ayarlar.komut(sonraki_id++, "cik"), 202);
+  auto bitis = kod.get_future();
+  ASSERT_EQ(bitis.wait_for(SURE), std::future_status::ready);
+  EXPECT_EQ(bitis.get(), 0);
+  ana.join();
+  auto kullanim = d.dosya("kullanim.json");
+  EXPECT_NE(kullanim, kullanim_once);
+  auto kayit = kayit_oku(kullanim);
+  ASSERT_TRUE(kayit) << kullanim;
+  EXPECT_EQ(kayit->cihazlar.at(acik).son_sure, 75u) << kullanim;
+}

@@ -1,0 +1,139 @@
+#include "app/kabuk/olagan.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "app/kabuk/monitorler.hpp"
+#include "app/platform_hizmetleri.hpp"
+#include "masaustu/kopru_uygulamasi.hpp"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The scheduled tasks of the simulated machine, run through the stand-in schtasks.
+class MakineGorevleri final : public ZamanlanmisGorevler {
+ public:
+  explicit MakineGorevleri(std::shared_ptr<PlatformHizmetleri> h) : h_(std::move(h)), g_(h_->hizmetler()) {}
+  bool yonetici_gorevi_var_mi() override { return g_.yonetici_gorevi_var_mi(); }
+  bool giris_gorevi_etkin_mi() override { return g_.giris_gorevi_etkin_mi(); }
+  ortak::Sonuc<> giris_gorevi_ayarla(bool acik) override { return g_.giris_gorevi_ayarla(acik); }
+
+ private:
+  std::shared_ptr<PlatformHizmetleri> h_;
+  SchtasksGorevleri g_;
+};
+
+fs::path program_yolu() {
+  std::error_code e;
+  auto yol = fs::read_symlink("/proc/self/exe", e);
+  return e ? fs::path("dovuv-avuzora-vuve") : yol;
+}
+
+std::optional<std::uint16_t> port_oku(std::string_view s) {
+  std::uint16_t p = 0;
+  auto [son, ec] = std::from_chars(s.data(), s.data() + s.size(), p);
+  if (ec != std::errc{} || son != s.data() + s.size() || s.empty()) return std::nullopt;
+  return p;
+}
+
+int sinyal_borusu[2] = {-1, -1};
+std::atomic<int> sinyal_sayisi{0};
+
+extern "C" void sinyal_geldi(int sinyal) {
+  if (sinyal_sayisi.fetch_add(1) > 0) ::_exit(128 + sinyal);
+  char c = static_cast<char>(sinyal);
+  [[maybe_unused]] auto n = ::write(sinyal_borusu[1], &c, 1);
+}
+
+}  // namespace
+
+std::optional<Portlar> portlari_oku(std::string_view metin) {
+  std::array<std::uint16_t, 3> p{};
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    auto virgul = metin.find(',');
+    bool son = i + 1 == p.size();
+    if (son != (virgul == std::string_view::npos)) return std::nullopt;
+    auto port = port_oku(metin.substr(0, virgul));
+    if (!port) return std::nullopt;
+    p[i] = *port;
+    if (!son) metin.remove_prefix(virgul + 1);
+  }
+  return Portlar{p[0], p[1], p[2]};
+}
+
+CalistirAyari olagan_ayar(int argc, char** argv) {
+  // The process's variables; the simulated machine's drives are the host's platform's own.
+  static const sistem::SistemOrtami ortam(fs::path{});
+  CalistirAyari a;
+  a.argumanlar.assign(argv, argv + argc);
+  a.host.ortam = &ortam;
+
+  Portlar portlar;
+  if (auto m = ortam.degisken(DENEME_PORTLARI)) {
+    if (auto p = portlari_oku(*m))
+      portlar = *p;
+    else
+      std::fprintf(stderr, "%s yok sayıldı: %s\n", DENEME_PORTLARI, m->c_str());
+  }
+  a.host.quic_portu = portlar.quic;
+  a.host.kesif_portu = portlar.kesif;
+
+  auto gorunum = ortam.degisken("DISPLAY");
+  if (gorunum && gorunum->empty()) gorunum.reset();
+  auto veri = veri_klasoru(ortam);
+  // Start at login asks the same simulated machine as the host's platform.
+  if (auto makine = sanal_makine_klasoru(ortam, veri ? std::optional(*veri) : std::nullopt))
+    a.gorevler = std::make_shared<MakineGorevleri>(
+        std::make_shared<PlatformHizmetleri>(*makine, arac_klasoru(), ortak::SistemSaati::ortak()));
+
+  a.uygulama_kur = [veri = std::move(veri), monitorler = monitor_kaynagi(gorunum), kopru = portlar.kopru](
+                       masaustu::UygulamaKurulumu kurulum,
+                       const masaustu::UygulamaBaglami& baglam) -> ortak::Sonuc<masaustu::UygulamaTutamaci> {
+    // The browser's profile and the windows' forwarding files live in the data folder.
+    if (!veri) return ortak::hata(veri.error());
+    masaustu::KopruUygulamasiAyari k;
+    k.baglam = &baglam;
+    k.veri_klasoru = *veri;
+    k.program = program_yolu();
+    k.port = kopru;
+    k.monitorler = monitorler;
+    return masaustu::kopru_uygulamasi(std::move(kurulum), k);
+  };
+  a.kuruldu = sonlandirma_sinyallerini_yakala;
+  return a;
+}
+
+void sonlandirma_sinyallerini_yakala(const std::shared_ptr<Kabuk>& kabuk) {
+  if (::pipe2(sinyal_borusu, O_CLOEXEC) != 0) return;
+  try {
+    std::thread([uygulama = kabuk->uygulama] {
+      char c;
+      while (::read(sinyal_borusu[0], &c, 1) < 0 && errno == EINTR) {
+      }
+      if (auto u = uygulama.lock()) u->cik(0);
+    }).detach();
+  } catch (const std::system_error&) {
+    return;
+  }
+  struct sigaction sa {};
+  sa.sa_handler = sinyal_geldi;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &sa, nullptr);
+  ::sigaction(SIGTERM, &sa, nullptr);
+}
+
+}  // namespace app

@@ -1,0 +1,30 @@
+#pragma once
+// The program as this machine runs it: the system's environment and ports, the web bridge with
+// browser windows, the X display's monitors, and an end on SIGINT or SIGTERM that saves like `cik`.
+#include <memory>
+
+#include "app/kabuk/calistir.hpp"
+
+namespace app {
+
+// Test runs of the whole program set the ports here, "QUIC,KEŞİF,KÖPRÜ" (0: any free port), so
+// that they never take the program's fixed ones.
+inline constexpr const char* DENEME_PORTLARI = "RAVEZ_DENEME_PORTLARI";
+
+struct Portlar {
+  std::uint16_t quic = HOST_PORTU;
+  std::uint16_t kesif = ekran::KESIF_PORTU;
+  std::uint16_t kopru = 0;  // the bridge takes a free port: its address is printed or opened
+  bool operator==(const Portlar&) const = default;
+};
+// "7180,7181,0" and the like; none for any other text.
+std::optional<Portlar> portlari_oku(std::string_view metin);
+
+// The run's settings from the process's arguments and environment.
+CalistirAyari olagan_ayar(int argc, char** argv);
+
+// From now on the first SIGINT or SIGTERM asks the application to exit with code 0 (the live
+// sessions' usage is saved on the way); a second one ends the process at once.
+void sonlandirma_sinyallerini_yakala(const std::shared_ptr<Kabuk>& kabuk);
+
+}  // namespace app

@@ -1,0 +1,207 @@
+// What a peer that has proven nothing can make an accepting endpoint hold: its unread streams stay
+// within the connection window, it opens no unidirectional stream, one address holds a bounded
+// number of connections, peers still in their handshake are bounded, and past a threshold a peer
+// proves its address before it costs any state. Every refusal is a close the peer hears at once.
+#include <atomic>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/this_coro.hpp>
+#include <gtest/gtest.h>
+
+#include "ekran/tasima/test/calistirici.hpp"
+#include "ekran/tasima/test/test_esi.hpp"
+#include "ekran/tasima/test/yigin.hpp"
+#include "ortak/zaman_siniri.hpp"
+
+using namespace ekran::tasima;
+using namespace ekran::tasima::test;
+using asio::awaitable;
+using namespace std::chrono_literals;
+
+namespace {
+
+const asio::ip::udp::endpoint IKINCI_ADRES{asio::ip::make_address_v4("127.0.0.2"), 0};
+
+// A stream filled with `veri` and held open, never finished, until its connection ends.
+awaitable<void> doldurup_tut(BaglantiPtr b, std::shared_ptr<const std::vector<std::uint8_t>> veri) {
+  auto a = co_await b->cift_yonlu_ac();
+  if (!a) co_return;
+  co_await a->gonder->yaz(*veri);
+  co_await b->kapanis();
+}
+
+TestEsi esi_kur(Calistirici& c, TestEsiAyari ayar = {}) {
+  auto e = TestEsi::kur(c.yurutucu(), std::move(ayar));
+  if (!e) throw std::runtime_error(e.error().mesaj);
+  return std::move(*e);
+}
+
+UcNoktaPtr sunucu_kur(Calistirici& c, KabulSinirlari sinir, SoketSarici sarici = {}) {
+  auto s = test_sunucusu(c.yurutucu(), nullptr, std::move(sarici), ekran::ALPN, sinir);
+  if (!s) throw std::runtime_error(s.error().mesaj);
+  return std::move(*s);
+}
+
+// A refusal reaches the client as the server's close with CONNECTION_REFUSED.
+bool reddedildi(const ortak::Sonuc<BaglantiPtr>& b) {
+  return !b && b.error().mesaj.find("QUIC hata kodu 0x2") != std::string::npos;
+}
+
+}  // namespace
+
+TEST(TasimaKabul, OkunmayanAkislarBaglantiPenceresiniAsamazTekYonluAkisAcilamaz) {
+  constexpr std::size_t AKIS = 10, BOY = 1'250'000;  // each a whole stream window
+  Calistirici c;
+  auto sunucu = sunucu_kur(c, {});
+  // The peer's own send window is small, so what it queues itself stays out of the figure.
+  auto t = tasima_ayari();
+  t->gonderme_penceresi = 256 * 1024;
+  auto esi = esi_kur(c, {.tasima = t});
+  auto veri = std::make_shared<const std::vector<std::uint8_t>>(BOY, 0x42);
+  c.calistir([&]() -> awaitable<void> {
+    const auto bas = yigin_bayt();
+    auto b = co_await esi.baglan(sunucu->yerel_adres());
+    auto k = co_await sunucu->kabul();  // accepted, but nobody takes its streams
+    EXPECT_TRUE(b && k);
+    if (!b || !k) co_return;
+    auto ex = co_await asio::this_coro::executor;
+    for (std::size_t i = 0; i < AKIS; ++i) asio::co_spawn(ex, doldurup_tut(*b, veri), asio::detached);
+    auto tek_yonlu = [b = *b] { return b->tek_yonlu_ac(); };
+    EXPECT_FALSE(co_await ortak::sure_sinirli(std::move(tek_yonlu), 200ms));
+    std::size_t en_cok = bas;
+    for (int i = 0; i < 20; ++i) {
+      co_await uyu(50ms);
+      en_cok = std::max(en_cok, yigin_bayt());
+    }
+    EXPECT_LT(en_cok - bas, KabulSinirlari{}.baglanti_penceresi + (std::size_t{2} << 20))
+        << "yığın " << (en_cok - bas) / 1024 << " KiB arttı";
+    (*b)->kapat(0, "");
+  }(), 20s);
+  sunucu->kapat(0, "");
+  esi.uc_nokta->kapat(0, "");
+}
+
+TEST(TasimaKabul, AdresBasinaSiniriAsanBaglantiReddedilipKapatilir) {
+  Calistirici c;
+  auto sunucu = sunucu_kur(c, {.adres_basina = 2});
+  auto a = esi_kur(c);
+  auto b = esi_kur(c, {.yerel = IKINCI_ADRES});
+  c.calistir([&]() -> awaitable<void> {
+    auto a1 = co_await a.baglan(sunucu->yerel_adres());
+    auto a2 = co_await a.baglan(sunucu->yerel_adres());
+    EXPECT_TRUE(a1 && a2);
+    // The third from the same address hears its refusal; another address is not affected.
+    auto a3 = co_await a.baglan(sunucu->yerel_adres());
+    EXPECT_TRUE(reddedildi(a3)) << (a3 ? "bağlandı" : a3.error().mesaj);
+    auto b1 = co_await b.baglan(sunucu->yerel_adres());
+    EXPECT_TRUE(b1);
+    // Once one of the address's connections has ended on the server, it may open another.
+    if (!a1) co_return;
+    BaglantiPtr s1;
+    for (int i = 0; i < 3 && !s1; ++i) {
+      auto k = co_await sunucu->kabul();
+      if (k && k->kanal_bagi() == (*a1)->kanal_bagi()) s1 = k;
+    }
+    EXPECT_TRUE(s1);
+    if (!s1) co_return;
+    (*a1)->kapat(0, "");
+    co_await s1->kapanis();
+    auto a4 = co_await a.baglan(sunucu->yerel_adres());
+    EXPECT_TRUE(a4) << a4.error().mesaj;
+  }(), 20s);
+  sunucu->kapat(0, "");
+  a.uc_nokta->kapat(0, "");
+  b.uc_nokta->kapat(0, "");
+}
+
+TEST(TasimaKabul, ElSikisanCokkenIstemciAdresiniRetryIleKanitlar) {
+  Calistirici c;
+  auto retry = std::make_shared<std::atomic<int>>(0);
+  auto denetim = std::make_shared<BozanSoket::Denetim>();
+  denetim->suzgec = [retry](Yon yon, std::span<const std::uint8_t> d) {
+    // A QUIC v1 long header of type Retry.
+    if (yon == Yon::Giden && !d.empty() && (d[0] & 0xf0) == 0xf0) ++*retry;
+    return true;
+  };
+  // Every new peer counts as one too many in its handshake.
+  auto sunucu = sunucu_kur(c, {.dogrulama_esigi = 0}, bozan({}, {}, 1, denetim));
+  auto esi = esi_kur(c);
+  c.calistir([&]() -> awaitable<void> {
+    auto b = co_await esi.baglan(sunucu->yerel_adres());
+    EXPECT_TRUE(b) << b.error().mesaj;
+    auto k = co_await sunucu->kabul();
+    if (!b || !k) co_return;
+    const std::vector<std::uint8_t> veri{7, 8};
+    auto a = co_await (*b)->cift_yonlu_ac();
+    EXPECT_TRUE(a);
+    if (!a) co_return;
+    EXPECT_TRUE(co_await hepsini_yaz(*a->gonder, veri));
+    auto ka = co_await k->cift_yonlu_kabul();
+    EXPECT_TRUE(ka);
+    if (!ka) co_return;
+    auto okunan = co_await ka->al->sonuna_kadar_oku(10);
+    EXPECT_TRUE(okunan && *okunan == veri);
+  }(), 20s);
+  EXPECT_EQ(retry->load(), 1);
+  sunucu->kapat(0, "");
+  esi.uc_nokta->kapat(0, "");
+}
+
+TEST(TasimaKabul, ElSikisanSiniriDoluykenYeniBaglantiReddedilir) {
+  Calistirici c;
+  auto sunucu_d = std::make_shared<BozanSoket::Denetim>();
+  auto sunucu = sunucu_kur(c, {.el_sikisan = 1}, bozan({}, {}, 1, sunucu_d));
+  // This peer never hears the server, so its handshake stays open on the server.
+  auto sessiz_d = std::make_shared<BozanSoket::Denetim>();
+  sessiz_d->suzgec = [](Yon yon, std::span<const std::uint8_t>) { return yon == Yon::Giden; };
+  auto sessiz = esi_kur(c, {.sarici = bozan({}, {}, 2, sessiz_d)});
+  auto diger = esi_kur(c, {.yerel = IKINCI_ADRES});
+  c.calistir([&]() -> awaitable<void> {
+    Arkaplan bekleyen(co_await asio::this_coro::executor, sessiz.baglan(sunucu->yerel_adres()));
+    for (int i = 0; i < 500 && sunucu_d->gelen_bayt == 0; ++i) co_await uyu(10ms);
+    auto b = co_await diger.baglan(sunucu->yerel_adres());
+    EXPECT_TRUE(reddedildi(b)) << (b ? "bağlandı" : b.error().mesaj);
+    sessiz.uc_nokta->kapat(0, "");
+    EXPECT_FALSE(co_await bekleyen.sonuc());
+  }(), 20s);
+  sunucu->kapat(0, "");
+  diger.uc_nokta->kapat(0, "");
+}
+
+TEST(TasimaKabul, BaglantiPenceresiDolunceDuranAkisMaxDataIleSurer) {
+  // Two streams fill the connection window exactly with one stream window each; a third stream,
+  // whose own window is untouched, is then stopped by the connection's alone. Once the first two
+  // are read it goes on: no MAX_STREAM_DATA comes for it, only MAX_DATA.
+  Calistirici c;
+  auto sunucu = sunucu_kur(c, {});
+  auto esi = esi_kur(c);
+  const auto pencere = tasima_ayari()->akis_penceresi;
+  ASSERT_EQ(KabulSinirlari{}.baglanti_penceresi, 2 * pencere);
+  auto dolgu = ornek_veri(pencere, 4);
+  auto kucuk = ornek_veri(1000, 5);
+  c.calistir([&]() -> awaitable<void> {
+    auto b = co_await esi.baglan(sunucu->yerel_adres());
+    auto k = co_await sunucu->kabul();
+    EXPECT_TRUE(b && k);
+    if (!b || !k) co_return;
+    auto a1 = co_await (*b)->cift_yonlu_ac();
+    auto a2 = co_await (*b)->cift_yonlu_ac();
+    auto a3 = co_await (*b)->cift_yonlu_ac();
+    EXPECT_TRUE(a1 && a2 && a3);
+    if (!a1 || !a2 || !a3) co_return;
+    EXPECT_TRUE(co_await hepsini_yaz(*a1->gonder, dolgu));
+    EXPECT_TRUE(co_await hepsini_yaz(*a2->gonder, dolgu));
+    co_await uyu(100ms);  // both windows' worth is on its way, the connection's credit spent
+    EXPECT_TRUE(co_await hepsini_yaz(*a3->gonder, kucuk));
+    for (const auto* beklenen : {&dolgu, &dolgu, &kucuk}) {
+      auto a = co_await k->cift_yonlu_kabul();
+      EXPECT_TRUE(a);
+      if (!a) co_return;
+      auto okunan = co_await a->al->sonuna_kadar_oku(beklenen->size());
+      EXPECT_TRUE(okunan && *okunan == *beklenen);
+    }
+  }(), 20s);
+  sunucu->kapat(0, "");
+  esi.uc_nokta->kapat(0, "");
+}
