@@ -245,8 +245,10 @@ struct QuicCift {
   UcNoktaPtr sunucu;
   std::optional<TestEsi> esi;
   std::shared_ptr<BozanSoket::Denetim> olcum = std::make_shared<BozanSoket::Denetim>();
-  explicit QuicCift(bool olc = false) {
-    sunucu = *test_sunucusu(ctx.get_executor(), nullptr, {}, ekran::ALPN, serbest_kabul(*tasima_ayari()));
+  explicit QuicCift(bool olc = false, std::size_t adres_basina = KabulSinirlari{}.adres_basina) {
+    auto kabul = serbest_kabul(*tasima_ayari());
+    kabul.adres_basina = adres_basina;
+    sunucu = *test_sunucusu(ctx.get_executor(), nullptr, {}, ekran::ALPN, kabul);
     esi = *TestEsi::kur(ctx.get_executor(), TestEsiAyari{.sarici = olc ? bozan({}, {}, 1, olcum) : SoketSarici{}});
   }
   void kapat() {
@@ -351,9 +353,10 @@ long zorla_cikarilma() {
   return r.ru_nivcsw;
 }
 
-// (c) heap growth for `adet` idle connections, both ends together, per connection.
+// (c) heap growth for `adet` idle connections, both ends together, per connection. They all come
+// from one address, so the server lets that many in.
 double bosta_baglanti_bayt(int adet) {
-  QuicCift q;
+  QuicCift q(false, static_cast<std::size_t>(adet) + 1);
   double sonuc = 0;
   auto is = [&]() -> awaitable<void> {
     std::vector<BaglantiPtr> tut;
@@ -365,7 +368,12 @@ double bosta_baglanti_bayt(int adet) {
     auto once = yigin();
     for (int i = 0; i < adet; ++i) {
       auto b = co_await q.esi->baglan(q.sunucu->yerel_adres());
-      if (b) tut.push_back(*b);
+      if (!b) {
+        std::fprintf(stderr, "bağlantı %d kurulamadı: %s\n", i, b.error().mesaj.c_str());
+        q.kapat();
+        co_return;
+      }
+      tut.push_back(*b);
       tut.push_back(co_await q.sunucu->kabul());
     }
     t.expires_after(std::chrono::milliseconds(500));
