@@ -25,15 +25,21 @@ target_sources(app PRIVATE ${gomulu_simgeler})
 if(NOT FUZZ)
   add_executable(dovuv-avuzora-vuve ${CMAKE_SOURCE_DIR}/app/main.cpp)
   target_link_libraries(dovuv-avuzora-vuve PRIVATE app)
+  # The same program for the tests of the whole executable: it also reads the test-only variables
+  # of app/main.cpp (its single-instance port, root not counted as elevated).
+  add_executable(dovuv-avuzora-vuve-deneme ${CMAKE_SOURCE_DIR}/app/main.cpp)
+  target_link_libraries(dovuv-avuzora-vuve-deneme PRIVATE app)
+  target_compile_definitions(dovuv-avuzora-vuve-deneme PRIVATE RAVEZ_DENEME_YAPISI)
 
   add_executable(simge-ciz ${CMAKE_SOURCE_DIR}/app/kabuk/simge_ciz_main.cpp)
   target_link_libraries(simge-ciz PRIVATE app)
 
   if(TARGET app_test_destek)
-    add_executable(program_test ${CMAKE_SOURCE_DIR}/app/program_test_main.cpp)
+    add_executable(program_test ${CMAKE_SOURCE_DIR}/app/program_test_main.cpp
+                               ${CMAKE_SOURCE_DIR}/app/program_giris_test_main.cpp)
     target_link_libraries(program_test PRIVATE app_test_destek GTest::gtest_main)
-    add_dependencies(program_test dovuv-avuzora-vuve)
-    target_compile_definitions(program_test PRIVATE PROGRAM="$<TARGET_FILE:dovuv-avuzora-vuve>"
+    add_dependencies(program_test dovuv-avuzora-vuve-deneme schtasks pnputil)
+    target_compile_definitions(program_test PRIVATE PROGRAM="$<TARGET_FILE:dovuv-avuzora-vuve-deneme>"
                                                     TEST_CIKTILARI="${CMAKE_BINARY_DIR}/test-ciktilari")
     gtest_discover_tests(program_test
       WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}

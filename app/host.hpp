@@ -75,7 +75,7 @@ struct HostAyari {
   std::function<std::shared_ptr<ekran::KaynakFabrikasi>()> fabrika;
   std::function<std::pair<std::int32_t, std::int32_t>()> ekran_boyutu;
   std::function<bool()> surucu_kurulu_mu;
-  std::function<bool()> yonetici_mi = app::yonetici_mi;
+  std::function<bool()> yonetici_mi = [] { return app::yonetici_mi(); };
 
   // Event-log lines without their line end; standard error when not given.
   std::function<void(std::string_view)> gunluk;

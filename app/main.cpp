@@ -1,5 +1,35 @@
-// The executable's entry. The install modes, the hand-off to a running copy and the elevated
-// relaunch come before the application run once they exist; today the run is all.
-#include "app/kabuk/olagan.hpp"
+// The executable's entry: the install modes, the hand-off to a running copy, the hand-over to the
+// elevated task, then the application.
+//
+// A test build (RAVEZ_DENEME_YAPISI, the executable dovuv-avuzora-vuve-deneme) also reads two
+// variables that the shipped program never looks at: the single-instance port, so that test runs
+// never take the program's own, and whether root alone counts as elevated (tests run as root).
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
 
-int main(int argc, char** argv) { return app::calistir(app::olagan_ayar(argc, argv)); }
+#include "app/kabuk/giris.hpp"
+#include "app/kabuk/olagan.hpp"
+#include "app/platform.hpp"
+
+int main(int argc, char** argv) {
+  static const sistem::SistemOrtami ortam({});
+  app::GirisAyari giris;
+  giris.argumanlar.assign(argv, argv + argc);
+  giris.hizmetler = app::makine_hizmetleri(ortam);
+  giris.yonetici_mi = [] { return app::yonetici_mi(); };
+#ifdef RAVEZ_DENEME_YAPISI
+  if (const char* p = std::getenv("RAVEZ_DENEME_TEK_ORNEK_PORTU")) {
+    std::string_view s(p);
+    std::from_chars(s.data(), s.data() + s.size(), giris.tek_ornek_portu);
+  }
+  if (const char* k = std::getenv("RAVEZ_DENEME_KOK_YONETICI_DEGIL"); k && *k)
+    giris.yonetici_mi = [] { return app::yonetici_mi(false); };
+#endif
+  return app::giris(giris, [&] {
+    auto ayar = app::olagan_ayar(argc, argv);
+    if (ayar.tek_ornek) ayar.tek_ornek->port = giris.tek_ornek_portu;
+    ayar.host.yonetici_mi = giris.yonetici_mi;
+    return app::calistir(std::move(ayar));
+  });
+}

@@ -3,17 +3,23 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "ekran-win/gorev.hpp"
 #include "ortak/dosya.hpp"
 #include "ortak/utf8.hpp"
+#include "sistem/simule_makine.hpp"
 
 namespace app {
 
 namespace fs = std::filesystem;
 
-bool yonetici_mi() { return ::geteuid() == 0; }
+bool yonetici_mi(bool kok_sayilir) {
+  if (kok_sayilir && ::geteuid() == 0) return true;
+  const char* gorev = std::getenv(sistem::GOREV_YETKISI);
+  return gorev && *gorev;
+}
 
 namespace {
 

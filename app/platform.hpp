@@ -16,8 +16,10 @@ namespace app {
 
 inline constexpr std::string_view VERI_KLASORU_ADI = "Dovuv Avuzora Vuve";
 
-// Whether the process runs with administrator rights (here: effective user id 0).
-bool yonetici_mi();
+// Whether the process runs with administrator rights: as root, or as a program that a task with the
+// highest rights started (the task stand-in's mark, sistem::GOREV_YETKISI, stands for the elevated
+// token). With `kok_sayilir` false root alone does not count (test runs, which run as root).
+bool yonetici_mi(bool kok_sayilir = true);
 
 // Where the per-user configuration lives, from the environment's variables.
 struct KullaniciKlasorleri {

@@ -1,5 +1,7 @@
 #include "app/platform.hpp"
 #include "ortak/test/gecici_klasor.hpp"
+#include "ortak/test/ortam_degiskeni.hpp"
+#include "sistem/simule_makine.hpp"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -11,6 +13,20 @@
 
 using namespace app;
 namespace fs = std::filesystem;
+
+// Root counts as elevated unless the caller says otherwise; a program started by a task with the
+// highest rights carries the task stand-in's mark, which counts either way.
+TEST(Platform, YoneticiMi) {
+  ortak::test::OrtamDegiskeni isaret(sistem::GOREV_YETKISI);
+  isaret.kaldir();
+  EXPECT_EQ(yonetici_mi(), ::geteuid() == 0);
+  EXPECT_FALSE(yonetici_mi(false));
+  isaret.ayarla("");
+  EXPECT_FALSE(yonetici_mi(false));
+  isaret.ayarla("Ravez Oduvavi");
+  EXPECT_TRUE(yonetici_mi(false));
+  EXPECT_TRUE(yonetici_mi());
+}
 
 TEST(Platform, VeriKlasoru) {
   using O = std::optional<std::string_view>;

@@ -1,10 +1,7 @@
-// Tests of the built executable dovuv-avuzora-vuve, run as a child process with a data folder of
-// its own and free ports. An executable of its own, so that ctest runs these one at a time.
-#include <fcntl.h>
-#include <poll.h>
+// Tests of the built executable (its test build dovuv-avuzora-vuve-deneme), run as a child process
+// with a data folder of its own and free ports. An executable of its own, so that ctest runs these
+// one at a time.
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -22,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/png.hpp"
+#include "app/test/program_sureci.hpp"
 #include "app/uygulama_ayari.hpp"
 #include "ekran-win/test/xvfb.hpp"
 #include "ekran-win/x11_baglanti.hpp"
@@ -29,7 +27,6 @@
 #include "ortak/dosya.hpp"
 #include "ortak/test/gecici_klasor.hpp"
 
-extern char** environ;
 
 namespace {
 
@@ -37,103 +34,11 @@ namespace ch = std::chrono;
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-// The program as a child: its standard output read line by line, killed if the test leaves it
-// running.
-class Program {
+// The program with a data folder of its own.
+class Program : public app::test::ProgramSureci {
  public:
-  Program(const fs::path& veri, std::map<std::string, std::string> ek_ortam) {
-    std::map<std::string, std::string> ortam;
-    for (char** e = environ; *e; ++e) {
-      std::string s = *e;
-      auto i = s.find('=');
-      if (i != std::string::npos) ortam[s.substr(0, i)] = s.substr(i + 1);
-    }
-    for (auto ad : {"DISPLAY", "WAYLAND_DISPLAY", "RAVEZ_SANAL_MAKINE"}) ortam.erase(ad);
-    ortam["APPDATA"] = veri.string();
-    ortam["HOME"] = veri.string();
-    ortam["XDG_CONFIG_HOME"] = (veri / "config").string();
-    ortam["COMPUTERNAME"] = "DENEME-PC";
-    ortam["RAVEZ_DENEME_PORTLARI"] = "0,0,0";
-    for (auto& [a, d] : ek_ortam) ortam[a] = d;
-    std::vector<std::string> satirlar;
-    for (auto& [a, d] : ortam) satirlar.push_back(a + "=" + d);
-    std::vector<char*> envp;
-    for (auto& s : satirlar) envp.push_back(s.data());
-    envp.push_back(nullptr);
-
-    int boru[2];
-    if (::pipe2(boru, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t f;
-    posix_spawn_file_actions_init(&f);
-    posix_spawn_file_actions_adddup2(&f, boru[1], 1);
-    std::string yol = PROGRAM;
-    char* argv[] = {yol.data(), nullptr};
-    if (::posix_spawn(&pid_, yol.c_str(), &f, nullptr, argv, envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&f);
-    ::close(boru[1]);
-    cikti_ = boru[0];
-  }
-  ~Program() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    ::close(cikti_);
-  }
-
-  // The first line of standard output that starts with `onek`, within `sure`.
-  std::optional<std::string> satir(std::string_view onek, ch::milliseconds sure) {
-    auto son = ch::steady_clock::now() + sure;
-    for (;;) {
-      for (auto i = tampon_.find('\n'); i != std::string::npos; i = tampon_.find('\n')) {
-        auto s = tampon_.substr(0, i);
-        tampon_.erase(0, i + 1);
-        if (s.starts_with(onek)) return s;
-      }
-      auto kalan = ch::duration_cast<ch::milliseconds>(son - ch::steady_clock::now()).count();
-      if (kalan <= 0) return std::nullopt;
-      pollfd p{cikti_, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(kalan)) <= 0) return std::nullopt;
-      char b[4096];
-      auto n = ::read(cikti_, b, sizeof b);
-      if (n <= 0) return std::nullopt;
-      tampon_.append(b, static_cast<std::size_t>(n));
-    }
-  }
-
-  bool calisiyor() {
-    if (pid_ <= 0) return false;
-    int durum = 0;
-    auto r = ::waitpid(pid_, &durum, WNOHANG);
-    if (r == 0) return true;
-    if (r == pid_) bitti(durum);
-    return false;
-  }
-  // The exit code, or none when it has not ended within `sure`.
-  std::optional<int> bekle(ch::milliseconds sure) {
-    auto son = ch::steady_clock::now() + sure;
-    while (ch::steady_clock::now() < son) {
-      int durum = 0;
-      if (pid_ > 0 && ::waitpid(pid_, &durum, WNOHANG) == pid_) {
-        bitti(durum);
-        return kod_;
-      }
-      if (pid_ <= 0) return kod_;
-      std::this_thread::sleep_for(ch::milliseconds(20));
-    }
-    return std::nullopt;
-  }
-  void sinyal(int s) { ::kill(pid_, s); }
-
- private:
-  void bitti(int durum) {
-    pid_ = -1;
-    kod_ = WIFEXITED(durum) ? WEXITSTATUS(durum) : 128 + WTERMSIG(durum);
-  }
-  pid_t pid_ = -1;
-  int cikti_ = -1;
-  std::string tampon_;
-  std::optional<int> kod_;
+  Program(const fs::path& veri, std::map<std::string, std::string> ek_ortam)
+      : ProgramSureci(PROGRAM, veri, std::move(ek_ortam)) {}
 };
 
 struct PencereAdresi {

@@ -284,7 +284,8 @@ TEST(UsbmuxBoru, Sonuc0SonrasiBaytlarIkiYondeDegismedenVeNagleKapali) {
   SahteUsbmuxd s(J::array({J::array({OKU, J{{"plist", {{"MessageType", "Result"}, {"Number", 0}}},
                                                {"ardindan", ilk}},
                                       J{{"yanki", true}}})}));
-  auto boru = cihaza_baglan(5, 7182, s.adres(), 50ms);
+  // Long enough for a busy machine to start the fake's reply, short enough to outwait below.
+  auto boru = cihaza_baglan(5, 7182, s.adres(), 1s);
   ASSERT_TRUE(boru) << boru.error().mesaj;
   int fd = boru->fd();
 
@@ -308,7 +309,7 @@ TEST(UsbmuxBoru, Sonuc0SonrasiBaytlarIkiYondeDegismedenVeNagleKapali) {
 
   // Every byte value, usbmux-header look-alikes included, passes through unchanged; long after the
   // Connect reply's time limit the pipe still waits without one.
-  std::this_thread::sleep_for(100ms);
+  std::this_thread::sleep_for(1100ms);
   std::vector<std::uint8_t> veri;
   for (int tur = 0; tur < 200; ++tur)
     for (int b = 0; b < 256; ++b) veri.push_back(static_cast<std::uint8_t>(b ^ tur));

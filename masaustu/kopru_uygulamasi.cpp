@@ -34,7 +34,7 @@ ortak::Sonuc<UygulamaTutamaci> kopru_uygulamasi(UygulamaKurulumu kurulum, const 
   a.dosya_secici = std::make_unique<ZenitySecici>(std::make_shared<sistem::SurecCalistirici>(), ZenitySecici::bul());
   a.oturum_acilisi = std::make_unique<sistem::XdgOturumAcilisi>(
       sistem::XdgOturumAcilisi::klasor_bul(degisken("XDG_CONFIG_HOME"), degisken("HOME")), ayar.program);
-  a.yeniden_baslatici = sureci_yenile;
+  a.yeniden_baslatici = [program = ayar.program] { return sureci_yenile(program); };
   return Uygulama::yeni(std::move(kurulum), std::move(a));
 }
 

@@ -14,7 +14,7 @@ namespace masaustu {
 struct KopruUygulamasiAyari {
   const UygulamaBaglami* baglam = nullptr;  // lives as long as the application
   std::filesystem::path veri_klasoru;       // browser profile and forwarding files go below it
-  std::filesystem::path program;            // what the autostart entry starts
+  std::filesystem::path program;            // what the autostart entry and a restart start
   std::uint16_t port = 0;
   // Where the displays are; when not given, as the pages report them.
   std::function<std::vector<Monitor>()> monitorler;

@@ -51,6 +51,8 @@ std::vector<std::string> TarayiciAcici::chromium_argumanlari(const PencereDurumu
       "--no-first-run",
       "--no-default-browser-check",
       "--class=ravez-oduvavi",
+      // The program's own windows are in the user's language already.
+      "--disable-features=Translate",
       fmt::format("--window-size={},{}", std::lround(d.boyut.genislik), std::lround(d.boyut.yukseklik)),
   };
   if (d.konum) a.push_back(fmt::format("--window-position={},{}", d.konum->x, d.konum->y));
@@ -77,8 +79,10 @@ void TarayiciAcici::ac(const PencereDurumu& d, const std::string& adres) {
     std::fprintf(stderr, "%s penceresi açılamadı: %s\n", d.ayar.etiket.c_str(), r.error().mesaj.c_str());
     return;
   }
-  auto r = secim_.chromium ? sistem::baslat_ve_birak(secim_.chromium->string(), chromium_argumanlari(d, dosya))
-                           : sistem::baslat_ve_birak(secim_.xdg_open, {"file://" + dosya.string()});
+  // The browser's own messages go to a file beside its profile, not into the program's output.
+  auto cikti = klasor_ / "tarayici.log";
+  auto r = secim_.chromium ? sistem::baslat_ve_birak(secim_.chromium->string(), chromium_argumanlari(d, dosya), cikti)
+                           : sistem::baslat_ve_birak(secim_.xdg_open, {"file://" + dosya.string()}, cikti);
   if (!r) std::fprintf(stderr, "%s penceresi açılamadı: %s\n", d.ayar.etiket.c_str(), r.error().mesaj.c_str());
 }
 

@@ -34,9 +34,7 @@ ortak::Sonuc<int> Uygulama::calistir() {
   if (kurulum_.hazirla)
     if (auto r = kurulum_.hazirla(*this); !r) return ortak::hata(r.error());
   int kod = dongu_.calistir();
-  if (yeniden_ && altyapi_.yeniden_baslatici) {
-    if (auto r = altyapi_.yeniden_baslatici(); !r) return ortak::hata(r.error());
-  }
+  if (yeniden_hatasi_) return ortak::hata(*yeniden_hatasi_);
   return kod;
 }
 
@@ -61,21 +59,44 @@ void Uygulama::cik(int kod) {
   dongu_.gonder([this, kod] { cikis_iste(kod); });
 }
 
-void Uygulama::yeniden_baslat() {
-  dongu_.gonder([this] { bitir(0, true); });
+void Uygulama::yeniden_baslat(std::function<void(ortak::Sonuc<>)> sonuc) {
+  auto is = [this, sonuc] { yeniden_baslat_ana(sonuc); };
+  if (!dongu_.gonder(std::move(is)) && sonuc) sonuc(ortak::hata("olay döngüsü bitti"));
+}
+
+void Uygulama::yeniden_baslat_ana(const std::function<void(ortak::Sonuc<>)>& sonuc) {
+  if (bitiyor_) {
+    if (sonuc) sonuc(ortak::hata("program zaten kapanıyor"));
+    return;
+  }
+  bitiyor_ = true;
+  CalismaOlayi olay = Cikiyor{};
+  if (kurulum_.calisma_olayi) kurulum_.calisma_olayi(*this, olay);
+  altyapi_.platform->cikiyor();
+  // The replacement is tried while the loop still runs, so that a failure reaches a program that is
+  // still there.
+  ortak::Sonuc<> r;
+  if (altyapi_.yeniden_baslatici) r = altyapi_.yeniden_baslatici();
+  if (!r && sonuc) {
+    bitiyor_ = false;
+    sonuc(r);
+    return;
+  }
+  if (!r) yeniden_hatasi_ = r.error();
+  if (sonuc) sonuc(r);
+  dongu_.bitir(0);
 }
 
 void Uygulama::cikis_iste(std::optional<int> kod) {
   CalismaOlayi olay = CikisIstegi{kod};
   if (kurulum_.calisma_olayi) kurulum_.calisma_olayi(*this, olay);
   if (std::get<CikisIstegi>(olay).engellendi) return;
-  bitir(kod.value_or(0), false);
+  bitir(kod.value_or(0));
 }
 
-void Uygulama::bitir(int kod, bool yeniden) {
+void Uygulama::bitir(int kod) {
   if (bitiyor_) return;
   bitiyor_ = true;
-  yeniden_ = yeniden;
   CalismaOlayi olay = Cikiyor{};
   if (kurulum_.calisma_olayi) kurulum_.calisma_olayi(*this, olay);
   altyapi_.platform->cikiyor();

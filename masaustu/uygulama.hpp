@@ -52,7 +52,8 @@ struct UygulamaAltyapisi {
   std::unique_ptr<Platform> platform;
   std::unique_ptr<DosyaSecici> dosya_secici;
   std::unique_ptr<sistem::OturumAcilisi> oturum_acilisi;
-  // Replaces the process with a new run of the program; returns only when that failed.
+  // Replaces the process with a new run of the program; returns only when that failed (fakes
+  // return success in its place).
   std::function<ortak::Sonuc<>()> yeniden_baslatici;
 };
 
@@ -81,8 +82,11 @@ class Uygulama : public std::enable_shared_from_this<Uygulama> {
 
   // --- exit and restart (any thread; the work happens on the main thread) ---
   void cik(int kod);
-  // The exiting hook runs, every page is told to close, then the process is replaced.
-  void yeniden_baslat();
+  // The exiting hook runs, every page is told to close, then the process is replaced. Should the
+  // replacement fail, the loop goes on and `sonuc` gets the error on the main thread (without
+  // `sonuc` the loop ends and `calistir` returns the error); a replacement that returns (a fake's)
+  // reports success before the loop ends. Once the loop has ended `sonuc` gets an error at once.
+  void yeniden_baslat(std::function<void(ortak::Sonuc<>)> sonuc = {});
 
   // --- tray, file dialog, start at login ---
   ortak::Sonuc<Tepsi> tepsi_olustur(TepsiAyari ayar);
@@ -105,7 +109,8 @@ class Uygulama : public std::enable_shared_from_this<Uygulama> {
 
  private:
   Uygulama(UygulamaKurulumu kurulum, UygulamaAltyapisi altyapi);
-  void bitir(int kod, bool yeniden);
+  void bitir(int kod);
+  void yeniden_baslat_ana(const std::function<void(ortak::Sonuc<>)>& sonuc);
 
   UygulamaKurulumu kurulum_;
   UygulamaAltyapisi altyapi_;
@@ -113,7 +118,7 @@ class Uygulama : public std::enable_shared_from_this<Uygulama> {
   std::shared_ptr<PencereKaydi> kayit_;
   ortak::Kilitli<std::shared_ptr<TepsiModeli>> tepsi_;
   bool bitiyor_ = false;  // main thread only
-  std::atomic<bool> yeniden_{false};
+  std::optional<ortak::Hata> yeniden_hatasi_;  // main thread only
 };
 
 }  // namespace masaustu

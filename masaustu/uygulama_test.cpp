@@ -255,6 +255,38 @@ TEST(UygulamaCikis, YenidenBaslatmaCikisKancasindanSonraSureciDegistirir) {
   EXPECT_EQ(app.yeniden_baslatmalar(), 1);
 }
 
+// A replacement that fails is reported while the loop still runs; the program goes on until a
+// later exit. Without a handler for the failure the loop ends with it.
+TEST(UygulamaCikis, OlmayanYenidenBaslatmaDonguyuSurdurur) {
+  CalismaKaydi k;
+  SahteUygulama app(calisma_kaydeden(k));
+  app.yeniden_baslatma_hatasi("program yeniden başlatılamadı: Permission denied");
+  std::optional<ortak::Sonuc<int>> kod;
+  std::promise<ortak::Sonuc<>> hata;
+  std::thread ana([&] { kod = app->calistir(); });
+  app->yeniden_baslat([&](ortak::Sonuc<> s) { hata.set_value(std::move(s)); });
+  auto gelecek = hata.get_future();
+  ASSERT_EQ(gelecek.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(gelecek.get().error().mesaj, "program yeniden başlatılamadı: Permission denied");
+  EXPECT_TRUE(app->ana_iplikte([] {})) << "the loop goes on";
+  app->cik(3);
+  ana.join();
+  EXPECT_EQ(kod->value(), 3);
+  EXPECT_THAT(k.olaylar, ElementsAre("cikiyor", "cikis 3", "cikiyor"));
+
+  SahteUygulama ikinci;
+  ikinci.yeniden_baslatma_hatasi("olmadı");
+  std::thread ana2([&] { kod = ikinci->calistir(); });
+  ikinci->yeniden_baslat();
+  ana2.join();
+  ASSERT_FALSE(*kod);
+  EXPECT_EQ(kod->error().mesaj, "olmadı");
+  std::optional<ortak::Sonuc<>> sonra;
+  ikinci->yeniden_baslat([&](ortak::Sonuc<> s) { sonra = s; });
+  ASSERT_TRUE(sonra) << "after the loop the failure is told at once";
+  EXPECT_FALSE(*sonra);
+}
+
 TEST(UygulamaCikis, HazirlamaHatasiDonguyuBaslatmaz) {
   UygulamaKurulumu u;
   u.hazirla = [](Uygulama&) -> ortak::Sonuc<> { return ortak::hata("tepsi kurulamadı"); };

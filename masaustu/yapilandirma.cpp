@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -12,20 +11,15 @@
 
 namespace masaustu {
 
-ortak::Sonuc<AnlamsalSurum> surum_oku(std::string_view metin) {
-  AnlamsalSurum s;
-  std::uint64_t* parcalar[] = {&s.ana, &s.ara, &s.yama};
-  std::size_t bas = 0;
-  for (int i = 0; i < 3; ++i) {
-    auto son = i < 2 ? metin.find('.', bas) : metin.size();
-    if (son == std::string_view::npos) return ortak::hata("geçersiz sürüm: " + std::string(metin));
-    auto p = metin.substr(bas, son - bas);
-    auto [ptr, ec] = std::from_chars(p.data(), p.data() + p.size(), *parcalar[i]);
-    if (p.empty() || ec != std::errc{} || ptr != p.data() + p.size() || (p.size() > 1 && p[0] == '0'))
-      return ortak::hata("geçersiz sürüm: " + std::string(metin));
-    bas = son + 1;
-  }
-  return s;
+#ifndef GUNCELLEME_SUNUCUSU
+#define GUNCELLEME_SUNUCUSU ""
+#endif
+
+std::string_view guncelleme_sunucusu() { return GUNCELLEME_SUNUCUSU; }
+
+std::optional<std::string> guncelleme_adresi(std::string_view sunucu) {
+  if (sunucu.empty()) return std::nullopt;
+  return fmt::format("https://{}{}", sunucu, GUNCELLEME_YOLU);
 }
 
 ortak::Sonuc<UygulamaBaglami> baglam_olustur(const BaglamGirdisi& girdi) {
@@ -40,7 +34,9 @@ ortak::Sonuc<UygulamaBaglami> baglam_olustur(const BaglamGirdisi& girdi) {
                           {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
                            "icons/icon.png"}};
   JsonDeger guncelleme;
-  guncelleme["endpoints"] = JsonDeger::array({std::string(GUNCELLEME_ADRESI)});
+  // A build without a feed has no endpoint: its checks find nothing.
+  guncelleme["endpoints"] = JsonDeger::array();
+  if (auto adres = guncelleme_adresi(guncelleme_sunucusu())) guncelleme["endpoints"].push_back(*adres);
   guncelleme["pubkey"] = std::string(GUNCELLEME_ACIK_ANAHTARI);
   guncelleme["windows"] = JsonDeger{{"installMode", "passive"}};
   b.eklenti_ayarlari["updater"] = std::move(guncelleme);

@@ -4,12 +4,14 @@
 // the icons, the update feed, the resolved permission table and the embedded page files.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "masaustu/izinler.hpp"
 #include "masaustu/komut.hpp"
+#include "masaustu/surum.hpp"
 #include "masaustu/varliklar.hpp"
 #include "ortak/hata.hpp"
 
@@ -22,19 +24,17 @@ inline constexpr std::string_view UYGULAMA_KIMLIGI = "tr.ravez.oduvavi";
 inline constexpr std::string_view SAYFA_KLASORU = "../dist";
 inline constexpr std::string_view GELISTIRME_ADRESI = "http://localhost:1447/";
 inline constexpr std::string_view POLITIKA = "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:";
-inline constexpr std::string_view GUNCELLEME_ADRESI =
-    "https://guncelleme.ravez-oduvavi.example/dizoved/guncelleme/{{target}}-{{arch}}/{{current_version}}";
+inline constexpr std::string_view GUNCELLEME_YOLU = "/dizoved/guncelleme/{{target}}-{{arch}}/{{current_version}}";
 // The public half of the key that signs update packages: a minisign public-key file in base64.
 inline constexpr std::string_view GUNCELLEME_ACIK_ANAHTARI =
     "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgMUI5NUFGMzA3MTQ0RjM2NwpSV1JuODBSeE1LK1ZHeThmTGtOc3Z4a1BmRmpO"
     "MU8xVHluOXJROTFwVFhpQmFDWWRtdlFVTEVlVgo=";
 
-struct AnlamsalSurum {
-  std::uint64_t ana = 0, ara = 0, yama = 0;
-  bool operator==(const AnlamsalSurum&) const = default;
-};
-// "1.2.3" with no leading zeros; pre-release and build parts are not used by this program.
-ortak::Sonuc<AnlamsalSurum> surum_oku(std::string_view metin);
+// The update server's host (and port), fixed by the build setting GUNCELLEME_SUNUCUSU; empty for a
+// build without an update feed.
+std::string_view guncelleme_sunucusu();
+// "https://{sunucu}" and GUNCELLEME_YOLU; none for an empty host.
+std::optional<std::string> guncelleme_adresi(std::string_view sunucu);
 
 struct UygulamaKaydi {
   std::string urun_adi;

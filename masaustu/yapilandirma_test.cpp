@@ -20,10 +20,12 @@ TEST(Baglam, KayitGuncellemeAyarlariVeIzinler) {
   EXPECT_EQ(b->kayit.politika.find("script-src"), std::string::npos);
   EXPECT_EQ(b->sayfalar, &s.sayfalar());
   auto& g = b->eklenti_ayarlari.at("updater");
-  ASSERT_EQ(g.at("endpoints").size(), 1u);
-  std::string adres = g.at("endpoints")[0];
-  EXPECT_TRUE(adres.starts_with("https://"));
-  EXPECT_TRUE(adres.ends_with("/dizoved/guncelleme/{{target}}-{{arch}}/{{current_version}}"));
+  // The feed's host is the build's setting; without one there is no endpoint.
+  auto adres = guncelleme_adresi(guncelleme_sunucusu());
+  EXPECT_EQ(g.at("endpoints"), adres ? JsonDeger::array({*adres}) : JsonDeger::array());
+  EXPECT_EQ(guncelleme_adresi("guncelleme.ornek.com:8443"),
+            "https://guncelleme.ornek.com:8443/dizoved/guncelleme/{{target}}-{{arch}}/{{current_version}}");
+  EXPECT_EQ(guncelleme_adresi(""), std::nullopt);
   EXPECT_EQ(g.at("windows"), (JsonDeger{{"installMode", "passive"}}));
   // The public key: a minisign public-key file (comment line, Ed25519 key line) in base64.
   std::string anahtar = g.at("pubkey");
@@ -39,11 +41,6 @@ TEST(Baglam, KayitGuncellemeAyarlariVeIzinler) {
   EXPECT_TRUE(satir.starts_with("RWQ") || satir.starts_with("RWR") || satir.starts_with("RWS"));
   EXPECT_EQ(satir.size(), 57u);  // 56 characters and the line end
   EXPECT_TRUE(b->izinler.izinli_mi("window|set_size", "menu"));
-}
-
-TEST(Baglam, SurumOkunur) {
-  EXPECT_EQ(surum_oku("10.20.3").value(), (AnlamsalSurum{10, 20, 3}));
-  for (auto* bozuk : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1..3", "1.2.x", "-1.2.3"}) EXPECT_FALSE(surum_oku(bozuk)) << bozuk;
 }
 
 TEST(Baglam, SekizMiBlikIpliktedeKurulur) {

@@ -11,7 +11,7 @@
 
 namespace masaustu {
 
-ortak::Sonuc<> sureci_yenile() {
+ortak::Sonuc<> sureci_yenile(const std::filesystem::path& program) {
   auto satir = ortak::dosya_oku("/proc/self/cmdline");
   if (!satir) return ortak::hata(satir.error());
   std::vector<std::string> argumanlar;
@@ -27,7 +27,7 @@ ortak::Sonuc<> sureci_yenile() {
   argv.push_back(nullptr);
   // Whatever was opened without the flag (sockets of libraries, pipes) must not leak into the new run.
   ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
-  ::execv("/proc/self/exe", argv.data());
+  ::execv(program.c_str(), argv.data());
   return ortak::hata(ortak::Hata::sebepli("program yeniden başlatılamadı", ortak::sistem_hatasi(errno)));
 }
 

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+
+#include "ortak/dosya.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +26,26 @@ TEST(YenidenBaslatDeathTest, AyniProgramAyniArgumanlarlaTanimlayicilarKapaliBasl
         _exit(1);
       },
       ::testing::ExitedWithCode(42), "");
+}
+
+// After an update the new file stands at the program's path: that path is what runs, not the
+// running process's own (old) file.
+TEST(YenidenBaslatDeathTest, VerilenYoldakiProgramCalisir) {
+  char sablon[] = "/tmp/yeniden-XXXXXX";
+  ASSERT_NE(::mkdtemp(sablon), nullptr);
+  std::filesystem::path yeni = std::filesystem::path(sablon) / "program";
+  ASSERT_TRUE(ortak::atomik_yaz(yeni, "#!/bin/sh\nexit 42\n", std::filesystem::perms(0755)));
+  EXPECT_EXIT(
+      {
+        auto r = sureci_yenile(yeni);
+        std::fprintf(stderr, "%s\n", r.error().mesaj.c_str());
+        _exit(1);
+      },
+      ::testing::ExitedWithCode(42), "");
+  auto r = sureci_yenile(std::filesystem::path(sablon) / "yok");
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().mesaj.starts_with("program yeniden başlatılamadı: ")) << r.error().mesaj;
+  std::filesystem::remove_all(sablon);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ paketler=(
   libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-xtest0-dev libxcb-damage0-dev libxcb-randr0-dev
   xvfb x11-utils xdg-user-dirs
   libcpp-httplib-dev libbrotli-dev chromium
+  minisign  # the updater's tests sign packages with Debian's own minisign to prove the format
   fonts-dejavu-core  # the pages' system-ui, sans-serif and monospace: stable metrics in the browser tests
   python3  # the tests' stand-in usbmux service speaks plists through its standard plistlib
 )

@@ -44,7 +44,8 @@ std::optional<std::string> program_yolu(const std::string& program) {
   }
 }
 
-ortak::Sonuc<> baslat_ve_birak(const std::string& program, const std::vector<std::string>& argumanlar) {
+ortak::Sonuc<> baslat_ve_birak(const std::string& program, const std::vector<std::string>& argumanlar,
+                               const std::optional<std::filesystem::path>& cikti) {
   // Looked up here, before forking: only async-signal-safe calls may follow a fork in a threaded
   // process.
   auto yol = program_yolu(program);
@@ -56,13 +57,23 @@ ortak::Sonuc<> baslat_ve_birak(const std::string& program, const std::vector<std
   sigset_t bos;
   sigemptyset(&bos);
 
+  int gunluk = -1;
+  if (cikti) {
+    gunluk = ::open(cikti->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (gunluk < 0) return ortak::hata(ortak::sistem_hatasi(errno));
+  }
   int boru[2];
-  if (::pipe2(boru, O_CLOEXEC) != 0) return ortak::hata(ortak::sistem_hatasi(errno));
+  if (::pipe2(boru, O_CLOEXEC) != 0) {
+    int e = errno;
+    if (gunluk >= 0) ::close(gunluk);
+    return ortak::hata(ortak::sistem_hatasi(e));
+  }
   pid_t ara = ::fork();
   if (ara < 0) {
     int e = errno;
     ::close(boru[0]);
     ::close(boru[1]);
+    if (gunluk >= 0) ::close(gunluk);
     return ortak::hata(ortak::sistem_hatasi(e));
   }
   if (ara == 0) {
@@ -71,6 +82,9 @@ ortak::Sonuc<> baslat_ve_birak(const std::string& program, const std::vector<std
     if (cocuk < 0) hatayi_yaz_ve_cik(boru[1], errno);
     if (cocuk == 0) {
       ::sigprocmask(SIG_SETMASK, &bos, nullptr);
+      // dup2 leaves the copies open across exec; the original closes with it.
+      if (gunluk >= 0 && (::dup2(gunluk, STDOUT_FILENO) < 0 || ::dup2(gunluk, STDERR_FILENO) < 0))
+        hatayi_yaz_ve_cik(boru[1], errno);
       ::execve(yol->c_str(), argv.data(), environ);
       hatayi_yaz_ve_cik(boru[1], errno);
     }
@@ -78,6 +92,7 @@ ortak::Sonuc<> baslat_ve_birak(const std::string& program, const std::vector<std
   }
 
   ::close(boru[1]);
+  if (gunluk >= 0) ::close(gunluk);
   while (::waitpid(ara, nullptr, 0) < 0 && errno == EINTR) {
   }
   // The write end closes on a successful exec (close-on-exec) or carries the errno of the failure.

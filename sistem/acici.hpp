@@ -38,7 +38,9 @@ std::optional<std::string> program_yolu(const std::string& program);
 // Starts `program` (a path, or a name looked up in PATH) with these arguments, never through a
 // shell, and returns once it runs. The child is left to the system (an intermediate process is
 // reaped at once and the program is re-parented), so no zombie is left behind and nobody waits
-// for it. Error: the system's text when it cannot be started.
-ortak::Sonuc<> baslat_ve_birak(const std::string& program, const std::vector<std::string>& argumanlar);
+// for it. With `cikti` its standard output and error are appended to that file (created owner-only)
+// instead of the caller's. Error: the system's text when it cannot be started.
+ortak::Sonuc<> baslat_ve_birak(const std::string& program, const std::vector<std::string>& argumanlar,
+                               const std::optional<std::filesystem::path>& cikti = std::nullopt);
 
 }  // namespace sistem

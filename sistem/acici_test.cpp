@@ -1,6 +1,7 @@
 #include "sistem/acici.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,6 +73,30 @@ TEST_F(AciciTest, BaslatilamayanProgramSisteminHatasiniVerir) {
   auto path_disi = baslat_ve_birak("ravez-oduvavi-olmayan-program", {});
   ASSERT_FALSE(path_disi);
   EXPECT_EQ(path_disi.error().mesaj, ortak::sistem_hatasi(ENOENT));
+}
+
+TEST_F(AciciTest, CiktisiVerilenDosyayaEklenir) {
+  auto betik = klasor_ / "konusan";
+  std::ofstream(betik) << "#!/bin/sh\necho \"cikti $1\"\necho \"hata $1\" >&2\n";
+  ::chmod(betik.c_str(), 0700);
+  auto gunluk = klasor_ / "gunluk";
+  std::ofstream(gunluk) << "onceki\n";
+  ::chmod(gunluk.c_str(), 0600);
+  ASSERT_TRUE(baslat_ve_birak(betik.string(), {"1"}, gunluk));
+  std::string beklenen = "onceki\ncikti 1\nhata 1\n";
+  for (int i = 0; i < 200 && ortak::dosya_oku(gunluk).value_or("") != beklenen; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(ortak::dosya_oku(gunluk).value_or(""), beklenen);
+
+  // A new file is the owner's alone; a folder that does not exist fails before anything starts.
+  auto yeni = klasor_ / "yeni";
+  ASSERT_TRUE(baslat_ve_birak(betik.string(), {"2"}, yeni));
+  struct stat st{};
+  ASSERT_EQ(::stat(yeni.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  auto yok = baslat_ve_birak(betik.string(), {"3"}, klasor_ / "yok" / "gunluk");
+  ASSERT_FALSE(yok);
+  EXPECT_EQ(yok.error().mesaj, ortak::sistem_hatasi(ENOENT));
 }
 
 TEST_F(AciciTest, AdYoluPathIcindeAranir) {

@@ -88,23 +88,36 @@ TEST_F(Araclar, SchtasksBicimleri) {
   }
 }
 
+// The task's program runs on its own, not as the tool's child; a task with the highest rights hands
+// it the mark of that elevation, another task does not (nor passes on a mark of its own caller's).
 TEST_F(Araclar, SchtasksRunKomutuBaslatir) {
   auto isaret = klasor.yol() / "calisti";
   auto betik = klasor.yol() / "ravez & <deneme>.sh";
-  ASSERT_TRUE(ortak::atomik_yaz(betik, fmt::format("#!/bin/sh\necho \"$#\" > '{}.gecici' && mv '{}.gecici' '{}'\n",
-                                                   isaret.string(), isaret.string(), isaret.string()),
-                                fs::perms(0755)));
+  ASSERT_TRUE(ortak::atomik_yaz(
+      betik,
+      fmt::format("#!/bin/sh\necho \"$# ${{{}-yok}}\" > '{}.gecici' && mv '{}.gecici' '{}'\n", GOREV_YETKISI,
+                  isaret.string(), isaret.string(), isaret.string()),
+      fs::perms(0755)));
   auto komut = fmt::format("\"{}\"", betik.string());
   for (auto [ne, ile] : {std::pair{"&", "&amp;"}, {"<", "&lt;"}, {">", "&gt;"}})
     komut = ortak::hepsini_degistir(komut, ne, ile);
-  auto xml = dosya("tanim.xml", utf16le_bom(tanim(komut))).string();
-  ASSERT_EQ(calistir(p.schtasks, {"/Create", "/TN", "Ravez Oduvavi", "/XML", xml, "/F"}).cikis_kodu, 0);
-  auto r = calistir(p.schtasks, {"/Run", "/TN", "Ravez Oduvavi"});
-  EXPECT_EQ(r.cikis_kodu, 0);
-  EXPECT_EQ(r.cikti, "SUCCESS: Attempted to run the scheduled task \"Ravez Oduvavi\".\n");
-  // the task runs on its own, not as the tool's child; give it a moment
-  for (int i = 0; i < 500 && !fs::exists(isaret); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(ortak::dosya_oku(isaret).value_or("yok"), "0\n");
+  auto yetkili = tanim(komut);
+  yetkili.replace(yetkili.find("  <Triggers/>"), 0,
+                  "  <Principals><Principal id=\"Kullanici\"><RunLevel>HighestAvailable</RunLevel></Principal></Principals>\n");
+  for (auto [ad, xml, beklenen] : {std::tuple{"Ravez Oduvavi", yetkili, "0 Ravez Oduvavi\n"},
+                                   std::tuple{"Sıradan", tanim(komut), "0 yok\n"}}) {
+    fs::remove(isaret);
+    auto dosyasi = dosya("tanim.xml", utf16le_bom(xml)).string();
+    ASSERT_EQ(calistir(p.schtasks, {"/Create", "/TN", ad, "/XML", dosyasi, "/F"}).cikis_kodu, 0);
+    Program arac = p.schtasks;
+    arac.ortam.emplace_back(GOREV_YETKISI, "arayanin");
+    auto r = calistir(arac, {"/Run", "/TN", ad});
+    EXPECT_EQ(r.cikis_kodu, 0);
+    EXPECT_EQ(r.cikti, fmt::format("SUCCESS: Attempted to run the scheduled task \"{}\".\n", ad));
+    for (int i = 0; i < 500 && !fs::exists(isaret); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ortak::dosya_oku(isaret).value_or("yok"), beklenen) << ad;
+    EXPECT_EQ(makine.oku().value().gorev(ad)->calistirmalar, 1u) << ad;
+  }
 }
 
 TEST_F(Araclar, PnputilBicimleri) {

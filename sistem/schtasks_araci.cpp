@@ -142,8 +142,9 @@ std::string sorgu_xml(const SimGorev& g) {
   return r + "\r\n";
 }
 
-// Starts the task's command in a session of its own and leaves it running.
-void gorevi_baslat(const std::string& komut) {
+// Starts the task's command in a session of its own and leaves it running; `yetkili` names the task
+// in the program's environment (GOREV_YETKISI) when the task runs with the highest rights.
+void gorevi_baslat(const std::string& komut, const std::optional<std::string>& yetkili) {
   if (komut.empty()) return;
   posix_spawn_file_actions_t eylemler;
   posix_spawn_file_actions_init(&eylemler);
@@ -153,8 +154,15 @@ void gorevi_baslat(const std::string& komut) {
   posix_spawnattr_setflags(&oz, POSIX_SPAWN_SETSID);
   std::string yol = komut;
   char* argv[] = {yol.data(), nullptr};
+  std::vector<std::string> ortam;
+  for (char** e = environ; *e; ++e)
+    if (!std::string_view(*e).starts_with(std::string(GOREV_YETKISI) + "=")) ortam.emplace_back(*e);
+  if (yetkili) ortam.push_back(fmt::format("{}={}", GOREV_YETKISI, *yetkili));
+  std::vector<char*> envp;
+  for (auto& d : ortam) envp.push_back(d.data());
+  envp.push_back(nullptr);
   pid_t pid;
-  ::posix_spawn(&pid, yol.c_str(), &eylemler, &oz, argv, environ);  // a failing action is not the caller's error
+  ::posix_spawn(&pid, yol.c_str(), &eylemler, &oz, argv, envp.data());  // a failing action is not the caller's error
   posix_spawnattr_destroy(&oz);
   posix_spawn_file_actions_destroy(&eylemler);
 }
@@ -169,6 +177,7 @@ int schtasks_araci(SimuleMakine& makine, std::span<const std::string> argumanlar
 
   std::string mesaj, hata_mesaji;
   std::optional<std::string> baslatilacak;
+  std::optional<std::string> yetkili;
   auto r = makine.degistir([&](MakineDurumu& d) -> Sonuc<> {
     auto* g = d.gorev(ad);
     if (istek->islem == "/create") {
@@ -211,6 +220,8 @@ int schtasks_araci(SimuleMakine& makine, std::span<const std::string> argumanlar
       auto k = xml_coz(komut ? *komut : "");
       if (k.size() >= 2 && k.front() == '"' && k.back() == '"') k = k.substr(1, k.size() - 2);
       baslatilacak = k;
+      if (auto seviye = bolum(g->tanim, "RunLevel"); seviye && *seviye == "HighestAvailable") yetkili = g->ad;
+      ++g->calistirmalar;
       mesaj = fmt::format("SUCCESS: Attempted to run the scheduled task \"{}\".", ad);
     } else if (istek->islem == "/change") {
       g->etkin = *istek->etkin;
@@ -229,7 +240,7 @@ int schtasks_araci(SimuleMakine& makine, std::span<const std::string> argumanlar
     hata << hata_mesaji << "\n";
     return 1;
   }
-  if (baslatilacak) gorevi_baslat(*baslatilacak);
+  if (baslatilacak) gorevi_baslat(*baslatilacak, yetkili);
   cikti << mesaj << (mesaj.ends_with("\r\n") ? "" : "\n");
   return 0;
 }

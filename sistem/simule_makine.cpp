@@ -31,7 +31,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimAygit, kimlik, ad, aciklama, 
                                                 cikis_adi, x, y, kip, kipler, kip_bekliyor, bekleyen_kip, kip_ms)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimEkran, ad, masaustu, hz)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimPaket, yayim_adi, ozgun_ad, saglayici, sinif)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimGorev, ad, tanim, etkin)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimGorev, ad, tanim, etkin, calistirmalar)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimAyarlar, belirme_ms, kip_ms, kip_sonucu)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(MakineDurumu, ayarlar, ekranlar, aygitlar, paketler, gorevler,
                                                 sonraki_aygit_no)

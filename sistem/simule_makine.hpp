@@ -61,7 +61,13 @@ struct SimGorev {
   std::string ad;
   std::string tanim;  // the task definition as UTF-8 text
   bool etkin = true;
+  std::uint32_t calistirmalar = 0;  // how often "/Run" started it
 };
+
+// The variable the task stand-in sets in the environment of a program it starts for a task that
+// runs with the highest rights: the task's name. It stands for the elevated token the system's
+// scheduler would hand that program.
+inline constexpr const char* GOREV_YETKISI = "RAVEZ_GOREV_YETKISI";
 
 // How the machine behaves; tests change these.
 struct SimAyarlar {

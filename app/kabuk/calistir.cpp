@@ -7,6 +7,7 @@
 #include <asio/thread_pool.hpp>
 #include <fmt/format.h>
 
+#include "app/kabuk/guncelleme.hpp"
 #include "app/kabuk/komutlar.hpp"
 #include "app/kabuk/pencereler.hpp"
 #include "app/kabuk/tepsi.hpp"
@@ -56,10 +57,26 @@ std::function<void()> cihaz_ekle_acici(const std::shared_ptr<Kabuk>& kabuk) {
   };
 }
 
+std::function<void(std::string_view)> tek_ornek_acici(const std::shared_ptr<Kabuk>& kabuk,
+                                                     masaustu::Uygulama& uygulama) {
+  // Runs on the listener's thread, which the shell stops before the application goes: it posts the
+  // window to the main thread and holds nothing.
+  return [zayif = std::weak_ptr<Kabuk>(kabuk), u = std::weak_ptr<masaustu::Uygulama>(uygulama.shared_from_this())](
+             std::string_view etiket) {
+    auto uygulama = u.lock();
+    if (!uygulama) return;
+    (void)uygulama->ana_iplikte([zayif, u, etiket = std::string(etiket)] {
+      auto k = zayif.lock();
+      auto uygulama = u.lock();
+      if (k && uygulama) pencere_ac(*k, *uygulama, etiket);
+    });
+  };
+}
+
 ortak::Sonuc<> hazirla(const std::shared_ptr<Kabuk>& kabuk, masaustu::Uygulama& uygulama) {
   auto& k = *kabuk;
   if (auto r = tepsi_kur(k, uygulama); !r) return r;
-  if (k.tek_ornek_dinle) k.tek_ornek_dinle(uygulama.shared_from_this());
+  if (k.tek_ornek_ayari && !k.tek_ornek) k.tek_ornek = TekOrnekDinleyici::baslat(tek_ornek_acici(kabuk, uygulama), *k.tek_ornek_ayari);
   if (auto r = menu_penceresi_kur(uygulama); !r) satir_yaz("menü paneli kurulamadı: " + r.error().mesaj);
   Host::baslat(k.host, k.yurutucu, durum_bildirici(kabuk), cihaz_ekle_acici(kabuk));
 
@@ -143,10 +160,18 @@ int calistir(CalistirAyari ayar) {
   kabuk->saat = ayar.saat;
   if (ayar.uyu) kabuk->uyu = std::move(ayar.uyu);
   kabuk->argumanlar = std::move(ayar.argumanlar);
-  kabuk->tek_ornek_dinle = std::move(ayar.tek_ornek_dinle);
+  kabuk->tek_ornek_ayari = std::move(ayar.tek_ornek);
   auto kurulum = kabuk_kurulumu(kabuk, std::move(ayar.kuruldu));
   // The context outlives the runtime and the application, which keep pointers into it.
   auto baglam = masaustu::baglam_kur_ya_da_cik(masaustu::BaglamGirdisi{.sayfalar = &masaustu::gomulu_sayfalar()});
+
+  if (ayar.guncelleme_kaynagi) {
+    // A copy of the context: the loop may still ask for the updater while this frame unwinds.
+    auto kaynak = [f = std::move(ayar.guncelleme_kaynagi), b = std::make_shared<masaustu::UygulamaBaglami>(baglam)] {
+      return f(*b);
+    };
+    kabuk->guncelleyici = std::make_shared<GuncellemeDenetimi>(GuncellemeAyari{kabuk->host, std::move(kaynak), nullptr});
+  }
 
   asio::thread_pool havuz(ayar.is_parcaciklari);
   kabuk->yurutucu = havuz.get_executor();
@@ -160,6 +185,7 @@ int calistir(CalistirAyari ayar) {
 
   auto kod = (*uygulama)->calistir();
 
+  kabuk->tek_ornek.reset();
   kabuk->host->durdur();
   uygulama->reset();
   havuzu_bitir(havuz);

@@ -12,6 +12,7 @@
 #include "app/host.hpp"
 #include "app/kabuk/kabuk.hpp"
 #include "masaustu/uygulama.hpp"
+#include "masaustu/guncelleyici.hpp"
 #include "masaustu/yapilandirma.hpp"
 
 namespace app {
@@ -25,12 +26,16 @@ struct CalistirAyari {
   HostAyari host;
   UygulamaKurucu uygulama_kur;
   std::shared_ptr<Guncelleyici> guncelleyici = std::make_shared<GuncellemeYok>();
+  // When given, replaces `guncelleyici`: the update check over the framework's updater that this
+  // makes from the application context.
+  std::function<ortak::Sonuc<std::shared_ptr<masaustu::Guncelleyici>>(const masaustu::UygulamaBaglami&)>
+      guncelleme_kaynagi;
   std::shared_ptr<sistem::Acici> acici = std::make_shared<sistem::XdgAcici>();
   std::shared_ptr<ZamanlanmisGorevler> gorevler = std::make_shared<GorevsizMakine>();
   // The wait of a new window's fallback show; real time when not given.
   std::function<void(std::chrono::nanoseconds)> uyu;
   const ortak::Saat* saat = &ortak::SistemSaati::ortak();
-  std::function<void(const masaustu::UygulamaTutamaci&)> tek_ornek_dinle;
+  std::optional<TekOrnekDinleyici::Ayar> tek_ornek;  // none: no single-instance listener
   std::size_t is_parcaciklari = 4;  // threads of the runtime
   // Called on the main thread once the set-up step has run.
   std::function<void(const std::shared_ptr<Kabuk>&)> kuruldu;
@@ -49,6 +54,10 @@ masaustu::UygulamaKurulumu kabuk_kurulumu(const std::shared_ptr<Kabuk>& kabuk,
 // The set-up step: tray, single-instance listener, hidden tray panel, host start, start window,
 // what's new, update loop, first status. Error: the tray could not be built.
 ortak::Sonuc<> hazirla(const std::shared_ptr<Kabuk>& kabuk, masaustu::Uygulama& uygulama);
+// What the single-instance listener calls with a request's window label: opens that window on the
+// main thread. Holds the shell and the application weakly.
+std::function<void(std::string_view)> tek_ornek_acici(const std::shared_ptr<Kabuk>& kabuk,
+                                                     masaustu::Uygulama& uygulama);
 // Saves the live sessions' usage when the loop ends; keeps the program in the tray when the last
 // window closes.
 void calisma_olayi(Kabuk& kabuk, masaustu::CalismaOlayi& olay);

@@ -17,6 +17,7 @@
 
 #include "app/host.hpp"
 #include "app/kabuk/guncelleyici.hpp"
+#include "app/kabuk/tek_ornek.hpp"
 #include "app/platform.hpp"
 #include "masaustu/uygulama.hpp"
 #include "ortak/kilitli.hpp"
@@ -49,13 +50,16 @@ struct Kabuk {
   };
   // The process arguments, the program path first.
   std::vector<std::string> argumanlar;
-  // Starts the single-instance listener (the set-up step's third step); none: no listener.
-  std::function<void(const masaustu::UygulamaTutamaci&)> tek_ornek_dinle;
+  // The single-instance listener's settings (the set-up step's third step); none: no listener.
+  std::optional<TekOrnekDinleyici::Ayar> tek_ornek_ayari;
 
   // When the tray panel last hid itself on losing the focus.
   ortak::Kilitli<std::optional<ortak::MonotonZaman>> menu_son_gizlenme;
   // Set by the tray set-up; none until then (and when it failed).
   ortak::Kilitli<std::optional<TepsiOgeleri>> tepsi_ogeleri;
+
+  // The listener the set-up step started; none without one or when the port was taken.
+  std::unique_ptr<TekOrnekDinleyici> tek_ornek;
 
   void giris_kur(masaustu::Uygulama& uygulama) {
     giris = std::make_unique<GiristeBaslat>(*gorevler, uygulama.oturum_acilisi());

@@ -15,6 +15,8 @@
 
 #include "app/kabuk/monitorler.hpp"
 #include "app/platform_hizmetleri.hpp"
+#include "masaustu/guncelleyici.hpp"
+#include "masaustu/https.hpp"
 #include "masaustu/kopru_uygulamasi.hpp"
 
 namespace app {
@@ -113,6 +115,14 @@ CalistirAyari olagan_ayar(int argc, char** argv) {
     return masaustu::kopru_uygulamasi(std::move(kurulum), k);
   };
   a.kuruldu = sonlandirma_sinyallerini_yakala;
+  a.tek_ornek = TekOrnekDinleyici::Ayar{};
+  // The update replaces the file this process was started from, named as it was at start.
+  a.guncelleme_kaynagi = [program = program_yolu()](const masaustu::UygulamaBaglami& baglam)
+      -> ortak::Sonuc<std::shared_ptr<masaustu::Guncelleyici>> {
+    auto g = masaustu::guncelleyici_kur(baglam, {std::make_shared<masaustu::CurlAktarici>(), program});
+    if (!g) return ortak::hata(g.error());
+    return std::shared_ptr<masaustu::Guncelleyici>(std::move(*g));
+  };
   return a;
 }
 

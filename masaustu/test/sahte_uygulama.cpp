@@ -123,8 +123,9 @@ SahteUygulama::SahteUygulama(UygulamaKurulumu kurulum) {
   a.platform = std::move(p);
   a.dosya_secici = std::move(d);
   a.oturum_acilisi = std::move(o);
-  a.yeniden_baslatici = [n = yeniden_baslatmalar_]() -> ortak::Sonuc<> {
+  a.yeniden_baslatici = [n = yeniden_baslatmalar_, h = yeniden_baslatma_hatasi_]() -> ortak::Sonuc<> {
     ++*n;
+    if (auto m = h->kopya()) return ortak::hata(*m);
     return {};
   };
   uygulama = Uygulama::yeni(std::move(kurulum), std::move(a));

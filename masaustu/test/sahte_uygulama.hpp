@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "masaustu/uygulama.hpp"
+#include "ortak/kilitli.hpp"
 
 namespace masaustu::test {
 
@@ -81,6 +82,10 @@ class SahteUygulama {
   ortak::Sonuc<JsonDeger> komut(std::string etiket, std::string komut, std::string_view args_json = "{}");
 
   int yeniden_baslatmalar() const { return *yeniden_baslatmalar_; }
+  // Every restart from now on fails with this text (none: restarts succeed).
+  void yeniden_baslatma_hatasi(std::optional<std::string> mesaj) {
+    yeniden_baslatma_hatasi_->ile([&](auto& m) { m = std::move(mesaj); });
+  }
 
   SahtePlatform* platform;
   SahteDosyaSecici* dosya_secici;
@@ -89,6 +94,8 @@ class SahteUygulama {
 
  private:
   std::shared_ptr<int> yeniden_baslatmalar_ = std::make_shared<int>(0);
+  std::shared_ptr<ortak::Kilitli<std::optional<std::string>>> yeniden_baslatma_hatasi_ =
+      std::make_shared<ortak::Kilitli<std::optional<std::string>>>();
 };
 
 }  // namespace masaustu::test

@@ -1,0 +1,237 @@
+#include "app/kabuk/giris.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <sstream>
+
+#include "ekran-win/gorev.hpp"
+#include "ekran-win/sanal.hpp"
+#include "ekran-win/test/sanal_makine.hpp"
+#include "ortak/saat.hpp"
+#include "ortak/tanimlayici.hpp"
+#include "ortak/test/bekle.hpp"
+#include "ortak/test/gecici_klasor.hpp"
+#include "sistem/test/arac_klasoru.hpp"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A simulated machine of the test's own with the stand-in tools, and an installed program whose
+// folder holds the driver's files.
+struct GirisDuzeni {
+  ortak::test::GeciciKlasor klasor;
+  ortak::SahteSaat saat;
+  fs::path program = klasor.yol() / "program" / "dovuv-avuzora-vuve";
+  std::shared_ptr<PlatformHizmetleri> hizmetler =
+      std::make_shared<PlatformHizmetleri>(klasor.yol() / "makine", sistem::test::arac_klasoru(), saat);
+  std::ostringstream hata;
+
+  GirisDuzeni() {
+    fs::create_directories(program.parent_path());
+    ekranwin::test::vdd_klasoru_yaz(program.parent_path());
+  }
+  GirisAyari ayar(std::vector<std::string> argumanlar) {
+    GirisAyari a;
+    a.argumanlar = {program.string()};
+    a.argumanlar.insert(a.argumanlar.end(), argumanlar.begin(), argumanlar.end());
+    a.hizmetler = [h = hizmetler]() -> ortak::Sonuc<std::shared_ptr<PlatformHizmetleri>> { return h; };
+    a.program_yolu = [p = program]() -> ortak::Sonuc<fs::path> { return p; };
+    a.yonetici_mi = [] { return true; };
+    a.hata_akisi = &hata;
+    return a;
+  }
+  const ekranwin::Hizmetler& h() const { return hizmetler->hizmetler(); }
+  sistem::MakineDurumu makine() const {
+    return sistem::SimuleMakine(klasor.yol() / "makine", saat).oku().value_or(sistem::MakineDurumu::yeni());
+  }
+  std::vector<std::string> gorevler() const {
+    std::vector<std::string> r;
+    for (auto& g : makine().gorevler) r.push_back(g.ad);
+    return r;
+  }
+  std::uint32_t yonetici_calistirmalari() const {
+    for (auto& g : makine().gorevler)
+      if (g.ad == ekranwin::YONETICI_GOREVI) return g.calistirmalar;
+    return 0;
+  }
+};
+
+const std::vector<std::string> IKI_GOREV{std::string(ekranwin::YONETICI_GOREVI), std::string(ekranwin::GIRIS_GOREVI)};
+
+// Only an exact switch as the first argument is an install mode; a failure is one line on standard
+// error and exit code 1, and a failed driver installation creates no task.
+TEST(Giris, KurulumModu) {
+  using Ayarla = std::function<void(GirisDuzeni&, GirisAyari&)>;
+  struct Durum {
+    const char* ad;
+    std::vector<std::string> argumanlar;
+    Ayarla ayarla;
+    KurulumSonucu beklenen;
+    std::string hata_satiri;
+    std::vector<std::string> gorevler;
+    bool surucu;
+  } durumlar[] = {
+      {"no argument", {}, {}, {false, 0}, "", {}, false},
+      {"--kur", {"--kur"}, {}, {true, 0}, "", IKI_GOREV, true},
+      {"--kur, later arguments not looked at", {"--kur", "--kaldir"}, {}, {true, 0}, "", IKI_GOREV, true},
+      {"other letter case", {"--KUR"}, {}, {false, 0}, "", {}, false},
+      {"more text after the switch", {"--kur=x"}, {}, {false, 0}, "", {}, false},
+      {"switch as the second argument", {"usb-kur", "--kur"}, {}, {false, 0}, "", {}, false},
+      {"--kaldir on an empty machine", {"--kaldir"}, {}, {true, 0}, "", {}, false},
+      {"no driver files",
+       {"--kur", "--cihaz-ekle"},
+       [](GirisDuzeni& d, GirisAyari&) { fs::remove_all(d.program.parent_path() / "vdd"); },
+       {true, 1},
+       "--kur: MttVDD.inf kopyalanamadı: No such file or directory\n",
+       {},
+       false},
+      {"own path unknown",
+       {"--kur"},
+       [](GirisDuzeni&, GirisAyari& a) {
+         a.program_yolu = []() -> ortak::Sonuc<fs::path> { return ortak::hata("No such file or directory"); };
+       },
+       {true, 1},
+       "--kur: No such file or directory\n",
+       {},
+       false},
+      {"path without a folder",
+       {"--kur"},
+       [](GirisDuzeni&, GirisAyari& a) {
+         a.program_yolu = []() -> ortak::Sonuc<fs::path> { return fs::path("dovuv-avuzora-vuve"); };
+       },
+       {true, 1},
+       "--kur: klasör yok\n",
+       {},
+       false},
+      {"no machine",
+       {"--kaldir"},
+       [](GirisDuzeni&, GirisAyari& a) {
+         a.hizmetler = []() -> ortak::Sonuc<std::shared_ptr<PlatformHizmetleri>> {
+           return ortak::hata("veri klasörü bulunamadı");
+         };
+       },
+       {true, 1},
+       "--kaldir: veri klasörü bulunamadı\n",
+       {},
+       false},
+  };
+  for (auto& d : durumlar) {
+    GirisDuzeni g;
+    auto a = g.ayar(d.argumanlar);
+    if (d.ayarla) d.ayarla(g, a);
+    EXPECT_EQ(kurulum_modu(a), d.beklenen) << d.ad;
+    EXPECT_EQ(g.hata.str(), d.hata_satiri) << d.ad;
+    EXPECT_EQ(g.gorevler(), d.gorevler) << d.ad;
+    EXPECT_EQ(ekranwin::surucu_kurulu_mu(g.h()), d.surucu) << d.ad;
+  }
+}
+
+// `--kur` with the driver in place only makes the tasks anew (even from a path with no folder, which
+// only the driver's installation needs); `--kaldir` removes both tasks and the driver.
+TEST(Giris, KurTekrarVeKaldir) {
+  GirisDuzeni g;
+  ASSERT_EQ(kurulum_modu(g.ayar({"--kur"})), (KurulumSonucu{true, 0})) << g.hata.str();
+  ASSERT_TRUE(ekranwin::giris_gorevi_ayarla(g.h(), false));
+  auto aygitlar = g.makine().aygitlar.size();
+
+  auto a = g.ayar({"--kur"});
+  a.program_yolu = []() -> ortak::Sonuc<fs::path> { return fs::path("dovuv-avuzora-vuve"); };
+  EXPECT_EQ(kurulum_modu(a), (KurulumSonucu{true, 0})) << g.hata.str();
+  EXPECT_EQ(g.makine().aygitlar.size(), aygitlar);
+  EXPECT_EQ(g.gorevler(), IKI_GOREV);
+  EXPECT_TRUE(ekranwin::giris_gorevi_etkin_mi(g.h())) << "the logon task is enabled again";
+
+  EXPECT_EQ(kurulum_modu(g.ayar({"--kaldir"})), (KurulumSonucu{true, 0})) << g.hata.str();
+  EXPECT_TRUE(g.gorevler().empty());
+  EXPECT_FALSE(ekranwin::surucu_kurulu_mu(g.h()));
+  EXPECT_EQ(g.hata.str(), "");
+}
+
+// A bound socket that never listens: connecting to its port is refused, and no other test can take
+// the port meanwhile.
+struct KapaliPort {
+  ortak::Tanimlayici fd{::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+  std::uint16_t port = 0;
+  KapaliPort() {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t boy = sizeof a;
+    if (::bind(fd.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd.fd(), reinterpret_cast<sockaddr*>(&a), &boy) == 0)
+      port = ntohs(a.sin_port);
+  }
+};
+
+// The start sequence's order: install mode, then the hand-off to a running copy (before any
+// elevation step), then the hand-over to the elevated task when not elevated, then the application.
+TEST(Giris, BaslangicSirasi) {
+  struct Durum {
+    const char* ad;
+    std::vector<std::string> argumanlar;
+    bool calisan_kopya, yonetici, gorev_var;
+    int kod;
+    bool uygulama_calisti;
+    std::uint32_t gorev_calistirmalari;
+    std::vector<std::string> iletilen;
+  } durumlar[] = {
+      {"a running copy gets the request", {"--cihaz-ekle"}, true, false, true, 0, false, 0, {"cihaz-ekle"}},
+      {"elevated: the application runs", {}, false, true, true, 7, true, 0, {}},
+      {"not elevated: hands over to the task", {"--cihaz-ekle"}, false, false, true, 0, false, 1, {}},
+      {"not elevated, no task: runs unelevated", {}, false, false, false, 7, true, 0, {}},
+      {"an install mode comes before the running copy", {"--kaldir"}, true, false, true, 0, false, 0, {}},
+  };
+  for (auto& d : durumlar) {
+    GirisDuzeni g;
+    if (d.gorev_var) {
+      ASSERT_TRUE(ekranwin::gorevleri_kur(g.h(), "/bin/true", false)) << d.ad;
+    }
+    std::mutex kilit;
+    std::vector<std::string> iletilen;
+    KapaliPort kapali;
+    std::unique_ptr<TekOrnekDinleyici> dinleyici;
+    auto a = g.ayar(d.argumanlar);
+    a.tek_ornek_portu = kapali.port;
+    if (d.calisan_kopya) {
+      TekOrnekDinleyici::Ayar t;
+      t.port = 0;
+      dinleyici = TekOrnekDinleyici::baslat(
+          [&](std::string_view e) {
+            std::lock_guard k(kilit);
+            iletilen.emplace_back(e);
+          },
+          t);
+      ASSERT_TRUE(dinleyici) << d.ad;
+      a.tek_ornek_portu = dinleyici->port();
+    }
+    a.yonetici_mi = [y = d.yonetici] { return y; };
+    bool calisti = false;
+    EXPECT_EQ(giris(a,
+                    [&] {
+                      calisti = true;
+                      return 7;
+                    }),
+              d.kod)
+        << d.ad;
+    EXPECT_EQ(calisti, d.uygulama_calisti) << d.ad;
+    EXPECT_EQ(g.yonetici_calistirmalari(), d.gorev_calistirmalari) << d.ad;
+    if (!d.iletilen.empty())
+      ortak::test::bekle([&] {
+        std::lock_guard k(kilit);
+        return !iletilen.empty();
+      });
+    dinleyici.reset();
+    EXPECT_EQ(iletilen, d.iletilen) << d.ad;
+    EXPECT_EQ(g.hata.str(), "") << d.ad << ": nothing is printed";
+  }
+}
+
+}  // namespace
+}  // namespace app

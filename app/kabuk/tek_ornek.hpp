@@ -1,0 +1,77 @@
+#pragma once
+// One running copy per computer: a second start hands its request (open the add-device window, or
+// the settings window) to the running copy over a loopback TCP connection and ends. The listening
+// socket is the only sign of a running copy; nothing is answered.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "ortak/tanimlayici.hpp"
+
+namespace app {
+
+inline constexpr std::uint16_t TEK_ORNEK_PORTU = 7183;
+inline constexpr std::chrono::milliseconds TEK_ORNEK_BAGLANMA_SURESI{300};
+inline constexpr std::chrono::milliseconds TEK_ORNEK_OKUMA_SURESI{1000};
+inline constexpr std::size_t TEK_ORNEK_EN_COK = 32;
+// How long the listener rests after a failed accept before it tries again.
+inline constexpr std::chrono::milliseconds TEK_ORNEK_KABUL_ARASI{100};
+
+// "cihaz-ekle" when any argument (the program path too) is exactly "--cihaz-ekle", else "ayarlar".
+std::string_view iletilecek_istek(const std::vector<std::string>& argumanlar);
+
+// The window a received request asks for: "cihaz-ekle" when the bytes, read as UTF-8 (invalid
+// sequences replaced) and trimmed of white space, are exactly that word; "ayarlar" for anything else.
+std::string_view istenen_pencere(std::string_view alinan);
+
+// Client side, run by a starting process before anything else: connects to 127.0.0.1:`port` within
+// 300 ms; when a copy accepts, writes the request word and a line feed (a write error ends the
+// writing silently) and returns true. Any failure to connect is false, silently.
+bool calisan_ornege_ilet(const std::vector<std::string>& argumanlar, std::uint16_t port = TEK_ORNEK_PORTU);
+
+// The running copy's listener. Owns the listening socket and its thread; the destructor stops the
+// thread and joins it (the program keeps one for its whole life).
+class TekOrnekDinleyici {
+ public:
+  struct Ayar {
+    std::uint16_t port = TEK_ORNEK_PORTU;
+    std::chrono::milliseconds okuma_suresi = TEK_ORNEK_OKUMA_SURESI;
+    // The rest after a failed accept; real time when not given.
+    std::function<void(std::chrono::milliseconds)> uyu;
+  };
+
+  // Binds 127.0.0.1:`port` and starts the thread, which calls `ac` with the window label of each
+  // request, one connection at a time. None when the port cannot be bound (held by a running copy
+  // or another program): the process then runs without a listener, silently.
+  static std::unique_ptr<TekOrnekDinleyici> baslat(std::function<void(std::string_view)> ac, Ayar ayar);
+  static std::unique_ptr<TekOrnekDinleyici> baslat(std::function<void(std::string_view)> ac) {
+    return baslat(std::move(ac), Ayar{});
+  }
+
+  ~TekOrnekDinleyici();
+  TekOrnekDinleyici(const TekOrnekDinleyici&) = delete;
+  TekOrnekDinleyici& operator=(const TekOrnekDinleyici&) = delete;
+
+  std::uint16_t port() const { return port_; }
+
+  // One turn of the loop: accepts one connection, reads its request and calls `ac`. False when the
+  // accept failed (the caller rests before the next turn).
+  static bool bir_istek(int dinleyici, std::chrono::milliseconds okuma_suresi,
+                        const std::function<void(std::string_view)>& ac);
+
+ private:
+  TekOrnekDinleyici(ortak::Tanimlayici fd, std::uint16_t port) : fd_(std::move(fd)), port_(port) {}
+
+  ortak::Tanimlayici fd_;
+  std::uint16_t port_;
+  std::atomic<bool> duruyor_{false};
+  std::thread iplik_;
+};
+
+}  // namespace app
