@@ -10,6 +10,7 @@
 
 #include "ekran-win/doku.hpp"
 #include "ekran-win/ekran_listesi.hpp"
+#include "ekran-win/satir_kumesi.hpp"
 #include "ortak/hata.hpp"
 
 namespace ekranwin {
@@ -21,7 +22,12 @@ struct CogaltmaKaresi {
   bool imlec_gorunur = false;
   std::int32_t imlec_x = 0, imlec_y = 0;  // top-left of the pointer image, relative to the output
   std::uint32_t sekil_boyu = 0;  // non-zero: a new pointer shape of this many bytes is ready
-  std::optional<DokuGorunumu> masaustu;  // valid until kare_birak
+  // The duplication's own image, always the same size. It stays as it is until the next kare_al;
+  // the caller may draw into it meanwhile but must put back what it changed before that call.
+  std::optional<DokuAlani> masaustu;
+  // The rows of `masaustu` that may differ from the image the previous acquire handed out; none:
+  // every row.
+  std::optional<SatirKumesi> degisen;
 };
 
 // Pointer shape kinds.
@@ -39,11 +45,13 @@ class Cogaltici {
  public:
   virtual ~Cogaltici() = default;
   // Waits up to `bekleme_ms` for a change; none when nothing changed in time. A lost display is an
-  // error (the caller ends the stream and a new duplication may be opened).
+  // error (the caller ends the stream and a new duplication may be opened). `son_sunum` and
+  // `son_fare` are monotonic-clock readings in nanoseconds (made odd, so never zero) taken when the
+  // change was found, before the image was fetched.
   virtual ortak::Sonuc<std::optional<CogaltmaKaresi>> kare_al(std::uint32_t bekleme_ms) = 0;
   // Writes the new pointer shape into `tampon`; fails when it is too small.
   virtual ortak::Sonuc<ImlecSekliBilgisi> imlec_sekli(std::span<std::uint8_t> tampon) = 0;
-  // Ends the acquire of kare_al; the image handed out is no longer valid.
+  // Ends the acquire of kare_al.
   virtual void kare_birak() = 0;
 };
 

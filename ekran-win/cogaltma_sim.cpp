@@ -41,9 +41,10 @@ class SimCogaltici final : public Cogaltici {
     }
     sonraki_ = std::max(sonraki_ + aralik_, saat_.monoton());
     ciz();
+    ++sayac_;
     CogaltmaKaresi k;
-    k.son_sunum = static_cast<std::int64_t>(++sayac_);
-    k.masaustu = resim_.gorunum();
+    k.son_sunum = std::chrono::duration_cast<std::chrono::nanoseconds>(saat_.monoton().time_since_epoch()).count() | 1;
+    k.masaustu = resim_.alan();  // the bar spans every row: no rows of its own
     k.son_fare = k.son_sunum;
     k.imlec_gorunur = true;
     const std::int32_t w = static_cast<std::int32_t>(resim_.genislik), h = static_cast<std::int32_t>(resim_.yukseklik);

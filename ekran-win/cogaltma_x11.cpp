@@ -58,14 +58,23 @@ class XCogaltici final : public Cogaltici {
     const auto son = Saat::now() + std::chrono::milliseconds(bekleme_ms);
     xcb_query_pointer_reply_t imlec{};
     bool fare_degisti = false;
+    SatirKumesi degisen;
+    Saat::time_point bulundu;
     for (;;) {
+      bulundu = Saat::now();
       if (auto s = olaylari_isle(); !s) return ortak::hata(s.error());
       Yanit<xcb_query_pointer_reply_t> y(xcb_query_pointer_reply(b_.get(), xcb_query_pointer(b_.get(), kok_), nullptr));
       if (!y) return ortak::hata(baglanti_hatasi());
       imlec = *y;
       fare_degisti = ilk_ || sekil_degisti_ || imlec.root_x != son_x_ || imlec.root_y != son_y_ ||
                      bool(imlec.same_screen) != son_gorunur_;
-      if (hasarli_ || fare_degisti) break;
+      if (hasarli_) {
+        hasarli_ = false;
+        auto h = hasari_al();
+        if (!h) return ortak::hata(h.error());
+        degisen = std::move(*h);
+      }
+      if (!degisen.bos() || fare_degisti) break;
       const auto simdi = Saat::now();
       if (simdi >= son) return std::optional<CogaltmaKaresi>{};
       const auto kalan = std::min<Saat::duration>(son - simdi, IMLEC_YOKLAMA);
@@ -73,7 +82,7 @@ class XCogaltici final : public Cogaltici {
       ::poll(&p, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(kalan).count()));
     }
     ilk_ = false;
-    const std::int64_t zaman = Saat::now().time_since_epoch().count() | 1;
+    const std::int64_t zaman = bulundu.time_since_epoch().count() | 1;
 
     CogaltmaKaresi k;
     if (sekil_degisti_) {
@@ -81,17 +90,11 @@ class XCogaltici final : public Cogaltici {
       if (auto s = sekli_oku(); !s) return ortak::hata(s.error());
       k.sekil_boyu = static_cast<std::uint32_t>(sekil_.size());
     }
-    if (hasarli_) {
-      hasarli_ = false;
-      // Changes after the subtract show up as a new notification: at worst one extra frame.
-      xcb_damage_subtract(b_.get(), hasar_, XCB_NONE, XCB_NONE);
-      Yanit<xcb_shm_get_image_reply_t> g(xcb_shm_get_image_reply(
-          b_.get(),
-          xcb_shm_get_image(b_.get(), kok_, 0, 0, genislik_, yukseklik_, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0),
-          nullptr));
-      if (!g) return ortak::hata(baglanti_hatasi());
+    if (!degisen.bos()) {
+      if (auto s = satirlari_al(degisen); !s) return ortak::hata(s.error());
       k.son_sunum = zaman;
-      k.masaustu = DokuGorunumu{genislik_, yukseklik_, std::size_t{genislik_} * 4, adres_};
+      k.masaustu = DokuAlani{genislik_, yukseklik_, std::size_t{genislik_} * 4, adres_};
+      k.degisen = std::move(degisen);
     }
     if (fare_degisti) {
       son_x_ = imlec.root_x;
@@ -138,6 +141,8 @@ class XCogaltici final : public Cogaltici {
     if (!fv || !dv) return ortak::hata(baglanti_hatasi());
     hasar_ = xcb_generate_id(c);
     xcb_damage_create(c, hasar_, kok_, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+    bolge_ = xcb_generate_id(c);
+    xcb_xfixes_create_region(c, bolge_, 0, nullptr);
     xcb_xfixes_select_cursor_input(c, kok_, XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
     const std::uint32_t maske = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, kok_, XCB_CW_EVENT_MASK, &maske);
@@ -146,7 +151,9 @@ class XCogaltici final : public Cogaltici {
   }
 
   ortak::Sonuc<void> paylasimli_bellek_kur() {
-    const std::size_t boy = std::size_t{genislik_} * yukseklik_ * 4;
+    // A page of slack after the image: the converter's vector code reads whole blocks, a little past
+    // the end of the last row.
+    const std::size_t boy = std::size_t{genislik_} * yukseklik_ * 4 + 4096;
     const int kimlik = shmget(IPC_PRIVATE, boy, IPC_CREAT | 0600);
     if (kimlik < 0) return ortak::hata("paylaşılan bellek ayrılamadı", ortak::sistem_hatasi(errno));
     void* a = shmat(kimlik, nullptr, 0);
@@ -186,6 +193,47 @@ class XCogaltici final : public Cogaltici {
     return {};
   }
 
+  // Takes the damage gathered so far (changes after this show up as a new notification) and
+  // returns its rows; every row the first time.
+  ortak::Sonuc<SatirKumesi> hasari_al() {
+    xcb_connection_t* c = b_.get();
+    xcb_damage_subtract(c, hasar_, XCB_NONE, bolge_);
+    Yanit<xcb_xfixes_fetch_region_reply_t> y(xcb_xfixes_fetch_region_reply(c, xcb_xfixes_fetch_region(c, bolge_), nullptr));
+    if (!y) return ortak::hata(baglanti_hatasi());
+    if (tamami_) {
+      tamami_ = false;
+      return SatirKumesi::tumu(yukseklik_);
+    }
+    SatirKumesi k;
+    const xcb_rectangle_t* r = xcb_xfixes_fetch_region_rectangles(y.get());
+    const int n = xcb_xfixes_fetch_region_rectangles_length(y.get());
+    for (int i = 0; i < n; ++i) {
+      const std::int32_t ust = std::max<std::int32_t>(r[i].y, 0);
+      const std::int32_t alt = std::min<std::int32_t>(std::int32_t{r[i].y} + r[i].height, yukseklik_);
+      if (alt > ust) k.ekle(static_cast<std::uint32_t>(ust), static_cast<std::uint32_t>(alt));
+    }
+    return k;
+  }
+
+  // Fetches whole rows into the shared image, in place: the other rows keep what they showed.
+  ortak::Sonuc<void> satirlari_al(const SatirKumesi& satirlar) {
+    xcb_connection_t* c = b_.get();
+    const std::uint32_t satir = std::uint32_t{genislik_} * 4;
+    std::vector<xcb_shm_get_image_cookie_t> istekler;
+    for (const auto& a : satirlar.araliklar()) {
+      istekler.push_back(xcb_shm_get_image(c, kok_, 0, static_cast<std::int16_t>(a.ust), genislik_,
+                                           static_cast<std::uint16_t>(a.alt - a.ust), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                           segment_, a.ust * satir));
+    }
+    bool tamam = true;
+    for (auto istek : istekler) {
+      Yanit<xcb_shm_get_image_reply_t> g(xcb_shm_get_image_reply(c, istek, nullptr));
+      tamam = tamam && g;
+    }
+    if (!tamam) return ortak::hata(baglanti_hatasi());
+    return {};
+  }
+
   ortak::Sonuc<void> sekli_oku() {
     Yanit<xcb_xfixes_get_cursor_image_reply_t> y(
         xcb_xfixes_get_cursor_image_reply(b_.get(), xcb_xfixes_get_cursor_image(b_.get()), nullptr));
@@ -217,12 +265,14 @@ class XCogaltici final : public Cogaltici {
   xcb_window_t kok_ = 0;
   std::uint16_t genislik_ = 0, yukseklik_ = 0;
   xcb_damage_damage_t hasar_ = 0;
+  xcb_xfixes_region_t bolge_ = 0;  // where the damage taken is read from
   std::uint8_t hasar_tabani_ = 0, fixes_tabani_ = 0;
   xcb_shm_seg_t segment_ = 0;
   std::uint8_t* adres_ = nullptr;
 
   bool ilk_ = true;
   bool hasarli_ = true;       // the first acquire always hands out the current image
+  bool tamami_ = true;        // ... all of it
   bool sekil_degisti_ = true;
   bool erisim_kaybi_ = false;
   std::int16_t son_x_ = 0, son_y_ = 0;

@@ -1,7 +1,5 @@
 #include "ekran-win/doku.hpp"
 
-#include <cstring>
-
 namespace ekranwin {
 
 Doku Doku::yeni(std::uint32_t genislik, std::uint32_t yukseklik) {
@@ -17,10 +15,14 @@ Nv12Doku Nv12Doku::yeni(std::uint32_t genislik, std::uint32_t yukseklik) {
   Nv12Doku d;
   d.genislik = genislik;
   d.yukseklik = yukseklik;
-  d.y_adim = genislik;
-  d.uv_adim = std::size_t{(genislik + 1) / 2} * 2;
-  d.y.assign(d.y_adim * yukseklik, 0);
-  d.uv.assign(d.uv_adim * ((yukseklik + 1) / 2), 128);
+  // The converter's vector code writes whole blocks past the end of a row: rows padded to a block,
+  // and a block of slack after the last, keep one slice's row from spilling into another's.
+  constexpr std::size_t BLOK = 64;
+  auto hizala = [](std::size_t n) { return (n + BLOK - 1) / BLOK * BLOK; };
+  d.y_adim = hizala(genislik);
+  d.uv_adim = hizala(std::size_t{(genislik + 1) / 2} * 2);
+  d.y.assign(d.y_adim * yukseklik + BLOK, 0);
+  d.uv.assign(d.uv_adim * ((yukseklik + 1) / 2) + BLOK, 128);
   return d;
 }
 
@@ -28,21 +30,6 @@ ortak::Hata boyut_uyusmuyor(std::uint32_t genislik, std::uint32_t yukseklik, std
                             std::uint32_t beklenen_yukseklik) {
   return {fmt::format("doku boyutu uyuşmuyor ({}×{} → {}×{})", genislik, yukseklik, beklenen_genislik,
                       beklenen_yukseklik)};
-}
-
-ortak::Sonuc<void> doku_kopyala(const DokuGorunumu& kaynak, Doku& hedef) {
-  if (kaynak.genislik != hedef.genislik || kaynak.yukseklik != hedef.yukseklik || kaynak.veri == nullptr ||
-      kaynak.adim < std::size_t{kaynak.genislik} * 4) {
-    return ortak::hata(boyut_uyusmuyor(kaynak.genislik, kaynak.yukseklik, hedef.genislik, hedef.yukseklik));
-  }
-  const std::size_t satir = std::size_t{kaynak.genislik} * 4;
-  if (kaynak.adim == hedef.adim) {
-    std::memcpy(hedef.veri.data(), kaynak.veri, hedef.adim * hedef.yukseklik);
-  } else {
-    for (std::uint32_t r = 0; r < kaynak.yukseklik; ++r)
-      std::memcpy(hedef.veri.data() + r * hedef.adim, kaynak.veri + r * kaynak.adim, satir);
-  }
-  return {};
 }
 
 }  // namespace ekranwin

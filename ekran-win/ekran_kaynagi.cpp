@@ -37,13 +37,16 @@ ortak::Sonuc<std::optional<ekran::KodluPaket>> EkranKaynagi::sonraki_kare(std::c
   };
   if (!kuyruk_.empty()) return sirayi_ver();
 
-  auto doku = kare_yakala(yakalayici_, yakalama_beklemesi(zaman_asimi));
-  if (!doku) return ortak::hata(doku.error());
-  if (*doku) {
-    son_doku_ = std::move(*doku);
+  auto kare = kare_yakala(yakalayici_, yakalama_beklemesi(zaman_asimi));
+  if (!kare) return ortak::hata(kare.error());
+  // The capture time: conversion and encoding below are part of the latency the peer measures.
+  const std::uint64_t duvar_us = saat_.unix_us();
+  const auto gecen = std::chrono::duration_cast<std::chrono::microseconds>(saat_.monoton() - baslangic_).count();
+  if (*kare) {
+    donusmemis_.ekle((*kare)->degisen);
     // Under congestion new images are kept but not encoded, unless a key frame is owed.
     if (tikanik && !anahtar_bekliyor_) return Paket{};
-  } else if (!anahtar_bekliyor_ || !son_doku_) {
+  } else if (!anahtar_bekliyor_ || !yakalayici_.goruntu) {
     return Paket{};
   }
   // Otherwise the last image is encoded again, so a key-frame request is honoured on a still screen.
@@ -52,10 +55,10 @@ ortak::Sonuc<std::optional<ekran::KodluPaket>> EkranKaynagi::sonraki_kare(std::c
     anahtar_bekliyor_ = false;
     kodek_degeri_yaz(*kodlayici_.aygit, KodekOzelligi::AnahtarKareZorla, 1);
   }
-  auto nv12 = nv12_donustur(donusturucu_, *son_doku_);
+  // Straight from the capture's image, which holds the latest desktop with the pointer.
+  auto nv12 = nv12_donustur(donusturucu_, yakalayici_.goruntu->gorunum(), donusmemis_);
   if (!nv12) return ortak::hata(nv12.error());
-  const std::uint64_t duvar_us = saat_.unix_us();
-  const auto gecen = std::chrono::duration_cast<std::chrono::microseconds>(saat_.monoton() - baslangic_).count();
+  donusmemis_.temizle();
   auto paketler = kodla(kodlayici_, **nv12, gecen < 0 ? 0 : static_cast<std::uint64_t>(gecen));
   if (!paketler) return ortak::hata(paketler.error());
   // Packets of earlier pictures drained now carry this capture time too.

@@ -37,7 +37,8 @@ class EkranKaynagi final : public ekran::KareKaynagi {
   std::deque<ekran::KodluPaket> kuyruk_;
   const ortak::Saat& saat_;
   ortak::MonotonZaman baslangic_;
-  std::shared_ptr<Doku> son_doku_;
+  // The rows captured but not yet converted: images kept under congestion are converted later.
+  SatirKumesi donusmemis_;
   bool anahtar_bekliyor_ = true;  // the first encoded picture is a key frame
   SanalEkranDenetimi* sanal_;
 };

@@ -222,7 +222,16 @@ class KaynakKare : public KaynakFabrika {
     resimler.push_back(std::make_unique<Doku>(duz(64, 32, deger)));
     CogaltmaKaresi k;
     k.son_sunum = 1;
-    k.masaustu = resimler.back()->gorunum();
+    k.masaustu = resimler.back()->alan();
+    sistem.durum->kareler.push_back(k);
+  }
+  // Rows [ust, alt) of one kept image take `deger`, reported as the only rows changed.
+  void satirlar_degisti(Doku& d, std::uint32_t ust, std::uint32_t alt, std::uint8_t deger) {
+    for (std::uint32_t y = ust; y < alt; ++y) std::fill_n(d.piksel(0, y), d.adim, deger);
+    CogaltmaKaresi k;
+    k.son_sunum = 1;
+    k.masaustu = d.alan();
+    k.degisen.emplace().ekle(ust, alt);
     sistem.durum->kareler.push_back(k);
   }
   std::size_t zorlama_sayisi() {
@@ -307,6 +316,36 @@ TEST_F(KaynakKare, TikanikliktaGoruntuSaklanirKodlanmaz) {
   p = kaynak->sonraki_kare(10ms, false);
   ASSERT_TRUE(p && *p);
   EXPECT_FALSE((*p)->anahtar);
+}
+
+// Rows that changed in an image kept under congestion are converted with the next picture encoded,
+// also once every slot of the converter has been written.
+TEST_F(KaynakKare, TikanikliktaDegisenSatirlarKaybolmaz) {
+  Doku ekran = duz(64, 32, 10);
+  for (int i = 0; i < 5; ++i) {
+    satirlar_degisti(ekran, 20, 22, static_cast<std::uint8_t>(30 + i));
+    ASSERT_TRUE(kaynak->sonraki_kare(10ms, false).value());
+  }
+  satirlar_degisti(ekran, 0, 2, 250);
+  ASSERT_FALSE(kaynak->sonraki_kare(10ms, true).value());
+  satirlar_degisti(ekran, 30, 32, 5);
+  ASSERT_TRUE(kaynak->sonraki_kare(10ms, false).value());
+  ASSERT_EQ(senaryo->ilk_lumalar.size(), 6u);
+  EXPECT_LT(senaryo->ilk_lumalar[4], 40);
+  EXPECT_GT(senaryo->ilk_lumalar[5], 200);  // row 0 as the congested image left it
+}
+
+// The capture time is read as soon as the image is in: what comes after it (conversion, encoding)
+// is part of the latency the peer measures.
+TEST_F(KaynakKare, ZamanYakalamadanHemenSonraAlinir) {
+  yeni_goruntu(100);
+  sistem.durum->alirken = [this] { saat.ilerlet(3ms); };
+  senaryo->girdi_verilirken = [this] { saat.ilerlet(8ms); };
+  const auto once = saat.unix_us();
+  auto p = kaynak->sonraki_kare(10ms, false);
+  ASSERT_TRUE(p && *p);
+  EXPECT_EQ((*p)->zaman_us, once + 3000);
+  EXPECT_EQ(saat.unix_us(), once + 11000);
 }
 
 TEST_F(KaynakKare, IkiPaketAyniZamanlaSiraylaVerilir) {

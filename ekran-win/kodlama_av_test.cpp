@@ -30,7 +30,7 @@ Hat hat_kur(bool hevc, std::uint32_t w, std::uint32_t h, std::uint32_t kbit, std
 }
 
 std::vector<ekran::KodluPaket> kodla_hepsi(Hat& h, const Doku& resim, std::uint64_t zaman_us) {
-  auto n = nv12_donustur(h.donusturucu, resim);
+  auto n = nv12_donustur(h.donusturucu, resim.gorunum());
   EXPECT_TRUE(n);
   auto p = kodla(h.kodlayici, **n, zaman_us);
   EXPECT_TRUE(p) << (p ? "" : p.error().mesaj);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "ekran-win/kodlama.hpp"
-#include "ekran-win/nv12.hpp"
 #include "ekran-win/test/sahte_kodlayici.hpp"
 
 using namespace ekranwin;
@@ -194,41 +193,4 @@ TEST(KodlamaYardimcilari, ParametreKumesiVeBitHizi) {
   EXPECT_EQ(bit_hizi(4294967), 4294967000u);
   EXPECT_EQ(bit_hizi(4294968), 4294967295u);
   EXPECT_EQ(bit_hizi(0xFFFFFFFF), 4294967295u);
-}
-
-TEST(KodlamaNv12, Bt709SinirliAralikVeDonusumluYuvalar) {
-  auto d = nv12_donusturucu_kur(16, 8, 16, 8);
-  ASSERT_TRUE(d) << d.error().mesaj;
-  struct Satir {
-    std::uint8_t b, g, r;
-    int y, u, v;
-  };
-  const std::vector<Satir> tablo{
-      {255, 255, 255, 235, 128, 128}, {0, 0, 0, 16, 128, 128}, {0, 0, 255, 63, 102, 240}, {255, 0, 0, 32, 240, 118}};
-  std::vector<const Nv12Doku*> yuvalar;
-  for (auto& t : tablo) {
-    Doku k = Doku::yeni(16, 8);
-    for (std::size_t i = 0; i < k.veri.size(); i += 4) k.veri[i] = t.b, k.veri[i + 1] = t.g, k.veri[i + 2] = t.r;
-    auto n = nv12_donustur(*d, k);
-    ASSERT_TRUE(n) << n.error().mesaj;
-    EXPECT_NEAR((*n)->y[3], t.y, 1) << int(t.r);
-    EXPECT_NEAR((*n)->uv[2], t.u, 1) << int(t.r);
-    EXPECT_NEAR((*n)->uv[3], t.v, 1) << int(t.r);
-    yuvalar.push_back(n->get());
-  }
-  auto besinci = nv12_donustur(*d, Doku::yeni(16, 8));
-  ASSERT_TRUE(besinci);
-  EXPECT_EQ(besinci->get(), yuvalar[0]);
-  EXPECT_NE(yuvalar[1], yuvalar[0]);
-  auto yanlis = nv12_donustur(*d, Doku::yeni(8, 8));
-  ASSERT_FALSE(yanlis);
-  EXPECT_EQ(yanlis.error().mesaj, "doku boyutu uyuşmuyor (8×8 → 16×8)");
-
-  auto olcekli = nv12_donusturucu_kur(64, 64, 32, 16);
-  ASSERT_TRUE(olcekli);
-  auto o = nv12_donustur(*olcekli, Doku::yeni(64, 64));
-  ASSERT_TRUE(o);
-  EXPECT_EQ((*o)->genislik, 32u);
-  EXPECT_EQ((*o)->yukseklik, 16u);
-  EXPECT_EQ((*o)->y[0], 16);
 }

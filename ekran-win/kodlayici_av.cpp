@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "ekran-win/av_odunc.hpp"
+#include "ekran-win/is_parcacigi.hpp"
 #include "ekran-win/kodlayici_aygiti.hpp"
 #include "ekran-win/vaapi.hpp"
 
@@ -71,7 +72,10 @@ class AvKodlayici final : public KodlayiciAygiti {
       case Tur::X264:
         c->pix_fmt = AV_PIX_FMT_NV12;
         c->gop_size = -1;  // the keyint below rules
-        c->thread_count = 2;
+        // Slices of one picture on several threads: a picture is done when its call returns, where
+        // frame threads would hold each picture back by a frame per extra thread.
+        c->thread_count = static_cast<int>(medya_is_parcacigi());
+        c->thread_type = FF_THREAD_SLICE;
         av_dict_set(&s, "preset", "ultrafast", 0);
         if (dusuk_gecikme_) av_dict_set(&s, "tune", "zerolatency", 0);
         av_dict_set(&s, "profile", "high", 0);
@@ -80,14 +84,17 @@ class AvKodlayici final : public KodlayiciAygiti {
         break;
       case Tur::X265:
         c->pix_fmt = AV_PIX_FMT_YUV420P;  // libx265 takes planar chroma only
-        c->thread_count = 1;              // one frame thread: no frame of delay
         av_dict_set(&s, "preset", "ultrafast", 0);
         if (dusuk_gecikme_) av_dict_set(&s, "tune", "zerolatency", 0);
         av_dict_set(&s, "profile", "main", 0);
         av_dict_set(&s, "forced-idr", "1", 0);
+        // libx265 takes no thread count from libavcodec: left alone it starts a pool as large as the
+        // machine. One frame thread (no frame of delay); the pool, which runs the rows of a picture
+        // in a wavefront, gets as many threads as the x264 slices.
         av_dict_set(&s, "x265-params",
-                    fmt::format("log-level=error:keyint={}:scenecut=0:bframes={}:repeat-headers=1:info=0",
-                                gop_ == 0x7FFFFFFF ? -1 : static_cast<std::int64_t>(gop_), b_kare_)
+                    fmt::format("log-level=error:keyint={}:scenecut=0:bframes={}:repeat-headers=1:info=0:"
+                                "frame-threads=1:pools={}:lookahead-slices=0",
+                                gop_ == 0x7FFFFFFF ? -1 : static_cast<std::int64_t>(gop_), b_kare_, medya_is_parcacigi())
                         .c_str(),
                     0);
         break;

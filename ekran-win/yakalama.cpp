@@ -1,6 +1,7 @@
 #include "ekran-win/yakalama.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "ortak/utf8.hpp"
 
@@ -15,6 +16,36 @@ struct KareBirakici {
 };
 
 std::uint8_t bayt(const std::vector<std::uint8_t>& b, std::size_t i) { return i < b.size() ? b[i] : 0; }
+
+void satirlari_ekle(SatirKumesi& k, const Dikdortgen& d) {
+  if (!d.bos()) k.ekle(d.ust, d.ust + d.yukseklik);
+}
+
+// Puts back what the pointer covered; the image is then the duplication's own again.
+Dikdortgen imlec_altini_geri_koy(Yakalayici& y) {
+  const Dikdortgen a = y.imlec_alti.alan;
+  y.imlec_alti.alan = {};
+  if (a.bos() || !y.goruntu) return {};
+  const std::size_t satir = std::size_t{a.genislik} * 4;
+  for (std::uint32_t r = 0; r < a.yukseklik; ++r)
+    std::memcpy(y.goruntu->piksel(a.sol, a.ust + r), y.imlec_alti.pikseller.data() + r * satir, satir);
+  return a;
+}
+
+// Keeps what the pointer will cover, then draws it.
+Dikdortgen imleci_ciz(Yakalayici& y) {
+  if (!y.goruntu || !y.imlec.gorunur || y.imlec.sekil.empty() || y.imlec.genislik == 0 || y.imlec.yukseklik == 0)
+    return {};
+  const Dikdortgen a = imlec_alani(y.imlec, y.ekran, y.goruntu->genislik, y.goruntu->yukseklik);
+  if (a.bos()) return {};
+  const std::size_t satir = std::size_t{a.genislik} * 4;
+  y.imlec_alti.pikseller.resize(satir * a.yukseklik);
+  for (std::uint32_t r = 0; r < a.yukseklik; ++r)
+    std::memcpy(y.imlec_alti.pikseller.data() + r * satir, y.goruntu->piksel(a.sol, a.ust + r), satir);
+  y.imlec_alti.alan = a;
+  imlec_ciz(y.imlec, y.ekran, *y.goruntu);
+  return a;
+}
 
 }  // namespace
 
@@ -45,12 +76,26 @@ ortak::Sonuc<Yakalayici> yakalayici_ac(YakalamaSistemi& sistem, const std::optio
   return y;
 }
 
-ortak::Sonuc<std::shared_ptr<Doku>> kare_yakala(Yakalayici& y, std::uint32_t bekleme_ms) {
+ortak::Sonuc<std::optional<YakalananKare>> kare_yakala(Yakalayici& y, std::uint32_t bekleme_ms) {
+  using Sonuc = std::optional<YakalananKare>;
+  // The duplication may write into its image from here on: it gets it back as it handed it out.
+  const Dikdortgen eski = imlec_altini_geri_koy(y);
   auto alinan = y.cogaltici->kare_al(bekleme_ms);
-  if (!alinan) return ortak::hata(ortak::Hata::sebepli("ekran karesi alınamadı", alinan.error()));
-  if (!*alinan) return std::shared_ptr<Doku>{};
+  if (!alinan) {
+    satirlari_ekle(y.degisen, eski);
+    return ortak::hata(ortak::Hata::sebepli("ekran karesi alınamadı", alinan.error()));
+  }
+  if (!*alinan) {
+    imleci_ciz(y);  // nothing changed: the same pointer at the same place
+    return Sonuc{};
+  }
   KareBirakici birakici{*y.cogaltici};
   const CogaltmaKaresi& k = **alinan;
+  // An image left without its pointer differs from the last frame where the pointer was.
+  auto hatali = [&](ortak::Hata h) {
+    satirlari_ekle(y.degisen, eski);
+    return ortak::hata(std::move(h));
+  };
 
   if (k.son_fare != 0) {
     y.imlec.gorunur = k.imlec_gorunur;
@@ -70,38 +115,62 @@ ortak::Sonuc<std::shared_ptr<Doku>> kare_yakala(Yakalayici& y, std::uint32_t bek
   }
 
   if (k.son_sunum != 0) {
-    if (!k.masaustu) return ortak::hata("kare yok");
-    if (!y.temiz) y.temiz = Doku::yeni(k.masaustu->genislik, k.masaustu->yukseklik);
-    if (auto s = doku_kopyala(*k.masaustu, *y.temiz); !s) return ortak::hata(s.error());
-  } else if (k.son_fare == 0 || !y.temiz) {
-    return std::shared_ptr<Doku>{};
+    if (!k.masaustu) return hatali({"kare yok"});
+    const DokuAlani& m = *k.masaustu;
+    // The image size is fixed for a capture: a different one is refused, never drawn past its end.
+    const bool bozuk = m.veri == nullptr || m.adim < std::size_t{m.genislik} * 4;
+    if (bozuk || (y.goruntu && (m.genislik != y.goruntu->genislik || m.yukseklik != y.goruntu->yukseklik))) {
+      const std::uint32_t bg = y.goruntu ? y.goruntu->genislik : m.genislik;
+      const std::uint32_t by = y.goruntu ? y.goruntu->yukseklik : m.yukseklik;
+      return hatali(boyut_uyusmuyor(m.genislik, m.yukseklik, bg, by));
+    }
+    // The first image is new everywhere, whatever the duplication says.
+    y.degisen.ekle(k.degisen && y.goruntu ? *k.degisen : SatirKumesi::tumu(m.yukseklik));
+    y.goruntu = m;
+  } else if (k.son_fare == 0 || !y.goruntu) {
+    imleci_ciz(y);
+    return Sonuc{};
   }
 
-  if (!y.kare) y.kare = std::make_shared<Doku>(Doku::yeni(y.temiz->genislik, y.temiz->yukseklik));
-  if (auto s = doku_kopyala(y.temiz->gorunum(), *y.kare); !s) return ortak::hata(s.error());
-  if (y.imlec.gorunur && !y.imlec.sekil.empty() && y.imlec.genislik != 0 && y.imlec.yukseklik != 0)
-    imlec_ciz(y.imlec, y.ekran, *y.kare);
-  return y.kare;
+  const Dikdortgen yeni = imleci_ciz(y);
+  // A pointer that stayed as it was is drawn again over the same pixels, or over rows that changed
+  // anyway: only a pointer that changed adds rows of its own.
+  if (k.son_fare != 0 || k.sekil_boyu != 0) {
+    satirlari_ekle(y.degisen, eski);
+    satirlari_ekle(y.degisen, yeni);
+  }
+  Sonuc kare = YakalananKare{y.goruntu->gorunum(), std::move(y.degisen)};
+  y.degisen.temizle();
+  return kare;
 }
 
-void imlec_ciz(const ImlecDurumu& im, const EkranBilgisi& ekran, Doku& kare) {
+Dikdortgen imlec_alani(const ImlecDurumu& im, const EkranBilgisi& ekran, std::uint32_t genislik,
+                       std::uint32_t yukseklik) {
   // 64-bit so that no position or size from the display system can overflow the clipping.
   const std::int64_t sol = std::max<std::int64_t>(im.x, 0);
   const std::int64_t ust = std::max<std::int64_t>(im.y, 0);
-  const std::int64_t sag = std::min<std::int64_t>(
-      {std::int64_t{im.x} + im.genislik, std::int64_t{ekran.genislik}, std::int64_t{kare.genislik}});
+  const std::int64_t sag =
+      std::min<std::int64_t>({std::int64_t{im.x} + im.genislik, std::int64_t{ekran.genislik}, std::int64_t{genislik}});
   const std::int64_t alt = std::min<std::int64_t>(
-      {std::int64_t{im.y} + im.yukseklik, std::int64_t{ekran.yukseklik}, std::int64_t{kare.yukseklik}});
-  if (sag - sol <= 0 || alt - ust <= 0) return;
-  const std::int64_t w = sag - sol, h = alt - ust;
+      {std::int64_t{im.y} + im.yukseklik, std::int64_t{ekran.yukseklik}, std::int64_t{yukseklik}});
+  if (sag - sol <= 0 || alt - ust <= 0) return {};
+  return {static_cast<std::uint32_t>(sol), static_cast<std::uint32_t>(ust), static_cast<std::uint32_t>(sag - sol),
+          static_cast<std::uint32_t>(alt - ust)};
+}
+
+void imlec_ciz(const ImlecDurumu& im, const EkranBilgisi& ekran, const DokuAlani& kare) {
+  const Dikdortgen a = imlec_alani(im, ekran, kare.genislik, kare.yukseklik);
+  if (a.bos()) return;
   const auto& s = im.sekil;
   const std::size_t adim = im.adim;
+  // The shape is read from where the clipped rectangle starts inside it.
+  const std::int64_t sol_fark = std::int64_t{a.sol} - im.x, ust_fark = std::int64_t{a.ust} - im.y;
 
-  for (std::int64_t r = 0; r < h; ++r) {
-    const auto sr = static_cast<std::size_t>(r + (ust - im.y));
-    for (std::int64_t c = 0; c < w; ++c) {
-      const auto sc = static_cast<std::size_t>(c + (sol - im.x));
-      std::uint8_t* d = kare.piksel(static_cast<std::uint32_t>(sol + c), static_cast<std::uint32_t>(ust + r));
+  for (std::uint32_t r = 0; r < a.yukseklik; ++r) {
+    const auto sr = static_cast<std::size_t>(r + ust_fark);
+    for (std::uint32_t c = 0; c < a.genislik; ++c) {
+      const auto sc = static_cast<std::size_t>(c + sol_fark);
+      std::uint8_t* d = kare.piksel(a.sol + c, a.ust + r);
       switch (im.tur) {
         case ImlecTekRenk: {
           const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (sc % 8));
@@ -117,8 +186,8 @@ void imlec_ciz(const ImlecDurumu& im, const EkranBilgisi& ekran, Doku& kare) {
           if (o + 4 > s.size()) break;
           const std::uint8_t* k = s.data() + o;
           if (im.tur == ImlecRenkli) {
-            const unsigned a = k[3];
-            for (int i = 0; i < 3; ++i) d[i] = static_cast<std::uint8_t>((d[i] * (255 - a) + k[i] * a) / 255);
+            const unsigned a8 = k[3];
+            for (int i = 0; i < 3; ++i) d[i] = static_cast<std::uint8_t>((d[i] * (255 - a8) + k[i] * a8) / 255);
           } else if (k[3] == 0) {
             for (int i = 0; i < 3; ++i) d[i] = k[i];
           } else {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "ekran-win/test/sahte_cogaltma.hpp"
 #include "ekran-win/yakalama.hpp"
 
@@ -18,10 +20,11 @@ Doku duz(std::uint32_t w, std::uint32_t h, std::uint8_t b, std::uint8_t g, std::
   return d;
 }
 
-CogaltmaKaresi yeni_goruntu(const Doku& d) {
+CogaltmaKaresi yeni_goruntu(Doku& d, std::optional<SatirKumesi> degisen = std::nullopt) {
   CogaltmaKaresi k;
   k.son_sunum = 1;
-  k.masaustu = d.gorunum();
+  k.masaustu = d.alan();
+  k.degisen = std::move(degisen);
   return k;
 }
 
@@ -36,12 +39,14 @@ CogaltmaKaresi fare(std::int32_t x, std::int32_t y, std::uint32_t sekil_boyu = 0
 }
 
 // A new image and a pointer change in one acquire.
-CogaltmaKaresi fareli(const Doku& d, std::int32_t x, std::int32_t y, std::uint32_t sekil_boyu = 0) {
+CogaltmaKaresi fareli(Doku& d, std::int32_t x, std::int32_t y, std::uint32_t sekil_boyu = 0) {
   auto k = fare(x, y, sekil_boyu);
   k.son_sunum = 1;
-  k.masaustu = d.gorunum();
+  k.masaustu = d.alan();
   return k;
 }
+
+std::vector<SatirAraligi> satirlar(const YakalananKare& k) { return k.degisen.araliklar(); }
 
 class Yakalama : public ::testing::Test {
  protected:
@@ -58,14 +63,16 @@ class Yakalama : public ::testing::Test {
     for (std::uint32_t i = 0; i < w * h; ++i) sistem.durum->sekil.insert(sistem.durum->sekil.end(), {b, g, r, a});
     sistem.durum->sekil_bilgisi = {tur, w, h, w * 4};
   }
-  std::array<std::uint8_t, 4> piksel(const Doku& d, std::uint32_t x, std::uint32_t y) {
-    auto* p = d.piksel(x, y);
+  std::array<std::uint8_t, 4> piksel(const YakalananKare& k, std::uint32_t x, std::uint32_t y) {
+    auto* p = k.goruntu.piksel(x, y);
     return {p[0], p[1], p[2], p[3]};
   }
 
   SahteYakalamaSistemi sistem;
   Yakalayici yak;
   Doku masaustu = duz(8, 8, 10, 20, 30);
+  const Doku temiz = masaustu;
+  std::deque<Doku> zeminler;  // images handed out stay alive: capture puts pixels back into them
 };
 
 }  // namespace
@@ -79,7 +86,7 @@ TEST_F(Yakalama, ZamanAsimiHicbirSeyVermezImlecDegismez) {
   auto once = yak.imlec;
   auto bos = kare_yakala(yak, 7);
   ASSERT_TRUE(bos);
-  EXPECT_EQ(*bos, nullptr);
+  EXPECT_FALSE(*bos);
   EXPECT_EQ(yak.imlec.x, once.x);
   EXPECT_EQ(yak.imlec.gorunur, once.gorunur);
   EXPECT_EQ(sistem.durum->beklemeler.back(), 7u);
@@ -91,25 +98,75 @@ TEST_F(Yakalama, IlkGoruntudenOnceFareHareketiHicbirSeyVermez) {
   kareler().push_back(fare(1, 1, 16));
   auto k = kare_yakala(yak, 1);
   ASSERT_TRUE(k);
-  EXPECT_EQ(*k, nullptr);
+  EXPECT_FALSE(*k);
   EXPECT_EQ(yak.imlec.sekil.size(), 16u);  // the shape is kept for later frames
 }
 
 TEST_F(Yakalama, YalnizFareHareketiTemizGoruntudenYenidenKurar) {
   renkli_sekil(2, 2, 255, 255, 255, 255);
-  auto ilk = fareli(masaustu, 0, 0, 16);
-  kareler().push_back(ilk);
+  kareler().push_back(fareli(masaustu, 0, 0, 16));
   auto k1 = kare_yakala(yak, 1);
   ASSERT_TRUE(k1 && *k1);
   EXPECT_EQ(piksel(**k1, 0, 0)[0], 255);
-  masaustu = duz(8, 8, 99, 99, 99);  // the source buffer changes, but no new image is reported
+  // No copy: the frame is the duplication's own image with the pointer drawn into it.
+  EXPECT_EQ((*k1)->goruntu.veri, masaustu.veri.data());
   kareler().push_back(fare(5, 5));
   auto k2 = kare_yakala(yak, 1);
   ASSERT_TRUE(k2 && *k2);
-  EXPECT_EQ(k2->get(), k1->get());  // always the same frame object
-  EXPECT_EQ(piksel(**k2, 0, 0), (std::array<std::uint8_t, 4>{10, 20, 30, 0x77}));
+  EXPECT_EQ((*k2)->goruntu.veri, masaustu.veri.data());
+  EXPECT_EQ(piksel(**k2, 0, 0), (std::array<std::uint8_t, 4>{10, 20, 30, 0x77}));  // clean again
   EXPECT_EQ(piksel(**k2, 5, 5)[0], 255);
   EXPECT_EQ(piksel(**k2, 7, 7)[0], 10);  // clipped at the right and bottom edges (5 + 2 = 7)
+  // Only the rows the pointer left and the rows it reached changed.
+  EXPECT_EQ(satirlar(**k2), (std::vector<SatirAraligi>{{0, 2}, {5, 7}}));
+}
+
+// The duplication always gets its image back as it handed it out, whatever the acquire brings.
+TEST_F(Yakalama, ImlecAltiSonrakiAlimdanOnceGeriKonur) {
+  renkli_sekil(3, 3, 0, 0, 0, 255);
+  std::vector<bool> temiz_miydi;
+  sistem.durum->alirken = [&] { temiz_miydi.push_back(masaustu.veri == temiz.veri); };
+  kareler().push_back(fareli(masaustu, 2, 2, 36));
+  ASSERT_TRUE(kare_yakala(yak, 1).value());
+  EXPECT_NE(masaustu.veri, temiz.veri);  // the pointer is in it now
+  ASSERT_FALSE(kare_yakala(yak, 1).value());  // nothing new
+  EXPECT_NE(masaustu.veri, temiz.veri);  // the image still shows the pointer
+  kareler().push_back(fare(4, 1));
+  ASSERT_TRUE(kare_yakala(yak, 1).value());
+  kareler().push_back(ortak::hata("erişim kaybedildi"));
+  ASSERT_FALSE(kare_yakala(yak, 1));
+  EXPECT_EQ(masaustu.veri, temiz.veri);
+  EXPECT_EQ(temiz_miydi, (std::vector<bool>{true, true, true, true}));
+}
+
+TEST_F(Yakalama, DegisenSatirlarBildirilir) {
+  renkli_sekil(2, 3, 255, 255, 255, 255);
+  kareler().push_back(fareli(masaustu, 1, 1, 24));
+  auto k = kare_yakala(yak, 1);
+  ASSERT_TRUE(k && *k);
+  EXPECT_EQ(satirlar(**k), (std::vector<SatirAraligi>{{0, 8}}));  // the first image: every row
+
+  SatirKumesi iki;
+  iki.ekle(6, 7);
+  kareler().push_back(yeni_goruntu(masaustu, iki));
+  k = kare_yakala(yak, 1);
+  ASSERT_TRUE(k && *k);
+  EXPECT_EQ(satirlar(**k), (std::vector<SatirAraligi>{{6, 7}}));  // the pointer stayed: its rows did not change
+  EXPECT_EQ(piksel(**k, 1, 1)[0], 255);
+
+  kareler().push_back(yeni_goruntu(masaustu));
+  k = kare_yakala(yak, 1);
+  ASSERT_TRUE(k && *k);
+  EXPECT_EQ(satirlar(**k), (std::vector<SatirAraligi>{{0, 8}}));  // rows not given: every row
+
+  // A failed acquire leaves the image without its pointer: those rows are owed to the next frame.
+  kareler().push_back(ortak::hata("geçici"));
+  ASSERT_FALSE(kare_yakala(yak, 1));
+  kareler().push_back(yeni_goruntu(masaustu, SatirKumesi{}));
+  k = kare_yakala(yak, 1);
+  ASSERT_TRUE(k && *k);
+  EXPECT_EQ(satirlar(**k), (std::vector<SatirAraligi>{{1, 4}}));
+  EXPECT_EQ(piksel(**k, 1, 1)[0], 255);
 }
 
 TEST_F(Yakalama, KenardanTasanImlecIcKismindanCizilir) {
@@ -131,7 +188,7 @@ TEST_F(Yakalama, KenardanTasanImlecIcKismindanCizilir) {
     kareler().push_back(fare(x, y));
     auto disarida = kare_yakala(yak, 1);
     ASSERT_TRUE(disarida && *disarida);
-    EXPECT_EQ((*disarida)->veri, masaustu.veri) << x << "," << y;
+    EXPECT_EQ(masaustu.veri, temiz.veri) << x << "," << y;
   }
 }
 
@@ -172,7 +229,7 @@ TEST_F(Yakalama, RenkliVeMaskeliSekillerinKarisimi) {
       {3, 200, 255, 50, 50},                // unknown kind: no pointer, frame still returned
   };
   for (auto& s : tablo) {
-    Doku zemin = duz(8, 8, s.zemin, s.zemin, s.zemin);
+    Doku& zemin = zeminler.emplace_back(duz(8, 8, s.zemin, s.zemin, s.zemin));
     renkli_sekil(1, 1, s.kaynak, s.kaynak, s.kaynak, s.a, s.tur);
     auto k = fareli(zemin, 4, 4, 4);
     kareler().push_back(k);
@@ -214,7 +271,7 @@ TEST_F(Yakalama, HatalarVeBirakma) {
   // The image size is fixed for a capture: a different one is refused, not copied past the end.
   kareler().push_back(yeni_goruntu(masaustu));
   ASSERT_TRUE(kare_yakala(yak, 1));
-  Doku buyuk = duz(16, 8, 1, 1, 1);
+  Doku& buyuk = zeminler.emplace_back(duz(16, 8, 1, 1, 1));
   kareler().push_back(yeni_goruntu(buyuk));
   k = kare_yakala(yak, 1);
   ASSERT_FALSE(k);

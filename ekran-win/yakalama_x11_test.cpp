@@ -16,7 +16,7 @@ using ekranwin::test::bilinen_resim;
 namespace {
 
 // Counts pixels whose colour differs from `resim` (the alpha byte is not compared).
-int farkli_piksel(const Doku& a, const Doku& resim, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
+int farkli_piksel(const DokuGorunumu& a, const Doku& resim, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
                   std::uint32_t y1) {
   int n = 0;
   for (std::uint32_t y = y0; y < y1; ++y)
@@ -52,8 +52,8 @@ TEST_F(YakalamaX11, BilinenResmiImlecleBirlikteYakalar) {
   ASSERT_TRUE(y) << y.error().mesaj;
   auto k = kare_yakala(*y, 100);
   ASSERT_TRUE(k) << k.error().mesaj;
-  ASSERT_NE(*k, nullptr);
-  const Doku& kare = **k;
+  ASSERT_TRUE(*k);
+  const DokuGorunumu& kare = (*k)->goruntu;
   ASSERT_EQ(kare.genislik, 320u);
   ASSERT_EQ(kare.yukseklik, 240u);
   // The image is exact away from the pointer; the pointer is drawn where it points.
@@ -65,21 +65,27 @@ TEST_F(YakalamaX11, BilinenResmiImlecleBirlikteYakalar) {
   // Still screen: nothing within the wait.
   auto bos = kare_yakala(*y, 30);
   ASSERT_TRUE(bos) << bos.error().mesaj;
-  EXPECT_EQ(*bos, nullptr);
+  EXPECT_FALSE(*bos);
 
-  // New content arrives as a new image.
+  // New content arrives as a new image; only the damaged rows are fetched and reported.
   Doku kutu = Doku::yeni(10, 10);
   ASSERT_TRUE(xvfb->ciz(kutu, 5, 5));
+  Doku beklenen = resim;
+  for (std::uint32_t r = 5; r < 15; ++r) std::memset(beklenen.piksel(5, r), 0, 40);
   k = kare_yakala(*y, 500);
   ASSERT_TRUE(k && *k);
-  EXPECT_EQ(std::memcmp((*k)->piksel(7, 7), kutu.piksel(0, 0), 3), 0);
+  EXPECT_EQ(std::memcmp((*k)->goruntu.piksel(7, 7), kutu.piksel(0, 0), 3), 0);
+  EXPECT_EQ((*k)->degisen.araliklar(), (std::vector<SatirAraligi>{{5, 15}}));
+  EXPECT_EQ(farkli_piksel((*k)->goruntu, beklenen, 0, 0, 320, 180), 0);
 
-  // A pointer move alone recomposes the frame: the old place is clean again.
+  // A pointer move alone: the old place is clean again, and only the pointer's rows changed.
   xvfb->imleci_tasi(10, 100);
   k = kare_yakala(*y, 500);
   ASSERT_TRUE(k && *k);
-  EXPECT_EQ(farkli_piksel(**k, resim, 260, 180, 320, 240), 0);
-  EXPECT_GT(farkli_piksel(**k, resim, 0, 80, 60, 140), 0);
+  EXPECT_EQ(farkli_piksel((*k)->goruntu, beklenen, 260, 180, 320, 240), 0);
+  EXPECT_GT(farkli_piksel((*k)->goruntu, beklenen, 0, 80, 60, 140), 0);
+  EXPECT_LT((*k)->degisen.satir_sayisi(), 240u - 100u);
+  for (const auto& a : (*k)->degisen.araliklar()) EXPECT_TRUE(a.alt <= 140 || a.ust >= 180) << a.ust << "-" << a.alt;
 }
 
 TEST_F(YakalamaX11, KaybolanEkranHataVerirYenisiAcilir) {
@@ -99,7 +105,7 @@ TEST_F(YakalamaX11, KaybolanEkranHataVerirYenisiAcilir) {
   ASSERT_TRUE(y2) << y2.error().mesaj;
   auto k2 = kare_yakala(*y2, 100);
   ASSERT_TRUE(k2 && *k2);
-  EXPECT_EQ((*k2)->genislik, 160u);
+  EXPECT_EQ((*k2)->goruntu.genislik, 160u);
 }
 
 TEST(YakalamaX11Acma, EkranYoksaHata) {

@@ -2,7 +2,9 @@
 //   (a) video: the scripted source at 60 packets/s of 100 KB, latency from the capture time in the
 //       header to the tablet holding the whole access unit, lost packets, the host's CPU;
 //   (b) a file each way, MB/s, beside one plain QUIC stream of the same size on the same machine;
-//   (c) soak: the run of (a) for longer, resident memory after the first minute and at the end;
+//   (c) soak: the run of (a) for longer with the tablet in a process of its own (this program started
+//       again with --tablet), so that the resident memory after the first minute and at the end is
+//       the host's alone;
 //   (d) the run of (a) while a stranger attacks from another address (ekran/test/saldirgan.hpp):
 //       the process's heap before and at its peak, the frame rate and latency before and during.
 // Usage: oturum_bench [seconds for (a)=30] [MiB for (b)=1024] [seconds for (c)=0: skipped]
@@ -17,7 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -38,6 +42,7 @@
 #include "ekran/test/sahte_kaynak.hpp"
 #include "ekran/test/saldirgan.hpp"
 #include "ekran/test/tablet.hpp"
+#include "ortak/test/alt_surec.hpp"
 #include "ortak/test/gecici_klasor.hpp"
 
 using namespace ekran;
@@ -104,9 +109,9 @@ struct Host {
   tasima::UcNoktaPtr uc;
   std::optional<ortak::Alici<OturumOlayi>> olaylar;
 
-  explicit Host(const Kimlik& tablet) {
+  explicit Host(const AcikAnahtar& tablet) {
     auto taninanlar = std::make_shared<ortak::Kilitli<TaninanDeposu>>(TaninanDeposu::yukle(klasor / "t.json"));
-    taninanlar->ile([&](TaninanDeposu& d) { return d.ekle("Tablet", tablet.acik()); });
+    taninanlar->ile([&](TaninanDeposu& d) { return d.ekle("Tablet", tablet); });
     auto [onay_g, onay_a] = ortak::kanal<OnayIstegi>(ONAY_KANALI_KAPASITESI);
     auto [olay_g, olay_a] = ortak::kanal<OturumOlayi>(std::nullopt);
     olaylar.emplace(std::move(olay_a));
@@ -123,15 +128,22 @@ struct Host {
 
 struct Tablet {
   Calisma calisma{1};
-  Kimlik kimlik = kimlik_uret();
+  Kimlik kimlik;
   std::optional<tasima::test::TestEsi> esi;
-  Tablet() {
+  explicit Tablet(Kimlik k = kimlik_uret()) : kimlik(std::move(k)) {
     auto t = tasima::tasima_ayari();
     t->tek_yonlu_akis = std::uint64_t{1} << 40;  // one stream per frame, never returned by ngtcp2 0.12
     esi.emplace(*tasima::test::TestEsi::kur(calisma.ex(), {.tasima = t}));
   }
   ~Tablet() { esi->uc_nokta->kapat(0, ""); }
 };
+
+std::pair<double, double> yuzdelik(std::vector<double> v) {
+  if (v.empty()) return {0, 0};
+  std::sort(v.begin(), v.end());
+  auto sec = [&](double p) { return v[std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()))]; };
+  return {sec(0.50), sec(0.99)};
+}
 
 struct Video {
   std::vector<double> gecikme_ms;
@@ -147,19 +159,16 @@ struct Video {
   std::size_t baglanan = 0, reddedilen = 0, akis = 0;
 };
 
-// Reads every video stream, acknowledges, and ends with Ayril after `sure`. With `saldiri`, a
-// stranger attacks from the first third of the run on.
-Video video(double sure, std::optional<double> rss_olcum = std::nullopt,
-            std::optional<test::SaldiriAyari> saldiri = std::nullopt) {
-  Tablet tablet;
-  Host host(tablet.kimlik);
-  Calisma saldiri_calismasi{1};
-  std::optional<test::Saldirgan> saldirgan;
-  if (saldiri) saldirgan.emplace(*test::Saldirgan::kur(saldiri_calismasi.ex(), *saldiri));
+// The tablet's side of (a): reads every video stream, acknowledges every 100 ms, and ends with Ayril
+// after `sure`. `tur` runs before each acknowledgement with the seconds since the session started
+// and the figures so far (under their lock), and once more with `sure` when the time is up, before
+// leaving.
+using Tur = std::function<void(double, Video&)>;
+Video tablet_oturumu(Tablet& tablet, asio::ip::udp::endpoint host, double sure, const Tur& tur = {}) {
   Video v;
   std::mutex kilit;
   auto is = [&]() -> awaitable<void> {
-    auto b = co_await tablet.esi->baglan(host.uc->yerel_adres());
+    auto b = co_await tablet.esi->baglan(host);
     test::TestTableti t(*b, tablet.kimlik, "Tablet");
     co_await t.tanis();
     co_await t.oku_tur<mesaj::Karar>();
@@ -179,8 +188,6 @@ Video video(double sure, std::optional<double> rss_olcum = std::nullopt,
     asio::co_spawn(ex, okuyucu(), asio::detached);
     asio::steady_timer zamanlayici(ex);
     auto bas = Saat::now();
-    double islemci_bas = host.calisma.islemci_sn();
-    bool rss_alindi = false;
     while (saniye(Saat::now() - bas) < sure) {
       std::uint32_t en_yuksek;
       {
@@ -189,49 +196,130 @@ Video video(double sure, std::optional<double> rss_olcum = std::nullopt,
       }
       const Mesaj alindi = mesaj::KareAlindi{en_yuksek};
       co_await t.gonder(alindi);
-      if (rss_olcum && !rss_alindi && saniye(Saat::now() - bas) >= *rss_olcum) {
-        v.rss_basta_kb = rss_kb();
-        rss_alindi = true;
-      }
-      if (saldirgan) {
+      if (tur) {
         std::lock_guard l(kilit);
-        if (v.saldiri_once_sn == 0 && saniye(Saat::now() - bas) >= sure / 3) {
-          v.saldiri_once_sn = saniye(Saat::now() - bas);
-          v.alinan_saldiri_once = v.alinan;
-          v.saldiri_gecikme_basi = v.gecikme_ms.size();
-          v.yigin_once = v.yigin_en_cok = tasima::test::yigin_bayt();
-          saldirgan->baslat(host.uc->yerel_adres());
-        } else if (v.saldiri_once_sn > 0) {
-          v.yigin_en_cok = std::max(v.yigin_en_cok, tasima::test::yigin_bayt());
-        }
+        tur(saniye(Saat::now() - bas), v);
       }
       zamanlayici.expires_after(100ms);
       co_await zamanlayici.async_wait(asio::use_awaitable);
     }
-    v.host_islemci = (host.calisma.islemci_sn() - islemci_bas) / saniye(Saat::now() - bas);
-    v.rss_sonda_kb = rss_kb();
-    if (saldirgan) {
+    if (tur) {
       std::lock_guard l(kilit);
-      v.saldiri_sn = saniye(Saat::now() - bas) - v.saldiri_once_sn;
-      v.rss_saldiri_sonu_kb = rss_kb();
-      v.baglanan = saldirgan->durum().baglanan;
-      v.reddedilen = saldirgan->durum().reddedilen;
-      v.akis = saldirgan->durum().akis;
-      saldirgan->kapat();
+      tur(sure, v);
     }
     bitti = true;
     co_await t.ayril();
     co_await t.baglanti()->kapanis();
   };
   bekle(tablet.calisma.ex(), is());
+  std::lock_guard l(kilit);
   return v;
 }
 
-std::pair<double, double> yuzdelik(std::vector<double> v) {
-  if (v.empty()) return {0, 0};
-  std::sort(v.begin(), v.end());
-  auto sec = [&](double p) { return v[std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()))]; };
-  return {sec(0.50), sec(0.99)};
+// (a) with host and tablet in this process. With `saldiri`, (d): a stranger attacks from the first
+// third of the run on.
+Video video(double sure, std::optional<test::SaldiriAyari> saldiri = std::nullopt) {
+  Tablet tablet;
+  Host host(tablet.kimlik.acik());
+  Calisma saldiri_calismasi{1};
+  std::optional<test::Saldirgan> saldirgan;
+  if (saldiri) saldirgan.emplace(*test::Saldirgan::kur(saldiri_calismasi.ex(), *saldiri));
+  double islemci_bas = -1, islemci_son = 0, sure_son = 0;
+  bool saldiri_bitti = false;
+  auto v = tablet_oturumu(tablet, host.uc->yerel_adres(), sure, [&](double gecen, Video& f) {
+    if (islemci_bas < 0) islemci_bas = host.calisma.islemci_sn();
+    islemci_son = host.calisma.islemci_sn();
+    sure_son = gecen;
+    if (!saldirgan || saldiri_bitti) return;
+    if (f.saldiri_once_sn == 0 && gecen >= sure / 3) {
+      f.saldiri_once_sn = gecen;
+      f.alinan_saldiri_once = f.alinan;
+      f.saldiri_gecikme_basi = f.gecikme_ms.size();
+      f.yigin_once = f.yigin_en_cok = tasima::test::yigin_bayt();
+      saldirgan->baslat(host.uc->yerel_adres());
+    } else if (f.saldiri_once_sn > 0) {
+      f.yigin_en_cok = std::max(f.yigin_en_cok, tasima::test::yigin_bayt());
+    }
+    if (gecen >= sure) {
+      saldiri_bitti = true;
+      f.saldiri_sn = gecen - f.saldiri_once_sn;
+      f.rss_saldiri_sonu_kb = rss_kb();
+      f.baglanan = saldirgan->durum().baglanan;
+      f.reddedilen = saldirgan->durum().reddedilen;
+      f.akis = saldirgan->durum().akis;
+      saldirgan->kapat();
+    }
+  });
+  v.host_islemci = sure_son > 0 ? (islemci_son - islemci_bas) / sure_son : 0;
+  return v;
+}
+
+// The tablet's process of (c): "basladi" once streaming, "dakika" after `rss_olcum` seconds,
+// "bitiyor" when the time is up (the session still runs), then "sonuc <received> <highest> <p50>
+// <p99> <own RSS in KB>" after leaving.
+int tablet_sureci(const std::string& host_portu, const std::string& kimlik_yolu, double sure, double rss_olcum) {
+  auto kimlik = kimlik_yukle(kimlik_yolu);
+  if (!kimlik) return 1;
+  Tablet tablet(std::move(*kimlik));
+  const asio::ip::udp::endpoint host{asio::ip::address_v4::loopback(),
+                                     static_cast<std::uint16_t>(std::strtoul(host_portu.c_str(), nullptr, 10))};
+  bool basladi = false, dakika = false, bitiyor = false;
+  auto bildir = [](bool& yazildi, const char* satir) {
+    if (yazildi) return;
+    yazildi = true;
+    std::printf("%s\n", satir);
+    std::fflush(stdout);
+  };
+  auto v = tablet_oturumu(tablet, host, sure, [&](double gecen, Video&) {
+    bildir(basladi, "basladi");
+    if (gecen >= rss_olcum) bildir(dakika, "dakika");
+    if (gecen >= sure) bildir(bitiyor, "bitiyor");
+  });
+  auto [p50, p99] = yuzdelik(v.gecikme_ms);
+  std::printf("sonuc %u %u %.3f %.3f %zu\n", v.alinan, v.en_yuksek, p50, p99, rss_kb());
+  return 0;
+}
+
+// (c): the host here, the tablet in its own process; the resident memory measured is the host's.
+Video uzun_kosu(double sure, double rss_olcum) {
+  ortak::test::GeciciKlasor klasor;
+  auto kimlik = kimlik_yukle(klasor.yol() / "kimlik.hex");  // the tablet loads the same file
+  if (!kimlik) {
+    std::fprintf(stderr, "tablet kimliği yazılamadı: %s\n", kimlik.error().mesaj.c_str());
+    std::exit(1);
+  }
+  Host host(kimlik->acik());
+  auto tablet = ortak::test::AltSurec::baslat(
+      "/proc/self/exe",
+      {"--tablet", std::to_string(host.uc->yerel_adres().port()), (klasor.yol() / "kimlik.hex").string(),
+       std::to_string(sure), std::to_string(rss_olcum)},
+      ortak::test::AltSurec::Cikti::Oku);
+  if (!tablet) {
+    std::fprintf(stderr, "%s\n", tablet.error().mesaj.c_str());
+    std::exit(1);
+  }
+  Video v;
+  double islemci_bas = 0;
+  auto bas = Saat::now();
+  while (auto satir = tablet->satir_oku()) {
+    if (*satir == "basladi") {
+      islemci_bas = host.calisma.islemci_sn();
+      bas = Saat::now();
+    } else if (*satir == "dakika") {
+      v.rss_basta_kb = rss_kb();
+    } else if (*satir == "bitiyor") {
+      v.rss_sonda_kb = rss_kb();
+      v.host_islemci = (host.calisma.islemci_sn() - islemci_bas) / saniye(Saat::now() - bas);
+    } else if (satir->rfind("sonuc ", 0) == 0) {
+      std::istringstream in(satir->substr(6));
+      double p50 = 0, p99 = 0;
+      std::size_t tablet_rss = 0;
+      in >> v.alinan >> v.en_yuksek >> p50 >> p99 >> tablet_rss;
+      std::printf("    tablet süreci: gecikme p50 %.3f ms, p99 %.3f ms; RSS %zu KB\n", p50, p99, tablet_rss);
+    }
+  }
+  tablet->bekle();
+  return v;
 }
 
 // Reads a stream to its end without keeping it, then answers 0x01 as a file receiver does.
@@ -282,7 +370,7 @@ double duz_akis_mb_s(std::size_t boy) {
 // (b) Tablet to host (written to disk) and host to tablet (read from disk), MB/s.
 std::pair<double, double> dosya_mb_s(std::size_t boy) {
   Tablet tablet;
-  Host host(tablet.kimlik);
+  Host host(tablet.kimlik.acik());
   auto kaynak = host.klasor / "giden.bin";
   {
     std::ofstream f(kaynak, std::ios::binary);
@@ -336,6 +424,8 @@ std::pair<double, double> dosya_mb_s(std::size_t boy) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 6 && std::string(argv[1]) == "--tablet")
+    return tablet_sureci(argv[2], argv[3], std::atof(argv[4]), std::atof(argv[5]));
   double video_sn = argc > 1 ? std::atof(argv[1]) : 30;
   std::size_t mib = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1024;
   double soak_sn = argc > 3 ? std::atof(argv[3]) : 0;
@@ -359,17 +449,18 @@ int main(int argc, char** argv) {
   }
 
   if (soak_sn > 0) {
-    auto s = video(soak_sn, 60.0);
-    std::printf("(c) uzun koşu, %.0f s: RSS ilk dakikadan sonra %zu KB, sonda %zu KB, fark %+ld KB (hedef < 5 MB)\n",
-                soak_sn, s.rss_basta_kb, s.rss_sonda_kb,
-                static_cast<long>(s.rss_sonda_kb) - static_cast<long>(s.rss_basta_kb));
-    std::printf("    alınan %u, kayıp %u\n", s.alinan, s.en_yuksek - s.alinan);
+    std::printf("(c) uzun koşu, %.0f s, tablet ayrı süreçte\n", soak_sn);
+    auto s = uzun_kosu(soak_sn, 60.0);
+    std::printf("    bilgisayar tarafının RSS'i ilk dakikadan sonra %zu KB, sonda %zu KB, fark %+ld KB (hedef < 5 MB)\n",
+                s.rss_basta_kb, s.rss_sonda_kb, static_cast<long>(s.rss_sonda_kb) - static_cast<long>(s.rss_basta_kb));
+    std::printf("    alınan %u, kayıp %u; bilgisayar tarafı işlemci: bir çekirdeğin %%%.1f'i\n", s.alinan,
+                s.en_yuksek - s.alinan, s.host_islemci * 100);
   }
 
   if (saldiri_sn > 0) {
     // The attack of one address: as many connections and streams as QUIC would let it open.
     const test::SaldiriAyari ayar{.baglanti = 16, .tek_yonlu = 100, .cift_yonlu = 100};
-    auto s = video(saldiri_sn, std::nullopt, ayar);
+    auto s = video(saldiri_sn, ayar);
     auto [once50, once99] = yuzdelik({s.gecikme_ms.begin(), s.gecikme_ms.begin() + s.saldiri_gecikme_basi});
     auto [sal50, sal99] = yuzdelik({s.gecikme_ms.begin() + s.saldiri_gecikme_basi, s.gecikme_ms.end()});
     const auto mib = [](std::size_t b) { return static_cast<double>(b) / (1 << 20); };

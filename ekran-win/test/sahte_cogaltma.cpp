@@ -6,6 +6,7 @@ namespace ekranwin::test {
 
 ortak::Sonuc<std::optional<CogaltmaKaresi>> SahteCogaltici::kare_al(std::uint32_t bekleme_ms) {
   d_->beklemeler.push_back(bekleme_ms);
+  if (d_->alirken) d_->alirken();
   if (d_->kareler.empty()) return std::optional<CogaltmaKaresi>{};
   auto k = std::move(d_->kareler.front());
   d_->kareler.pop_front();

@@ -1,6 +1,7 @@
 #pragma once
 // A scripted display system for the capture logic: each acquire hands out the next prepared answer.
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct SahteCogaltmaDurumu {
   bool sekil_hatasi = false;
   int birakma = 0;
   std::vector<std::uint32_t> beklemeler;
+  std::function<void()> alirken;  // called as each acquire starts
 };
 
 class SahteCogaltici final : public Cogaltici {

@@ -11,6 +11,7 @@ ortak::Sonuc<std::optional<AygitOlayi>> SahteAygit::olay_al() {
 
 ortak::Sonuc<void> SahteAygit::girdi_ver(const Nv12Doku& resim, std::int64_t zaman, std::int64_t) {
   if (s_->girdi_hatasi) return ortak::hata(*s_->girdi_hatasi);
+  if (s_->girdi_verilirken) s_->girdi_verilirken();
   s_->girdiler.push_back(zaman);
   s_->ilk_lumalar.push_back(resim.y.empty() ? 0 : resim.y[0]);
   for (std::uint32_t i = 0; i < s_->her_girdide; ++i) {

@@ -26,6 +26,7 @@ struct Senaryo {
   // when one was forced) and a new input request.
   std::uint32_t her_girdide = 0;
   std::optional<ortak::Hata> girdi_hatasi;
+  std::function<void()> girdi_verilirken;  // runs inside each input, as an encoder's own time
   std::optional<ortak::Hata> baslatma_hatasi;  // akisi_baslat refuses with it
 };
 

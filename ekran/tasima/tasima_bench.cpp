@@ -1,13 +1,21 @@
 // Transport figures on loopback, each beside a raw UDP loop of the same datagram size measured in
-// the same run:
-//   (a) one stream of 256 MiB, MB/s, everything on one thread (one core);
+// the same run, batched as our socket batches (segmentation offload on send, recvmmsg with as many
+// slots as the endpoint uses):
+//   (a) one stream of 256 MiB, MB/s, everything on one thread (one core); a second reference is
+//       ngtcp2's own example server and client (Debian's ngtcp2-server and ngtcp2-client) fetching
+//       the same amount over HTTP/3 on loopback, with its default congestion control and with BBR
+//       (ours); left out when they are not installed;
 //   (b) video-like load: 60 unidirectional streams per second of 100 KB each, delivery latency;
 //   (c) heap per idle connection.
 // Usage: tasima_bench [MiB for (a)] [frames for (b)] [connections for (c)]
+// Pin it with taskset to compare on equal CPU: the example pair then shares the same CPUs.
 #include <malloc.h>
-#include <sys/resource.h>
 #include <netinet/in.h>
+#include <netinet/udp.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +23,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,6 +37,11 @@
 #include <asio/use_awaitable.hpp>
 
 #include "ekran/tasima/test/test_esi.hpp"
+#include "ekran/tasima/tls.hpp"
+#include "ekran/tasima/udp_soketi.hpp"
+#include "ortak/test/alt_surec.hpp"
+#include "ortak/test/gecici_klasor.hpp"
+#include "sistem/acici.hpp"
 
 using namespace ekran::tasima;
 using namespace ekran::tasima::test;
@@ -39,13 +56,22 @@ std::uint64_t simdi_ns() {
       std::chrono::duration_cast<std::chrono::nanoseconds>(Saat::now().time_since_epoch()).count());
 }
 
-// Two connected UDP sockets on 127.0.0.1.
+// Two connected UDP sockets on 127.0.0.1, used the way our socket is used: one send hands the kernel
+// a batch of datagrams (UDP_SEGMENT), one receive takes up to `yer` datagrams (recvmmsg).
 struct HamCift {
   int a = -1, b = -1;
-  HamCift() {
+  std::size_t datagram, parca, yer;
+  std::vector<std::uint8_t> giden, gelen;
+  std::vector<mmsghdr> mesajlar;
+  std::vector<iovec> iov;
+
+  HamCift(std::size_t datagram_, std::size_t parca_, std::size_t yer_)
+      : datagram(datagram_), parca(parca_), yer(yer_), giden(datagram_ * parca_, 0x5a), gelen(yer_ * 2048),
+        mesajlar(yer_), iov(yer_) {
     a = socket(AF_INET, SOCK_DGRAM, 0);
     b = socket(AF_INET, SOCK_DGRAM, 0);
     int boy = 4 << 20;
+    setsockopt(a, SOL_SOCKET, SO_SNDBUF, &boy, sizeof boy);
     setsockopt(b, SOL_SOCKET, SO_RCVBUF, &boy, sizeof boy);
     sockaddr_in adres{};
     adres.sin_family = AF_INET;
@@ -54,22 +80,73 @@ struct HamCift {
     socklen_t n = sizeof adres;
     getsockname(b, reinterpret_cast<sockaddr*>(&adres), &n);
     connect(a, reinterpret_cast<sockaddr*>(&adres), sizeof adres);
+    for (std::size_t i = 0; i < yer; ++i) {
+      iov[i] = iovec{gelen.data() + i * 2048, 2048};
+      mesajlar[i].msg_hdr = msghdr{};
+      mesajlar[i].msg_hdr.msg_iov = &iov[i];
+      mesajlar[i].msg_hdr.msg_iovlen = 1;
+    }
   }
   ~HamCift() {
     close(a);
     close(b);
   }
+  // `adet` datagrams, `parca` to a send.
+  void gonder(std::size_t adet) {
+    for (std::size_t i = 0; i < adet; i += parca) {
+      const std::size_t n = std::min(parca, adet - i);
+      iovec v{giden.data(), n * datagram};
+      alignas(cmsghdr) char kontrol[CMSG_SPACE(sizeof(std::uint16_t))] = {};
+      msghdr m{};
+      m.msg_iov = &v;
+      m.msg_iovlen = 1;
+      if (n > 1) {
+        m.msg_control = kontrol;
+        m.msg_controllen = sizeof kontrol;
+        auto* c = CMSG_FIRSTHDR(&m);
+        c->cmsg_level = SOL_UDP;
+        c->cmsg_type = UDP_SEGMENT;
+        c->cmsg_len = CMSG_LEN(sizeof(std::uint16_t));
+        const auto boy = static_cast<std::uint16_t>(datagram);
+        std::memcpy(CMSG_DATA(c), &boy, sizeof boy);
+      }
+      sendmsg(a, &m, 0);
+    }
+  }
+  // The bytes of `adet` datagrams, taken in batches.
+  std::size_t al(std::size_t adet) {
+    std::size_t bayt = 0;
+    for (std::size_t alinan = 0; alinan < adet;) {
+      const int n = recvmmsg(b, mesajlar.data(), static_cast<unsigned>(std::min(yer, adet - alinan)), MSG_WAITFORONE,
+                             nullptr);
+      if (n <= 0) break;
+      for (int i = 0; i < n; ++i) bayt += mesajlar[static_cast<std::size_t>(i)].msg_len;
+      alinan += static_cast<std::size_t>(n);
+    }
+    return bayt;
+  }
 };
 
-double ham_akis_mb_s(std::size_t datagram, std::size_t toplam) {
-  HamCift h;
-  std::vector<std::uint8_t> giden(datagram, 0x5a), gelen(65536);
+// How our socket batches: datagrams per send as the socket reports it, and the endpoint's receive
+// slots (about 64 KiB of datagrams per wake-up, never fewer than four).
+struct Toplu {
+  std::size_t parca = 1, yer = 4;
+};
+
+Toplu toplu() {
+  asio::io_context ctx;
+  auto s = udp_soketi_ac(ctx.get_executor(), {asio::ip::address_v4::loopback(), 0});
+  if (!s) return {};
+  return {std::max<std::size_t>(1, (*s)->en_cok_parca()), std::max<std::size_t>(4, 65536 / (*s)->en_buyuk_yuk())};
+}
+
+double ham_akis_mb_s(std::size_t datagram, std::size_t toplam, Toplu t) {
+  HamCift h(datagram, t.parca, t.yer);
   auto bas = Saat::now();
   std::size_t alinan = 0;
-  for (std::size_t g = 0; g < toplam; g += datagram) {
-    send(h.a, giden.data(), giden.size(), 0);
-    auto n = recv(h.b, gelen.data(), gelen.size(), 0);
-    if (n > 0) alinan += static_cast<std::size_t>(n);
+  for (std::size_t g = 0; g < toplam; g += datagram * t.parca) {
+    h.gonder(t.parca);
+    alinan += h.al(t.parca);
   }
   return static_cast<double>(alinan) / saniye(Saat::now() - bas) / 1e6;
 }
@@ -85,22 +162,78 @@ Yuzdelik yuzdelik(std::vector<double> v) {
   return {sec(0.50), sec(0.99)};
 }
 
-// A frame's worth of datagrams every 1/60 s, sent and received on one thread.
-Yuzdelik ham_video_ms(std::size_t datagram, std::size_t kare_boyu, int kare) {
-  HamCift h;
-  std::vector<std::uint8_t> giden(datagram, 0x5a), gelen(65536);
+// A frame's worth of datagrams every 1/60 s, sent and received on one thread in batches.
+Yuzdelik ham_video_ms(std::size_t datagram, std::size_t kare_boyu, int kare, Toplu t) {
+  HamCift h(datagram, t.parca, t.yer);
   std::vector<double> gecikme;
   auto siradaki = Saat::now();
   for (int i = 0; i < kare; ++i) {
     siradaki += std::chrono::microseconds(16667);
     auto bas = Saat::now();
-    std::size_t n = (kare_boyu + datagram - 1) / datagram;
-    for (std::size_t k = 0; k < n; ++k) send(h.a, giden.data(), giden.size(), 0);
-    for (std::size_t k = 0; k < n; ++k) recv(h.b, gelen.data(), gelen.size(), 0);
+    const std::size_t n = (kare_boyu + datagram - 1) / datagram;
+    h.gonder(n);
+    h.al(n);
     gecikme.push_back(saniye(Saat::now() - bas) * 1000);
     std::this_thread::sleep_until(siradaki);
   }
   return yuzdelik(gecikme);
+}
+
+// A UDP port that is free now (given back at once; the example server binds it next).
+std::uint16_t serbest_port() {
+  int s = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in adres{};
+  adres.sin_family = AF_INET;
+  adres.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&adres), sizeof adres);
+  socklen_t n = sizeof adres;
+  getsockname(s, reinterpret_cast<sockaddr*>(&adres), &n);
+  close(s);
+  return ntohs(adres.sin_port);
+}
+
+// The example server lives in sbin, which a user's PATH may lack.
+std::optional<std::string> ornek_program(const char* ad) {
+  if (auto y = sistem::program_yolu(ad)) return y;
+  const std::string y = std::string("/usr/sbin/") + ad;
+  if (access(y.c_str(), X_OK) == 0) return y;
+  return std::nullopt;
+}
+
+// ngtcp2's example client fetching `toplam` bytes from its example server over HTTP/3 with the
+// congestion control `cc` at both ends, MB/s from the client's start to its exit; none when the
+// programs are not installed or the fetch fails.
+std::optional<double> ngtcp2_ornegi_mb_s(std::size_t toplam, const std::string& cc) {
+  const auto sunucu = ornek_program("gtlsserver"), istemci = ornek_program("gtlsclient");
+  if (!sunucu || !istemci) return std::nullopt;
+  ortak::test::GeciciKlasor klasor;
+  const auto simdi = std::chrono::system_clock::now();
+  auto sertifika = sertifika_uret("ombry", simdi - std::chrono::hours(1), simdi + std::chrono::hours(24));
+  if (!sertifika) return std::nullopt;
+  const auto anahtar = klasor.yol() / "anahtar.pem", sertifika_yolu = klasor.yol() / "sertifika.pem";
+  const auto belgeler = klasor.yol() / "belgeler";
+  std::ofstream(anahtar) << sertifika->anahtar;
+  std::ofstream(sertifika_yolu) << sertifika->sertifika;
+  std::filesystem::create_directory(belgeler);
+  std::ofstream(belgeler / "veri").close();
+  std::filesystem::resize_file(belgeler / "veri", toplam);  // zeros, without writing them
+  const std::string port = std::to_string(serbest_port());
+  auto s = ortak::test::AltSurec::baslat(
+      *sunucu, {"-q", "-d", belgeler.string(), "--cc=" + cc, "127.0.0.1", port, anahtar.string(), sertifika_yolu.string()},
+      ortak::test::AltSurec::Cikti::Sessiz);
+  if (!s) return std::nullopt;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the server binds its port
+  const auto bas = Saat::now();
+  auto i = ortak::test::AltSurec::baslat(*istemci,
+                                         {"-q", "--no-quic-dump", "--no-http-dump", "--exit-on-all-streams-close",
+                                          "--cc=" + cc, "127.0.0.1", port, "https://127.0.0.1:" + port + "/veri"},
+                                         ortak::test::AltSurec::Cikti::Sessiz);
+  if (!i) return std::nullopt;
+  const int durum = i->bekle();
+  const double sure = saniye(Saat::now() - bas);
+  s->bitir();
+  if (!WIFEXITED(durum) || WEXITSTATUS(durum) != 0) return std::nullopt;
+  return static_cast<double>(toplam) / sure / 1e6;
 }
 
 // Coroutine lambdas below live in named variables that outlive their coroutines: a lambda's
@@ -112,8 +245,10 @@ struct QuicCift {
   UcNoktaPtr sunucu;
   std::optional<TestEsi> esi;
   std::shared_ptr<BozanSoket::Denetim> olcum = std::make_shared<BozanSoket::Denetim>();
-  explicit QuicCift(bool olc = false) {
-    sunucu = *test_sunucusu(ctx.get_executor(), nullptr, {}, ekran::ALPN, serbest_kabul(*tasima_ayari()));
+  explicit QuicCift(bool olc = false, std::size_t adres_basina = KabulSinirlari{}.adres_basina) {
+    auto kabul = serbest_kabul(*tasima_ayari());
+    kabul.adres_basina = adres_basina;
+    sunucu = *test_sunucusu(ctx.get_executor(), nullptr, {}, ekran::ALPN, kabul);
     esi = *TestEsi::kur(ctx.get_executor(), TestEsiAyari{.sarici = olc ? bozan({}, {}, 1, olcum) : SoketSarici{}});
   }
   void kapat() {
@@ -218,9 +353,10 @@ long zorla_cikarilma() {
   return r.ru_nivcsw;
 }
 
-// (c) heap growth for `adet` idle connections, both ends together, per connection.
+// (c) heap growth for `adet` idle connections, both ends together, per connection. They all come
+// from one address, so the server lets that many in.
 double bosta_baglanti_bayt(int adet) {
-  QuicCift q;
+  QuicCift q(false, static_cast<std::size_t>(adet) + 1);
   double sonuc = 0;
   auto is = [&]() -> awaitable<void> {
     std::vector<BaglantiPtr> tut;
@@ -232,7 +368,12 @@ double bosta_baglanti_bayt(int adet) {
     auto once = yigin();
     for (int i = 0; i < adet; ++i) {
       auto b = co_await q.esi->baglan(q.sunucu->yerel_adres());
-      if (b) tut.push_back(*b);
+      if (!b) {
+        std::fprintf(stderr, "bağlantı %d kurulamadı: %s\n", i, b.error().mesaj.c_str());
+        q.kapat();
+        co_return;
+      }
+      tut.push_back(*b);
       tut.push_back(co_await q.sunucu->kabul());
     }
     t.expires_after(std::chrono::milliseconds(500));
@@ -257,13 +398,29 @@ int main(int argc, char** argv) {
   quic_akis_mb_s(32 << 20, &datagram);
   std::printf("QUIC datagram boyu (yol MTU keşfinden sonra): %zu bayt\n\n", datagram);
 
-  double ham = ham_akis_mb_s(datagram, mib << 20);
+  cpu_set_t kume;
+  CPU_ZERO(&kume);
+  sched_getaffinity(0, sizeof kume, &kume);
+  const Toplu t = toplu();
+  std::printf("toplu: gönderimde %zu datagram, alımda %zu yer; bu çalıştırmaya ayrılan çekirdek %d\n\n", t.parca,
+              t.yer, CPU_COUNT(&kume));
+
+  double ham = ham_akis_mb_s(datagram, mib << 20, t);
   double quic = quic_akis_mb_s(mib << 20);
   std::printf("(a) tek akış, %zu MiB, tek çekirdek\n", mib);
-  std::printf("    ham UDP  %8.1f MB/s\n    QUIC     %8.1f MB/s   oran %.2f (hedef >= 0.40)\n\n", ham, quic, quic / ham);
+  std::printf("    ham UDP  %8.1f MB/s\n    QUIC     %8.1f MB/s   oran %.2f (hedef >= 0.40)\n", ham, quic, quic / ham);
+  for (const char* cc : {"cubic", "bbr"}) {
+    if (auto ornek = ngtcp2_ornegi_mb_s(mib << 20, cc)) {
+      std::printf("    ngtcp2 örnek çifti (HTTP/3, %-5s) %8.1f MB/s   QUIC/örnek %.2f (hedef >= 1)\n", cc, *ornek,
+                  quic / *ornek);
+    } else {
+      std::printf("    ngtcp2 örnek çifti (%s): kurulu değil ya da başarısız, atlandı\n", cc);
+    }
+  }
+  std::printf("\n");
 
   auto cs0 = zorla_cikarilma();
-  auto hv = ham_video_ms(datagram, 100000, kare);
+  auto hv = ham_video_ms(datagram, 100000, kare, t);
   auto cs1 = zorla_cikarilma();
   auto qv = quic_video_ms(100000, kare);
   auto cs2 = zorla_cikarilma();
