@@ -48,8 +48,9 @@ class KabloIzle : public testing::Test {
 
   // Answers the waiting probe and waits until the watch has taken it and started the next one.
   void yanitla(Yoklama y) {
+    // A probe must be waiting first, or the answer would be taken before `n` is read.
+    ASSERT_TRUE(bekle([&] { return *cagri >= 1; }));
     int n = *cagri;
-    ASSERT_TRUE(bekle([&] { return *cagri == n; }));
     gonderici->gonder_dene(y);
     ASSERT_TRUE(bekle([&] { return *cagri == n + 1; }));
   }
