@@ -105,8 +105,13 @@ int kopru_denemesi(const GomuluSayfalar& sayfalar, DenemeEkleri ekler) {
       PencereAyari a;
       a.etiket = kalan;
       a.gorunur = false;
+      // A window whose page closed a moment ago may not count as closed yet: it goes first.
+      if (auto eski = app->pencere(kalan)) (void)eski->kapat();
       auto p = app->pencere_olustur(a);
-      if (p) satir_yaz({{"pencere", kalan}, {"kimlik", p->kimlik()}, {"adres", *k->adres(p->kimlik())}});
+      if (p)
+        satir_yaz({{"pencere", kalan}, {"kimlik", p->kimlik()}, {"adres", *k->adres(p->kimlik())}});
+      else
+        satir_yaz({{"pencere", kalan}, {"hata", p.error().mesaj}});
     } else if (komut == "yanit") {
       std::lock_guard l(kilit);
       yanitlar.insert_or_assign(ad, JsonDeger::parse(deger));
