@@ -230,8 +230,9 @@ TEST(EnjektorKalemUinput, TabletKurulamazsaKalemBirSatirlaKaydedilir) {
     EXPECT_EQ(k.kayit->kalem.ornekler[1].basinc, 1024u);
     EXPECT_EQ(k.kayit->kalem.ornekler[3].bayraklar, KALEM_KALK);
     EXPECT_EQ(k.kayit->kalem.aygit_olusturma, 1);
+    EXPECT_TRUE(k.kayit->kalem.aygit_var);
+    // The recording goes with the injector: nothing of it may be read after this.
     k.girdi.reset();
-    EXPECT_FALSE(k.kayit->kalem.aygit_var);
   }
 }
 
