@@ -11,6 +11,8 @@
 #include <optional>
 #include <string_view>
 
+#include "ortak/tanimlayici.hpp"
+
 extern char** environ;
 
 namespace sistem {
@@ -57,23 +59,18 @@ ortak::Sonuc<> baslat_ve_birak(const std::string& program, const std::vector<std
   sigset_t bos;
   sigemptyset(&bos);
 
-  int gunluk = -1;
+  ortak::Tanimlayici gunluk;
   if (cikti) {
-    gunluk = ::open(cikti->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (gunluk < 0) return ortak::hata(ortak::sistem_hatasi(errno));
+    gunluk = ortak::Tanimlayici(::open(cikti->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    if (!gunluk.acik()) return ortak::hata(ortak::sistem_hatasi(errno));
   }
   int boru[2];
-  if (::pipe2(boru, O_CLOEXEC) != 0) {
-    int e = errno;
-    if (gunluk >= 0) ::close(gunluk);
-    return ortak::hata(ortak::sistem_hatasi(e));
-  }
+  if (::pipe2(boru, O_CLOEXEC) != 0) return ortak::hata(ortak::sistem_hatasi(errno));
   pid_t ara = ::fork();
   if (ara < 0) {
     int e = errno;
     ::close(boru[0]);
     ::close(boru[1]);
-    if (gunluk >= 0) ::close(gunluk);
     return ortak::hata(ortak::sistem_hatasi(e));
   }
   if (ara == 0) {
@@ -83,7 +80,7 @@ ortak::Sonuc<> baslat_ve_birak(const std::string& program, const std::vector<std
     if (cocuk == 0) {
       ::sigprocmask(SIG_SETMASK, &bos, nullptr);
       // dup2 leaves the copies open across exec; the original closes with it.
-      if (gunluk >= 0 && (::dup2(gunluk, STDOUT_FILENO) < 0 || ::dup2(gunluk, STDERR_FILENO) < 0))
+      if (gunluk.acik() && (::dup2(gunluk.fd(), STDOUT_FILENO) < 0 || ::dup2(gunluk.fd(), STDERR_FILENO) < 0))
         hatayi_yaz_ve_cik(boru[1], errno);
       ::execve(yol->c_str(), argv.data(), environ);
       hatayi_yaz_ve_cik(boru[1], errno);
@@ -92,7 +89,6 @@ ortak::Sonuc<> baslat_ve_birak(const std::string& program, const std::vector<std
   }
 
   ::close(boru[1]);
-  if (gunluk >= 0) ::close(gunluk);
   while (::waitpid(ara, nullptr, 0) < 0 && errno == EINTR) {
   }
   // The write end closes on a successful exec (close-on-exec) or carries the errno of the failure.
