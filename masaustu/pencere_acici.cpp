@@ -51,8 +51,6 @@ std::vector<std::string> TarayiciAcici::chromium_argumanlari(const PencereDurumu
       "--no-first-run",
       "--no-default-browser-check",
       "--class=ravez-oduvavi",
-      // The program's own windows are in the user's language already.
-      "--disable-features=Translate",
       fmt::format("--window-size={},{}", std::lround(d.boyut.genislik), std::lround(d.boyut.yukseklik)),
   };
   if (d.konum) a.push_back(fmt::format("--window-position={},{}", d.konum->x, d.konum->y));
@@ -79,6 +77,11 @@ void TarayiciAcici::ac(const PencereDurumu& d, const std::string& adres) {
     std::fprintf(stderr, "%s penceresi açılamadı: %s\n", d.ayar.etiket.c_str(), r.error().mesaj.c_str());
     return;
   }
+  // The program's pages are in the user's language already: a new profile offers no translation
+  // (the browser has no switch for it, only this preference).
+  auto tercihler = klasor_ / "profil" / "Default" / "Preferences";
+  if (!fs::exists(tercihler) && ortak::klasor_olustur(tercihler.parent_path(), fs::perms::owner_all))
+    (void)ortak::atomik_yaz(tercihler, R"({"translate":{"enabled":false}})");
   // The browser's own messages go to a file beside its profile, not into the program's output.
   auto cikti = klasor_ / "tarayici.log";
   auto r = secim_.chromium ? sistem::baslat_ve_birak(secim_.chromium->string(), chromium_argumanlari(d, dosya), cikti)

@@ -41,9 +41,11 @@ TEST(TarayiciAcici, ChromiumSirriKomutSatirindaGormez) {
   ASSERT_TRUE(satirlar);
   auto dosya = a.yonlendirme_dosyasi(3);
   EXPECT_EQ(*satirlar, "--app=file://" + dosya.string() + "\n--user-data-dir=" + (k.yol() / "tarayici/profil").string() +
-                           "\n--no-first-run\n--no-default-browser-check\n--class=ravez-oduvavi\n--disable-features=Translate\n--window-size=380,560\n"
+                           "\n--no-first-run\n--no-default-browser-check\n--class=ravez-oduvavi\n--window-size=380,560\n"
                            "--window-position=-10,20\n--no-sandbox\n");
   EXPECT_EQ(satirlar->find(SIR), std::string::npos);
+  EXPECT_EQ(ortak::dosya_oku(k.yol() / "tarayici/profil/Default/Preferences").value_or(""),
+            R"({"translate":{"enabled":false}})");
   struct stat st;
   ASSERT_EQ(::stat(dosya.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
