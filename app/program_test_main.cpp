@@ -8,7 +8,10 @@
 #include <httplib.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -134,12 +137,13 @@ std::optional<sistem::RgbaGorsel> ekran_goruntusu(const std::string& gorunum) {
   return g;
 }
 
-// Pixels of the pages' background, dark or light.
+// Pixels of the page's background and side bar, dark or light; a blank browser window has neither.
 std::size_t sayfa_zemini(const sistem::RgbaGorsel& g) {
+  constexpr std::array<std::uint32_t, 4> renkler{0x1f2233, 0x171a29, 0xf5f5f7, 0xe8e8ed};
   std::size_t n = 0;
   for (std::size_t i = 0; i < g.piksel.size(); i += 4) {
-    auto r = g.piksel[i], y = g.piksel[i + 1], m = g.piksel[i + 2];
-    n += (r == 0x1f && y == 0x22 && m == 0x33) || (r == 0xf5 && y == 0xf5 && m == 0xf7);
+    auto rgb = std::uint32_t{g.piksel[i]} << 16 | std::uint32_t{g.piksel[i + 1]} << 8 | g.piksel[i + 2];
+    n += std::ranges::find(renkler, rgb) != renkler.end();
   }
   return n;
 }
@@ -158,8 +162,8 @@ TEST(Program, XvfbVeChromiumIleAyarlarPenceresiCizilir) {
     auto bitis = ch::steady_clock::now() + ch::seconds(90);
     while (ch::steady_clock::now() < bitis) {
       son = ekran_goruntusu((*x)->gorunum());
-      // Most of a 920 × 640 window in the page's background colour.
-      if (son && sayfa_zemini(*son) > 300'000) break;
+      // A good part of a 920 × 640 window in the page's own colours (the cards are white, as a blank page is).
+      if (son && sayfa_zemini(*son) > 200'000) break;
       ASSERT_TRUE(p.calisiyor());
       std::this_thread::sleep_for(ch::milliseconds(500));
     }
@@ -169,7 +173,7 @@ TEST(Program, XvfbVeChromiumIleAyarlarPenceresiCizilir) {
     ASSERT_TRUE(png);
     auto yol = fs::path(TEST_CIKTILARI) / "ayarlar-penceresi.png";
     ASSERT_TRUE(ortak::atomik_yaz(yol, std::string_view(reinterpret_cast<const char*>(png->data()), png->size())));
-    EXPECT_GT(sayfa_zemini(*son), 300'000u) << "ayarlar penceresi çizilmedi; ekran görüntüsü: " << yol;
+    EXPECT_GT(sayfa_zemini(*son), 200'000u) << "ayarlar penceresi çizilmedi; ekran görüntüsü: " << yol;
     p.sinyal(SIGTERM);
     EXPECT_EQ(p.bekle(ch::seconds(20)), 0);
   }
