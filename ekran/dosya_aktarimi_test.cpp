@@ -251,7 +251,7 @@ TEST_P(DosyaOturumda, TablettenGelenGuvenliVeBenzersizAdlaKaydedilir) {
     auto t = co_await d.kabul_edilmis(tk);
     for (auto& s : tablo) {
       auto yanit = co_await t.dosya_gonder(s.ad, baytlar("içerik " + s.kayit));
-      EXPECT_TRUE(yanit && *yanit) << s.ad;
+      EXPECT_TRUE(yanit && *yanit) << s.ad << ": " << (yanit ? "ret" : yanit.error().mesaj);
       auto geldi = co_await d.olay_bekle<olay::DosyaGeldi>();
       EXPECT_EQ(geldi.acik, tk.acik());
       EXPECT_EQ(geldi.yol, d.indirilenler / s.kayit);

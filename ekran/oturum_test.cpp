@@ -22,11 +22,9 @@ namespace {
 // The next control message of kind M, skipping others (BitHizi and the like).
 template <class M>
 awaitable<M> mesaj_bekle(TestTableti& t) {
-  for (;;) {
-    auto m = co_await t.oku();
-    if (!m) throw std::runtime_error("mesaj gelmedi: " + m.error().mesaj);
-    if (auto* x = std::get_if<M>(&*m)) co_return *x;
-  }
+  auto m = co_await t.oku_atlayarak<M>();
+  if (!m) throw std::runtime_error("mesaj gelmedi: " + m.error().mesaj);
+  co_return std::move(*m);
 }
 
 

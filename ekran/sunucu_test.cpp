@@ -116,8 +116,8 @@ TEST_P(OturumSunucu, AgdaIkinciBaglantiBirinciyiKapatmaz) {
     co_await mesgul_oku(d);
     const Mesaj soru = mesaj::SaatSor{4};
     co_await birinci.gonder(soru);
-    auto yanit = co_await birinci.oku_tur<mesaj::SaatYanit>();
-    EXPECT_TRUE(yanit);
+    auto yanit = co_await birinci.oku_atlayarak<mesaj::SaatYanit>();
+    EXPECT_TRUE(yanit) << yanit.error().mesaj;
     co_await birinci.ayril();
     co_await d.olay_bekle<olay::Koptu>();
   }());
@@ -214,7 +214,8 @@ TEST_P(OturumSunucu, MesgulBaglantiGerekcesiyleKapatilir) {
     EXPECT_EQ(d.sunucu->aktif.load(), 1u);
     const Mesaj soru = mesaj::SaatSor{4};
     co_await birinci.gonder(soru);
-    EXPECT_TRUE(co_await birinci.oku_tur<mesaj::SaatYanit>());
+    auto yanit = co_await birinci.oku_atlayarak<mesaj::SaatYanit>();
+    EXPECT_TRUE(yanit) << yanit.error().mesaj;
     co_await birinci.ayril();
     auto v = co_await d.koptuya_kadar();
     EXPECT_EQ(std::get<olay::Koptu>(v.back()).acik, tk.acik());

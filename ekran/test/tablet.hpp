@@ -49,6 +49,9 @@ class TestTableti {
   // The next message, which must be of kind M.
   template <class M>
   tasima::awaitable<ortak::Sonuc<M>> oku_tur();
+  // The next message of kind M, skipping the others the host sends on its own (BitHizi and the like).
+  template <class M>
+  tasima::awaitable<ortak::Sonuc<M>> oku_atlayarak();
 
   // The handshake up to what the host answers after the screen info: opens the control stream,
   // sends Merhaba, reads the host's Merhaba and Imza (checking the signature), sends its Imza over
@@ -77,6 +80,15 @@ tasima::awaitable<ortak::Sonuc<M>> TestTableti::oku_tur() {
   if (!m) co_return std::unexpected(m.error());
   if (auto* x = std::get_if<M>(&*m)) co_return std::move(*x);
   co_return ortak::hata("beklenmeyen mesaj türü " + std::to_string(m->index()));
+}
+
+template <class M>
+tasima::awaitable<ortak::Sonuc<M>> TestTableti::oku_atlayarak() {
+  for (;;) {
+    auto m = co_await oku();
+    if (!m) co_return std::unexpected(m.error());
+    if (auto* x = std::get_if<M>(&*m)) co_return std::move(*x);
+  }
 }
 
 }  // namespace ekran::test
