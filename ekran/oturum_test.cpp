@@ -254,8 +254,10 @@ TEST_P(OturumDongusu, PanoIkiYonde) {
         if (auto* p = std::get_if<mesaj::Pano>(&*m)) metinler.push_back(std::get<pano::Metin>(p->oge).metin);
       }
       // The broadcast may be handled after the probe: wait a little for it when it is due.
-      if (pano_acik && metinler.empty()) metinler.push_back(std::get<pano::Metin>(
-          std::get<mesaj::Pano>(*(co_await t.oku())).oge).metin);
+      if (pano_acik && metinler.empty()) {
+        auto p = co_await t.oku_atlayarak<mesaj::Pano>();
+        if (p) metinler.push_back(std::get<pano::Metin>(p->oge).metin);
+      }
       EXPECT_EQ(metinler, pano_acik ? std::vector<std::string>{"bilgisayardan"} : std::vector<std::string>{});
 
       co_await t.ayril();
