@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -74,8 +75,17 @@ struct Kurulum {
         if (k == "Root\\MttVDD") return true;
     return false;
   }
-  // The running processes of this installed program.
+  // The running processes of this installed program: those seen in two scans 100 ms apart, since a
+  // copy that forks to start a helper has a child with the same executable until that one execs.
   std::vector<pid_t> kopyalar() const {
+    auto once = tara();
+    std::this_thread::sleep_for(ch::milliseconds(100));
+    std::vector<pid_t> r;
+    for (auto pid : tara())
+      if (std::ranges::find(once, pid) != once.end()) r.push_back(pid);
+    return r;
+  }
+  std::vector<pid_t> tara() const {
     std::vector<pid_t> r;
     std::error_code ec;
     for (auto& e : fs::directory_iterator("/proc", ec)) {
