@@ -9,6 +9,10 @@
 #   DIR/**/*_fuzz.cpp                one libFuzzer executable each (FUZZ=ON builds only these)
 #   DIR/**/*_main.cpp                an executable's entry, built by the folder's own CMake file
 # Includes are rooted at the repository: #include "ortak/hata.hpp".
+# Tests and their support are compiled with -Og: they compile in less than half the time of -O2,
+# while the code under test keeps the build's own optimisation.
+set(TEST_ENIYILEME $<$<CONFIG:RelWithDebInfo,Debug>:-Og>)
+
 function(kutuphane NAME DIR)
   cmake_parse_arguments(K "" "" "PUBLIC" ${ARGN})
   file(GLOB_RECURSE hepsi CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${DIR}/*.cpp)
@@ -65,12 +69,14 @@ function(kutuphane NAME DIR)
   if(destek)
     add_library(${NAME}_test_destek STATIC ${destek})
     target_link_libraries(${NAME}_test_destek PUBLIC ${NAME} ${destek_hedefi} GTest::gtest GTest::gmock)
+    target_compile_options(${NAME}_test_destek PRIVATE ${TEST_ENIYILEME})
     set(destek_hedefi ${NAME}_test_destek)
   endif()
 
   if(testler)
     add_executable(${NAME}_test ${testler})
     target_link_libraries(${NAME}_test PRIVATE ${NAME} ${destek_hedefi} GTest::gtest_main GTest::gmock)
+    target_compile_options(${NAME}_test PRIVATE ${TEST_ENIYILEME})
     gtest_discover_tests(${NAME}_test
       WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
       DISCOVERY_TIMEOUT 60
