@@ -35,7 +35,9 @@ TEST(GomuluSayfalar, DerlenenSayfalarTablodaDogruDurur) {
     auto acik = brotli_ac(d.sikistirilmis, d.boyut);
     ASSERT_TRUE(acik) << d.yol;
     EXPECT_LT(d.sikistirilmis.size(), d.boyut) << d.yol;
-    if (d.yol.ends_with(".js")) EXPECT_EQ(sha256_kaynagi(*acik), s.betik_ozeti);
+    if (d.yol.ends_with(".js")) {
+      EXPECT_EQ(sha256_kaynagi(*acik), s.betik_ozeti);
+    }
     if (d.yol == "/index.html") {
       EXPECT_THAT(*acik, ::testing::HasSubstr("<style nonce=\"__STIL_NONCE__\">"));
       EXPECT_THAT(*acik, ::testing::HasSubstr("src=\"/assets/index-FerHCupD.js\""));

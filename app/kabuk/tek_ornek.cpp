@@ -28,10 +28,10 @@ sockaddr_in geri_donus(std::uint16_t port) {
 // Connected within the time limit, or not at all.
 ortak::Tanimlayici baglan(std::uint16_t port, std::chrono::milliseconds sure) {
   ortak::Tanimlayici fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!fd.acik()) return {};
+  if (!fd.acik()) return ortak::Tanimlayici{};
   auto a = geri_donus(port);
   if (::connect(fd.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    if (errno != EINPROGRESS) return {};
+    if (errno != EINPROGRESS) return ortak::Tanimlayici{};
     pollfd p{fd.fd(), POLLOUT, 0};
     int r;
     do {
@@ -39,7 +39,7 @@ ortak::Tanimlayici baglan(std::uint16_t port, std::chrono::milliseconds sure) {
     } while (r < 0 && errno == EINTR);
     int hata = 0;
     socklen_t boy = sizeof hata;
-    if (r <= 0 || ::getsockopt(fd.fd(), SOL_SOCKET, SO_ERROR, &hata, &boy) != 0 || hata != 0) return {};
+    if (r <= 0 || ::getsockopt(fd.fd(), SOL_SOCKET, SO_ERROR, &hata, &boy) != 0 || hata != 0) return ortak::Tanimlayici{};
   }
   int bayrak = ::fcntl(fd.fd(), F_GETFL);
   if (bayrak >= 0) ::fcntl(fd.fd(), F_SETFL, bayrak & ~O_NONBLOCK);
