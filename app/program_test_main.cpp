@@ -164,7 +164,7 @@ TEST(Program, XvfbVeChromiumIleAyarlarPenceresiCizilir) {
       son = ekran_goruntusu((*x)->gorunum());
       // A good part of a 920 × 640 window in the page's own colours (the cards are white, as a blank page is).
       if (son && sayfa_zemini(*son) > 200'000) break;
-      ASSERT_TRUE(p.calisiyor());
+      ASSERT_TRUE(p.calisiyor()) << p.hata_ciktisi();
       std::this_thread::sleep_for(ch::milliseconds(500));
     }
     ASSERT_TRUE(son);
