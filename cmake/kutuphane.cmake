@@ -10,8 +10,10 @@
 #   DIR/**/*_main.cpp                an executable's entry, built by the folder's own CMake file
 # Includes are rooted at the repository: #include "ortak/hata.hpp".
 # Tests and their support are compiled with -Og: they compile in less than half the time of -O2,
-# while the code under test keeps the build's own optimisation.
-set(TEST_ENIYILEME $<$<CONFIG:RelWithDebInfo,Debug>:-Og>)
+# while the code under test keeps the build's own optimisation. Not in the sanitizer (Debug) build:
+# asio's inline aligned_new/aligned_delete come out differently in files that include it in a
+# different order, and once some files inlined them, memory from operator new reached free.
+set(TEST_ENIYILEME $<$<CONFIG:RelWithDebInfo>:-Og>)
 
 function(kutuphane NAME DIR)
   cmake_parse_arguments(K "" "" "PUBLIC" ${ARGN})
