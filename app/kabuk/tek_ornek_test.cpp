@@ -1,6 +1,7 @@
 #include "app/kabuk/tek_ornek.hpp"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -120,8 +121,9 @@ TEST(TekOrnek, DinleyiciTekOkumaYapar) {
   EXPECT_EQ(gonder({" cihaz-ekle\r\n"}), "cihaz-ekle");
 }
 
-// The death test's child: a listener whose accept fails (no descriptor left) with a connection
-// waiting. It ends itself at the third rest; a loop that spun instead would never rest.
+// The death test's child: a listener whose accept fails (no descriptor left). It ends itself at the
+// third rest; a loop that spun instead would never rest. The limit falls before the listener exists:
+// a waiting accept already holds its descriptor, so lowering it later would race the thread.
 [[noreturn]] void kabul_hatasi_cocugu() {
   ::alarm(10);
   int dinlenen = 0;
@@ -131,18 +133,13 @@ TEST(TekOrnek, DinleyiciTekOkumaYapar) {
     if (s != TEK_ORNEK_KABUL_ARASI) _exit(4);
     if (++dinlenen == 3) _exit(0);
   };
+  int bos = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (bos < 0) _exit(6);
+  ::close(bos);
+  rlimit s{static_cast<rlim_t>(bos) + 1, static_cast<rlim_t>(bos) + 1};  // room for the listening socket alone
+  if (::setrlimit(RLIMIT_NOFILE, &s) != 0) _exit(7);
   auto d = TekOrnekDinleyici::baslat([](std::string_view) { _exit(3); }, ayar);
   if (!d) _exit(5);
-  int istemci = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int bos = ::dup(0);
-  ::close(bos);
-  rlimit s{static_cast<rlim_t>(bos), static_cast<rlim_t>(bos)};
-  ::setrlimit(RLIMIT_NOFILE, &s);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(d->port());
-  ::connect(istemci, reinterpret_cast<sockaddr*>(&a), sizeof a);
   for (;;) ::pause();
 }
 
