@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
 #include <cstdlib>
 
@@ -32,6 +33,9 @@ SistemOrtami::SistemOrtami(fs::path disk_koku) : disk_koku_(std::move(disk_koku)
 
 std::optional<std::string> SistemOrtami::degisken(std::string_view ad) const {
   const char* d = std::getenv(std::string(ad).c_str());
+  // Windows always sets the computer's name; here the host name stands in when nobody set it.
+  std::array<char, 256> makine{};
+  if (!d && ad == "COMPUTERNAME" && ::gethostname(makine.data(), makine.size() - 1) == 0 && makine[0]) d = makine.data();
   if (!d || !ortak::utf8_gecerli(d)) return std::nullopt;
   return std::string(d);
 }

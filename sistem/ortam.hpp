@@ -30,7 +30,7 @@ class Ortam {
 std::filesystem::path windows_yolu_esle(const std::filesystem::path& kok, std::string_view yol);
 
 // This process's environment; the Windows drives are those of the machine whose drive folder is
-// `disk_koku`.
+// `disk_koku`. An unset COMPUTERNAME reads as the host name, as Windows always sets it.
 class SistemOrtami final : public Ortam {
  public:
   explicit SistemOrtami(std::filesystem::path disk_koku);

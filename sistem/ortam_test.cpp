@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdlib>
+
 using namespace sistem;
 
 TEST(WindowsYolu, DiskKokuneEslenir) {
@@ -30,4 +33,20 @@ TEST(SistemOrtami, DegiskenlerYalnizcaGecerliMetinse) {
   EXPECT_EQ(o.degisken("RAVEZ_ORTAM_DENEME"), std::nullopt);
   EXPECT_EQ(o.surec_no(), static_cast<std::uint32_t>(::getpid()));
   EXPECT_EQ(o.yerel_yol("C:\\x"), std::filesystem::path("/k/C/x"));
+}
+
+TEST(SistemOrtami, BilgisayarAdiYokkenMakineAdi) {
+  SistemOrtami o("/k");
+  const char* onceki = std::getenv("COMPUTERNAME");
+  std::optional<std::string> saklanan = onceki ? std::optional<std::string>(onceki) : std::nullopt;
+  std::array<char, 256> makine{};
+  ASSERT_EQ(::gethostname(makine.data(), makine.size() - 1), 0);
+  ::unsetenv("COMPUTERNAME");
+  EXPECT_EQ(o.degisken("COMPUTERNAME"), std::string(makine.data()));
+  ::setenv("COMPUTERNAME", "", 1);
+  EXPECT_EQ(o.degisken("COMPUTERNAME"), "") << "an empty name stays empty";
+  ::setenv("COMPUTERNAME", "MASA-1", 1);
+  EXPECT_EQ(o.degisken("COMPUTERNAME"), "MASA-1");
+  if (saklanan) ::setenv("COMPUTERNAME", saklanan->c_str(), 1);
+  else ::unsetenv("COMPUTERNAME");
 }
