@@ -1,12 +1,18 @@
 #include "ekran-win/x11_baglanti.hpp"
 
 #include <cstdlib>
+#include <mutex>
 
 namespace ekranwin {
 
-ortak::Sonuc<XBaglantisi> x_baglan(const std::string& gorunum) {
+ortak::Sonuc<XBaglantisi> x_baglan(const std::string& gorunum, int* ekran_no) {
+  // XauFileName reallocates a static buffer when XAUTHORITY is unset: two connects at once free it
+  // under each other.
+  static std::mutex baglanma;
+  std::unique_lock kilit(baglanma);
   // A failed connect still hands out an object that must be disconnected.
-  XBaglantisi c(xcb_connect(gorunum.empty() ? nullptr : gorunum.c_str(), nullptr));
+  XBaglantisi c(xcb_connect(gorunum.empty() ? nullptr : gorunum.c_str(), ekran_no));
+  kilit.unlock();
   if (xcb_connection_has_error(c.get()))
     return ortak::hata(fmt::format("X ekranına bağlanılamadı ({})", gorunum.empty() ? "DISPLAY" : gorunum));
   return c;

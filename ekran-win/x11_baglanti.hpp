@@ -16,8 +16,10 @@ struct XKapatici {
 using XBaglantisi = std::unique_ptr<xcb_connection_t, XKapatici>;
 
 // `gorunum`: an X display name such as ":5"; empty means the DISPLAY environment variable.
+// `ekran_no`, when given, receives the screen the name picks. Connects are made one at a time
+// across the process: libXau finds the authority file through a static buffer.
 // Error: "X ekranına bağlanılamadı ({gorunum or DISPLAY})".
-ortak::Sonuc<XBaglantisi> x_baglan(const std::string& gorunum);
+ortak::Sonuc<XBaglantisi> x_baglan(const std::string& gorunum, int* ekran_no = nullptr);
 
 // The output name of screen `no` of a display: ":5" and ":5.0" both give ":5.0" for screen 0; empty
 // `gorunum` means the DISPLAY environment variable.

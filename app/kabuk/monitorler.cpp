@@ -9,6 +9,8 @@
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
+#include "ekran-win/x11_baglanti.hpp"
+
 namespace app {
 
 using masaustu::FizikselDikdortgen;
@@ -84,20 +86,19 @@ std::vector<Monitor> varsayilan_monitorler() {
 
 std::optional<std::vector<Monitor>> x_monitorleri(const std::string& gorunum) {
   int ekran_no = 0;
-  std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> c(xcb_connect(gorunum.c_str(), &ekran_no),
-                                                                  &xcb_disconnect);
-  if (xcb_connection_has_error(c.get())) return std::nullopt;
-  auto ekran = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
+  auto c = ekranwin::x_baglan(gorunum, &ekran_no);
+  if (!c) return std::nullopt;
+  auto ekran = xcb_setup_roots_iterator(xcb_get_setup(c->get()));
   for (int i = 0; i < ekran_no && ekran.rem; ++i) xcb_screen_next(&ekran);
   if (!ekran.rem) return std::nullopt;
   xcb_window_t kok = ekran.data->root;
 
-  auto monitorler = randr_monitorleri(c.get(), kok);
+  auto monitorler = randr_monitorleri(c->get(), kok);
   if (monitorler.empty()) {
     FizikselDikdortgen alan{0, 0, ekran.data->width_in_pixels, ekran.data->height_in_pixels};
     monitorler.push_back(Monitor{alan, alan, 1.0});
   }
-  if (auto calisma = masaustu_calisma_alani(c.get(), kok))
+  if (auto calisma = masaustu_calisma_alani(c->get(), kok))
     for (auto& m : monitorler)
       if (auto k = kesisim(m.alan, *calisma)) m.calisma_alani = *k;
   return monitorler;

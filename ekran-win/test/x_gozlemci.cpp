@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 
+#include "ekran-win/x11_baglanti.hpp"
+
 namespace ekranwin::test {
 
-XGozlemci::XGozlemci(const std::string& gorunum) : c_(xcb_connect(gorunum.c_str(), nullptr)) {
+XGozlemci::XGozlemci(const std::string& gorunum) : c_(x_baglan(gorunum).value().release()) {
   kok_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
 }
 
