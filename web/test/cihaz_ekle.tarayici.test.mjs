@@ -1,7 +1,7 @@
 // The add-device window in Chromium against the fake back end: the view from every snapshot on,
 // the code boxes and the countdown, pairing held open, the answers with the code shown, the name
 // editor, the focus, the texts, and screenshots of its views in both themes.
-import { after, afterEach, before, beforeEach, test } from 'node:test';
+import { beforeEach, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   bagliCihaz,
@@ -11,28 +11,13 @@ import {
   onayTeklifi,
   uygulamaAyari,
 } from './destek/durum_ornegi.mjs';
-import { kopruBaslat } from './destek/kopru.mjs';
-import { sahteArkaBaslat } from './destek/sahte_arka.mjs';
-import { ciktiYolu, tarayiciAc, temizOlmali } from './destek/tarayici.mjs';
+import { arkaliDuzen } from './destek/duzen.mjs';
+import { ciktiYolu, temizOlmali } from './destek/tarayici.mjs';
 
-let kopru;
+const duzen = arkaliDuzen(() => durumOrnegi({ cihazlar: [cihazBilgisi(1, { ad: 'Eski iPad' })] }));
 let tarayici;
 let arka;
-
-before(async () => {
-  kopru = await kopruBaslat();
-  tarayici = await tarayiciAc();
-});
-after(async () => {
-  await tarayici?.kapat();
-  await kopru?.kapat();
-});
-beforeEach(async () => {
-  arka = await sahteArkaBaslat({ kopru, uygula: true, durum: durumOrnegi({ cihazlar: [cihazBilgisi(1, { ad: 'Eski iPad' })] }) });
-});
-afterEach(async () => {
-  await arka.kapat();
-});
+beforeEach(() => ({ tarayici, arka } = duzen));
 
 async function ac(secenek = {}) {
   const p = await arka.pencere('cihaz-ekle');

@@ -1,32 +1,17 @@
 // The page shell in Chromium against the fake back end: the screen by label, the show-once rule,
 // the pull on focus, the accent colour, text from the snapshot as text, the drag strips, and
 // screenshots of every window's frame in both themes.
-import { after, afterEach, before, beforeEach, test } from 'node:test';
+import { beforeEach, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { stat } from 'node:fs/promises';
 import { bagliCihaz, cihazBilgisi, durumOrnegi, uygulamaAyari } from './destek/durum_ornegi.mjs';
-import { kopruBaslat } from './destek/kopru.mjs';
-import { sahteArkaBaslat } from './destek/sahte_arka.mjs';
-import { SAAT_DILIMI, SABIT_AN, YAZ_SAATLI_DILIM, ciktiYolu, tarayiciAc, temizOlmali } from './destek/tarayici.mjs';
+import { arkaliDuzen } from './destek/duzen.mjs';
+import { SAAT_DILIMI, SABIT_AN, YAZ_SAATLI_DILIM, ciktiYolu, temizOlmali } from './destek/tarayici.mjs';
 
-let kopru;
+const duzen = arkaliDuzen();
 let tarayici;
 let arka;
-
-before(async () => {
-  kopru = await kopruBaslat();
-  tarayici = await tarayiciAc();
-});
-after(async () => {
-  await tarayici?.kapat();
-  await kopru?.kapat();
-});
-beforeEach(async () => {
-  arka = await sahteArkaBaslat({ kopru, uygula: true });
-});
-afterEach(async () => {
-  await arka.kapat();
-});
+beforeEach(() => ({ tarayici, arka } = duzen));
 
 async function ac(etiket, secenek = {}) {
   const p = await arka.pencere(etiket);

@@ -1,7 +1,7 @@
 // The tray panel in Chromium against the fake back end: which sections show for which snapshot,
 // live cards that update in place, the clock, the file row's hiding, the rebuild at every showing,
 // the window's height, dropped files, what every button sends, and screenshots in both themes.
-import { after, afterEach, before, beforeEach, test } from 'node:test';
+import { beforeEach, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   AN,
@@ -15,28 +15,13 @@ import {
   onayTeklifi,
   uygulamaAyari,
 } from './destek/durum_ornegi.mjs';
-import { kopruBaslat } from './destek/kopru.mjs';
-import { sahteArkaBaslat } from './destek/sahte_arka.mjs';
-import { ciktiYolu, tarayiciAc, temizOlmali } from './destek/tarayici.mjs';
+import { arkaliDuzen } from './destek/duzen.mjs';
+import { ciktiYolu, temizOlmali } from './destek/tarayici.mjs';
 
-let kopru;
+const duzen = arkaliDuzen();
 let tarayici;
 let arka;
-
-before(async () => {
-  kopru = await kopruBaslat();
-  tarayici = await tarayiciAc();
-});
-after(async () => {
-  await tarayici?.kapat();
-  await kopru?.kapat();
-});
-beforeEach(async () => {
-  arka = await sahteArkaBaslat({ kopru, uygula: true });
-});
-afterEach(async () => {
-  await arka.kapat();
-});
+beforeEach(() => ({ tarayici, arka } = duzen));
 
 async function ac(secenek = {}) {
   const p = await arka.pencere('menu');

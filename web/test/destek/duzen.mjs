@@ -1,6 +1,6 @@
 // The lifecycle of a screen test file against the fake back end: one kopru-deneme and one Chromium
 // for the file, a fake back end per window opened, closed after each test.
-import { after, afterEach, before } from 'node:test';
+import { after, afterEach, before, beforeEach } from 'node:test';
 import { kopruBaslat } from './kopru.mjs';
 import { sahteArkaBaslat } from './sahte_arka.mjs';
 import { SABIT_AN, bekle, tarayiciAc } from './tarayici.mjs';
@@ -51,4 +51,27 @@ export async function saatleBekle(s, kosul, adim = 20) {
     await s.clock.runFor(adim);
     return kosul();
   });
+}
+
+// Registers the hooks of a file whose every test starts on a fresh fake back end in its applying
+// mode: one kopru-deneme and one Chromium for the file. `durum()` gives the back end's first
+// snapshot (none: the fake's own). The returned object holds the current `kopru`, `tarayici` and `arka`.
+export function arkaliDuzen(durum = () => undefined) {
+  const d = { kopru: null, tarayici: null, arka: null };
+  before(async () => {
+    d.kopru = await kopruBaslat();
+    d.tarayici = await tarayiciAc();
+  });
+  after(async () => {
+    await d.tarayici?.kapat();
+    await d.kopru?.kapat();
+  });
+  beforeEach(async () => {
+    d.arka = await sahteArkaBaslat({ kopru: d.kopru, uygula: true, durum: durum() });
+  });
+  afterEach(async () => {
+    await d.arka?.kapat();
+    d.arka = null;
+  });
+  return d;
 }
