@@ -26,6 +26,7 @@
 #include "ekran-win/test/sanal_makine.hpp"
 #include "ortak/dosya.hpp"
 #include "ortak/test/bekle.hpp"
+#include "ortak/test/bos_port.hpp"
 #include "ortak/test/gecici_klasor.hpp"
 #include "sistem/simule_makine.hpp"
 
@@ -101,19 +102,6 @@ struct Kurulum {
     return ProgramSureci(program, veri, std::move(ortam), std::move(argumanlar));
   }
 };
-
-// A port nothing listens on now.
-std::uint16_t bos_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t boy = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &boy);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
 
 constexpr auto UZUN = ch::seconds(60);
 
@@ -210,7 +198,7 @@ TEST(ProgramGiris, IkinciBaslangicIstegiIletir) {
   };
   for (auto& d : durumlar) {
     Kurulum k;
-    std::map<std::string, std::string> ortam{{"RAVEZ_DENEME_TEK_ORNEK_PORTU", std::to_string(bos_port())}};
+    std::map<std::string, std::string> ortam{{"RAVEZ_DENEME_TEK_ORNEK_PORTU", std::to_string(ortak::test::bos_port())}};
     auto ilk = k.baslat(d.ilk, ortam);
     ASSERT_TRUE(ilk.satir(d.ilk_pencere + " penceresi: ", UZUN)) << d.acilan;
     auto ikinci = k.baslat(d.ikinci, ortam);
@@ -230,7 +218,7 @@ TEST(ProgramGiris, YukseltilmemisBaslangicGorevleBirKezDevreder) {
   Kurulum k;
   ASSERT_EQ(k.baslat({"--kur"}).bekle(UZUN), 0);
   std::map<std::string, std::string> ortam{{"RAVEZ_DENEME_KOK_YONETICI_DEGIL", "1"},
-                                           {"RAVEZ_DENEME_TEK_ORNEK_PORTU", std::to_string(bos_port())}};
+                                           {"RAVEZ_DENEME_TEK_ORNEK_PORTU", std::to_string(ortak::test::bos_port())}};
   auto p = k.baslat({"--cihaz-ekle"}, ortam);
   EXPECT_EQ(p.bekle(UZUN), 0);
   EXPECT_FALSE(p.satir("", ch::milliseconds(0))) << "the unelevated copy opens nothing";

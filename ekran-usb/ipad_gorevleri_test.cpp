@@ -24,6 +24,7 @@
 #include "ekran/test/tablet.hpp"
 #include "ortak/kilitli.hpp"
 #include "ortak/test/bekle.hpp"
+#include "ortak/test/bos_port.hpp"
 
 using namespace ekran::usb;
 using ekran::usb::test::IpadUygulamasi;
@@ -34,18 +35,6 @@ using namespace std::chrono_literals;
 namespace mesaj = ekran::mesaj;
 
 namespace {
-
-// A loopback TCP port on which nothing listens.
-std::uint16_t kapali_port() {
-  ortak::Tanimlayici s(::socket(AF_INET, SOCK_STREAM, 0));
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s.fd(), reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  socklen_t n = sizeof sa;
-  ::getsockname(s.fd(), reinterpret_cast<sockaddr*>(&sa), &n);
-  return ntohs(sa.sin_port);
-}
 
 J attached(J cihaz, J ozellikler = {{"ConnectionType", "USB"}}) {
   J d = {{"MessageType", "Attached"}};
@@ -110,7 +99,7 @@ class KabloIpad : public testing::Test {
 }  // namespace
 
 TEST_F(KabloIpad, HizmetYokkenTekSatirYenidenDenemelerSessiz) {
-  ayar.adres = UsbmuxdAdresi{.yerel_soket = {}, .port = kapali_port()};
+  ayar.adres = UsbmuxdAdresi{.yerel_soket = {}, .port = ortak::test::bos_port()};
   baslat();
   const auto satir = "kablo: iPad kanalı (usbmuxd) yok: " + ortak::sistem_hatasi(ECONNREFUSED);
   ASSERT_TRUE(satir_bekle(satir));

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "ekran-usb/test/sahte_usbmuxd.hpp"
+#include "ortak/test/bos_port.hpp"
 #include "ortak/test/gecici_klasor.hpp"
 
 using namespace ekran::usb;
@@ -48,18 +49,6 @@ void istegi_dogrula(const J& rapor, const J& anahtarlar) {
   EXPECT_TRUE(i["xml_mi"].get<bool>());
   EXPECT_TRUE(i["plistlib_ayni"].get<bool>()) << "our XML differs from plistlib's for the same dictionary";
   EXPECT_EQ(i["anahtarlar"], anahtarlar);
-}
-
-// A loopback port on which nothing listens.
-std::uint16_t kapali_port() {
-  ortak::Tanimlayici s(::socket(AF_INET, SOCK_STREAM, 0));
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s.fd(), reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  socklen_t n = sizeof sa;
-  ::getsockname(s.fd(), reinterpret_cast<sockaddr*>(&sa), &n);
-  return ntohs(sa.sin_port);
 }
 
 // Listens through the stand-in until the listening ends; the notices forwarded meanwhile.
@@ -268,7 +257,7 @@ TEST(UsbmuxDinleme, AliciGidinceSonrakiBildirimdeBasariylaBiter) {
 }
 
 TEST(UsbmuxHizmetYok, IkiIslemDeSistemRetMesajiylaHemenBiter) {
-  UsbmuxdAdresi adres{.yerel_soket = {}, .port = kapali_port()};
+  UsbmuxdAdresi adres{.yerel_soket = {}, .port = ortak::test::bos_port()};
   auto boru = cihaza_baglan(5, 7182, adres);
   ASSERT_FALSE(boru);
   EXPECT_EQ(boru.error().tur, Tur::BaglantiReddedildi);
@@ -326,7 +315,7 @@ TEST(UsbmuxYerelSoket, DosyaVarsaOradanYoksaTcpIle) {
   {
     SahteUsbmuxd s(J::array({J::array({OKU, sonuc(0)})}), yol);
     auto adres = s.adres();
-    adres.port = kapali_port();  // TCP would be refused: only the local socket can answer
+    adres.port = ortak::test::bos_port();  // TCP would be refused: only the local socket can answer
     auto boru = cihaza_baglan(5, 7182, adres);
     ASSERT_TRUE(boru) << boru.error().mesaj;
     EXPECT_TRUE(s.rapor().contains("istek"));

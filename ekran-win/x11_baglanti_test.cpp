@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <optional>
 #include <thread>
 #include <vector>
 
 #include "ekran-win/test/xvfb.hpp"
+#include "ortak/test/ortam_degiskeni.hpp"
 
 using namespace ekranwin;
 
@@ -17,9 +16,8 @@ using namespace ekranwin;
 TEST(XBaglanti, EsZamanliBaglanmalarBirbirineKarismaz) {
   auto x = test::Xvfb::baslat(320, 240);
   if (!x) GTEST_SKIP() << x.error().mesaj;
-  const char* onceki = std::getenv("XAUTHORITY");
-  std::optional<std::string> saklanan = onceki ? std::optional<std::string>(onceki) : std::nullopt;
-  ::unsetenv("XAUTHORITY");
+  ortak::test::OrtamDegiskeni yetki("XAUTHORITY");
+  yetki.kaldir();
   std::atomic<int> basarisiz = 0;
   {
     std::vector<std::jthread> iplikler;
@@ -32,7 +30,6 @@ TEST(XBaglanti, EsZamanliBaglanmalarBirbirineKarismaz) {
         }
       });
   }
-  if (saklanan) ::setenv("XAUTHORITY", saklanan->c_str(), 1);
   EXPECT_EQ(basarisiz.load(), 0);
   EXPECT_FALSE(x_baglan(":65000")) << "no such display";
 }

@@ -4,7 +4,8 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstdlib>
+
+#include "ortak/test/ortam_degiskeni.hpp"
 
 using namespace sistem;
 
@@ -37,16 +38,13 @@ TEST(SistemOrtami, DegiskenlerYalnizcaGecerliMetinse) {
 
 TEST(SistemOrtami, BilgisayarAdiYokkenMakineAdi) {
   SistemOrtami o("/k");
-  const char* onceki = std::getenv("COMPUTERNAME");
-  std::optional<std::string> saklanan = onceki ? std::optional<std::string>(onceki) : std::nullopt;
+  ortak::test::OrtamDegiskeni ad("COMPUTERNAME");
   std::array<char, 256> makine{};
   ASSERT_EQ(::gethostname(makine.data(), makine.size() - 1), 0);
-  ::unsetenv("COMPUTERNAME");
+  ad.kaldir();
   EXPECT_EQ(o.degisken("COMPUTERNAME"), std::string(makine.data()));
-  ::setenv("COMPUTERNAME", "", 1);
+  ad.ayarla("");
   EXPECT_EQ(o.degisken("COMPUTERNAME"), "") << "an empty name stays empty";
-  ::setenv("COMPUTERNAME", "MASA-1", 1);
+  ad.ayarla("MASA-1");
   EXPECT_EQ(o.degisken("COMPUTERNAME"), "MASA-1");
-  if (saklanan) ::setenv("COMPUTERNAME", saklanan->c_str(), 1);
-  else ::unsetenv("COMPUTERNAME");
 }
