@@ -165,6 +165,8 @@ struct DinlemeAdimi {
   std::string mesaj;          // empty: only the kind is checked
   bool servis_kapatir = false;  // the step ends with the service closing the connection
 };
+// Named in listings by its case name, not its bytes.
+void PrintTo(const DinlemeAdimi& a, std::ostream* os) { *os << a.ad; }
 
 class UsbmuxMesajBoyu : public ::testing::TestWithParam<DinlemeAdimi> {};
 
