@@ -2,22 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "masaustu/test/tepsi_menusu.hpp"
+
 namespace masaustu::sni {
 namespace {
 
 using Listeler = std::vector<std::vector<std::string>>;
 
-std::vector<MenuOgesiAyari> yedi_oge() {
-  return {
-      {.id = "durum", .metin = "Bağlı cihaz yok", .etkin = false},
-      {.id = "kes", .metin = "Bağlantıyı Kes", .etkin = false},
-      {.ayirici = true},
-      {.id = "cihaz-ekle", .metin = "Cihaz Ekle…"},
-      {.id = "ayarlar", .metin = "Ayarlar…", .hizlandirici = "CmdOrCtrl+,"},
-      {.ayirici = true},
-      {.id = "cik", .metin = "Ravez Oduvavi’den Çık", .hizlandirici = "CmdOrCtrl+Q"},
-  };
-}
+using test::yedi_oge;
 
 TEST(SniMenuModeli, OgelerSiraylaNumaralanirAyiricilarTurTasir) {
   auto m = dbus_menusu(yedi_oge());

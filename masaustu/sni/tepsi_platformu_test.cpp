@@ -14,6 +14,7 @@
 #include "masaustu/sni/ileti.hpp"
 #include "masaustu/test/ozel_veri_yolu.hpp"
 #include "masaustu/test/sahte_uygulama.hpp"
+#include "masaustu/test/tepsi_menusu.hpp"
 #include "masaustu/test/test_masasi.hpp"
 #include "ortak/tanimlayici.hpp"
 #include "ortak/test/gecici_klasor.hpp"
@@ -24,17 +25,7 @@ namespace {
 using nlohmann::json;
 using ::testing::ElementsAre;
 
-std::vector<MenuOgesiAyari> yedi_oge() {
-  return {
-      {.id = "durum", .metin = "Bağlı cihaz yok", .etkin = false},
-      {.id = "kes", .metin = "Bağlantıyı Kes", .etkin = false},
-      {.ayirici = true},
-      {.id = "cihaz-ekle", .metin = "Cihaz Ekle…"},
-      {.id = "ayarlar", .metin = "Ayarlar…", .hizlandirici = "CmdOrCtrl+,"},
-      {.ayirici = true},
-      {.id = "cik", .metin = "Ravez Oduvavi’den Çık", .hizlandirici = "CmdOrCtrl+Q"},
-  };
-}
+using test::yedi_oge;
 
 // 2 x 1: an opaque red pixel and a half-transparent white one.
 Simge bos_simge() { return Simge{2, 1, {0xff, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0x80}}; }
