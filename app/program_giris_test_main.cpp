@@ -2,10 +2,7 @@
 // modes on a simulated machine, the hand-off to a running copy and the hand-over to the elevated
 // task. The program is installed (hard-linked) into a folder of the test's own, with the stand-in
 // tools beside it and, where the case wants it, the driver's folder "vdd".
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>

@@ -3,9 +3,6 @@
 // the cable's frames. Waits are shortened; the stderr lines go to a log of the test.
 #include "ekran-usb/ipad_gorevleri.hpp"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <string>
 #include <thread>

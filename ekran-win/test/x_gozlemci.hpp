@@ -6,12 +6,13 @@
 
 #include <xcb/xcb.h>
 
+#include "ekran-win/x11_baglanti.hpp"
+
 namespace ekranwin::test {
 
 class XGozlemci {
  public:
   explicit XGozlemci(const std::string& gorunum);
-  ~XGozlemci();
   XGozlemci(const XGozlemci&) = delete;
   XGozlemci& operator=(const XGozlemci&) = delete;
 
@@ -27,7 +28,7 @@ class XGozlemci {
   void kok_boyutu_duyur(std::uint16_t genislik, std::uint16_t yukseklik);
 
  private:
-  xcb_connection_t* c_;
+  XBaglantisi c_;
   xcb_window_t kok_ = 0;
 };
 

@@ -1,9 +1,24 @@
 // The lifecycle of a screen test file against the fake back end: one kopru-deneme and one Chromium
-// for the file, a fake back end per window opened, closed after each test.
+// for the file, and a fake back end per window opened or per test, closed after each test.
 import { after, afterEach, before, beforeEach } from 'node:test';
 import { kopruBaslat } from './kopru.mjs';
 import { sahteArkaBaslat } from './sahte_arka.mjs';
 import { SABIT_AN, bekle, tarayiciAc } from './tarayici.mjs';
+
+// The bridge and the browser of one test file, started before its first test and closed after its
+// last; the object holds them once they are up.
+function dosyaIcin() {
+  const d = { kopru: null, tarayici: null };
+  before(async () => {
+    d.kopru = await kopruBaslat();
+    d.tarayici = await tarayiciAc();
+  });
+  after(async () => {
+    await d.tarayici?.kapat();
+    await d.kopru?.kapat();
+  });
+  return d;
+}
 
 // Registers the hooks; `ac(etiket, {durum, uygula, hazirla, durgun, ...sayfa})` starts a fake back
 // end with that snapshot, lets `hazirla(arka)` set its answers, and opens the window's page on it;
@@ -11,17 +26,8 @@ import { SABIT_AN, bekle, tarayiciAc } from './tarayici.mjs';
 // the page loads: its timers, animation frames and effects run only in `clock.runFor`, so timings
 // are exact whatever the machine's load.
 export function ekranDuzeni() {
-  let kopru;
-  let tarayici;
+  const dosya = dosyaIcin();
   let arka = null;
-  before(async () => {
-    kopru = await kopruBaslat();
-    tarayici = await tarayiciAc();
-  });
-  after(async () => {
-    await tarayici?.kapat();
-    await kopru?.kapat();
-  });
   const bitir = async () => {
     await arka?.kapat();
     arka = null;
@@ -32,11 +38,11 @@ export function ekranDuzeni() {
     bitir,
     ac: async (etiket, { durum, uygula = true, hazirla, durgun = false, ...sayfa } = {}) => {
       await bitir();
-      arka = await sahteArkaBaslat({ kopru, uygula, durum });
+      arka = await sahteArkaBaslat({ kopru: dosya.kopru, uygula, durum });
       hazirla?.(arka);
       const p = await arka.pencere(etiket);
-      if (!durgun) return tarayici.sayfa(p.adres, { etiket, ...sayfa });
-      const s = await tarayici.sayfa(null, { etiket, ...sayfa });
+      if (!durgun) return dosya.tarayici.sayfa(p.adres, { etiket, ...sayfa });
+      const s = await dosya.tarayici.sayfa(null, { etiket, ...sayfa });
       // A minute on: later than the clock can have run by itself while the tab was made.
       await s.clock.pauseAt(SABIT_AN + 60_000);
       await s.goto(p.adres);
@@ -57,15 +63,8 @@ export async function saatleBekle(s, kosul, adim = 20) {
 // mode: one kopru-deneme and one Chromium for the file. `durum()` gives the back end's first
 // snapshot (none: the fake's own). The returned object holds the current `kopru`, `tarayici` and `arka`.
 export function arkaliDuzen(durum = () => undefined) {
-  const d = { kopru: null, tarayici: null, arka: null };
-  before(async () => {
-    d.kopru = await kopruBaslat();
-    d.tarayici = await tarayiciAc();
-  });
-  after(async () => {
-    await d.tarayici?.kapat();
-    await d.kopru?.kapat();
-  });
+  const d = dosyaIcin();
+  d.arka = null;
   beforeEach(async () => {
     d.arka = await sahteArkaBaslat({ kopru: d.kopru, uygula: true, durum: durum() });
   });
