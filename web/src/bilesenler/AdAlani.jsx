@@ -2,7 +2,7 @@
 // the field saves the trimmed text when it differs from the stored name, Enter leaves, Escape
 // restores the stored name and leaves without saving. A new stored name replaces the working text.
 // `odakla` gives it the focus when it appears; `ayrildi` hears that it was left, saved or not.
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { adDuzelt, gonderilecekAd } from '../mantik/cihaz_ekle.js';
 
 export function AdAlani({ deger, sistem, degisti, etiket = 'Bu bilgisayarın adı', uzunluk = 64, odakla = false, ayrildi: birakildi }) {
@@ -29,7 +29,8 @@ export function AdAlani({ deger, sistem, degisti, etiket = 'Bu bilgisayarın ad�
     calisan.current = temiz;
     yenile((n) => n + 1);
   };
-  useEffect(() => {
+  // Focused in the same turn as it appears, so keys typed right after the click are not lost.
+  useLayoutEffect(() => {
     if (odakla) alanRef.current?.focus();
   }, []);
 

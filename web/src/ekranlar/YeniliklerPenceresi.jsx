@@ -1,7 +1,7 @@
 // The what's-new window: this version's notes as a story, one item at a time with its scene and a
 // step every six seconds, or as a list. The first snapshot that shows the running version unseen
 // tells the host it has been seen. Nothing is stored.
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { durumuIzle } from '../durum.js';
 import { komutlar } from '../komutlar.js';
 import { getCurrentWindow } from '../kopru.js';
@@ -23,10 +23,10 @@ import { Sahne } from './yenilikler/Sahne.jsx';
 
 const kapat = () => gonder(getCurrentWindow().close());
 
-// The button that holds the keyboard focus when its view opens.
+// The button that holds the keyboard focus when its view opens, from its first frame on.
 function useOdak() {
   const r = useRef(null);
-  useEffect(() => r.current?.focus(), []);
+  useLayoutEffect(() => r.current?.focus(), []);
   return r;
 }
 

@@ -1,6 +1,6 @@
 // The approval view: the device that asks, the six-digit code to compare with its screen, and the
 // two answers. The answer carries the code shown here, so it reaches only this request.
-import { useEffect, useRef } from 'preact/hooks';
+import { useLayoutEffect, useRef } from 'preact/hooks';
 import { Karo } from '../../bilesenler/index.js';
 import { komutlar } from '../../komutlar.js';
 import { sozcukBicimleri } from '../../mantik/adlar.js';
@@ -40,7 +40,8 @@ function KodKutulari({ kod }) {
 export function CihazEkleOnay({ durum }) {
   const onay = durum.onay;
   const onayla = useRef(null);
-  useEffect(() => {
+  // Focused from the first frame: Enter right after the request appears confirms it.
+  useLayoutEffect(() => {
     onayla.current?.focus();
   }, []);
   const yanitla = (kabul) => komutlar.onayYanit(kabul, onay.kod).catch(yoksay);
