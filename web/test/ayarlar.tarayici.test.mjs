@@ -404,9 +404,11 @@ test('genel sayfa: gruplar, komutlar ve güncelleme satırı', async () => {
   await ad.fill('');
   await ad.press('Enter');
   assert.deepEqual((await cagriBekle('uygulama_yaz', 3)).args.ayar.ad, '');
-  // An empty name: the placeholder and the shown name are the system's.
-  await s.waitForFunction(() => document.querySelector('[aria-label="Bu bilgisayarın adı"]').placeholder === 'MASAUSTU-1');
-  assert.match(await satir(s, 'Ağda görünür ol').locator('.aciklama').textContent(), /\(MASAUSTU-1\)/);
+  // An empty name: the placeholder is the system's name, and so is the shown name once the next
+  // status carries it.
+  assert.equal(await ad.getAttribute('placeholder'), 'MASAUSTU-1');
+  const gorunurluk = await satir(s, 'Ağda görünür ol').locator('.aciklama').elementHandle();
+  await s.waitForFunction((e) => e.textContent.includes('(MASAUSTU-1)'), gorunurluk);
   const agAdi = s.getByRole('textbox', { name: 'Ağın adı' });
   await agAdi.fill('Ev');
   await agAdi.press('Enter');
