@@ -151,9 +151,18 @@ export function kopruKur(ortam) {
       kayitlar.set(olay, kayit);
       kayit.catch(() => kayitlar.delete(olay));
     }
-    await kayit;
+    // Held from the request on: the host sends the event right after its answer, and both may be
+    // read in one chunk, handled before this function resumes.
     if (!dinleyiciler.has(olay)) dinleyiciler.set(olay, new Set());
-    dinleyiciler.get(olay).add(isleyici);
+    const kume = dinleyiciler.get(olay);
+    kume.add(isleyici);
+    try {
+      await kayit;
+    } catch (e) {
+      kume.delete(isleyici);
+      if (!kume.size && dinleyiciler.get(olay) === kume) dinleyiciler.delete(olay);
+      throw e;
+    }
     return () => {
       const k = dinleyiciler.get(olay);
       if (!k || !k.delete(isleyici) || k.size) return;

@@ -15,7 +15,9 @@ function sahteHost({ durumlar = {} } = {}) {
     if (yol.startsWith('/_kopru/akis')) {
       let denetim;
       const body = new ReadableStream({ start: (c) => (denetim = c) });
-      akislar.push({ yol, yaz: (j) => denetim.enqueue(new TextEncoder().encode(JSON.stringify(j) + '\n')), bitir: () => denetim.close() });
+      // `yaz` sends its lines in one chunk, as a read may get them.
+      const yaz = (...j) => denetim.enqueue(new TextEncoder().encode(j.map((x) => JSON.stringify(x) + '\n').join('')));
+      akislar.push({ yol, yaz, bitir: () => denetim.close() });
       return { status: 200, ok: true, body };
     }
     const durum = durumlar[istek.govde?.islem ?? istek.govde?.komut] ?? 202;
@@ -85,6 +87,29 @@ test('yanıtlar kimliklerine göre sözleri çözer ya da metinle reddeder; olay
   akis.yaz({ sira: 4, tur: 'yanit', id: 1, tamam: true, deger: { x: 1 } });
   assert.deepEqual(await a, { x: 1 });
   await assert.rejects(b, (h) => h === 'geçersiz cihaz anahtarı');
+  assert.deepEqual(gelen, [{ n: 1 }]);
+});
+
+test('kaydın yanıtıyla aynı parçada gelen olay da dinleyiciye ulaşır; reddedilen kayıt dinlemez', async () => {
+  const host = sahteHost();
+  const { k } = kur(host);
+  k.baslat();
+  await bosalt();
+  const gelen = [];
+  const dinleme = k.listen('durum', (e) => gelen.push(e.payload));
+  await bosalt();
+  const id = host.istekler.find((i) => i.govde?.islem === 'event|listen').govde.id;
+  host.akislar[0].yaz({ sira: 1, tur: 'yanit', id, tamam: true, deger: null }, { sira: 2, tur: 'olay', ad: 'durum', veri: { n: 1 } });
+  await dinleme;
+  assert.deepEqual(gelen, [{ n: 1 }]);
+
+  const red = k.listen('menu-acildi', () => gelen.push('menu'));
+  await bosalt();
+  const id2 = host.istekler.find((i) => i.govde?.islem === 'event|listen' && i.govde.args.olay === 'menu-acildi').govde.id;
+  host.akislar[0].yaz({ sira: 3, tur: 'yanit', id: id2, tamam: false, hata: 'izin yok' });
+  await assert.rejects(red, (h) => h === 'izin yok');
+  host.akislar[0].yaz({ sira: 4, tur: 'olay', ad: 'menu-acildi', veri: null });
+  await bosalt();
   assert.deepEqual(gelen, [{ n: 1 }]);
 });
 
