@@ -8,21 +8,22 @@ import { kendiniGosterir } from './mantik/kabuk.js';
 // Hidden windows may not run animation frames at all: the timer shows the window anyway.
 export const GOSTERIM_YEDEK_MS = 50;
 
-// Follows the status for one screen: listens to "durum", pulls once now and once at every focus of
-// `hedef`; each snapshot goes whole to `ayarla`. Returns the function that takes the screen down,
-// after which nothing more reaches `ayarla`.
+// Follows the status for one screen: listens to "durum", pulls once the listener is registered
+// and once at every focus of `hedef`; each snapshot goes whole to `ayarla`. Returns the function
+// that takes the screen down, after which nothing more reaches `ayarla`.
 export function durumAboneligi({ cek, dinle, hedef, ayarla }) {
   let kalkti = false;
   const al = (d) => {
     if (!kalkti) ayarla(d);
   };
   const kayit = dinle('durum', (e) => al(e.payload));
-  // A failed registration leaves the pulls; it must not surface as an unhandled rejection.
-  kayit.catch(() => {});
   const yenile = () => {
     cek().then(al, () => {});
   };
-  yenile();
+  // The first pull waits for the registration: a change the host makes between answering a pull
+  // and registering the listener would reach this screen by neither. A failed registration still
+  // pulls, and must not surface as an unhandled rejection.
+  kayit.then(yenile, yenile);
   hedef.addEventListener('focus', yenile);
   return () => {
     kalkti = true;

@@ -27,6 +27,9 @@ function ortam({ kayitHatasi = false } = {}) {
 test('durum olayla ve çekerek gelir; her odakta bir kez daha çekilir; kalkınca hiçbiri işlenmez', async () => {
   const o = ortam();
   const kaldir = durumAboneligi(o);
+  // The first pull follows the listener's registration, so no change falls between the two.
+  assert.equal(o.cekilen, 0);
+  await bosalt();
   assert.equal(o.cekilen, 1);
   o.dinleyici({ payload: { n: 1 } });
   o.cevaplar[0].tamam({ n: 0 });
@@ -55,6 +58,9 @@ test('dinleyici kaydı reddedilirse yakalanmamış ret kalmaz', async () => {
   process.on('unhandledRejection', dinle);
   const o = ortam({ kayitHatasi: true });
   const kaldir = durumAboneligi(o);
+  await bosalt();
+  // The pull still comes.
+  assert.equal(o.cekilen, 1);
   kaldir();
   await bosalt();
   await bosalt();
