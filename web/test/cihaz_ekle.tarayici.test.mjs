@@ -23,6 +23,11 @@ async function ac(secenek = {}) {
   const p = await arka.pencere('cihaz-ekle');
   const s = await tarayici.sayfa(p.adres, { etiket: 'cihaz-ekle', ...secenek });
   await s.waitForSelector('.ce > .ce-ust + *');
+  // This page's pairing request is in (turning pairing on clears a refusal and pushes the status),
+  // and the effects of its first snapshot, which fix the devices known, have run: the page asks to
+  // be shown a frame after them.
+  const bununki = (liste) => liste.some((x) => x.kimlik === p.kimlik);
+  await arka.bekle(() => bununki(arka.cagrilar({ komut: 'eslesme' })) && bununki(arka.islemler({ islem: 'window|show' })));
   return s;
 }
 
@@ -344,7 +349,7 @@ test('ad düzenleyici: noktalı virgül girmez, kırpılır, değişmeyen ad ve 
   await s.keyboard.type('x'.repeat(70));
   assert.equal((await s.inputValue('.ce-ad input')).length, 64);
   await s.click('.ce h1');
-  await s.waitForSelector('button.ce-ad');
+  await s.waitForFunction(() => document.querySelector('button.ce-ad .ad')?.textContent === 'x'.repeat(64));
   assert.deepEqual(yazilar(), ['Masa', 'x'.repeat(64)]);
 
   // An empty name is sent too: the host then shows the system's name.
@@ -363,6 +368,9 @@ test('başarısız komutlar hiçbir şey göstermez', async () => {
   const s = await ac();
   await s.click('.ce-alt .ce-dugme.ana');
   await arka.bekle(() => arka.cagrilar({ komut: 'onay_yanit' }).length === 1);
+  // The failure went out before this snapshot: once the page shows it, it has had the failure too.
+  arka.durumYay((d) => ({ ...d, onay: { ...d.onay, adres: '192.168.1.31' } }));
+  await s.waitForFunction(() => document.querySelector('.ce-kaynak')?.textContent.endsWith('192.168.1.31'));
   assert.deepEqual(await gorunum(s), ['onay', 'Yeni Tablet']);
   await temizOlmali(s);
   await s.kapat();
@@ -382,10 +390,10 @@ test('cihaz ekleme penceresinin görünümleri iki temada görüntülenir', asyn
     await s.waitForSelector('.ce-onay');
     await kaydet(s, 'onay', renkDuzeni);
 
-    // Waiting after a refusal. Pairing on clears the refusal, so it comes after the window opened.
+    // Waiting after a refusal. Pairing on clears the refusal, so it comes after this window's
+    // pairing request (which `ac` waits for).
     arka.durumYay(durumOrnegi({ cihazlar: [eski] }));
     s = await ac({ renkDuzeni });
-    await arka.bekle(() => arka.cagrilar({ komut: 'eslesme', pencere: 'cihaz-ekle' }).length > 0);
     arka.durumYay((d) => ({ ...d, son_ret: 'onaylanmadı' }));
     await s.waitForSelector('.ce-ret');
     await kaydet(s, 'bekleme', renkDuzeni);

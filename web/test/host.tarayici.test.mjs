@@ -33,22 +33,26 @@ for (const [etiket, secici] of [
 ]) {
   test(`${etiket}: ana makinenin durumuyla çizilir, bir kez gösterilip odaklanır`, async () => {
     const s = await ac(etiket, secici);
-    const k = await bekle(async () => {
-      const k = await kayit(etiket);
-      return k.gorunur && k.odakta && k;
-    });
-    assert.equal(k.gorunur, true);
-    assert.equal(await s.evaluate(() => document.documentElement.style.getPropertyValue('--vurgu')), '#FF8A3D');
     // Pulls of the status (one at set-up, and one more if the window's focus reached the tab);
     // the add-device window also opens pairing once, and the what's-new window marks the running
-    // version as seen, once (a fresh host has seen none).
-    const cagrilar = (await kopru.kayit()).cagrilar.filter((c) => c.startsWith(`${etiket} `));
-    const cekmeler = cagrilar.filter((c) => c === `${etiket} durum {}`);
-    const digerleri = cagrilar.filter((c) => c !== `${etiket} durum {}`);
+    // version as seen, once (a fresh host has seen none). The page sends these apart from the show,
+    // so the host may take them after it: they are waited for with it.
     const beklenen = {
       'cihaz-ekle': ['cihaz-ekle eslesme {"acik":true}'],
       yenilikler: ['yenilikler yenilikler_goruldu {}'],
     };
+    const buPencere = (k) => k.cagrilar.filter((c) => c.startsWith(`${etiket} `));
+    const k = await bekle(async () => {
+      const r = await kopru.kayit();
+      const k = r.kayit.filter((p) => p.etiket === etiket).at(-1);
+      const cagrilar = buPencere(r);
+      return k.gorunur && k.odakta && (beklenen[etiket] ?? []).every((c) => cagrilar.includes(c)) && k;
+    });
+    assert.equal(k.gorunur, true);
+    assert.equal(await s.evaluate(() => document.documentElement.style.getPropertyValue('--vurgu')), '#FF8A3D');
+    const cagrilar = buPencere(await kopru.kayit());
+    const cekmeler = cagrilar.filter((c) => c === `${etiket} durum {}`);
+    const digerleri = cagrilar.filter((c) => c !== `${etiket} durum {}`);
     assert.ok(cekmeler.length >= 1, JSON.stringify(cagrilar));
     assert.deepEqual(digerleri, beklenen[etiket] ?? []);
     await temizOlmali(s);

@@ -43,13 +43,22 @@ test('her pencere etiketinin ekranını çizer; bilinmeyen etiket ayarları', as
 });
 
 test('ilk durumdan önce hiçbir şey çizilmez, pencere gizli kalır ve vurgu stil dosyasınınkidir', async () => {
-  arka.komut('durum', { gecikme: 600 });
+  // The first snapshot waits until the test lets it go.
+  let birak;
+  const kapi = new Promise((t) => (birak = t));
+  arka.komut('durum', {
+    islev: async () => {
+      await kapi;
+      return arka.durum;
+    },
+  });
   const s = await ac('ayarlar');
   await arka.bekle(() => arka.cagrilar({ komut: 'durum' }).length === 1);
   assert.equal(await s.evaluate(() => document.getElementById('root').childElementCount), 0);
   assert.deepEqual(arka.islemler({ islem: 'window|show' }), []);
   assert.equal(await kokDegeri(s, '--vurgu'), '#ff8a3d');
   assert.equal(await kokDegeri(s, '--vurgu-ustu'), '#1b0f06');
+  birak();
   await s.waitForSelector('.pencere');
   await arka.bekle(() => arka.islemler({ islem: 'window|set_focus' }).length === 1);
   await temizOlmali(s);
@@ -61,6 +70,9 @@ test('beş durumda bir kez gösterilir ve sonra bir kez odaklanır; tepsi paneli
     const s = await ac(etiket);
     await s.waitForSelector('#root > *');
     await arka.bekle(() => arka.dinliyorMu(etiket, 'durum'));
+    // The first snapshot's show and focus are in (the focus follows the show's answer) before the
+    // later snapshots come; the panel has none to wait for.
+    if (etiket !== 'menu') await arka.bekle(() => arka.islemler({ pencere: etiket, islem: 'window|set_focus' }).length > 0);
     for (let i = 1; i <= 5; i++) arka.durumYay((d) => ({ ...d, kullanim: { bugun: i, hafta: i, toplam: i } }));
     await s.clock.runFor(500);
     await s.waitForTimeout(200);

@@ -119,6 +119,9 @@ test('görüldü: sürüm saklanandan farklıysa bir kez gönderilir; aynıysa h
     const s = await ac(durum);
     if (adet) await arka.bekle(() => arka.cagrilar({ komut: 'yenilikler_goruldu' }).length === 1);
     for (let i = 0; i < 3; i++) arka.durumYay((d) => ({ ...d, kullanim: { bugun: i, hafta: i, toplam: i } }));
+    // A last snapshot whose accent shows that the page has taken them all and run their effects.
+    arka.durumYay((d) => ({ ...d, uygulama: { ...d.uygulama, vurgu: '#2DD4BF' } }));
+    await saatleBekle(s, () => s.evaluate(() => document.documentElement.style.getPropertyValue('--vurgu') === '#2DD4BF'));
     await s.clock.runFor(500);
     assert.equal(arka.cagrilar({ komut: 'yenilikler_goruldu' }).length, adet, son_surum);
     await temizOlmali(s);
