@@ -208,10 +208,14 @@ test('cihaz sayfası: her denetim tüm kaydı yalnız kendi alanı değişmiş o
   let n = 0;
   for (const [ad, yap, alanlar] of durumlar) {
     // Each case starts from the fixture's record, so every write shows only its own fields changed.
-    arka.durumYay((d) => ({ ...d, cihazlar: [ipad, pc] }));
+    // The reset carries a version of its own: once the page shows it, the status of the previous
+    // write, sent before it, is in too.
+    const surum = `0.1.${++n}`;
+    arka.durumYay((d) => ({ ...d, surum, cihazlar: [ipad, pc] }));
+    await s.waitForFunction((y) => document.querySelector('.marka span').textContent === `Ravez Oduvavi ${y}`, surum);
     await sec(s, ad);
     await yap();
-    const c = await cagriBekle('ayar_yaz', ++n);
+    const c = await cagriBekle('ayar_yaz', n);
     const acik = ad === 'iPad' ? ipad.acik : pc.acik;
     assert.deepEqual(c.args, { acik, ayar: { ...ayar, ...alanlar } }, JSON.stringify(alanlar));
     assert.deepEqual(Object.keys(c.args.ayar), Object.keys(ayar));
@@ -296,10 +300,15 @@ test('diziliş: sürükleyip bırakmak yazar, yerinde tıklamak yazmaz, ok tuşl
   const ipad = { ...IPAD, ayar: cihazAyari({ yerlesim: 'Sag', kayma: null }) };
   const s = await ac(durumOrnegi({ cihazlar: [ipad] }));
   const cihaz = s.locator('.dizilis-cihaz');
+  // The rectangles slide to a new place: measured once they are there.
+  const yerinde = () => s.waitForFunction(() => document.querySelector('.dizilis').getAnimations({ subtree: true }).length === 0);
+  const cizim = () => cihaz.getAttribute('style');
+  const ilkCizim = await cizim();
   assert.equal(
     await cihaz.getAttribute('aria-label'),
     'iPad, MASAUSTU-1 ekranının sağında. Yerini değiştirmek için sürükleyin ya da ok tuşlarına basın; Shift ile ok tuşları kenar boyunca kaydırır.',
   );
+  await yerinde();
   const k = await cihaz.boundingBox();
   const m = await s.locator('.dizilis-mac').boundingBox();
   const ortasi = { x: k.x + k.width / 2, y: k.y + k.height / 2 };
@@ -321,6 +330,7 @@ test('diziliş: sürükleyip bırakmak yazar, yerinde tıklamak yazmaz, ok tuşl
   assert.ok(Number.isInteger(c.args.ayar.kayma) && c.args.ayar.kayma >= 0 && c.args.ayar.kayma <= 1000, String(c.args.ayar.kayma));
   assert.equal(await s.locator('.dizilis-hedef').count(), 0);
   await s.waitForFunction(() => document.querySelector('.dizilis-cihaz').getAttribute('aria-label').includes('altında'));
+  await yerinde();
 
   // Dragged far to the right from below: the right side, its top below the main screen's bottom,
   // so past the end of that edge: offset 1000, never beyond.
@@ -337,6 +347,8 @@ test('diziliş: sürükleyip bırakmak yazar, yerinde tıklamak yazmaz, ok tuşl
   // Keys: a new side writes none as the offset; the stored side writes nothing; Shift steps.
   arka.durumYay((d) => ({ ...d, cihazlar: [ipad] }));
   await s.waitForFunction(() => document.querySelector('.dizilis-cihaz').getAttribute('aria-label').includes('sağında'));
+  // The side was already the right one: the fixture's drawing tells that its offset is back.
+  await s.waitForFunction((st) => document.querySelector('.dizilis-cihaz').getAttribute('style') === st, ilkCizim);
   await cihaz.focus();
   await s.keyboard.press('ArrowRight');
   await s.keyboard.press('Shift+ArrowLeft');
@@ -415,6 +427,7 @@ test('genel sayfa: gruplar, komutlar ve güncelleme satırı', async () => {
   assert.deepEqual((await cagriBekle('ag_adi', 1)).args, { ad: 'Ev' });
   await s.getByRole('switch', { name: 'Açılınca başlat' }).click();
   assert.deepEqual((await cagriBekle('giriste_baslat', 1)).args, { acik: true });
+  await s.waitForFunction(() => document.querySelector('[aria-label="Açılınca başlat"]').getAttribute('aria-checked') === 'true');
   await s.getByRole('button', { name: 'Cihaz Ekle…' }).click();
   assert.deepEqual((await cagriBekle('pencere', 1)).args, { ad: 'cihaz-ekle' });
   await s.getByRole('button', { name: 'Göster…' }).click();
@@ -444,16 +457,21 @@ test('genel sayfa: gruplar, komutlar ve güncelleme satırı', async () => {
 test('genel sayfa: denetim düğmesi iki kez basılamaz; sonuç yazısı sayfa açıkken kalır', async () => {
   const s = await ac(durumOrnegi());
   const surum = () => satir(s, 'Sürüm').locator('.aciklama').textContent();
-  arka.komut('guncelleme_denetle', { deger: null, gecikme: 300 });
+  let birak;
+  arka.komut('guncelleme_denetle', { deger: null, kapi: new Promise((t) => (birak = t)) });
   const dugme = s.getByRole('button', { name: 'Şimdi Denetle' });
   await dugme.click();
   const bakiliyor = s.getByRole('button', { name: 'Bakılıyor…' });
   assert.equal(await bakiliyor.isDisabled(), true);
+  await cagriBekle('guncelleme_denetle', 1);
+  birak();
   await s.getByRole('button', { name: 'Şimdi Denetle' }).waitFor();
   assert.equal(arka.cagrilar({ komut: 'guncelleme_denetle' }).length, 1);
   assert.equal(await surum(), 'Ravez Oduvavi güncel.');
   // The status that follows carries the time of the check: the text stays while Genel is shown.
-  arka.durumYay((d) => ({ ...d, guncelleme: guncellemeDurumu({ denetlendi: AN }) }));
+  // (It also turns on start at login, whose switch tells that it has arrived.)
+  arka.durumYay((d) => ({ ...d, giriste_baslat: true, guncelleme: guncellemeDurumu({ denetlendi: AN }) }));
+  await s.waitForFunction(() => document.querySelector('[aria-label="Açılınca başlat"]').getAttribute('aria-checked') === 'true');
   await s.clock.runFor(50);
   assert.equal(await surum(), 'Ravez Oduvavi güncel.');
   await sec(s, 'Görünüm');

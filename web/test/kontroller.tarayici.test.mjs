@@ -33,6 +33,8 @@ beforeEach(async () => {
   const p = await arka.pencere('deneme');
   s = await tarayici.sayfa(p.adres, { etiket: 'ayarlar' });
   await s.waitForSelector('.grup');
+  // A status pushed before the page listens would never arrive.
+  await arka.bekle(() => arka.dinliyorMu('deneme', 'durum'));
 });
 afterEach(async () => {
   await temizOlmali(s);
@@ -43,6 +45,12 @@ afterEach(async () => {
 const yazilanlar = (komut) => arka.cagrilar({ komut }).map((c) => c.args);
 const ANAHTAR = 'button[aria-label="Ağda görünür"]';
 const durumu = (secici) => s.getAttribute(secici, 'aria-checked');
+// Holds the command until the returned function lets it go on: nothing comes back meanwhile.
+const beklet = (komut) => {
+  let birak;
+  arka.komut(komut, { kapi: new Promise((t) => (birak = t)) });
+  return () => birak();
+};
 
 test('grup ve satırlar: başlık, kutu, not; etiket, rozet, açıklama, soluk', async () => {
   const grup = await s.$eval('section.grup', (g) => ({
@@ -75,12 +83,13 @@ test('grup ve satırlar: başlık, kutu, not; etiket, rozet, açıklama, soluk',
 });
 
 test('anahtar yalnız kayıtlı değer geri gelince döner; basış bütün kaydı yazar', async () => {
-  arka.komut('uygulama_yaz', { gecikme: 400 });
+  const birak = beklet('uygulama_yaz');
   assert.equal(await durumu(ANAHTAR), 'true');
   await s.click(ANAHTAR);
   await arka.bekle(() => yazilanlar('uygulama_yaz').length === 1);
   assert.equal(await durumu(ANAHTAR), 'true');
   assert.deepEqual(yazilanlar('uygulama_yaz')[0], { ayar: uygulamaAyari({ ad: 'Ofis', ag_gorunur: false }) });
+  birak();
   await s.waitForFunction((a) => document.querySelector(a).getAttribute('aria-checked') === 'false', ANAHTAR);
   // The keyboard activates it as a button: Space and Enter each ask once.
   await s.focus(ANAHTAR);
@@ -123,11 +132,13 @@ test('seçim: seçenekler sırasıyla; seçilen değer durum gelene kadar görü
     await s.$eval(`${SECIM} + .ok`, (o) => [o.getAttribute('aria-hidden'), o.querySelector('svg path').getAttribute('d')]),
     ['true', 'M1.5 4L4 1.5 6.5 4M1.5 7L4 9.5 6.5 7'],
   );
-  arka.komut('ayar_yaz', { gecikme: 400 });
+  const birak = beklet('ayar_yaz');
   await s.selectOption(SECIM, 'Dengeli');
   assert.equal(await s.inputValue(SECIM), 'EnIyi');
   await arka.bekle(() => yazilanlar('ayar_yaz').length === 1);
   assert.deepEqual(yazilanlar('ayar_yaz')[0], { acik: anahtar(1), ayar: { ...cihazBilgisi(1).ayar, kalite: 'Dengeli' } });
+  assert.equal(await s.inputValue(SECIM), 'EnIyi');
+  birak();
   await s.waitForFunction((a) => document.querySelector(a).value === 'Dengeli', SECIM);
   arka.komut('ayar_yaz', { hata: 'cihaz tanınmıyor' });
   await s.selectOption(SECIM, 'PilTasarrufu');

@@ -337,7 +337,9 @@ test('boyut ayarlanamazsa yok sayılır ve bir sonraki değişiklikte yeniden de
   await arka.bekle(() => arka.islemler({ islem: 'window|set_size' }).length >= 1);
   const once = arka.islemler({ islem: 'window|set_size' }).length;
   await yay(s, durumOrnegi({ baglilar: [oturum1()] }));
-  await arka.bekle(() => arka.islemler({ islem: 'window|set_size' }).length > once);
+  // Tried again with the new content's height.
+  const h = await s.$eval('.mn', (e) => Math.ceil(e.getBoundingClientRect().height));
+  await arka.bekle(() => arka.islemler({ islem: 'window|set_size' }).slice(once).some((i) => i.args.yukseklik === h));
   await temizOlmali(s);
   await s.kapat();
 });
@@ -382,8 +384,12 @@ test('bırakılan dosyalar işaretçinin altındaki cihaza, başka yerde ilk otu
   await s.waitForSelector('.mn.surukle');
   await surukle('ayril', { x: 0, y: 0 });
   await s.waitForSelector('.mn:not(.surukle)');
-  await yay(s, durumOrnegi({ cihazlar: [ipad(), tab()] }));
+  const bagsiz = durumOrnegi({ cihazlar: [ipad(), tab()] });
+  await yay(s, bagsiz);
   await surukle('gir', { x: 300, y: 450 });
+  // The next status comes after the drag on the same stream: once it shows, the drag was heard.
+  await yay(s, bagsiz);
+  assert.equal(await s.$$eval('.mn.surukle, .mn-birak', (l) => l.length), 0);
   await surukle('birak', { x: 300, y: 450 });
   await s.waitForTimeout(150);
   assert.equal(await s.$$eval('.mn.surukle, .mn-birak', (l) => l.length), 0);

@@ -29,7 +29,7 @@ async function govdeOku(istek) {
 export async function sahteArkaBaslat({ kopru, durum = durumOrnegi(), uygula = false, betik = null }) {
   const pencereler = new Map(); // window id -> its page load, queue and stream
   let sonKimlik = 0;
-  const davranislar = new Map(); // command -> {deger | islev | hata, gecikme}
+  const davranislar = new Map(); // command -> {deger | islev | hata, gecikme, kapi}
   const islemDavranislari = new Map(); // operation -> {hata, gecikme}
   const cagrilar = [];
   const islemler = [];
@@ -63,6 +63,7 @@ export async function sahteArkaBaslat({ kopru, durum = durumOrnegi(), uygula = f
     cagrilar.push(cagri);
     const dv = davranislar.get(komut) ?? {};
     if (dv.gecikme) await uyu(dv.gecikme);
+    if (dv.kapi) await dv.kapi;
     const yanit = (tamam, x) => gonder(p, { tur: 'yanit', id, tamam, ...(tamam ? { deger: x } : { hata: x }) });
     if ('hata' in dv) return yanit(false, dv.hata);
     if (dv.islev) {
@@ -159,7 +160,8 @@ export async function sahteArkaBaslat({ kopru, durum = durumOrnegi(), uygula = f
       return { etiket, kimlik, adres: `${kok}/?w=${kimlik}#${sir}` };
     },
     // How a command answers from now on: {deger} a value, {islev(args, cagri)} computed,
-    // {hata} a failure text; {gecikme} ms first. No behaviour: the default (see above).
+    // {hata} a failure text; {gecikme} ms first; {kapi} a promise awaited first, so the test says
+    // when the command goes on. No behaviour: the default (see above).
     komut: (ad, davranis) => davranislar.set(ad, davranis),
     varsayilan: (ad) => davranislar.delete(ad),
     islem: (ad, davranis) => islemDavranislari.set(ad, davranis),
