@@ -81,6 +81,21 @@ test('seçim: ilk çizimin etkileri çalışmadan yapılan tıklama seçili kal�
   await s.kapat();
 });
 
+test('seçim: ilk çizimin etkileri çalışmadan gelen cihaz gösterilen Genel’in yerini almaz', async () => {
+  const s = await duzen.ac('ayarlar', { durum: durumOrnegi(), durgun: true });
+  arka = duzen.arka();
+  // One frame: the status hook starts. From here on the clock stands, so no effect runs by itself.
+  await s.clock.runFor(20);
+  await arka.bekle(() => arka.dinliyorMu('ayarlar', 'durum'));
+  await arka.bekle(() => s.$('.kenar-bos'));
+  assert.equal(await s.textContent('.icerik-ust h1'), 'Genel');
+  arka.durumYay((d) => ({ ...d, cihazlar: [IPAD] }));
+  await arka.bekle(() => s.$('.kenar-oge:has-text("iPad")'));
+  assert.equal(await s.textContent('.icerik-ust h1'), 'Genel');
+  await temizOlmali(s);
+  await s.kapat();
+});
+
 test('arama: Türkçe küçük harf kuralı; bölümler hep görünür; seçili cihaz süzülse de sayfası açık kalır', async () => {
   const ipad = cihazBilgisi(5, { ad: 'iPad', tur: 'Ios' });
   const s = await ac(durumOrnegi({ cihazlar: [ipad, ISTANBUL, PC] }));
