@@ -154,19 +154,22 @@ export function kopruKur(ortam) {
     // Held from the request on: the host sends the event right after its answer, and both may be
     // read in one chunk, handled before this function resumes.
     if (!dinleyiciler.has(olay)) dinleyiciler.set(olay, new Set());
-    const kume = dinleyiciler.get(olay);
-    kume.add(isleyici);
+    dinleyiciler.get(olay).add(isleyici);
+    // Takes this listener out; says whether it was the event's last.
+    const cikar = () => {
+      const k = dinleyiciler.get(olay);
+      if (!k || !k.delete(isleyici) || k.size) return false;
+      dinleyiciler.delete(olay);
+      return true;
+    };
     try {
       await kayit;
     } catch (e) {
-      kume.delete(isleyici);
-      if (!kume.size && dinleyiciler.get(olay) === kume) dinleyiciler.delete(olay);
+      cikar();
       throw e;
     }
     return () => {
-      const k = dinleyiciler.get(olay);
-      if (!k || !k.delete(isleyici) || k.size) return;
-      dinleyiciler.delete(olay);
+      if (!cikar()) return;
       kayitlar.delete(olay);
       islem('event|unlisten', { olay }).catch(() => {});
     };

@@ -472,8 +472,7 @@ test('genel sayfa: gruplar, komutlar ve güncelleme satırı', async () => {
 test('genel sayfa: denetim düğmesi iki kez basılamaz; sonuç yazısı sayfa açıkken kalır', async () => {
   const s = await ac(durumOrnegi());
   const surum = () => satir(s, 'Sürüm').locator('.aciklama').textContent();
-  let birak;
-  arka.komut('guncelleme_denetle', { deger: null, kapi: new Promise((t) => (birak = t)) });
+  const birak = arka.beklet('guncelleme_denetle', { deger: null });
   const dugme = s.getByRole('button', { name: 'Şimdi Denetle' });
   await dugme.click();
   const bakiliyor = s.getByRole('button', { name: 'Bakılıyor…' });

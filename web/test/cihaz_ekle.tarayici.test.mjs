@@ -111,14 +111,7 @@ test('görünüm ilk anlık görüntüden başlayarak her durumdan seçilir', as
 test('ilk anlık görüntüden önce hiçbir şey çizilmez; eşleşme açılışta bir kez açılır, kapatınca pencere kapanır', async () => {
   // The first snapshot waits until the test lets it go; pairing answers without pushing one.
   arka.komut('eslesme', { deger: null });
-  let birak;
-  const kapi = new Promise((t) => (birak = t));
-  arka.komut('durum', {
-    islev: async () => {
-      await kapi;
-      return arka.durum;
-    },
-  });
+  const birak = arka.beklet('durum');
   const p = await arka.pencere('cihaz-ekle');
   const s = await tarayici.sayfa(p.adres, { etiket: 'cihaz-ekle' });
   await arka.bekle(() => arka.cagrilar({ komut: 'eslesme' }).length === 1 && arka.cagrilar({ komut: 'durum' }).length === 1);

@@ -44,14 +44,7 @@ test('her pencere etiketinin ekranını çizer; bilinmeyen etiket ayarları', as
 
 test('ilk durumdan önce hiçbir şey çizilmez, pencere gizli kalır ve vurgu stil dosyasınınkidir', async () => {
   // The first snapshot waits until the test lets it go.
-  let birak;
-  const kapi = new Promise((t) => (birak = t));
-  arka.komut('durum', {
-    islev: async () => {
-      await kapi;
-      return arka.durum;
-    },
-  });
+  const birak = arka.beklet('durum');
   const s = await ac('ayarlar');
   await arka.bekle(() => arka.cagrilar({ komut: 'durum' }).length === 1);
   assert.equal(await s.evaluate(() => document.getElementById('root').childElementCount), 0);

@@ -45,12 +45,6 @@ afterEach(async () => {
 const yazilanlar = (komut) => arka.cagrilar({ komut }).map((c) => c.args);
 const ANAHTAR = 'button[aria-label="Ağda görünür"]';
 const durumu = (secici) => s.getAttribute(secici, 'aria-checked');
-// Holds the command until the returned function lets it go on: nothing comes back meanwhile.
-const beklet = (komut) => {
-  let birak;
-  arka.komut(komut, { kapi: new Promise((t) => (birak = t)) });
-  return () => birak();
-};
 
 test('grup ve satırlar: başlık, kutu, not; etiket, rozet, açıklama, soluk', async () => {
   const grup = await s.$eval('section.grup', (g) => ({
@@ -83,7 +77,7 @@ test('grup ve satırlar: başlık, kutu, not; etiket, rozet, açıklama, soluk',
 });
 
 test('anahtar yalnız kayıtlı değer geri gelince döner; basış bütün kaydı yazar', async () => {
-  const birak = beklet('uygulama_yaz');
+  const birak = arka.beklet('uygulama_yaz');
   assert.equal(await durumu(ANAHTAR), 'true');
   await s.click(ANAHTAR);
   await arka.bekle(() => yazilanlar('uygulama_yaz').length === 1);
@@ -132,7 +126,7 @@ test('seçim: seçenekler sırasıyla; seçilen değer durum gelene kadar görü
     await s.$eval(`${SECIM} + .ok`, (o) => [o.getAttribute('aria-hidden'), o.querySelector('svg path').getAttribute('d')]),
     ['true', 'M1.5 4L4 1.5 6.5 4M1.5 7L4 9.5 6.5 7'],
   );
-  const birak = beklet('ayar_yaz');
+  const birak = arka.beklet('ayar_yaz');
   await s.selectOption(SECIM, 'Dengeli');
   assert.equal(await s.inputValue(SECIM), 'EnIyi');
   await arka.bekle(() => yazilanlar('ayar_yaz').length === 1);

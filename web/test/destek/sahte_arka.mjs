@@ -163,6 +163,12 @@ export async function sahteArkaBaslat({ kopru, durum = durumOrnegi(), uygula = f
     // {hata} a failure text; {gecikme} ms first; {kapi} a promise awaited first, so the test says
     // when the command goes on. No behaviour: the default (see above).
     komut: (ad, davranis) => davranislar.set(ad, davranis),
+    // The command, with `davranis`, waits until the returned function lets it go on.
+    beklet: (ad, davranis = {}) => {
+      let birak;
+      davranislar.set(ad, { ...davranis, kapi: new Promise((t) => (birak = t)) });
+      return () => birak();
+    },
     varsayilan: (ad) => davranislar.delete(ad),
     islem: (ad, davranis) => islemDavranislari.set(ad, davranis),
     get durum() {
