@@ -141,7 +141,8 @@ ortak::Sonuc<YeniDosya> benzersiz_olustur(const fs::path& klasor, std::string_vi
 }
 
 ortak::Sonuc<> indirme_klasoru_hazirla(const fs::path& klasor, bool ozel) {
-  if (!ozel) return ortak::klasor_olustur(klasor);
+  // Files received are the user's alone (0600): a folder made for them is too.
+  if (!ozel) return ortak::klasor_olustur(klasor, fs::perms::owner_all);
   if (auto r = ortak::klasor_olustur(klasor.parent_path()); !r) return r;
   if (::mkdir(klasor.c_str(), 0700) != 0 && errno != EEXIST) return ortak::hata(ortak::sistem_hatasi(errno));
   struct stat st {};

@@ -39,9 +39,9 @@ ortak::Sonuc<YeniDosya> benzersiz_olustur(const std::filesystem::path& klasor, s
 tasima::awaitable<void> dosyayi_yolla(std::filesystem::path yol, tasima::BaglantiPtr baglanti,
                                       ortak::Gonderici<OturumOlayi> olaylar, AcikAnahtar acik);
 
-// Makes the download folder ready: created with its missing parents when absent. The private
-// fallback (`ozel`, IndirmeYeri) is created owner-only and used only when it is a real folder of
-// this user that nobody else may enter.
+// Makes the download folder ready: created owner-only, with its missing parents, when absent. The
+// private fallback (`ozel`, IndirmeYeri) is used only when it is a real folder of this user that
+// nobody else may enter.
 ortak::Sonuc<> indirme_klasoru_hazirla(const std::filesystem::path& klasor, bool ozel);
 
 // Saves the file that the peer sends on `akis` under a cleaned, unique name in `klasor` (made ready

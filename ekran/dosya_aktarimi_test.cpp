@@ -20,6 +20,10 @@
 using namespace ekran;
 namespace fs = std::filesystem;
 
+namespace ekran {
+void PrintTo(const IndirmeYeri& y, std::ostream* os) { *os << y.klasor << (y.ozel ? " (private)" : ""); }
+}  // namespace ekran
+
 namespace {
 
 using ortak::test::GeciciKlasor;
@@ -144,35 +148,57 @@ TEST(DosyaAktarimi, BaglantiVeKlasorUzerineYazilmaz) {
 }
 
 TEST(DosyaAktarimi, IndirmeYeri) {
-  ortak::test::OrtamDegiskeni profil("USERPROFILE", "/home/ayse");
-  EXPECT_EQ(indirme_yeri(), (IndirmeYeri{"/home/ayse/Downloads", false}));
-
-  // Without USERPROFILE: the user's download folder as the folder settings name it, else
-  // ~/Downloads, each only when it exists; else a folder of this user alone in the temporary folder.
-  GeciciKlasor ev;
-  GeciciKlasor gecici;
-  // Put back before the folders go: later tests in this process must not use them.
-  ortak::test::OrtamDegiskeni home("HOME", ev.yol().string());
-  ortak::test::OrtamDegiskeni xdg("XDG_CONFIG_HOME", (ev.yol() / ".config").string());
-  ortak::test::OrtamDegiskeni tmpdir("TMPDIR", gecici.yol().string());
-  const IndirmeYeri ozel{gecici.yol() / fmt::format("ravez-oduvavi-{}", ::geteuid()), true};
-  profil.ayarla("/home/\xFF");
-  EXPECT_EQ(indirme_yeri(), ozel);
-  profil.kaldir();
-  EXPECT_EQ(indirme_yeri(), ozel);
-
-  fs::create_directory(ev.yol() / "Downloads");
-  EXPECT_EQ(indirme_yeri(), (IndirmeYeri{ev.yol() / "Downloads", false}));
-
-  fs::create_directories(ev.yol() / ".config");
-  dosya_yaz(ev.yol() / ".config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/İndirilenler\"\n");
-  EXPECT_EQ(indirme_yeri(), (IndirmeYeri{ev.yol() / "Downloads", false})) << "named but missing";
-  fs::create_directory(ev.yol() / "İndirilenler");
-  EXPECT_EQ(indirme_yeri(), (IndirmeYeri{ev.yol() / "İndirilenler", false}));
-
-  // A setting that names the home folder itself names none.
-  dosya_yaz(ev.yol() / ".config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/\"\n");
-  EXPECT_EQ(indirme_yeri(), (IndirmeYeri{ev.yol() / "Downloads", false}));
+  // "{ev}" stands for the home folder of the case; an expected "" for the private folder in the
+  // temporary folder. A missing folder is chosen all the same: the receiver creates it.
+  struct Satir {
+    const char* durum;
+    std::optional<std::string> profil, home, ayar;  // USERPROFILE, HOME, user-dirs.dirs
+    std::vector<std::string> klasorler;              // made under the home folder first
+    std::string beklenen;
+  };
+  const std::vector<Satir> tablo{
+      {"USERPROFILE first", "/home/ayse", "{ev}", "XDG_DOWNLOAD_DIR=\"$HOME/İndirilenler\"", {}, "/home/ayse/Downloads"},
+      {"USERPROFILE not text, no HOME", "/home/\xFF", std::nullopt, std::nullopt, {}, ""},
+      {"neither", std::nullopt, std::nullopt, std::nullopt, {}, ""},
+      {"empty HOME", std::nullopt, "", std::nullopt, {}, ""},
+      {"relative HOME", std::nullopt, "ev", std::nullopt, {}, ""},
+      {"HOME not text", std::nullopt, "/home/\xFF", std::nullopt, {}, ""},
+      {"HOME missing", std::nullopt, "{ev}/yok", std::nullopt, {}, ""},
+      {"nothing named, no Downloads yet", std::nullopt, "{ev}", std::nullopt, {}, "{ev}/Downloads"},
+      {"nothing named, Downloads there", std::nullopt, "{ev}", std::nullopt, {"Downloads"}, "{ev}/Downloads"},
+      {"named, not there yet", std::nullopt, "{ev}", "XDG_DOWNLOAD_DIR=\"$HOME/İndirilenler\"", {"Downloads"},
+       "{ev}/İndirilenler"},
+      {"named and there", std::nullopt, "{ev}", "XDG_DOWNLOAD_DIR=\"$HOME/İndirilenler\"", {"İndirilenler"},
+       "{ev}/İndirilenler"},
+      {"named elsewhere, deeper", std::nullopt, "{ev}", "XDG_DOWNLOAD_DIR=\"$HOME/a/b\"", {}, "{ev}/a/b"},
+      // Names that name no folder of its own.
+      {"named the home folder", std::nullopt, "{ev}", "XDG_DOWNLOAD_DIR=\"$HOME/\"", {}, "{ev}/Downloads"},
+      {"named a relative path", std::nullopt, "{ev}", "XDG_DOWNLOAD_DIR=\"indir\"", {}, "{ev}/Downloads"},
+  };
+  for (const auto& t : tablo) {
+    GeciciKlasor ev;
+    GeciciKlasor gecici;
+    auto yerlestir = [&](std::string s) {
+      if (s.starts_with("{ev}")) s.replace(0, 4, ev.yol().string());
+      return s;
+    };
+    // Put back before the folders go: later tests in this process must not use them.
+    ortak::test::OrtamDegiskeni profil("USERPROFILE");
+    ortak::test::OrtamDegiskeni home("HOME");
+    ortak::test::OrtamDegiskeni xdg("XDG_CONFIG_HOME", (ev.yol() / ".config").string());
+    ortak::test::OrtamDegiskeni tmpdir("TMPDIR", gecici.yol().string());
+    t.profil ? profil.ayarla(*t.profil) : profil.kaldir();
+    t.home ? home.ayarla(yerlestir(*t.home)) : home.kaldir();
+    if (t.ayar) {
+      fs::create_directories(ev.yol() / ".config");
+      dosya_yaz(ev.yol() / ".config" / "user-dirs.dirs", *t.ayar + "\n");
+    }
+    for (const auto& k : t.klasorler) fs::create_directories(ev.yol() / k);
+    const IndirmeYeri beklenen = t.beklenen.empty()
+                                     ? IndirmeYeri{gecici.yol() / fmt::format("ravez-oduvavi-{}", ::geteuid()), true}
+                                     : IndirmeYeri{yerlestir(t.beklenen), false};
+    EXPECT_EQ(indirme_yeri(), beklenen) << t.durum;
+  }
 }
 
 TEST(DosyaAktarimi, OzelIndirmeKlasoruYalnizcaSahibinin) {
@@ -194,10 +220,12 @@ TEST(DosyaAktarimi, OzelIndirmeKlasoruYalnizcaSahibinin) {
   fs::create_directory_symlink(ozel, baglanti);
   EXPECT_FALSE(indirme_klasoru_hazirla(baglanti, true));
 
-  // The user's own folder is taken as it is, and created with its parents when missing.
+  // The user's own folder is taken as it is, and created owner-only with its parents when missing.
   EXPECT_TRUE(indirme_klasoru_hazirla(acik, false));
   EXPECT_TRUE(indirme_klasoru_hazirla(k.yol() / "a" / "b", false));
   EXPECT_TRUE(fs::is_directory(k.yol() / "a" / "b"));
+  EXPECT_EQ(izinler(k.yol() / "a"), fs::perms::owner_all);
+  EXPECT_EQ(izinler(k.yol() / "a" / "b"), fs::perms::owner_all);
 }
 
 // ---- Transfers inside a session, over both transports ----

@@ -82,10 +82,12 @@ std::optional<fs::path> xdg_indirme_klasoru(const std::optional<fs::path>& ev) {
 IndirmeYeri indirme_yeri() {
   if (auto profil = degisken_yolu("USERPROFILE")) return {*profil / "Downloads", false};
   auto ev = degisken_yolu("HOME");
-  if (ev && !ev->is_absolute()) ev.reset();
-  if (auto xdg = xdg_indirme_klasoru(ev); xdg && klasor_mu(*xdg)) return {*xdg, false};
-  if (ev && klasor_mu(*ev / "Downloads")) return {*ev / "Downloads", false};
-  return {ortak::gecici_klasor() / fmt::format("ravez-oduvavi-{}", ::geteuid()), true};
+  // A home that is not an existing folder is no home: there would be nowhere to create Downloads.
+  if (!ev || !ev->is_absolute() || !klasor_mu(*ev))
+    return {ortak::gecici_klasor() / fmt::format("ravez-oduvavi-{}", ::geteuid()), true};
+  // Missing folders are fine: the receiver creates them.
+  if (auto xdg = xdg_indirme_klasoru(ev)) return {*xdg, false};
+  return {*ev / "Downloads", false};
 }
 
 }  // namespace ekran

@@ -169,9 +169,10 @@ struct OturumOrtami {
   }
 };
 
-// Where received files go: "Downloads" under USERPROFILE when it is set and valid text; else the
-// user's download folder (`xdg-user-dir DOWNLOAD`, else ~/Downloads) when it exists; else a folder
-// of this user alone in the temporary folder. Neither checked nor created here.
+// Where received files go: "Downloads" under USERPROFILE when it is set and valid text; else, when
+// HOME is an absolute path of an existing folder, the user's download folder (`xdg-user-dir
+// DOWNLOAD`, else ~/Downloads), whether it exists yet or not; else a folder of this user alone in the
+// temporary folder. Neither checked nor created here (indirme_klasoru_hazirla does that).
 struct IndirmeYeri {
   std::filesystem::path klasor;
   // The private fallback: made owner-only, and refused unless it is this user's alone (a shared
