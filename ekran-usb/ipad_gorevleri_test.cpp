@@ -4,6 +4,8 @@
 #include "ekran-usb/ipad_gorevleri.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,6 +180,8 @@ TEST_F(KabloIpad, UygunsuzBildirimlerYokSayilirCiftAttachedTekGorev) {
       attached(4, "USB"),                            // Properties not a dictionary
       attached(nullptr),                             // no DeviceID
       attached("9"),                                 // DeviceID not an integer
+      attached(-1),                                  // nor a negative one
+      attached(std::numeric_limits<std::int64_t>::min()),
       {{"MessageType", "attached"}, {"DeviceID", 9}, {"Properties", {{"ConnectionType", "USB"}}}},
       {{"DeviceID", 9}, {"Properties", {{"ConnectionType", "USB"}}}},  // no MessageType
       detached(1),  // its Attached was ignored: changes nothing

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 
 namespace ekran::usb {
 
@@ -54,9 +55,28 @@ std::optional<std::string> PlistSozlugu::metin(std::string_view anahtar) const {
   return sonuc;
 }
 
+namespace {
+
+// libplist 2.2 reads -1 and 2^64 - 1 into the same 64 bits, but remembers which it was: its XML
+// writer prints the sign.
+bool negatif(plist_t tamsayi) {
+  char* x = nullptr;
+  std::uint32_t n = 0;
+  plist_to_xml(tamsayi, &x, &n);
+  if (!x) return false;
+  std::string_view xml(x, n);
+  constexpr std::string_view ETIKET = "<integer>";
+  auto i = xml.find(ETIKET);
+  bool sonuc = i != std::string_view::npos && xml.substr(i + ETIKET.size()).starts_with('-');
+  plist_to_xml_free(x);
+  return sonuc;
+}
+
+}  // namespace
+
 std::optional<std::uint64_t> PlistSozlugu::sayi(std::string_view anahtar) const {
   auto d = deger(anahtar);
-  if (!d || plist_get_node_type(d) != PLIST_UINT) return std::nullopt;
+  if (!d || plist_get_node_type(d) != PLIST_UINT || negatif(d)) return std::nullopt;
   std::uint64_t v = 0;
   plist_get_uint_val(d, &v);
   return v;

@@ -32,8 +32,8 @@ class PlistSozlugu {
   void metin_koy(std::string_view anahtar, std::string_view deger);
   void sayi_koy(std::string_view anahtar, std::uint64_t deger);
 
-  // The value when the key holds one of that type, else none. libplist keeps integers as 64 bits
-  // without a sign, so a negative integer reads as its two's-complement value (-1 as 2^64 - 1).
+  // The value when the key holds one of that type, else none. A negative integer is none; one
+  // above 2^64 - 1 reads as 2^64 - 1 (libplist 2.2 reads no more).
   std::optional<std::string> metin(std::string_view anahtar) const;
   std::optional<std::uint64_t> sayi(std::string_view anahtar) const;
   std::optional<PlistSozlugu> sozluk(std::string_view anahtar) const;

@@ -130,8 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
             ConnectYaniti{"NumberMetin", {{"MessageType", "Result"}, {"Number", "0"}},
                           Tur::GecersizVeri, "usbmuxd: beklenmeyen yanıt"},
             ConnectYaniti{"MessageTypeYok", {{"Number", 0}}, Tur::GecersizVeri, "usbmuxd: beklenmeyen yanıt"},
-            // libplist 2.2 keeps integers without a sign: -1 reads as 2^64 - 1, a refusal with that number.
+            // Only 0 to 2^64 - 1 is a number: libplist reads -1 into the same 64 bits as 2^64 - 1.
             ConnectYaniti{"EksiBir", {{"MessageType", "Result"}, {"Number", -1}},
+                          Tur::GecersizVeri, "usbmuxd: beklenmeyen yanıt"},
+            ConnectYaniti{"EnKucuk", {{"MessageType", "Result"}, {"Number", std::numeric_limits<std::int64_t>::min()}},
+                          Tur::GecersizVeri, "usbmuxd: beklenmeyen yanıt"},
+            ConnectYaniti{"EnBuyuk", {{"MessageType", "Result"}, {"Number", std::numeric_limits<std::uint64_t>::max()}},
                           Tur::BaglantiReddedildi, "usbmuxd: bağlanılamadı (18446744073709551615)"},
             ConnectYaniti{"DiziKok", J::array({"Result", 0}), Tur::GecersizVeri, "usbmuxd: sözlük değil"}),
         ::testing::Values("xml", "ikili")),
