@@ -3,7 +3,9 @@
 #include <plist/plist.h>
 
 #include <cstdlib>
+#include <cstdint>
 #include <limits>
+#include <string>
 #include <string_view>
 
 namespace ekran::usb {
@@ -36,8 +38,22 @@ void PlistSozlugu::metin_koy(std::string_view anahtar, std::string_view deger) {
   plist_dict_set_item(kok_.get(), std::string(anahtar).c_str(), plist_new_string(std::string(deger).c_str()));
 }
 
+namespace {
+
+// plist_new_uint of libplist 2.2 marks every value as signed, so its XML writer would print one
+// above 2^63 - 1 as negative; a value read from XML text is marked unsigned and written as it is.
+plist_t tamsayi_dugumu(std::uint64_t deger) {
+  if (deger <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return plist_new_uint(deger);
+  auto xml = "<plist version=\"1.0\"><integer>" + std::to_string(deger) + "</integer></plist>";
+  plist_t d = nullptr;
+  plist_from_xml(xml.data(), static_cast<std::uint32_t>(xml.size()), &d);
+  return d ? d : plist_new_uint(deger);
+}
+
+}  // namespace
+
 void PlistSozlugu::sayi_koy(std::string_view anahtar, std::uint64_t deger) {
-  plist_dict_set_item(kok_.get(), std::string(anahtar).c_str(), plist_new_uint(deger));
+  plist_dict_set_item(kok_.get(), std::string(anahtar).c_str(), tamsayi_dugumu(deger));
 }
 
 void* PlistSozlugu::deger(std::string_view anahtar) const {

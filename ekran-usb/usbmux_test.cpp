@@ -48,7 +48,8 @@ void istegi_dogrula(const J& rapor, const J& anahtarlar) {
   EXPECT_EQ(i["baslik"], J::array({16 + i["yuk_boyu"].get<int>(), 1, 8, 1}));
   EXPECT_TRUE(i["xml_mi"].get<bool>());
   EXPECT_TRUE(i["plistlib_ayni"].get<bool>()) << "our XML differs from plistlib's for the same dictionary";
-  EXPECT_EQ(i["anahtarlar"], anahtarlar);
+  // Compared as text: JSON's own equality takes 2^64 - 1 and -1 for one number.
+  EXPECT_EQ(i["anahtarlar"].dump(), anahtarlar.dump());
 }
 
 // Listens through the stand-in until the listening ends; the notices forwarded meanwhile.
@@ -86,6 +87,7 @@ TEST_P(UsbmuxIstek, ConnectAnahtarlariSirasiylaVePortBaytlariTersYazilir) {
 
 INSTANTIATE_TEST_SUITE_P(Tablo, UsbmuxIstek,
                          ::testing::Values(ConnectIstegi{5, 7182, 3612}, ConnectIstegi{1ULL << 32, 1, 256},
+                                           ConnectIstegi{1ULL << 63, 7182, 3612},
                                            ConnectIstegi{std::numeric_limits<std::uint64_t>::max(), 0xABCD, 0xCDAB}));
 
 TEST(UsbmuxIstekListen, TemelSozlukBaskaAnahtarsiz) {
