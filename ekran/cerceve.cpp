@@ -205,7 +205,10 @@ Sonuc<T> coz(std::span<const std::uint8_t> govde, std::string_view ne, F oku) {
   return deger;
 }
 
-std::string cok_buyuk(std::size_t uzunluk) { return fmt::format("çerçeve çok büyük ({} bayt)", uzunluk); }
+constexpr std::string_view COK_BUYUK = "çerçeve çok büyük (";
+constexpr std::string_view MESAJ_COZULEMEDI = "mesaj çözülemedi";
+
+std::string cok_buyuk(std::size_t uzunluk) { return fmt::format("{}{} bayt)", COK_BUYUK, uzunluk); }
 
 }  // namespace
 
@@ -214,7 +217,7 @@ std::vector<std::uint8_t> kare_basligi_kodla(const KareBasligi& b) { return kodl
 std::vector<std::uint8_t> dosya_basligi_kodla(const DosyaBasligi& b) { return kodla(b); }
 
 Sonuc<Mesaj> mesaj_coz(std::span<const std::uint8_t> govde) {
-  return coz<Mesaj>(govde, "mesaj çözülemedi", [](Cozucu c) { return c.kontrol_mesaji(); });
+  return coz<Mesaj>(govde, MESAJ_COZULEMEDI, [](Cozucu c) { return c.kontrol_mesaji(); });
 }
 Sonuc<KareBasligi> kare_basligi_coz(std::span<const std::uint8_t> govde) {
   return coz<KareBasligi>(govde, "kare başlığı çözülemedi", [](Cozucu c) { return c.kare_basligi(); });
@@ -256,6 +259,11 @@ tasima::awaitable<Sonuc<Mesaj>> cerceve_oku(tasima::AlAkisi& akis) {
   auto govde = co_await cerceve_govdesi_oku(akis);
   if (!govde) co_return ortak::hata(std::move(govde.error()));
   co_return mesaj_coz(*govde);
+}
+
+bool bozuk_cerceve_mi(const ortak::Hata& h) {
+  return h.mesaj.starts_with(COK_BUYUK) ||
+         (h.mesaj.starts_with(MESAJ_COZULEMEDI) && h.mesaj.substr(MESAJ_COZULEMEDI.size()).starts_with(": "));
 }
 
 }  // namespace ekran

@@ -42,5 +42,8 @@ tasima::awaitable<ortak::Sonuc<>> cerceve_yaz(tasima::GonderAkisi& akis, const M
 // is not read; a stream that ends inside the frame is a read error; transport errors come back unchanged.
 tasima::awaitable<ortak::Sonuc<std::vector<std::uint8_t>>> cerceve_govdesi_oku(tasima::AlAkisi& akis);
 tasima::awaitable<ortak::Sonuc<Mesaj>> cerceve_oku(tasima::AlAkisi& akis);
+// Whether cerceve_oku's error is the frame's own fault (too long, or a body that does not decode)
+// rather than the stream's end or the transport's.
+bool bozuk_cerceve_mi(const ortak::Hata& h);
 
 }  // namespace ekran

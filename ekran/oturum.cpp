@@ -25,12 +25,16 @@ using tasima::awaitable;
 
 struct Tik {};
 
-// Reads the peer's messages and forwards them, waiting for room; ends silently on the first read or
-// decode error, at the end of the stream, or once the loop's receiver is gone.
+// Reads the peer's messages and forwards them, waiting for room; ends on the first read or decode
+// error, at the end of the stream, or once the loop's receiver is gone. The session then ends as
+// "bitti" whatever the cause, so a frame the peer got wrong is told on standard error.
 awaitable<void> mesaj_okuyucu(std::shared_ptr<tasima::AlAkisi> al, ortak::Gonderici<Mesaj> mesajlar) {
   for (;;) {
     auto m = co_await cerceve_oku(*al);
-    if (!m) co_return;
+    if (!m) {
+      if (bozuk_cerceve_mi(m.error())) std::fprintf(stderr, "oturum bitti: %s\n", m.error().mesaj.c_str());
+      co_return;
+    }
     bool iletildi = co_await mesajlar.gonder(std::move(*m));
     if (!iletildi) co_return;
   }

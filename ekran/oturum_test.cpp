@@ -284,6 +284,7 @@ TEST_P(OturumDongusu, OturumunSonlari) {
     OturumDuzeni d(ayar);
     auto tk = kimlik_uret();
     d.tani(tk);
+    testing::internal::CaptureStderr();
     d.calistir([&]() -> awaitable<void> {
       auto t = co_await d.kabul_edilmis(tk);
       const Mesaj fare = mesaj::Girdi{girdi::FareMutlak{1, 1}};
@@ -317,6 +318,12 @@ TEST_P(OturumDongusu, OturumunSonlari) {
         EXPECT_TRUE(k.uzaktan);
       }
     }());
+    // The log says why a session that ends as "bitti" got a frame wrong; nothing for the others.
+    auto satirlar = testing::internal::GetCapturedStderr();
+    std::string beklenen;
+    if (son == Son::DevCerceve) beklenen = "oturum bitti: çerçeve çok büyük (1048577 bayt)\n";
+    if (son == Son::CozulemezCerceve) beklenen = "oturum bitti: mesaj çözülemedi: tür sırası aralık dışında\n";
+    EXPECT_EQ(satirlar, beklenen) << static_cast<int>(son);
     EXPECT_EQ(d.sunucu->aktif.load(), 0u);
     EXPECT_TRUE(d.sunucu->ortam.baglantilar->ile([](auto& v) { return v.empty(); }));
     EXPECT_TRUE(d.kayit->oku([](auto& r) { return r.kaynak_birakildi; }));
