@@ -42,7 +42,6 @@ if(NOT FUZZ)
     target_compile_definitions(program_test PRIVATE PROGRAM="$<TARGET_FILE:dovuv-avuzora-vuve-deneme>"
                                                     TEST_CIKTILARI="${CMAKE_BINARY_DIR}/test-ciktilari")
     gtest_discover_tests(program_test
-      WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
       DISCOVERY_TIMEOUT 60
       PROPERTIES RESOURCE_LOCK dovuv-avuzora-vuve)
   endif()

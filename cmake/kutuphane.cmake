@@ -79,10 +79,9 @@ function(kutuphane NAME DIR)
     add_executable(${NAME}_test ${testler})
     target_link_libraries(${NAME}_test PRIVATE ${NAME} ${destek_hedefi} GTest::gtest_main GTest::gmock)
     target_compile_options(${NAME}_test PRIVATE ${TEST_ENIYILEME})
-    gtest_discover_tests(${NAME}_test
-      WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "KAYNAK_KOKU=${CMAKE_SOURCE_DIR}")
+    # Run in the build folder: a test that read the checkout through the working folder would fail
+    # here as it would anywhere else (ortak/test/kaynak.hpp finds the checkout's files).
+    gtest_discover_tests(${NAME}_test DISCOVERY_TIMEOUT 60)
   endif()
 
   foreach(f IN LISTS olcumler)

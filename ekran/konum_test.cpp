@@ -12,6 +12,7 @@
 #include "ekran/tur_adlari.hpp"
 #include "ortak/dosya.hpp"
 #include "ortak/json_bicim.hpp"
+#include "ortak/test/kaynak.hpp"
 
 using namespace ekran;
 
@@ -79,8 +80,7 @@ TEST(Konum, KucukEkrandaBindirmeEnAzBirPikseldir) {
 // The same table of cases feeds the arrangement editor's tests, so the page's drawing and the
 // host's placement cannot drift apart.
 TEST(Konum, OrtakTablodakiDurumlar) {
-  const char* kok = std::getenv("KAYNAK_KOKU");
-  auto yol = std::filesystem::path(kok ? kok : ".") / "testdata" / "yerlesim_durumlari.json";
+  auto yol = ortak::test::kaynak_yolu("testdata/yerlesim_durumlari.json");
   auto metin = ortak::dosya_oku(yol);
   ASSERT_TRUE(metin) << yol << ": " << metin.error().mesaj;
   auto deger = ortak::json::ayristir(*metin);

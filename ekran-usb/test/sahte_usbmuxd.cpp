@@ -12,16 +12,15 @@
 #include <stdexcept>
 #include <vector>
 
+#include "ortak/test/kaynak.hpp"
+
 extern char** environ;
 
 namespace ekran::usb::test {
 
 namespace {
 
-std::filesystem::path betik() {
-  const char* kok = std::getenv("KAYNAK_KOKU");
-  return std::filesystem::path(kok ? kok : ".") / "ekran-usb/test/sahte_usbmuxd.py";
-}
+std::filesystem::path betik() { return ortak::test::kaynak_yolu("ekran-usb/test/sahte_usbmuxd.py"); }
 
 }  // namespace
 

@@ -1,17 +1,14 @@
 #include "masaustu/test/test_masasi.hpp"
 
-#include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
+
+#include "ortak/test/kaynak.hpp"
 
 namespace masaustu::test {
 
 namespace {
 
-std::string betik() {
-  const char* kok = std::getenv("KAYNAK_KOKU");
-  return (std::filesystem::path(kok ? kok : ".") / "masaustu/test/test_masasi.py").string();
-}
+std::string betik() { return ortak::test::kaynak_yolu("masaustu/test/test_masasi.py").string(); }
 
 }  // namespace
 
