@@ -301,6 +301,29 @@ TEST_P(DosyaOturumda, TablettenGelenGuvenliVeBenzersizAdlaKaydedilir) {
   EXPECT_EQ(hepsi, beklenen);
 }
 
+TEST_P(DosyaOturumda, EvdeIndirmeKlasoruYoksaSahibineOzelKurulur) {
+  GeciciKlasor ev;
+  // Put back before the folder goes.
+  ortak::test::OrtamDegiskeni profil("USERPROFILE");
+  ortak::test::OrtamDegiskeni home("HOME", ev.yol().string());
+  ortak::test::OrtamDegiskeni xdg("XDG_CONFIG_HOME", (ev.yol() / ".config").string());
+  profil.kaldir();
+  OturumDuzeni d({.tasima = GetParam(), .ortamin_indirme_klasoru = true});
+  auto tk = kimlik_uret();
+  d.tani(tk);
+  d.calistir([&]() -> awaitable<void> {
+    auto t = co_await d.kabul_edilmis(tk);
+    auto yanit = co_await t.dosya_gonder("not.txt", baytlar("merhaba"));
+    EXPECT_TRUE(yanit && *yanit);
+    auto geldi = co_await d.olay_bekle<olay::DosyaGeldi>();
+    EXPECT_EQ(geldi.yol, ev.yol() / "Downloads" / "not.txt");
+    EXPECT_EQ(oku(geldi.yol), "merhaba");
+    co_await t.ayril();
+    co_await d.olay_bekle<olay::Koptu>();
+  }());
+  EXPECT_EQ(izinler(ev.yol() / "Downloads"), fs::perms::owner_all);
+}
+
 TEST_P(DosyaOturumda, UzunAdliDosyaSiginAdlaKaydedilir) {
   OturumDuzeni d({.tasima = GetParam()});
   auto tk = kimlik_uret();

@@ -21,7 +21,7 @@ OturumDuzeni::OturumDuzeni(DuzenAyari ayar) {
   olaylar.emplace(std::move(olay_a));
   auto ortam = OturumOrtami::yeni("Ofis PC", kimlik, taninanlar, std::move(onay_g), std::move(olay_g), 60000,
                                   600000000, 1, eslesme_acik);
-  ortam.indirme_klasorunu_sec(indirilenler);
+  if (!ayar.ortamin_indirme_klasoru) ortam.indirme_klasorunu_sec(indirilenler);
   ortam.sureler = ayar.sureler;
   if (ayar.sahte_saat) ortam.saat = &saat;
   fabrika = std::make_shared<SahteFabrika>(ayar.kaynak);

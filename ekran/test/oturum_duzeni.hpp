@@ -35,6 +35,8 @@ struct DuzenAyari {
   bool kablo = false;
   bool eslesme_acik = false;
   bool sahte_saat = false;  // the loop's clock moves only with `saat.ilerlet`
+  // Received files go where the context chose from the environment, not to `indirilenler`.
+  bool ortamin_indirme_klasoru = false;
   OturumSureleri sureler{
       .kontrol_akisi = std::chrono::seconds{5},
       .onay = std::chrono::seconds{10},
