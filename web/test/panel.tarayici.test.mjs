@@ -17,7 +17,7 @@ import {
 } from './destek/durum_ornegi.mjs';
 import { arkaliDuzen } from './destek/duzen.mjs';
 import { ciktiYolu, temizOlmali } from './destek/tarayici.mjs';
-import { hizYaz } from '../src/mantik/bicim.js';
+import { hizYaz, sureYaz } from '../src/mantik/bicim.js';
 import { vurguRenkleri } from '../src/mantik/vurgu.js';
 
 const duzen = arkaliDuzen();
@@ -45,12 +45,12 @@ const metin = (s, secici) => s.textContent(secici);
 const metinler = (s, secici) => s.$$eval(secici, (l) => l.map((e) => e.textContent));
 
 // Pushes a snapshot and waits until the panel shows it: each one carries a total usage of its own,
-// which the usage strip prints.
+// which the usage strip prints (past an hour as hours and minutes).
 let sayac = 0;
 async function yay(s, durum) {
-  const dk = ++sayac;
-  arka.durumYay({ ...durum, kullanim: { ...durum.kullanim, toplam: dk * 60 } });
-  await s.waitForFunction((y) => document.querySelector('.mn-kullanim > div:last-child .deger')?.textContent === y, `${dk} dk`);
+  const toplam = ++sayac * 60;
+  arka.durumYay({ ...durum, kullanim: { ...durum.kullanim, toplam } });
+  await s.waitForFunction((y) => document.querySelector('.mn-kullanim > div:last-child .deger')?.textContent === y, sureYaz(toplam));
 }
 
 const ipad = (d = {}) => cihazBilgisi(1, { ad: 'iPad Pro', ayar: cihazAyari({ kalite: 'Dengeli' }), ...d });
