@@ -78,7 +78,7 @@ function Kenar({ durum, secim, sec, arama, setArama }) {
   );
 }
 
-// Which page a selection shows: one per device, one per section.
+// Which page a selection shows: one per device, one per section (the page's key below).
 const sayfaAnahtari = (secim) => (secim ? (secim.tur === 'cihaz' ? `cihaz:${secim.acik}` : secim.tur) : null);
 
 function Sayfa({ durum, secim }) {
@@ -132,7 +132,7 @@ export function AyarlarPenceresi() {
               ) : null}
             </div>
           ))}
-          <Sayfa key={sayfa} durum={durum} secim={gecerli} />
+          <Sayfa key={gecerli.tur === 'cihaz' ? `cihaz:${gecerli.acik}` : gecerli.tur} durum={durum} secim={gecerli} />
         </div>
       </main>
     </div>
