@@ -311,6 +311,79 @@ test('cihaz sayfası: unutmak önce sorar; Vazgeç geri döner; düğmeler komut
   await s.kapat();
 });
 
+// The focused element: its tag, its text and whether it marks the current page.
+const odakta = (s) =>
+  s.evaluate(() => {
+    const e = document.activeElement;
+    return [e?.tagName, e?.textContent.slice(0, 40), e?.getAttribute('aria-current') ?? null];
+  });
+// Waits until the focus is on the element `secici` names whose text is `yazi`.
+const odakBekle = (s, secici, yazi) =>
+  s.waitForFunction(([sc, y]) => document.activeElement?.matches(sc) && document.activeElement.textContent === y, [secici, yazi], {
+    timeout: 5000,
+  });
+
+test('odak: Unut… Vazgeç’e, Vazgeç Unut…’a geçer; Unut sonra gösterilen sayfanın kenar öğesine', async () => {
+  const s = await ac(durumOrnegi({ cihazlar: [IPAD, PC] }));
+  assert.equal(await s.textContent('.icerik-ust h1'), 'iPad');
+  await s.getByRole('button', { name: 'Unut…' }).focus();
+  await s.keyboard.press('Enter');
+  await odakBekle(s, '.dugme', 'Vazgeç');
+  await s.keyboard.press('Enter');
+  await odakBekle(s, '.dugme.tehlike', 'Unut…');
+  await s.keyboard.press('Enter');
+  await odakBekle(s, '.dugme', 'Vazgeç');
+  await s.keyboard.press('Tab');
+  assert.deepEqual(await odakta(s), ['BUTTON', 'Unut', null]);
+  await s.keyboard.press('Enter');
+  assert.deepEqual((await cagriBekle('unut', 1)).args, { acik: IPAD.acik });
+  // The device's page goes with the next status; the focus goes to the entry of the page shown
+  // next, and the next Tab goes on from there.
+  await odakBekle(s, '.kenar-oge[aria-current="page"]', 'Ofis PC');
+  await s.keyboard.press('Tab');
+  assert.deepEqual(await odakta(s), ['BUTTON', 'Görünüm', null]);
+
+  // The last device: Genel is shown next.
+  await s.getByRole('button', { name: 'Unut…' }).focus();
+  await s.keyboard.press('Enter');
+  await odakBekle(s, '.dugme', 'Vazgeç');
+  await s.keyboard.press('Tab');
+  await s.keyboard.press('Enter');
+  await odakBekle(s, '.kenar-oge[aria-current="page"]', 'Genel');
+  assert.equal(await s.textContent('.icerik-ust h1'), 'Genel');
+  await temizOlmali(s);
+  await s.kapat();
+});
+
+test('odak: genel sayfanın ad alanlarında Enter kaydeder, odak alanda kalır', async () => {
+  const s = await ac(durumOrnegi({ uygulama: uygulamaAyari({ ad: 'Masam' }) }));
+  const tablo = [
+    // field, typed, command, what it sent
+    ['Bu bilgisayarın adı', 'Salon', 'uygulama_yaz', (a) => a.ayar.ad],
+    ['Ağın adı', 'Ev', 'ag_adi', (a) => a.ad],
+  ];
+  for (const [i, [etiket, yazi, komut, gonderilen]] of tablo.entries()) {
+    const alan = s.getByRole('textbox', { name: etiket });
+    await alan.focus();
+    await s.keyboard.press('ControlOrMeta+a');
+    await s.keyboard.type(yazi);
+    await s.keyboard.press('Enter');
+    assert.equal(gonderilen((await cagriBekle(komut, 1)).args), yazi, etiket);
+    assert.deepEqual(await odakta(s), ['INPUT', '', null], etiket);
+    assert.equal(await s.evaluate(() => document.activeElement.getAttribute('aria-label')), etiket);
+    // A later status on the same stream: once it shows, the stored name is back, and leaving the
+    // field writes nothing more.
+    const surum = `0.1.${i + 1}`;
+    arka.durumYay((d) => ({ ...d, surum }));
+    await s.waitForFunction((y) => [...document.querySelectorAll('.aciklama')].some((e) => e.textContent === `Şu anki sürüm ${y}.`), surum);
+    await s.keyboard.press('Tab');
+  }
+  assert.equal(arka.cagrilar({ komut: 'uygulama_yaz' }).length, 1);
+  assert.equal(arka.cagrilar({ komut: 'ag_adi' }).length, 1);
+  await temizOlmali(s);
+  await s.kapat();
+});
+
 test('diziliş: sürükleyip bırakmak yazar, yerinde tıklamak yazmaz, ok tuşları yazar', async () => {
   const ipad = { ...IPAD, ayar: cihazAyari({ yerlesim: 'Sag', kayma: null }) };
   const s = await ac(durumOrnegi({ cihazlar: [ipad] }));

@@ -355,6 +355,35 @@ test('ad düzenleyici: noktalı virgül girmez, kırpılır, değişmeyen ad ve 
   await s.kapat();
 });
 
+test('ad düzenleyici: Enter ve Escape odağı düzenleyiciyi açan düğmeye verir; başka yere tıklamak vermez', async () => {
+  const s = await ac();
+  const dugmede = () => s.waitForFunction(() => document.activeElement?.matches('button.ce-ad'), null, { timeout: 5000 });
+  // Opened from the keyboard, left with Enter: the name is sent and the focus is on the button.
+  await s.focus('button.ce-ad');
+  await s.keyboard.press('Enter');
+  await s.waitForSelector('.ce-ad.duzen input');
+  await s.keyboard.type('Salon');
+  await s.keyboard.press('Enter');
+  await arka.bekle(() => arka.cagrilar({ komut: 'uygulama_yaz' }).length === 1);
+  await dugmede();
+  await s.waitForFunction(() => document.querySelector('button.ce-ad .ad')?.textContent === 'Salon');
+  // Escape, from the button the focus is on.
+  await s.keyboard.press('Enter');
+  await s.waitForSelector('.ce-ad.duzen input');
+  await s.keyboard.type(' Odası');
+  await s.keyboard.press('Escape');
+  await dugmede();
+  // A click elsewhere keeps the focus where the click put it.
+  await s.keyboard.press('Enter');
+  await s.waitForSelector('.ce-ad.duzen input');
+  await s.click('.ce h1');
+  await s.waitForSelector('button.ce-ad');
+  assert.equal(await s.evaluate(() => document.activeElement?.tagName), 'BODY');
+  assert.equal(arka.cagrilar({ komut: 'uygulama_yaz' }).length, 1);
+  await temizOlmali(s);
+  await s.kapat();
+});
+
 test('başarısız komutlar hiçbir şey göstermez', async () => {
   for (const k of ['eslesme', 'onay_yanit', 'uygulama_yaz', 'pencere']) arka.komut(k, { hata: 'olmadı' });
   arka.durumYay((d) => ({ ...d, onay: onayTeklifi() }));

@@ -142,7 +142,7 @@ test('seçim: seçenekler sırasıyla; seçilen değer durum gelene kadar görü
 
 const AD = 'input[aria-label="Bu bilgisayarın adı"]';
 
-test('ad alanı: noktalı virgül girmez; Enter kırpılmış adı yazar; kayıtlı değer gelince alan onu gösterir', async () => {
+test('ad alanı: noktalı virgül girmez; Enter kırpılmış adı yazar ve odak alanda kalır; kayıtlı değer gelince alan onu gösterir', async () => {
   assert.deepEqual(
     await s.$eval(AD, (e) => [e.value, e.placeholder, e.maxLength, e.spellcheck, e.className]),
     ['Ofis', 'MASAUSTU-1', 64, false, 'ad-alani'],
@@ -159,7 +159,8 @@ test('ad alanı: noktalı virgül girmez; Enter kırpılmış adı yazar; kayıt
   await s.press(AD, 'Enter');
   await arka.bekle(() => yazilanlar('uygulama_yaz').length === 1);
   assert.equal(yazilanlar('uygulama_yaz')[0].ayar.ad, 'AnaOfisBilgisayar');
-  assert.equal(await s.evaluate(() => document.activeElement.tagName), 'BODY');
+  // Enter saves where the field is: the focus stays in it.
+  assert.equal(await s.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Bu bilgisayarın adı');
   // The host stores the name; another name arriving replaces the field's text.
   arka.durumYay((d) => ({ ...d, uygulama: { ...d.uygulama, ad: 'Ev' } }));
   await s.waitForFunction((a) => document.querySelector(a).value === 'Ev', AD);

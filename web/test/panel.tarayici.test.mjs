@@ -17,6 +17,8 @@ import {
 } from './destek/durum_ornegi.mjs';
 import { arkaliDuzen } from './destek/duzen.mjs';
 import { ciktiYolu, temizOlmali } from './destek/tarayici.mjs';
+import { hizYaz, sureYaz } from '../src/mantik/bicim.js';
+import { vurguRenkleri } from '../src/mantik/vurgu.js';
 
 const duzen = arkaliDuzen();
 let tarayici;
@@ -43,12 +45,12 @@ const metin = (s, secici) => s.textContent(secici);
 const metinler = (s, secici) => s.$$eval(secici, (l) => l.map((e) => e.textContent));
 
 // Pushes a snapshot and waits until the panel shows it: each one carries a total usage of its own,
-// which the usage strip prints.
+// which the usage strip prints (past an hour as hours and minutes).
 let sayac = 0;
 async function yay(s, durum) {
-  const dk = ++sayac;
-  arka.durumYay({ ...durum, kullanim: { ...durum.kullanim, toplam: dk * 60 } });
-  await s.waitForFunction((y) => document.querySelector('.mn-kullanim > div:last-child .deger')?.textContent === y, `${dk} dk`);
+  const toplam = ++sayac * 60;
+  arka.durumYay({ ...durum, kullanim: { ...durum.kullanim, toplam } });
+  await s.waitForFunction((y) => document.querySelector('.mn-kullanim > div:last-child .deger')?.textContent === y, sureYaz(toplam));
 }
 
 const ipad = (d = {}) => cihazBilgisi(1, { ad: 'iPad Pro', ayar: cihazAyari({ kalite: 'Dengeli' }), ...d });
@@ -505,6 +507,120 @@ test('her düğme kendi komutlarını gönderir; başarısız komut bir şey gö
         .slice(once)
         .map((c) => [c.komut, c.args]),
       [['pencere', { ad: etiket }], ['menu_kapat', {}]],
+    );
+  }
+  await temizOlmali(s);
+  await s.kapat();
+});
+
+// WCAG contrast of two colours given as [r, g, b] in 0..255.
+function karsitlik(a, b) {
+  const parlaklik = (c) => {
+    const [r, g, m] = c.map((v) => {
+      const x = v / 255;
+      return x <= 0.04045 ? x / 12.92 : ((x + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * m;
+  };
+  const [k, a2] = [parlaklik(a), parlaklik(b)].sort((x, y) => x - y);
+  return (a2 + 0.05) / (k + 0.05);
+}
+const onaltilik = (renk) => [1, 3, 5].map((i) => parseInt(renk.slice(i, i + 2), 16));
+
+test('oturum kartının düğmelerinde klavye odağı beş vurguda, iki temada kartın üstünde görünür', async () => {
+  for (const renkDuzeni of ['dark', 'light']) {
+    const s = await ac({ renkDuzeni });
+    for (const { ad, renk } of vurguRenkleri) {
+      await yay(s, durumOrnegi({ cihazlar: [ipad()], baglilar: [oturum1({ kbit: 9100 })], uygulama: uygulamaAyari({ vurgu: renk }) }));
+      await s.waitForFunction((r) => getComputedStyle(document.documentElement).getPropertyValue('--vurgu').trim() === r, renk);
+      // The card's gradient runs from the accent to the accent mixed 80 % with #b03a00.
+      const ac1 = onaltilik(renk);
+      const uclar = [ac1, ac1.map((v, i) => 0.8 * v + 0.2 * [0xb0, 0x3a, 0x00][i])];
+      // From the header's last button the keyboard goes on to the card's two buttons.
+      await s.focus('.mn-baslik .mn-ikon:last-of-type');
+      for (const [sinif, yazi] of [
+        ['mn-kes ikincil', 'Dosya Gönder'],
+        ['mn-kes', 'Bağlantıyı Kes'],
+      ]) {
+        await s.keyboard.press('Tab');
+        assert.equal(await s.evaluate(() => document.activeElement?.textContent), yazi);
+        const halka = await s.evaluate(() => {
+          const e = document.activeElement;
+          const st = getComputedStyle(e);
+          return { sinif: e.className, gorunur: e.matches(':focus-visible'), bicim: st.outlineStyle, kalinlik: st.outlineWidth, renk: st.outlineColor };
+        });
+        assert.deepEqual([halka.sinif, halka.gorunur, halka.bicim, halka.kalinlik], [sinif, true, 'solid', '2px'], `${ad} ${yazi}`);
+        const cizgi = halka.renk.match(/\d+(\.\d+)?/g).slice(0, 3).map(Number);
+        for (const uc of uclar) {
+          const k = karsitlik(cizgi, uc);
+          assert.ok(k >= 3, `${renkDuzeni} ${ad} ${yazi}: ${halka.renk} on the card, contrast ${k.toFixed(2)}`);
+        }
+        const kart = await s.$eval('.mn-kart.bagli', (e) => {
+          const r = e.getBoundingClientRect();
+          return { x: r.x - 6, y: r.y - 6, width: r.width + 12, height: r.height + 12 };
+        });
+        const dugme = sinif === 'mn-kes' ? 'kes' : 'gonder';
+        await s.screenshot({
+          path: await ciktiYolu(`menu-odak-${ad.toLowerCase()}-${dugme}-${renkDuzeni === 'dark' ? 'koyu' : 'acik'}.png`),
+          clip: kart,
+        });
+      }
+    }
+    await temizOlmali(s);
+    await s.kapat();
+  }
+});
+
+test('akış değeri kuralın her biçiminde hücresine sığar; dört hücre eşit kalır', async () => {
+  const s = await ac();
+  // Every shape the rate rule gives, up to the largest rate the status can carry.
+  const tablo = [0, 50, 8000, 9100, 9960, 10_000, 60_000, 99_499, 999_499, 999_500, 9_999_499, 99_999_499, 999_999_499, 4_294_967_295];
+  for (const [bicim, baglilar] of [
+    ['tek', (kbit) => [oturum1({ kbit })]],
+    ['kucuk', (kbit) => [oturum1({ kbit }), oturum2({ kbit })]],
+  ])
+    for (const kbit of tablo) {
+      await yay(s, durumOrnegi({ cihazlar: [ipad(), tab()], baglilar: baglilar(kbit) }));
+      const kartlar = await s.$$eval('.mn-olcumler', (l) =>
+        l.map((o) => {
+          const hucreler = [...o.children];
+          const akis = hucreler[3].querySelector('.deger');
+          const sag = hucreler[3].getBoundingClientRect().right - parseFloat(getComputedStyle(hucreler[3]).paddingRight);
+          return {
+            yazi: akis.textContent,
+            tasma: akis.scrollWidth - akis.clientWidth,
+            parcalar: [akis, ...akis.querySelectorAll('*')].every((e) => e.getBoundingClientRect().right <= sag + 0.5),
+            genislikler: hucreler.map((h) => h.getBoundingClientRect().width),
+          };
+        }),
+      );
+      for (const k of kartlar) {
+        const neden = `${bicim} ${kbit} kbit: ${k.yazi}`;
+        assert.equal(k.yazi, hizYaz(kbit), neden);
+        assert.ok(k.tasma <= 0 && k.parcalar, `${neden} is cut by ${k.tasma} px`);
+        assert.ok(Math.max(...k.genislikler) - Math.min(...k.genislikler) < 0.5, `${neden}: cells ${k.genislikler}`);
+      }
+    }
+  await temizOlmali(s);
+  await s.kapat();
+});
+
+test('başlıktaki ürün işareti karosunun içine sığar', async () => {
+  const s = await ac();
+  for (const durum of [durumOrnegi(), durumOrnegi({ cihazlar: [ipad()], baglilar: [oturum1()], bagli: oturum1() })]) {
+    await yay(s, durum);
+    const { karo, isaret } = await s.$eval('.mn-logo', (e) => {
+      const r = e.getBoundingClientRect();
+      const i = e.querySelector('svg').getBoundingClientRect();
+      // The tile's inside, within its border.
+      return {
+        karo: { sol: r.left + e.clientLeft, ust: r.top + e.clientTop, sag: r.left + e.clientLeft + e.clientWidth, alt: r.top + e.clientTop + e.clientHeight },
+        isaret: { sol: i.left, ust: i.top, sag: i.right, alt: i.bottom },
+      };
+    });
+    assert.ok(
+      isaret.sol >= karo.sol && isaret.ust >= karo.ust && isaret.sag <= karo.sag && isaret.alt <= karo.alt,
+      `mark ${JSON.stringify(isaret)} in tile ${JSON.stringify(karo)}`,
     );
   }
   await temizOlmali(s);

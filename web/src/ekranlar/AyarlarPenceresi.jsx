@@ -1,7 +1,7 @@
 // The settings window: the sidebar with the search, the known devices, the two sections and the
 // product footer; the page area with its title, the warning banners and the selected page. The
 // frame's own state is the selection and the search text; everything else is the snapshot's.
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { BolumKarosu, Isaret, Karo } from '../bilesenler/index.js';
 import { durumuIzle } from '../durum.js';
 import { komutlar } from '../komutlar.js';
@@ -78,6 +78,9 @@ function Kenar({ durum, secim, sec, arama, setArama }) {
   );
 }
 
+// Which page a selection shows: one per device, one per section (the page's key below).
+const sayfaAnahtari = (secim) => (secim ? (secim.tur === 'cihaz' ? `cihaz:${secim.acik}` : secim.tur) : null);
+
 function Sayfa({ durum, secim }) {
   if (secim.tur === 'gorunum') return <GorunumSayfasi durum={durum} />;
   if (secim.tur === 'genel') return <GenelSayfasi durum={durum} />;
@@ -98,6 +101,18 @@ export function AyarlarPenceresi() {
   useEffect(() => {
     if (gecerli !== secim) setSecim((eski) => secimKurali(durum, eski));
   }, [gecerli, secim]);
+  // A page that goes while the focus is in it (a forgotten device's) leaves the focus nowhere: it
+  // goes to the sidebar entry of the page shown next, so the keyboard goes on from there.
+  const sayfa = sayfaAnahtari(gecerli);
+  const oncekiSayfa = useRef(sayfa);
+  useLayoutEffect(() => {
+    const onceki = oncekiSayfa.current;
+    oncekiSayfa.current = sayfa;
+    if (onceki === null || onceki === sayfa) return;
+    const odak = document.activeElement;
+    if (odak && odak !== document.body && odak.isConnected) return;
+    document.querySelector('.kenar .kenar-oge[aria-current="page"]')?.focus();
+  }, [sayfa]);
   if (!durum || !gecerli) return null;
   return (
     <div class="pencere">

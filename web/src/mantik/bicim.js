@@ -60,6 +60,18 @@ export function hizYaz(kbit) {
   return `${mbit.toFixed(kbit < 10_000 ? 1 : 0)} Mbit`;
 }
 
+// The rate figure in the parts the card's narrow cell sets apart: the number, the unit (" Mbit",
+// the part that gives way) and the number's length class: `uzun` from four digits on (a thousand
+// Mbit), `cok-uzun` from six. `sayi + birim` is always hizYaz's text.
+export function hizParcalari(kbit) {
+  const yazi = hizYaz(kbit);
+  const bosluk = yazi.indexOf(" ");
+  if (bosluk < 0) return { sayi: yazi, birim: "", boy: "" };
+  const sayi = yazi.slice(0, bosluk);
+  const hane = sayi.replace(".", "").length;
+  return { sayi, birim: yazi.slice(bosluk), boy: hane >= 6 ? "cok-uzun" : hane >= 4 ? "uzun" : "" };
+}
+
 export function kipOneki(b) {
   switch (b.kip) {
     case "Ayna":

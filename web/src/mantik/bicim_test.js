@@ -1,7 +1,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 
-import { hizYaz, ikinciSatir, kaliteEki, kipOneki, olcumYazilari, pilKurali, saatYaz, sureYaz, zamanYaz } from "./bicim.js";
+import { hizParcalari, hizYaz, ikinciSatir, kaliteEki, kipOneki, olcumYazilari, pilKurali, saatYaz, sureYaz, zamanYaz } from "./bicim.js";
 
 // zamanYaz reads the local calendar. Each group below runs in its own zone, set through
 // process.env.TZ (Node applies it to Date and Intl at once), so no TZ is needed on the command line.
@@ -119,6 +119,23 @@ test("hizYaz", () => {
     [60000, "60 Mbit"],
   ];
   for (const [kbit, beklenen] of tablo) assert.equal(hizYaz(kbit), beklenen, `${kbit} kbit`);
+});
+
+test("hizParcalari", () => {
+  const tablo = [
+    [0, "—", "", ""],
+    [9100, "9.1", " Mbit", ""],
+    [9960, "10.0", " Mbit", ""],
+    [999_499, "999", " Mbit", ""],
+    [999_500, "1000", " Mbit", "uzun"],
+    [99_999_499, "99999", " Mbit", "uzun"],
+    [999_999_499, "999999", " Mbit", "cok-uzun"],
+    [4_294_967_295, "4294967", " Mbit", "cok-uzun"],
+  ];
+  for (const [kbit, sayi, birim, boy] of tablo) {
+    assert.deepEqual(hizParcalari(kbit), { sayi, birim, boy }, `${kbit} kbit`);
+    assert.equal(sayi + birim, hizYaz(kbit));
+  }
 });
 
 const oturum = (alanlar = {}) => ({

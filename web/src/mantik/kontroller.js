@@ -39,3 +39,9 @@ export function isaretGenisligi(yukseklik, dalgali) {
   const k = isaretKutusu(dalgali);
   return (yukseklik * k.genislik) / k.yukseklik;
 }
+
+// The height at which the mark is drawn `genislik` CSS pixels wide.
+export function isaretYuksekligi(genislik, dalgali) {
+  const k = isaretKutusu(dalgali);
+  return (genislik * k.yukseklik) / k.genislik;
+}

@@ -1,7 +1,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import { isaretGenisligi, isaretKutusu, karoCizimi, karoOlculeri, karoRengi } from "./kontroller.js";
+import { isaretGenisligi, isaretKutusu, isaretYuksekligi, karoCizimi, karoOlculeri, karoRengi } from "./kontroller.js";
 
 test("tile geometry by size band", () => {
   const tablo = [
@@ -39,4 +39,7 @@ test("the mark is 68 units wide without waves and 92 with them, at the same heig
   assert.equal(isaretGenisligi(36, false), 68);
   assert.equal(isaretGenisligi(18, true), 46);
   assert.equal(isaretGenisligi(13, false), (13 * 68) / 36);
+  assert.equal(isaretYuksekligi(46, true), 18);
+  assert.equal(isaretYuksekligi(68, false), 36);
+  assert.equal(isaretGenisligi(isaretYuksekligi(30, true), true), 30);
 });

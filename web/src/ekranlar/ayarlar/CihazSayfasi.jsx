@@ -2,7 +2,7 @@
 // Every control shows the last snapshot's value and sends one command; the settings controls send
 // the device's whole record with their fields changed. The only state of its own is whether the
 // forget is being confirmed (the window makes a new page for every device).
-import { useState } from 'preact/hooks';
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { AnahtarDugmesi, Grup, Karo, Satir, Secim, yakindaRozeti } from '../../bilesenler/index.js';
 import { komutlar } from '../../komutlar.js';
 import { agEtiketi, sozcukBicimleri as s } from '../../mantik/adlar.js';
@@ -33,6 +33,18 @@ const DOKUNMA = [
 
 export function CihazSayfasi({ cihaz, durum }) {
   const [unutuluyor, setUnutuluyor] = useState(false);
+  // "Unut…" and "Vazgeç" go away when pressed: the focus goes to the button that takes their place.
+  const yerine = useRef(null);
+  const odakGecsin = useRef(false);
+  const unutmayiSor = (v) => {
+    odakGecsin.current = true;
+    setUnutuluyor(v);
+  };
+  useLayoutEffect(() => {
+    if (!odakGecsin.current) return;
+    odakGecsin.current = false;
+    yerine.current?.focus();
+  }, [unutuluyor]);
   const { acik, ad, ayar } = cihaz;
   const canli = canliOturum(durum, cihaz) !== null;
   const satirlar = turSatirlari(cihaz.tur);
@@ -199,7 +211,7 @@ export function CihazSayfasi({ cihaz, durum }) {
         <Satir etiket="Bu cihazı unut" aciklama={unutAciklamasi(cihaz, unutuluyor, canli)}>
           {unutuluyor ? (
             <span>
-              <button type="button" class="dugme" onClick={() => setUnutuluyor(false)}>
+              <button ref={yerine} type="button" class="dugme" onClick={() => unutmayiSor(false)}>
                 Vazgeç
               </button>
               <button type="button" class="dugme tehlike" onClick={() => gonder(komutlar.unut(acik))}>
@@ -207,7 +219,7 @@ export function CihazSayfasi({ cihaz, durum }) {
               </button>
             </span>
           ) : (
-            <button type="button" class="dugme tehlike" onClick={() => setUnutuluyor(true)}>
+            <button ref={yerine} type="button" class="dugme tehlike" onClick={() => unutmayiSor(true)}>
               Unut…
             </button>
           )}

@@ -1,7 +1,7 @@
 // One live session's card: who, how the stream runs, the battery, and the two actions. Its
 // `data-acik` makes it a drop target for files.
 import { komutlar } from '../../komutlar.js';
-import { ikinciSatir, olcumYazilari, pilKurali } from '../../mantik/bicim.js';
+import { hizParcalari, ikinciSatir, olcumYazilari, pilKurali } from '../../mantik/bicim.js';
 import { gonder } from './eylemler.js';
 import { CarpiSimgesi, OkSimgesi, TabletSimgesi } from './simgeler.jsx';
 
@@ -16,6 +16,18 @@ export function PilRozeti({ pil }) {
         {pil[1] ? <path class="pil-simsek" d="M12.6 1.8L8.4 7.6h3.4l-1 4.6 4.4-6.1h-3.5z" /> : null}
       </svg>
       <span>{p.etiket}</span>
+    </span>
+  );
+}
+
+// The rate is the longest figure of the four equal cells: its unit is set smaller, and so is a
+// number of four digits or more, so that every rate fits.
+function AkisDegeri({ kbit }) {
+  const p = hizParcalari(kbit);
+  return (
+    <span class={p.boy ? `deger hiz ${p.boy}` : 'deger hiz'}>
+      <span class="sayi">{p.sayi}</span>
+      {p.birim ? <span class="birim">{p.birim}</span> : null}
     </span>
   );
 }
@@ -44,7 +56,7 @@ export function BagliKarti({ durum, b, simdi, tek }) {
         {olcumYazilari(b, simdi).map(([etiket, deger]) => (
           <div key={etiket}>
             <span class="etiket">{etiket}</span>
-            <span class="deger">{deger}</span>
+            {etiket === 'Akış' ? <AkisDegeri kbit={b.kbit} /> : <span class="deger">{deger}</span>}
           </div>
         ))}
       </div>
