@@ -138,13 +138,12 @@ ortak::Sonuc<std::unique_ptr<Dongu>> Dongu::kur(const XPanoAyari& ayar, std::sha
       xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
   if (!surum) return ortak::hata("X sunucusunda XFIXES yok");
 
-  const std::string_view adlar[] = {"CLIPBOARD", "TARGETS",    "TIMESTAMP",
-                                    "MULTIPLE",  "INCR",       "ATOM_PAIR",
-                                    "UTF8_STRING", "text/plain;charset=utf-8", "image/png",
-                                    "RAVEZ_PANO", "RAVEZ_PANO_ZAMAN"};
-  xcb_atom_t* hedefler[] = {&d->a_.clipboard, &d->a_.targets,    &d->a_.timestamp, &d->a_.multiple,
-                            &d->a_.incr,      &d->a_.atom_pair,  &d->a_.utf8,      &d->a_.metin_utf8,
-                            &d->a_.png,       &d->a_.ozellik,    &d->a_.zaman};
+  const std::string_view adlar[] = {"CLIPBOARD", "TARGETS",    "TIMESTAMP",       "MULTIPLE",
+                                    "INCR",      "ATOM_PAIR",  "UTF8_STRING",     "text/plain;charset=utf-8",
+                                    "image/png", "RAVEZ_PANO", "RAVEZ_PANO_ZAMAN"};
+  xcb_atom_t* hedefler[] = {&d->a_.clipboard, &d->a_.targets,   &d->a_.timestamp, &d->a_.multiple,
+                            &d->a_.incr,      &d->a_.atom_pair, &d->a_.utf8,      &d->a_.metin_utf8,
+                            &d->a_.png,       &d->a_.ozellik,   &d->a_.zaman};
   xcb_intern_atom_cookie_t istekler[std::size(adlar)];
   for (std::size_t i = 0; i < std::size(adlar); ++i)
     istekler[i] = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(adlar[i].size()), adlar[i].data());
@@ -321,8 +320,8 @@ xcb_window_t Dongu::sahip_penceresi() {
 
 void Dongu::sahip_degisti(const xcb_xfixes_selection_notify_event_t* e) {
   if (e->selection != a_.clipboard) return;
-  const bool kendi = e->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && e->owner == pencere_ &&
-                     sahip_ && e->selection_timestamp == sahip_zamani_;
+  const bool kendi = e->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && e->owner == pencere_ && sahip_ &&
+                     e->selection_timestamp == sahip_zamani_;
   if (!kendi) ortak_->sira.fetch_add(1);
 }
 

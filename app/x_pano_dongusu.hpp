@@ -3,6 +3,9 @@
 // clipboard, and its event loop over the connection it alone uses. The owner's side (answering
 // other programs) is in x_pano_sahibi.cpp, the requestor's side (fetching their items) in
 // x_pano_okuma.cpp.
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -18,9 +21,6 @@
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include <xcb/xcb.h>
-#include <xcb/xfixes.h>
 
 #include "app/x_panosu.hpp"
 #include "ekran-win/x11_baglanti.hpp"

@@ -1,9 +1,9 @@
 // The requestor's side of the X clipboard: fetching another program's item, the formats it
 // offers first, within a time and size limit, large items in parts (INCR).
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstring>
-
-#include <fmt/format.h>
 
 #include "app/x_pano_dongusu.hpp"
 
@@ -57,11 +57,11 @@ void Dongu::okuma_secim(const xcb_selection_notify_event_t* e) {
   }
   if (e->property != a_.ozellik) return;  // an answer to a read given up on
   const std::size_t sinir = okuma_siniri();
-  Yanit<xcb_get_property_reply_t> y(xcb_get_property_reply(
-      c_,
-      xcb_get_property(c_, 1, pencere_, a_.ozellik, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                       static_cast<std::uint32_t>(sinir / 4 + 1)),
-      nullptr));
+  Yanit<xcb_get_property_reply_t> y(
+      xcb_get_property_reply(c_,
+                             xcb_get_property(c_, 1, pencere_, a_.ozellik, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                                              static_cast<std::uint32_t>(sinir / 4 + 1)),
+                             nullptr));
   if (!y) {
     hedef_olmadi();
     return;
@@ -83,11 +83,11 @@ void Dongu::okuma_parcasi(const xcb_property_notify_event_t* e) {
   if (!okuma_ || !okuma_->parcali || e->atom != a_.ozellik || e->state != XCB_PROPERTY_NEW_VALUE) return;
   const std::size_t sinir = okuma_siniri();
   const std::size_t kalan = sinir + 1 - std::min(sinir + 1, okuma_->veri.size());
-  Yanit<xcb_get_property_reply_t> y(xcb_get_property_reply(
-      c_,
-      xcb_get_property(c_, 1, pencere_, a_.ozellik, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                       static_cast<std::uint32_t>(kalan / 4 + 1)),
-      nullptr));
+  Yanit<xcb_get_property_reply_t> y(
+      xcb_get_property_reply(c_,
+                             xcb_get_property(c_, 1, pencere_, a_.ozellik, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                                              static_cast<std::uint32_t>(kalan / 4 + 1)),
+                             nullptr));
   if (!y) {
     ozellik_yenile();
     hedef_olmadi();

@@ -56,8 +56,8 @@ bool Dongu::coklu_cevapla(xcb_window_t pencere, xcb_atom_t ozellik) {
   std::vector<xcb_atom_t> ciftler(p, p + xcb_get_property_value_length(y.get()) / 4);
   ciftler.resize(ciftler.size() / 2 * 2);
   for (std::size_t i = 0; i < ciftler.size(); i += 2) {
-    const bool tamam = ciftler[i] != a_.multiple && ciftler[i + 1] != XCB_NONE &&
-                       cevapla(pencere, ciftler[i], ciftler[i + 1]);
+    const bool tamam =
+        ciftler[i] != a_.multiple && ciftler[i + 1] != XCB_NONE && cevapla(pencere, ciftler[i], ciftler[i + 1]);
     if (!tamam) ciftler[i] = XCB_NONE;
   }
   xcb_change_property(c_, XCB_PROP_MODE_REPLACE, pencere, ozellik, y->type, 32,
@@ -74,7 +74,8 @@ void Dongu::ozellik_yaz(xcb_window_t pencere, xcb_atom_t ozellik, xcb_atom_t tur
   // In parts: the size first; each part follows once the requestor has deleted the one before,
   // and an empty part ends it.
   for (std::size_t i = aktarimlar_.size(); i-- > 0;)
-    if (aktarimlar_[i].pencere == pencere && aktarimlar_[i].ozellik == ozellik) aktarimlar_.erase(aktarimlar_.begin() + i);
+    if (aktarimlar_[i].pencere == pencere && aktarimlar_[i].ozellik == ozellik)
+      aktarimlar_.erase(aktarimlar_.begin() + i);
   const std::uint32_t maske = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   xcb_change_window_attributes(c_, pencere, XCB_CW_EVENT_MASK, &maske);
   const auto boy = static_cast<std::uint32_t>(std::min<std::size_t>(veri->size(), UINT32_MAX));

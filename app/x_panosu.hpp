@@ -40,7 +40,7 @@ struct XPanoAyari {
 namespace xpano {
 struct Ortak;
 struct Okunan;
-}
+}  // namespace xpano
 
 // Reads: while the host owns the selection, its own item; else the owner's offered formats first,
 // then its text (UTF8_STRING, else text/plain;charset=utf-8, else STRING as Latin-1), and its

@@ -130,6 +130,12 @@ TEST_F(XPano, BaskaProgramdanOkunan) {
     while (s.size() < 50'000) s += "çalışkan öğrenci ";
     return s;
   }();
+  // Other programs' PNGs of other kinds go out as 8-bit RGBA.
+  auto gri = metin(test::png_yaz(2, 1, SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, 8, {50, 128, 200, 0}));
+  auto gri_rgba = png_kodla({2, 1, {50, 50, 50, 128, 200, 200, 200, 0}}).value();
+  auto rgb16 = metin(test::png_yaz(2, 1, SPNG_COLOR_TYPE_TRUECOLOR, 16,
+                                   test::u16({0x1234, 0xabcd, 0xff00, 0, 0x00ff, 0x8080})));
+  auto rgb16_rgba = png_kodla({2, 1, {0x12, 0xab, 0xff, 255, 0x00, 0x00, 0x80, 255}}).value();
   auto sahibi = [](std::vector<XBicim> b, XSahibi::Ayar a = {}) {
     return [b, a](XPano& t) -> std::shared_ptr<void> {
       auto s = t.sahip();
@@ -145,6 +151,8 @@ TEST_F(XPano, BaskaProgramdanOkunan) {
   std::vector<OkumaDurumu> durumlar{
       {"xclip, Türkçe metin", xclip(turkce), pano::Metin{turkce}},
       {"xclip, PNG", xclip(png, "image/png"), pano::Gorsel{resim_png}},
+      {"xclip, saydamlıklı gri PNG", xclip(gri, "image/png"), pano::Gorsel{gri_rgba}},
+      {"xclip, 16 bit RGB PNG", xclip(rgb16, "image/png"), pano::Gorsel{rgb16_rgba}},
       {"metin ve görsel birlikte: metin", sahibi({{"image/png", png}, {"UTF8_STRING", "ikisi"}}), pano::Metin{"ikisi"}},
       {"yalnız text/plain;charset=utf-8", sahibi({{"text/plain;charset=utf-8", "düz"}}), pano::Metin{"düz"}},
       {"yalnız STRING, Latin-1", sahibi({{"STRING", "\xE7ok g\xFCzel"}}), pano::Metin{"çok güzel"}},
@@ -159,9 +167,11 @@ TEST_F(XPano, BaskaProgramdanOkunan) {
       {"ne metin ne görsel", sahibi({{"text/html", "<b>x</b>"}}), std::nullopt},
   };
   auto p = ac();
+  // Every program stays until the end: one that went away would be counted as a change too.
+  std::vector<std::shared_ptr<void>> kopyalar;
   for (auto& d : durumlar) {
     const auto onceki = p->sira();
-    auto kopya = d.kopyala(*this);
+    kopyalar.push_back(d.kopyala(*this));
     ASSERT_TRUE(degisti(*p, onceki)) << d.ad;
     EXPECT_EQ(pano_oku(*p), d.beklenen) << d.ad;
   }
@@ -179,6 +189,9 @@ TEST_F(XPano, MetinSiniriDonusumdenSonraSayilir) {
     std::size_t parca;  // 0: xclip with the first format
     bool gonderilir;
   };
+  // The programs stay until the end: one that went away would be counted as a change too.
+  std::vector<XclipKopyasi> xclipler;
+  std::vector<std::unique_ptr<XSahibi>> sahipler;
   for (auto& d : std::vector<Durum>{
            {"xclip, tam sınırda", {{"UTF8_STRING", tam}}, 0, true},
            {"xclip, bir bayt fazla", {{"UTF8_STRING", fazla}}, 0, false},
@@ -189,13 +202,11 @@ TEST_F(XPano, MetinSiniriDonusumdenSonraSayilir) {
        }) {
     auto p = ac();
     const auto onceki = p->sira();
-    std::optional<XclipKopyasi> x;
-    std::unique_ptr<XSahibi> s;
     if (d.parca == 0) {
-      x = xclip(d.bicimler[0].veri);
+      xclipler.push_back(xclip(d.bicimler[0].veri));
     } else {
-      s = sahip();
-      ASSERT_TRUE(s->sahiplen(d.bicimler, {.parca = d.parca}));
+      sahipler.push_back(sahip());
+      ASSERT_TRUE(sahipler.back()->sahiplen(d.bicimler, {.parca = d.parca}));
     }
     ASSERT_TRUE(degisti(*p, onceki)) << d.ad;
     auto oge = pano_oku(*p);
@@ -220,6 +231,7 @@ TEST_F(XPano, GorselOkumaSinirlari) {
     std::size_t png_siniri;
     bool okunur;
   };
+  std::vector<std::unique_ptr<XSahibi>> sahipler;  // until the end, as above
   for (auto& d : std::vector<Durum>{
            {"PNG sınırında", png, png.size(), true},
            {"PNG sınırı bir bayt aşılınca", png, png.size() - 1, false},
@@ -227,9 +239,9 @@ TEST_F(XPano, GorselOkumaSinirlari) {
        }) {
     auto p = ac({.png_siniri = d.png_siniri});
     for (std::size_t parca : {std::size_t{0}, std::size_t{1000}}) {
-      auto s = sahip();
+      sahipler.push_back(sahip());
       const auto onceki = p->sira();
-      ASSERT_TRUE(s->sahiplen({{"image/png", d.png}}, {.parca = parca}));
+      ASSERT_TRUE(sahipler.back()->sahiplen({{"image/png", d.png}}, {.parca = parca}));
       ASSERT_TRUE(degisti(*p, onceki));
       auto g = p->gorsel_oku();
       EXPECT_EQ(g.has_value(), d.okunur) << d.ad << " parça " << parca;
@@ -241,7 +253,7 @@ TEST_F(XPano, GorselOkumaSinirlari) {
 }
 
 TEST_F(XPano, BuyukGorselXclipIleParcaParcaOkunur) {
-  // Larger than xclip sends in one piece: it comes by INCR.
+  // Larger than xclip sends at once: it comes by INCR.
   auto resim = gurultu(1200, 1000, 11);
   auto png = png_kodla(resim).value();
   ASSERT_GT(png.size(), 4u << 20);

@@ -273,8 +273,8 @@ std::optional<std::vector<std::optional<std::string>>> XIsteyici::coklu_iste(con
   auto p = donustur(atom("MULTIPLE"), ozellik);
   if (!p || *p == XCB_NONE) return std::nullopt;
   auto oku = [&](xcb_atom_t a) {
-    return Yanit<xcb_get_property_reply_t>(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, pencere_, a, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 20), nullptr));
+    return Yanit<xcb_get_property_reply_t>(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, pencere_, a, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 20), nullptr));
   };
   auto y = oku(ozellik);
   if (!y || y->format != 32) return std::nullopt;
@@ -310,8 +310,7 @@ bool XIsteyici::parcali_istegi_yarida_birak(const std::string& hedef) {
       // The first part, taken and deleted: the owner is then asked for the second, to nobody.
       Yanit<xcb_generic_event_t> o(bekle([&](xcb_generic_event_t* o) {
         auto* e = reinterpret_cast<xcb_property_notify_event_t*>(o);
-        return (o->response_type & 0x7F) == XCB_PROPERTY_NOTIFY && e->atom == *p &&
-               e->state == XCB_PROPERTY_NEW_VALUE;
+        return (o->response_type & 0x7F) == XCB_PROPERTY_NOTIFY && e->atom == *p && e->state == XCB_PROPERTY_NEW_VALUE;
       }));
       std::free(xcb_get_property_reply(
           c, xcb_get_property(c, 1, pencere_, *p, XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4), nullptr));

@@ -4,6 +4,7 @@
 // taking it again from the same window), a requestor that sees every detail of an answer, and
 // xclip itself for the plain cases.
 #include <sys/types.h>
+#include <xcb/xcb.h>
 
 #include <atomic>
 #include <cstddef>
@@ -14,8 +15,6 @@
 #include <string_view>
 #include <thread>
 #include <vector>
-
-#include <xcb/xcb.h>
 
 #include "ekran-win/x11_baglanti.hpp"
 #include "ortak/hata.hpp"
