@@ -19,6 +19,11 @@ std::string bilgisayar_adi(const sistem::Ortam& ortam) {
   return ortam.degisken("COMPUTERNAME").value_or("Windows");
 }
 
+HostAyari panosuyla(HostAyari ayar) {
+  if (!ayar.pano) ayar.pano = platform_panosu(*ayar.ortam);
+  return ayar;
+}
+
 std::unique_ptr<Bekleyici> ya_da_gercek(std::unique_ptr<Bekleyici> b) {
   return b ? std::move(b) : std::make_unique<GercekBekleyici>();
 }
@@ -39,7 +44,7 @@ std::shared_ptr<Host> Host::yeni(HostAyari ayar) { return std::shared_ptr<Host>(
 
 // Members are built in declaration order: the folder is taken first, then read in the order of yeni.
 Host::Host(HostAyari ayar)
-    : ayar_(std::move(ayar)),
+    : ayar_(panosuyla(std::move(ayar))),
       saat_(*ayar_.saat),
       klasor_yolu_(veri_klasoru(*ayar_.ortam)),
       klasor(klasor_yolu_.value_or(std::filesystem::path{})),

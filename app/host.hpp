@@ -54,10 +54,12 @@ inline constexpr std::uint16_t HOST_PORTU = 7180;
 // What the host takes from its surroundings. The defaults are the running system's; tests inject
 // their own folder, ports, clock, clipboard, waits, network and platform.
 struct HostAyari {
-  // APPDATA, XDG_CONFIG_HOME, HOME (the data folder), COMPUTERNAME and RAVEZ_SANAL_MAKINE; required
+  // APPDATA, XDG_CONFIG_HOME, HOME (the data folder), COMPUTERNAME, RAVEZ_SANAL_MAKINE and DISPLAY
+  // (the clipboard); required
   const sistem::Ortam* ortam = nullptr;
   const ortak::Saat* saat = &ortak::SistemSaati::ortak();
-  std::shared_ptr<sistem::Pano> pano = std::make_shared<sistem::BellekPanosu>();
+  // None: this machine's (platform_panosu).
+  std::shared_ptr<sistem::Pano> pano;
 
   asio::ip::address dinleme_adresi = asio::ip::address_v4::any();  // QUIC and discovery
   std::uint16_t quic_portu = HOST_PORTU;

@@ -9,7 +9,9 @@
 
 #include "app/host.hpp"
 #include "app/test/host_duzeni.hpp"
+#include "app/test/x_pano_istemcisi.hpp"
 #include "app/test/yerel_saat.hpp"
+#include "ekran-win/test/xvfb.hpp"
 #include "ekran/kimlik.hpp"
 #include "ekran/tasima/test/test_esi.hpp"
 #include "ekran/test/sahte_kaynak.hpp"
@@ -23,6 +25,7 @@ using app::test::HostDuzeni;
 namespace ch = std::chrono;
 namespace fs = std::filesystem;
 namespace mesaj = ekran::mesaj;
+namespace pano = ekran::pano;
 
 namespace {
 
@@ -30,7 +33,7 @@ class HostUcaUc : public test::YerelSaat {
  protected:
   void SetUp() override {
     test::YerelSaat::SetUp();
-    ASSERT_TRUE(d.oturumlarla_baslat(fabrika));
+    ASSERT_TRUE(d.oturumlarla_baslat(fabrika, [this](HostAyari& a) { host_ayari(a); }));
     port = d.host->kesif.ile([](KesifYuvasi& k) { return k.quic_portu; });
 
     // The peer opens a stream for every video packet; ngtcp2 0.12 never hands that credit back.
@@ -45,6 +48,9 @@ class HostUcaUc : public test::YerelSaat {
     esi.uc_nokta.reset();
     test::YerelSaat::TearDown();
   }
+
+  // Changes the host's settings before it is built.
+  virtual void host_ayari(HostAyari&) {}
 
   template <class T>
   T calistir(ekran::tasima::awaitable<T> is) {
@@ -95,6 +101,25 @@ class HostUcaUc : public test::YerelSaat {
   std::shared_ptr<ekran::test::SahteFabrika> fabrika = std::make_shared<ekran::test::SahteFabrika>();
   std::uint16_t port = 0;
   ekran::tasima::test::TestEsi esi;
+};
+
+// The host as the program builds it on an X display: the X clipboard, polled every 500 ms.
+class XPanoUcaUc : public HostUcaUc {
+ protected:
+  void SetUp() override {
+    auto x = ekranwin::test::Xvfb::baslat(64, 64);
+    ASSERT_TRUE(x) << x.error().mesaj;
+    x_ = std::move(*x);
+    HostUcaUc::SetUp();
+  }
+  void host_ayari(HostAyari& a) override {
+    d.ortam.degiskenler["DISPLAY"] = x_->gorunum();
+    a.pano = nullptr;
+    a.pano_bekleyici = std::make_unique<GercekBekleyici>();
+    d.pano_bekleyici = nullptr;
+  }
+
+  std::unique_ptr<ekranwin::test::Xvfb> x_;
 };
 
 }  // namespace
@@ -256,4 +281,28 @@ TEST_F(HostUcaUc, KullanimGeceYarisiBolunurUnutmakOturumuBitirir) {
   EXPECT_EQ(kayit.cihazlar.at(acik), (CihazKullanimi{1'700'006'370'000, 90, 90}));
   auto ozet = d.host->durum(false).kullanim;
   EXPECT_EQ(ozet, (KullanimOzeti{60, 90, 90}));
+}
+
+TEST_F(XPanoUcaUc, MetinXclipIleTabletArasindaGidipGelir) {
+  auto kimlik = ekran::kimlik_uret();
+  tani(kimlik);
+  auto t = bagla(kimlik);
+  ASSERT_TRUE(tanis(t).kabul);
+  ASSERT_TRUE(bekle([&] { return bagli_mi(kimlik); }));
+
+  // Copied in another program on this PC: on the tablet at the watcher's next poll.
+  const std::string kopya = "Bilgisayarda kopyalandı: ğüşıöç İĞÜŞÖÇ";
+  const auto bas = ch::steady_clock::now();
+  auto xclip = test::XclipKopyasi::baslat(x_->gorunum(), kopya);
+  ASSERT_TRUE(xclip) << xclip.error().mesaj;
+  auto gelen = calistir(t.oku_atlayarak<mesaj::Pano>());
+  ASSERT_TRUE(gelen) << gelen.error().mesaj;
+  EXPECT_LT(ch::steady_clock::now() - bas, ch::seconds(2));
+  EXPECT_EQ(gelen->oge, ekran::PanoOgesi(pano::Metin{kopya}));
+
+  // Copied on the tablet: what a program here pastes.
+  const std::string tabletten = "Tablette kopyalandı: şekerli çay";
+  ASSERT_TRUE(calistir(t.gonder(mesaj::Pano{pano::Metin{tabletten}})));
+  EXPECT_TRUE(bekle([&] { return test::xclip_oku(x_->gorunum()) == tabletten; }));
+  kes(t, std::nullopt);
 }

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "app/x_panosu.hpp"
 #include "ekran-win/ekran_listesi.hpp"
 #include "ekran-win/kaynak_fabrikasi.hpp"
 #include "ekran-win/sanal.hpp"
@@ -28,6 +29,12 @@ fs::path arac_klasoru() {
 PlatformHizmetleri::PlatformHizmetleri(fs::path makine_klasoru, const fs::path& araclar, const ortak::Saat& saat)
     : makine_(std::move(makine_klasoru), saat),
       h_{aygitlar_, ekranlar_, calistirici_, ortam_, makine_.programlar(araclar), saat, std::cerr} {}
+
+std::shared_ptr<sistem::Pano> platform_panosu(const sistem::Ortam& ortam) {
+  auto gorunum = ortam.degisken("DISPLAY");
+  if (gorunum && !gorunum->empty()) return std::make_shared<XPanosu>(XPanoAyari{.gorunum = *gorunum});
+  return std::make_shared<sistem::BellekPanosu>();
+}
 
 PlatformKancalari platform_kancalari(std::shared_ptr<PlatformHizmetleri> hizmetler) {
   auto ortam = ekranwin::platform_ortami({}, hizmetler ? &hizmetler->hizmetler() : nullptr);

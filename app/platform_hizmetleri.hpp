@@ -14,6 +14,7 @@
 #include "ortak/saat.hpp"
 #include "sistem/calistirici.hpp"
 #include "sistem/ortam.hpp"
+#include "sistem/pano.hpp"
 #include "sistem/simule_aygit_agaci.hpp"
 #include "sistem/simule_ekran_sistemi.hpp"
 #include "sistem/simule_makine.hpp"
@@ -60,6 +61,10 @@ struct PlatformKancalari {
   // Whether the virtual display driver is installed.
   std::function<bool()> surucu_kurulu_mu;
 };
+
+// This machine's clipboard: the X display's CLIPBOARD selection when DISPLAY (in `ortam`) names a
+// display, else a clipboard held in memory.
+std::shared_ptr<sistem::Pano> platform_panosu(const sistem::Ortam& ortam);
 
 // The hooks over `hizmetler`. With an X display (DISPLAY) capture, input and the main screen are
 // the X display's; without one they are the simulated machine's outputs, and extend mode brings

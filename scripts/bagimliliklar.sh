@@ -18,6 +18,7 @@ paketler=(
   # the tray's tests: a private session bus, and a desktop side written with Python's D-Bus bindings
   dbus-daemon python3-dbus python3-gi
   xfwm4 xfce4-panel  # the tray icon seen in a real desktop panel, on Xvfb
+  xclip  # the X clipboard's tests: another program that copies and pastes
   fonts-dejavu-core  # the pages' system-ui, sans-serif and monospace: stable metrics in the browser tests
   python3  # the tests' stand-in usbmux service speaks plists through its standard plistlib
 )
