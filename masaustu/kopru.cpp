@@ -1,14 +1,20 @@
 #include "masaustu/kopru.hpp"
 
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sodium.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -32,6 +38,8 @@ using ortak::json::Deger;
 constexpr std::string_view YOL_KOMUT = "/_kopru/komut";
 constexpr std::string_view YOL_ISLEM = "/_kopru/islem";
 constexpr std::string_view YOL_AKIS = "/_kopru/akis";
+// How long a stopping bridge lets its streams end before it closes every connection.
+constexpr auto AKIS_BITISI = std::chrono::milliseconds(250);
 
 struct BagliPencere {
   std::uint64_t kimlik = 0;
@@ -100,11 +108,102 @@ bool sayfa_kimligi_gecerli(std::string_view s) {
          std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
 
-void reddet(httplib::Response& res, int durum, std::string_view neden) {
-  res.status = durum;
-  res.set_header("Connection", "close");
-  res.set_content(std::string(neden), "text/plain; charset=utf-8");
+std::string_view deger(MHD_Connection* c, const char* ad, MHD_ValueKind tur = MHD_HEADER_KIND) {
+  const char* d = MHD_lookup_connection_value(c, tur, ad);
+  return d ? std::string_view(d) : std::string_view();
 }
+
+bool var_mi(MHD_Connection* c, const char* ad) { return MHD_lookup_connection_value(c, MHD_HEADER_KIND, ad); }
+
+// An answer the handler queues; a refusal also closes its connection.
+struct Cevap {
+  unsigned durum = 0;
+  std::string govde;
+  std::string tur;
+  std::optional<std::string> politika;
+  bool kapat = false;
+};
+
+Cevap red(unsigned durum, std::string_view neden) {
+  return {durum, std::string(neden), "text/plain; charset=utf-8", std::nullopt, true};
+}
+
+MHD_Result gonder(MHD_Connection* c, const Cevap& v) {
+  auto* r = MHD_create_response_from_buffer(v.govde.size(), const_cast<char*>(v.govde.data()), MHD_RESPMEM_MUST_COPY);
+  if (!r) return MHD_NO;
+  MHD_add_response_header(r, "X-Content-Type-Options", "nosniff");
+  MHD_add_response_header(r, "Cache-Control", "no-store");
+  if (!v.tur.empty()) MHD_add_response_header(r, "Content-Type", v.tur.c_str());
+  if (v.politika) MHD_add_response_header(r, "Content-Security-Policy", v.politika->c_str());
+  if (v.kapat) MHD_add_response_header(r, "Connection", "close");
+  auto sonuc = MHD_queue_response(c, v.durum, r);
+  MHD_destroy_response(r);
+  return sonuc;
+}
+
+std::optional<std::uint64_t> sayi_oku(std::string_view s) {
+  std::uint64_t n = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+  if (ec != std::errc{} || p != s.data() + s.size()) return std::nullopt;
+  return n;
+}
+
+// Descriptors the rest of the process may need beside the bridge's connections.
+constexpr rlim_t BASKA_TANIMLAYICILAR = 1024;
+
+// Raises the descriptor limit to fit `istenen` connections; the connection limit that fits.
+unsigned tanimlayicilara_sigdir(unsigned istenen) {
+  rlimit r{};
+  if (::getrlimit(RLIMIT_NOFILE, &r) != 0) return istenen;
+  rlim_t gereken = istenen + BASKA_TANIMLAYICILAR;
+  if (r.rlim_cur < gereken) {
+    r.rlim_cur = std::min(gereken, r.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &r);
+    ::getrlimit(RLIMIT_NOFILE, &r);
+  }
+  if (r.rlim_cur >= gereken) return istenen;
+  return static_cast<unsigned>(std::max<rlim_t>(16, r.rlim_cur / 2));
+}
+
+// 127.0.0.1:port, listening. Error: the system's text.
+ortak::Sonuc<int> dinleme_soketi(std::uint16_t port) {
+  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (s < 0) return ortak::hata(ortak::sistem_hatasi(errno));
+  int bir = 1;
+  ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &bir, sizeof bir);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, SOMAXCONN) != 0) {
+    int e = errno;
+    ::close(s);
+    return ortak::hata(ortak::sistem_hatasi(e));
+  }
+  return s;
+}
+
+// One event stream: its connection while the library holds it, and the line being written.
+struct Akis {
+  WebKoprusu::Ic* ic = nullptr;
+  BagliPtr w;
+  std::uint64_t nesil = 0;
+  MHD_Connection* baglanti = nullptr;  // none once its request is complete
+  bool askida = false;                 // suspended: nothing to send
+  Saat::time_point son_yazma;
+  std::string bekleyen;
+  std::size_t yazilan = 0;
+};
+using AkisPtr = std::shared_ptr<Akis>;
+
+// What a request carries between the handler's calls and to its completion.
+struct IstekDurumu {
+  enum class Tur { Komut, Islem, Akis } tur;
+  BagliPtr w;
+  std::string sayfa;
+  std::string govde;
+  AkisPtr akis;
+};
 
 }  // namespace
 
@@ -114,15 +213,17 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
 
   KopruAyari ayar;
   VarlikSunucusu varliklar;
-  httplib::Server sunucu;
+  MHD_Daemon* sunucu = nullptr;
   int port = 0;
-  std::thread dinleyici;
+  std::string ev;  // the one Host accepted
   std::thread bekci;
 
   mutable std::mutex kilit;
-  std::condition_variable akis_cv;   // the streams wait here
+  std::condition_variable akis_cv;   // the destructor waits here for the streams to end
   std::condition_variable bekci_cv;  // the watcher waits here
+  Saat::time_point bekci_uyanisi;
   std::map<std::uint64_t, BagliPtr> pencereler;
+  std::vector<AkisPtr> akislar;
   std::map<std::tuple<std::int32_t, std::int32_t, std::uint32_t, std::uint32_t>, Monitor> monitorler;
   std::deque<std::pair<PencereDurumu, std::string>> acilacaklar;
   std::vector<std::uint64_t> bitenler;
@@ -133,9 +234,19 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   std::string adres(const BagliPencere& w) const { return fmt::format("{}/?w={}#{}", kok(), w.kimlik, w.sir); }
 
   // --- under `kilit` ---
+  // The library takes a resume only for a suspended connection; streams suspend under `kilit`.
+  void uyandir(Akis& a) {
+    if (!a.askida) return;
+    a.askida = false;
+    MHD_resume_connection(a.baglanti);
+  }
+  void akislari_uyandir(const BagliPencere& w) {
+    for (auto& a : akislar)
+      if (a->w.get() == &w) uyandir(*a);
+  }
   void ekle(BagliPencere& w, OlayKuyrugu::Tur tur, std::string govde) {
     w.kuyruk.ekle(tur, std::move(govde));
-    akis_cv.notify_all();
+    akislari_uyandir(w);
   }
   void sayfaya_soyle(BagliPencere& w, std::string_view islem, const JsonDeger& veri = nullptr) {
     if (!w.akis_var && !w.tarayici_istendi) return;
@@ -154,30 +265,27 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
     ekle(*w, OlayKuyrugu::Tur::Yanit, yanit_govdesi(id, s));
   }
 
-  // The window of a data request, after its secret and page load are checked; a refusal is
-  // written into `res`.
-  BagliPtr dogrula(const httplib::Request& req, httplib::Response& res) {
-    auto kimlik_metni = req.get_header_value("X-Kopru-Pencere");
-    auto sir = req.get_header_value("X-Kopru-Sir");
-    auto sayfa = req.get_header_value("X-Kopru-Sayfa");
+  // The window of a data request, after its secret and page load are checked; a refusal goes into
+  // `ret`.
+  BagliPtr dogrula(MHD_Connection* c, Cevap& ret) {
+    auto kimlik = sayi_oku(deger(c, "X-Kopru-Pencere"));
+    auto sir = deger(c, "X-Kopru-Sir");
+    std::string sayfa(deger(c, "X-Kopru-Sayfa"));
     if (sir.empty()) {
-      reddet(res, 403, "pencere sırrı yok");
+      ret = red(403, "pencere sırrı yok");
       return nullptr;
     }
-    std::uint64_t kimlik = 0;
-    auto [p, ec] = std::from_chars(kimlik_metni.data(), kimlik_metni.data() + kimlik_metni.size(), kimlik);
     std::lock_guard k(kilit);
-    auto it = pencereler.find(kimlik);
-    if (ec != std::errc{} || p != kimlik_metni.data() + kimlik_metni.size() || it == pencereler.end() ||
-        sir.size() != it->second->sir.size() ||
+    auto it = kimlik ? pencereler.find(*kimlik) : pencereler.end();
+    if (it == pencereler.end() || sir.size() != it->second->sir.size() ||
         sodium_memcmp(sir.data(), it->second->sir.data(), sir.size()) != 0) {
-      reddet(res, 403, "pencere sırrı yanlış");
+      ret = red(403, "pencere sırrı yanlış");
       return nullptr;
     }
     auto& w = it->second;
     if (!sayfa_kimligi_gecerli(sayfa) ||
         std::find(w->eski_sayfalar.begin(), w->eski_sayfalar.end(), sayfa) != w->eski_sayfalar.end()) {
-      reddet(res, 403, "geçersiz sayfa");
+      ret = red(403, "geçersiz sayfa");
       return nullptr;
     }
     if (sayfa != w->sayfa) {
@@ -191,10 +299,7 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
       w->dinlenen.clear();
       w->yanitsiz = 0;
     }
-    if (auto alinan = req.get_header_value("X-Kopru-Alinan"); !alinan.empty()) {
-      std::uint64_t n = 0;
-      if (std::from_chars(alinan.data(), alinan.data() + alinan.size(), n).ec == std::errc{}) w->kuyruk.onayla(n);
-    }
+    if (auto alinan = sayi_oku(deger(c, "X-Kopru-Alinan"))) w->kuyruk.onayla(*alinan);
     return w;
   }
 
@@ -221,54 +326,50 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
     return Istek{*id->al<std::uint64_t>(), std::move(*ad), std::move(args)};
   }
 
-  void komut(const httplib::Request& req, httplib::Response& res) {
-    auto w = dogrula(req, res);
-    if (!w) return;
-    auto istek = istek_oku(req.body, "komut");
-    if (!istek) return reddet(res, 400, "geçersiz istek");
-    std::string sayfa;
-    Uygulama* u;
-    {
-      std::lock_guard k(kilit);
-      u = uygulama;
-      if (!u) return reddet(res, 503, "uygulama hazır değil");
-      if (!w->kuyruk.cagri_kabul_edilir_mi(w->yanitsiz)) return reddet(res, 503, "kuyruk dolu");
-      ++w->yanitsiz;
-      sayfa = w->sayfa;
-    }
-    res.status = 202;
-    std::weak_ptr<Ic> zayif = weak_from_this();
-    u->komut_al(Cagri{std::move(istek->ad), std::move(istek->args), w->etiket,
-                      Yanit([zayif, w, sayfa, id = istek->id](ortak::Sonuc<JsonDeger> s) {
-                        if (auto ic = zayif.lock()) ic->yanitla(w, sayfa, id, s);
-                      })});
+  // Whether the request's page load is still the window's; the application when it is.
+  std::optional<Cevap> sayfa_gecti_mi(const IstekDurumu& d, Uygulama*& u) {
+    std::lock_guard k(kilit);
+    if (d.w->sayfa != d.sayfa) return red(403, "geçersiz sayfa");
+    u = uygulama;
+    if (!u) return red(503, "uygulama hazır değil");
+    return std::nullopt;
   }
 
-  void islem(const httplib::Request& req, httplib::Response& res) {
-    auto w = dogrula(req, res);
-    if (!w) return;
-    auto istek = istek_oku(req.body, "islem");
-    if (!istek) return reddet(res, 400, "geçersiz istek");
+  Cevap komut(IstekDurumu& d) {
+    auto istek = istek_oku(d.govde, "komut");
+    if (!istek) return red(400, "geçersiz istek");
+    Uygulama* u = nullptr;
+    if (auto r = sayfa_gecti_mi(d, u)) return *r;
+    {
+      std::lock_guard k(kilit);
+      if (!d.w->kuyruk.cagri_kabul_edilir_mi(d.w->yanitsiz)) return red(503, "kuyruk dolu");
+      ++d.w->yanitsiz;
+    }
+    std::weak_ptr<Ic> zayif = weak_from_this();
+    u->komut_al(Cagri{std::move(istek->ad), std::move(istek->args), d.w->etiket,
+                      Yanit([zayif, w = d.w, sayfa = d.sayfa, id = istek->id](ortak::Sonuc<JsonDeger> s) {
+                        if (auto ic = zayif.lock()) ic->yanitla(w, sayfa, id, s);
+                      })});
+    return Cevap{202};
+  }
+
+  Cevap islem(IstekDurumu& d) {
+    auto istek = istek_oku(d.govde, "islem");
+    if (!istek) return red(400, "geçersiz istek");
+    auto& w = d.w;
     if (auto hedef = metin_uyesi(istek->args, "etiket"); hedef && *hedef != w->etiket)
-      return reddet(res, 403, "pencere yalnız kendi adına davranır");
-    if (uye(istek->args, "etiket") && !metin_uyesi(istek->args, "etiket")) return reddet(res, 400, "geçersiz istek");
+      return red(403, "pencere yalnız kendi adına davranır");
+    if (uye(istek->args, "etiket") && !metin_uyesi(istek->args, "etiket")) return red(400, "geçersiz istek");
     const std::string& ad = istek->ad;
     // The page's own reports are every window's; everything else follows the permission table.
     bool rapor = ad == "sayfa|odak" || ad == "sayfa|ekran";
-    if (!rapor && !ayar.izinler->izinli_mi(ad, w->etiket)) return reddet(res, 403, "izin yok: " + ad);
-    Uygulama* u;
-    std::string sayfa;
-    {
-      std::lock_guard k(kilit);
-      u = uygulama;
-      sayfa = w->sayfa;
-    }
-    if (!u) return reddet(res, 503, "uygulama hazır değil");
+    if (!rapor && !ayar.izinler->izinli_mi(ad, w->etiket)) return red(403, "izin yok: " + ad);
+    Uygulama* u = nullptr;
+    if (auto r = sayfa_gecti_mi(d, u)) return *r;
     auto sonuc = uygula(*u, w, ad, istek->args);
-    res.status = 202;
-    yanitla(w, sayfa, istek->id, sonuc);
+    yanitla(w, d.sayfa, istek->id, sonuc);
+    return Cevap{202};
   }
-
   // Runs one operation; never under `kilit` (the registry reports back into the bridge).
   ortak::Sonuc<JsonDeger> uygula(Uygulama& u, const BagliPtr& w, const std::string& ad, const Deger& args) {
     auto& kayit = u.pencereler();
@@ -327,100 +428,172 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
     return ortak::hata("bu yapıda yok: " + ad);
   }
 
-  void akis(const httplib::Request& req, httplib::Response& res) {
-    auto w = dogrula(req, res);
-    if (!w) return;
-    std::uint64_t son = 0;
-    if (req.has_param("son")) {
-      auto s = req.get_param_value("son");
-      std::from_chars(s.data(), s.data() + s.size(), son);
-    }
-    std::uint64_t nesil;
+  MHD_Result akis(MHD_Connection* c, void** baglam) {
+    Cevap ret;
+    auto w = dogrula(c, ret);
+    if (!w) return gonder(c, ret);
+    auto son = sayi_oku(deger(c, "son", MHD_GET_ARGUMENT_KIND)).value_or(0);
+    auto a = std::make_shared<Akis>();
     {
       std::lock_guard k(kilit);
+      if (duruyor) return gonder(c, red(503, "kapanıyor"));
       w->kuyruk.yeniden_baglan(son);
       if (w->kapat_bekliyor) {
         w->kapat_bekliyor = false;
-        ekle(*w, OlayKuyrugu::Tur::Pencere, pencere_govdesi("kapat", nullptr));
+        w->kuyruk.ekle(OlayKuyrugu::Tur::Pencere, pencere_govdesi("kapat", nullptr));
       }
-      nesil = ++w->akis_nesli;
+      a->ic = this;
+      a->w = w;
+      a->nesil = ++w->akis_nesli;
+      a->baglanti = c;
+      a->son_yazma = Saat::now();
       w->akis_var = true;
       w->kopma.reset();
       bitenler.push_back(w->kimlik);  // the forwarding file has done its work
       bekci_cv.notify_all();
-      akis_cv.notify_all();  // an older stream of this window ends
+      akislari_uyandir(*w);  // an older stream of this window ends
+      akislar.push_back(a);
     }
-    auto ic = shared_from_this();
-    res.set_chunked_content_provider(
-        "application/x-ndjson",
-        [ic, w, nesil](std::size_t, httplib::DataSink& sink) {
-          std::string veri;
-          {
-            std::unique_lock k(ic->kilit);
-            auto bitmeli = [&] { return ic->duruyor || w->akis_nesli != nesil; };
-            ic->akis_cv.wait_for(k, ic->ayar.nabiz,
-                                 [&] { return bitmeli() || w->kuyruk.gonderilecek_var_mi() || w->kapandi; });
-            if (bitmeli()) return false;
-            veri = w->kuyruk.gonderilecekler();
-            if (veri.empty() && w->kapandi) return false;
-          }
-          if (veri.empty()) veri = "{\"tur\":\"nabiz\"}\n";
-          return sink.write(veri.data(), veri.size());
-        },
-        [ic, w, nesil](bool) {
-          std::lock_guard k(ic->kilit);
-          if (w->akis_nesli != nesil) return;
-          w->akis_var = false;
-          w->kopma = Saat::now();
-          ic->bekci_cv.notify_all();
-        });
+    // Its completion forgets the stream, whether or not the answer could be queued.
+    *baglam = new IstekDurumu{IstekDurumu::Tur::Akis, w, {}, {}, a};
+    auto* r = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024, &Ic::akis_oku, new AkisPtr(a),
+                                                [](void* p) { delete static_cast<AkisPtr*>(p); });
+    if (!r) return MHD_NO;
+    MHD_add_response_header(r, "X-Content-Type-Options", "nosniff");
+    MHD_add_response_header(r, "Cache-Control", "no-store");
+    MHD_add_response_header(r, "Content-Type", "application/x-ndjson");
+    auto sonuc = MHD_queue_response(c, 200, r);
+    MHD_destroy_response(r);
+    return sonuc;
   }
 
-  void varlik(const httplib::Request& req, httplib::Response& res) {
-    std::optional<std::string> etiket;
-    if (req.has_param("w")) {
-      auto s = req.get_param_value("w");
-      std::uint64_t kimlik = 0;
-      if (std::from_chars(s.data(), s.data() + s.size(), kimlik).ec == std::errc{}) {
-        std::lock_guard k(kilit);
-        if (auto it = pencereler.find(kimlik); it != pencereler.end()) etiket = it->second->etiket;
+  // The stream's content: the queue's lines, a heartbeat after a quiet beat; with nothing to send the
+  // connection is suspended until something is queued, the beat is due or the bridge stops.
+  static ssize_t akis_oku(void* cls, std::uint64_t, char* tampon, std::size_t en_cok) {
+    auto& a = **static_cast<AkisPtr*>(cls);
+    auto& w = *a.w;
+    auto* ic = a.ic;
+    std::lock_guard k(ic->kilit);
+    if (a.yazilan == a.bekleyen.size()) {
+      a.bekleyen.clear();
+      a.yazilan = 0;
+      if (ic->duruyor || w.akis_nesli != a.nesil) return MHD_CONTENT_READER_END_OF_STREAM;
+      a.bekleyen = w.kuyruk.gonderilecekler();
+      if (a.bekleyen.empty()) {
+        if (w.kapandi) return MHD_CONTENT_READER_END_OF_STREAM;
+        auto simdi = Saat::now();
+        if (simdi - a.son_yazma < ic->ayar.nabiz) {
+          a.askida = true;
+          MHD_suspend_connection(a.baglanti);
+          if (a.son_yazma + ic->ayar.nabiz < ic->bekci_uyanisi) ic->bekci_cv.notify_all();
+          return 0;
+        }
+        a.bekleyen = "{\"tur\":\"nabiz\"}\n";
       }
     }
-    auto v = varliklar.sun(req.path, etiket);
-    if (!v) return reddet(res, 404, v.error().mesaj);
-    if (v->politika) res.set_header("Content-Security-Policy", *v->politika);
-    res.set_content(std::move(v->govde), v->icerik_turu);
+    auto n = std::min(en_cok, a.bekleyen.size() - a.yazilan);
+    std::memcpy(tampon, a.bekleyen.data() + a.yazilan, n);
+    a.yazilan += n;
+    a.son_yazma = Saat::now();
+    return static_cast<ssize_t>(n);
   }
 
-  // Host and Origin of every request; preflights refused.
-  httplib::Server::HandlerResponse kapi(const httplib::Request& req, httplib::Response& res) {
-    res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_header("Cache-Control", "no-store");
-    if (req.get_header_value("Host") != fmt::format("127.0.0.1:{}", port)) {
-      reddet(res, 403, "geçersiz Host");
-      return httplib::Server::HandlerResponse::Handled;
+  void akis_bitti(Akis& a) {
+    std::lock_guard k(kilit);
+    a.baglanti = nullptr;
+    a.askida = false;
+    std::erase_if(akislar, [&](const AkisPtr& p) { return p.get() == &a; });
+    akis_cv.notify_all();
+    if (a.w->akis_nesli != a.nesil) return;
+    a.w->akis_var = false;
+    a.w->kopma = Saat::now();
+    bekci_cv.notify_all();
+  }
+
+  Cevap varlik(MHD_Connection* c, std::string_view yol) {
+    std::optional<std::string> etiket;
+    if (auto kimlik = sayi_oku(deger(c, "w", MHD_GET_ARGUMENT_KIND))) {
+      std::lock_guard k(kilit);
+      if (auto it = pencereler.find(*kimlik); it != pencereler.end()) etiket = it->second->etiket;
     }
-    if (req.has_header("Origin") && req.get_header_value("Origin") != kok()) {
-      reddet(res, 403, "yabancı köken");
-      return httplib::Server::HandlerResponse::Handled;
+    auto v = varliklar.sun(yol, etiket);
+    if (!v) return red(404, v.error().mesaj);
+    return Cevap{200, std::move(v->govde), std::move(v->icerik_turu), std::move(v->politika)};
+  }
+
+  // Every check on the headers is made here, at the handler's first call, before any body is read;
+  // a request answered here never has its body read, and a refusal closes its connection.
+  MHD_Result ilk_cagri(MHD_Connection* c, std::string_view yol, std::string_view yontem, void** baglam) {
+    if (deger(c, "Host") != ev) return gonder(c, red(403, "geçersiz Host"));
+    if (var_mi(c, "Origin") && deger(c, "Origin") != kok()) return gonder(c, red(403, "yabancı köken"));
+    if (yontem == "OPTIONS") return gonder(c, red(403, "ön istek reddedildi"));
+    // The pages never send one; a body's length is known before it is read.
+    if (var_mi(c, "Transfer-Encoding")) return gonder(c, red(411, "gövdenin uzunluğu bildirilmeli"));
+    if (yontem == "POST") {
+      if (yol != YOL_KOMUT && yol != YOL_ISLEM) return gonder(c, red(405, "yöntem kabul edilmez"));
+      if (var_mi(c, "Content-Length")) {
+        auto uzunluk = sayi_oku(deger(c, "Content-Length"));
+        if (!uzunluk) return gonder(c, red(400, "geçersiz istek"));
+        if (*uzunluk > ayar.govde_siniri) return gonder(c, red(413, "istek çok büyük"));
+      }
+      Cevap ret;
+      auto w = dogrula(c, ret);
+      if (!w) return gonder(c, ret);
+      auto tur = yol == YOL_KOMUT ? IstekDurumu::Tur::Komut : IstekDurumu::Tur::Islem;
+      *baglam = new IstekDurumu{tur, w, std::string(deger(c, "X-Kopru-Sayfa")), {}, nullptr};
+      return MHD_YES;
     }
-    if (req.method == "OPTIONS") {
-      reddet(res, 403, "ön istek reddedildi");
-      return httplib::Server::HandlerResponse::Handled;
+    if (yontem != "GET" && yontem != "HEAD") return gonder(c, red(405, "yöntem kabul edilmez"));
+    if (yontem == "GET" && yol == YOL_AKIS) return akis(c, baglam);
+    if (yol.starts_with("/_kopru/")) return gonder(c, red(404, "yok"));
+    return gonder(c, varlik(c, yol));
+  }
+
+  static MHD_Result erisim(void* cls, MHD_Connection* c, const char* yol, const char* yontem, const char*,
+                           const char* veri, std::size_t* veri_boyu, void** baglam) {
+    auto* ic = static_cast<Ic*>(cls);
+    auto* d = static_cast<IstekDurumu*>(*baglam);
+    if (!d) return ic->ilk_cagri(c, yol, yontem, baglam);
+    if (d->tur == IstekDurumu::Tur::Akis) return MHD_YES;  // its answer is queued
+    if (*veri_boyu) {
+      // Within the length the headers stated, which is within the limit.
+      if (d->govde.size() + *veri_boyu > ic->ayar.govde_siniri) return MHD_NO;
+      d->govde.append(veri, *veri_boyu);
+      *veri_boyu = 0;
+      return MHD_YES;
     }
-    return httplib::Server::HandlerResponse::Unhandled;
+    return gonder(c, d->tur == IstekDurumu::Tur::Komut ? ic->komut(*d) : ic->islem(*d));
+  }
+
+  // The library reports every request it showed the handler as complete, the streams' included.
+  static void tamamlandi(void* cls, MHD_Connection*, void** baglam, MHD_RequestTerminationCode) {
+    std::unique_ptr<IstekDurumu> d(static_cast<IstekDurumu*>(*baglam));
+    *baglam = nullptr;
+    if (d && d->akis) static_cast<Ic*>(cls)->akis_bitti(*d->akis);
   }
 
   void bekci_dongusu() {
     std::unique_lock k(kilit);
     while (!duruyor) {
-      bekci_cv.wait_for(k, std::min<std::chrono::milliseconds>(ayar.ayrilma_payi, std::chrono::milliseconds(200)));
+      // Suspended streams whose beat is due are woken to send it.
+      auto simdi = Saat::now();
+      bekci_uyanisi = simdi + std::min<std::chrono::milliseconds>(ayar.ayrilma_payi, std::chrono::milliseconds(200));
+      for (auto& a : akislar) {
+        if (!a->askida) continue;
+        auto vakit = a->son_yazma + ayar.nabiz;
+        if (vakit <= simdi)
+          uyandir(*a);
+        else
+          bekci_uyanisi = std::min(bekci_uyanisi, vakit);
+      }
+      bekci_cv.wait_until(k, bekci_uyanisi);
+      if (duruyor) break;
       auto acilacak = std::move(acilacaklar);
       acilacaklar.clear();
       auto biten = std::move(bitenler);
       bitenler.clear();
       std::vector<std::uint64_t> gidenler;
-      auto simdi = Saat::now();
+      simdi = Saat::now();
       for (auto& [kimlik, w] : pencereler) {
         if (w->akis_var || !w->kopma || simdi - *w->kopma < ayar.ayrilma_payi) continue;
         w->kopma.reset();
@@ -436,52 +609,52 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
       k.lock();
     }
   }
+
+  // The library aborts when it is stopped with a connection suspended: every stream is woken to end
+  // itself first. Whatever else browsers hold open is closed, not waited for.
+  void durdur() {
+    {
+      std::unique_lock k(kilit);
+      duruyor = true;
+      uygulama = nullptr;
+      for (auto& a : akislar) uyandir(*a);
+      akis_cv.wait_for(k, AKIS_BITISI, [&] { return akislar.empty(); });
+    }
+    bekci_cv.notify_all();
+    if (sunucu) MHD_stop_daemon(sunucu);
+    if (bekci.joinable()) bekci.join();
+  }
 };
 
 ortak::Sonuc<std::unique_ptr<WebKoprusu>> WebKoprusu::baslat(KopruAyari ayar) {
   // A page that goes away mid-write must not end the process.
   ::signal(SIGPIPE, SIG_IGN);
   auto ic = std::make_shared<Ic>(std::move(ayar));
-  auto& s = ic->sunucu;
-  s.new_task_queue = [] { return new httplib::ThreadPool(48); };
-  // Stream lines are small writes one after another: Nagle's wait would hold each back.
-  s.set_tcp_nodelay(true);
-  s.set_write_timeout(60, 0);
-  s.set_keep_alive_timeout(30);
-  s.set_payload_max_length(4 * 1024 * 1024);
+  auto soket = dinleme_soketi(ic->ayar.port);
+  if (!soket) return ortak::hata("köprü açılamadı: " + soket.error().mesaj);
+  sockaddr_in a{};
+  socklen_t boy = sizeof a;
+  ::getsockname(*soket, reinterpret_cast<sockaddr*>(&a), &boy);
+  ic->port = ntohs(a.sin_port);
+  ic->ev = fmt::format("127.0.0.1:{}", ic->port);
+  auto baglanti_siniri = tanimlayicilara_sigdir(ic->ayar.baglanti_siniri);
   Ic* p = ic.get();
-  s.set_pre_routing_handler([p](const httplib::Request& req, httplib::Response& res) { return p->kapi(req, res); });
-  s.Post(std::string(YOL_KOMUT), [p](const httplib::Request& req, httplib::Response& res) { p->komut(req, res); });
-  s.Post(std::string(YOL_ISLEM), [p](const httplib::Request& req, httplib::Response& res) { p->islem(req, res); });
-  s.Get(std::string(YOL_AKIS), [p](const httplib::Request& req, httplib::Response& res) { p->akis(req, res); });
-  s.Get("/_kopru/.*", [](const httplib::Request&, httplib::Response& res) { reddet(res, 404, "yok"); });
-  s.Get(".*", [p](const httplib::Request& req, httplib::Response& res) { p->varlik(req, res); });
-  if (ic->ayar.port == 0) {
-    ic->port = s.bind_to_any_port("127.0.0.1");
-    if (ic->port <= 0) return ortak::hata("köprü açılamadı: " + ortak::sistem_hatasi(errno));
-  } else {
-    if (!s.bind_to_port("127.0.0.1", ic->ayar.port)) return ortak::hata("köprü açılamadı: " + ortak::sistem_hatasi(errno));
-    ic->port = ic->ayar.port;
-  }
-  ic->dinleyici = std::thread([p] { p->sunucu.listen_after_bind(); });
+  // One polling thread serves every connection.
+  ic->sunucu = MHD_start_daemon(
+      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &Ic::erisim, p,
+      MHD_OPTION_LISTEN_SOCKET, MHD_socket{*soket}, MHD_OPTION_CONNECTION_LIMIT, baglanti_siniri,
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, std::size_t{ic->ayar.baglanti_bellegi}, MHD_OPTION_CONNECTION_TIMEOUT,
+      static_cast<unsigned>(ic->ayar.zaman_asimi.count()), MHD_OPTION_NOTIFY_COMPLETED, &Ic::tamamlandi, p,
+      MHD_OPTION_END);
+  // The socket is the server's from here on (it closes it when it stops).
+  if (!ic->sunucu) return ortak::hata("köprü açılamadı: HTTP sunucusu başlatılamadı");
   ic->bekci = std::thread([p] { p->bekci_dongusu(); });
   return std::unique_ptr<WebKoprusu>(new WebKoprusu(std::move(ic)));
 }
 
 WebKoprusu::WebKoprusu(std::shared_ptr<Ic> ic) : ic_(std::move(ic)) {}
 
-WebKoprusu::~WebKoprusu() {
-  {
-    std::lock_guard k(ic_->kilit);
-    ic_->duruyor = true;
-    ic_->uygulama = nullptr;
-  }
-  ic_->akis_cv.notify_all();
-  ic_->bekci_cv.notify_all();
-  ic_->sunucu.stop();
-  if (ic_->dinleyici.joinable()) ic_->dinleyici.join();
-  if (ic_->bekci.joinable()) ic_->bekci.join();
-}
+WebKoprusu::~WebKoprusu() { ic_->durdur(); }
 
 std::uint16_t WebKoprusu::port() const { return static_cast<std::uint16_t>(ic_->port); }
 
@@ -550,8 +723,8 @@ void WebKoprusu::pencere_degisti(PencereIslemi islem, const PencereDurumu& d) {
       w.kapandi = true;
       ic_->sayfaya_soyle(w, "kapat");
       ic_->bitenler.push_back(w.kimlik);
+      ic_->akislari_uyandir(w);
       ic_->pencereler.erase(it);
-      ic_->akis_cv.notify_all();
       break;
     default:
       break;

@@ -4,8 +4,9 @@
 // carries answers and events to each page on one ordered stream (docs/sayfa-koprusu.md). Windows
 // are browser windows that follow the registry.
 //
-// Threads: the server's own pool (one thread per connection, the streams included) and one watcher
-// thread (opening browser windows, noticing pages that went away). All end in the destructor.
+// Threads: the HTTP server's one polling thread (every connection; an event stream with nothing to
+// send is suspended, not waited on) and one watcher thread (heartbeats, opening browser windows,
+// noticing pages that went away). Both end in the destructor, which waits for no connection.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -33,6 +34,13 @@ struct KopruAyari {
   std::function<std::string()> nonce;  // tests fix the nonces
   // Where the displays are; when not given, as the pages report them (`sayfa|ekran`).
   std::function<std::vector<Monitor>()> monitorler;
+
+  // The server's limits (docs/sayfa-koprusu.md). Connections over the limit wait in the kernel's
+  // queue; the descriptor limit is raised to fit them.
+  unsigned baglanti_siniri = 1024;
+  std::size_t baglanti_bellegi = 32 * 1024;  // per connection: its request's headers must fit
+  std::chrono::seconds zaman_asimi{5};       // without a byte either way, a connection is closed
+  std::size_t govde_siniri = 4 * 1024 * 1024;
 };
 
 // A drag-and-drop event of a window's page, in physical pixels.

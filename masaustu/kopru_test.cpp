@@ -1,11 +1,15 @@
 #include "masaustu/kopru.hpp"
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <future>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "masaustu/test/ham_baglanti.hpp"
 #include "masaustu/test/kopru_duzeni.hpp"
 
 namespace masaustu {
@@ -74,6 +78,7 @@ struct KopruTest : ::testing::Test {
     return duzen.acici->acilislar();
   }
   std::unique_ptr<httplib::Client> istemci() { return std::make_unique<httplib::Client>("127.0.0.1", duzen.port()); }
+  std::string ev() { return "Host: 127.0.0.1:" + std::to_string(duzen.port()) + "\r\n"; }
 };
 
 // --- the asset protocol over HTTP ---
@@ -167,6 +172,155 @@ TEST_F(KopruTest, ErisimKurallariReddeder) {
 
   EXPECT_EQ(b->komut(3, "yankila"), 202);
   EXPECT_EQ(komutlar.cagrilar, 1);
+}
+
+// --- the server: the headers decide before any body is read; slow and idle clients hold nothing ---
+
+// A refused request's body is never read: the answer comes while only the headers were sent, the
+// connection closes, and a chunked body pushed after it is not taken.
+TEST_F(KopruTest, GovdeOkunmadanBasliklarlaReddedilir) {
+  auto menu = duzen.pencere("menu");
+  const auto ev = this->ev();
+  const auto sirli =
+      fmt::format("X-Kopru-Pencere: {}\r\nX-Kopru-Sir: {}\r\nX-Kopru-Sayfa: sayfa0001\r\n", menu.kimlik(), duzen.sir(menu));
+  const auto yanlis_sir =
+      fmt::format("X-Kopru-Pencere: {}\r\nX-Kopru-Sir: {}\r\nX-Kopru-Sayfa: sayfa0001\r\n", menu.kimlik(), std::string(64, 'a'));
+  const std::string parcali = "Transfer-Encoding: chunked\r\n", uzun = "Content-Length: 1048576\r\n";
+  struct Durum {
+    std::string ad;
+    std::string istek;
+    int durum;
+    std::string neden;
+  };
+  std::vector<Durum> durumlar = {
+      {"parçalı gövde, sırsız", "POST /_kopru/komut HTTP/1.1\r\n" + ev + parcali, 411, "gövdenin uzunluğu bildirilmeli"},
+      {"parçalı gövde, sırlı", "POST /_kopru/komut HTTP/1.1\r\n" + ev + sirli + parcali, 411,
+       "gövdenin uzunluğu bildirilmeli"},
+      {"parçalı gövde, başka yol", "POST / HTTP/1.1\r\n" + ev + parcali, 411, "gövdenin uzunluğu bildirilmeli"},
+      {"parçalı GET", "GET / HTTP/1.1\r\n" + ev + parcali, 411, "gövdenin uzunluğu bildirilmeli"},
+      {"başka yola POST", "POST / HTTP/1.1\r\n" + ev + uzun, 405, "yöntem kabul edilmez"},
+      {"akışa POST", "POST /_kopru/akis HTTP/1.1\r\n" + ev + sirli + uzun, 405, "yöntem kabul edilmez"},
+      {"PUT", "PUT /_kopru/komut HTTP/1.1\r\n" + ev + sirli + uzun, 405, "yöntem kabul edilmez"},
+      {"sırsız komut", "POST /_kopru/komut HTTP/1.1\r\n" + ev + uzun, 403, "pencere sırrı yok"},
+      {"yanlış sır", "POST /_kopru/islem HTTP/1.1\r\n" + ev + yanlis_sir + uzun, 403, "pencere sırrı yanlış"},
+      {"yanlış Host", "POST /_kopru/komut HTTP/1.1\r\nHost: localhost\r\n" + sirli + uzun, 403, "geçersiz Host"},
+      {"yabancı köken", "POST /_kopru/komut HTTP/1.1\r\n" + ev + "Origin: http://evil.example\r\n" + sirli + uzun, 403,
+       "yabancı köken"},
+      {"sınırı aşan gövde", "POST /_kopru/komut HTTP/1.1\r\n" + ev + sirli + "Content-Length: 4194305\r\n", 413,
+       "istek çok büyük"},
+  };
+  for (auto& d : durumlar) {
+    test::HamBaglanti b(duzen.port());
+    ASSERT_TRUE(b.yaz(d.istek + "\r\n")) << d.ad;
+    auto c = b.cevap();
+    ASSERT_TRUE(c) << d.ad << ": gövdesi gelmeden yanıtlanmadı";
+    EXPECT_EQ(c->durum, d.durum) << d.ad;
+    EXPECT_EQ(c->govde, d.neden) << d.ad;
+    EXPECT_TRUE(b.kapanir_mi()) << d.ad;
+    if (d.istek.find(parcali) == std::string::npos) continue;
+    // A chunked body sent right behind its headers is not taken: no more than the sockets' buffers
+    // hold goes before the connection ends.
+    test::HamBaglanti it(duzen.port());
+    ASSERT_TRUE(it.yaz(d.istek + "\r\n")) << d.ad;
+    EXPECT_LT(it.parcalari_it(64u << 20), 64u << 20) << d.ad;
+  }
+  EXPECT_EQ(komutlar.cagrilar, 0);
+  EXPECT_TRUE(duzen.acici->acilislar().empty());
+
+  // A body of exactly the limit is taken.
+  const std::string bas = R"({"id":1,"komut":"yankila","args":{"dolgu":")", son = R"("}})";
+  auto s = sayfa(menu);
+  s->akis_ac();
+  EXPECT_EQ(s->gonder("/_kopru/komut", bas + std::string(4 * 1024 * 1024 - bas.size() - son.size(), 'a') + son), 202);
+  EXPECT_EQ(s->satir()->at("id"), 1);
+}
+
+// 200 connections that each send one header line every 2 s hold no thread: a page loads and its
+// commands are answered while they trickle, and they are kept.
+TEST_F(KopruTest, YavasBasliklarSayfalariBekletmez) {
+  auto p = duzen.pencere("ayarlar");
+  std::vector<std::unique_ptr<test::HamBaglanti>> yavaslar;
+  for (int i = 0; i < 200; ++i) {
+    yavaslar.push_back(std::make_unique<test::HamBaglanti>(duzen.port()));
+    ASSERT_TRUE(yavaslar.back()->yaz("GET / HTTP/1.1\r\n" + ev()));
+  }
+  // Each sends one more header line every 2 s until the test ends.
+  struct Damla {
+    std::mutex m;
+    std::condition_variable cv;
+    bool dur = false;
+    int tur = 0;
+    std::thread t;
+    ~Damla() {
+      {
+        std::lock_guard k(m);
+        dur = true;
+      }
+      cv.notify_all();
+      t.join();
+    }
+  } d;
+  d.t = std::thread([&] {
+    std::unique_lock k(d.m);
+    while (!d.cv.wait_for(k, std::chrono::seconds(2), [&] { return d.dur; })) {
+      for (auto& b : yavaslar) b->yaz(fmt::format("X-Damla-{}: 1\r\n", d.tur), std::chrono::milliseconds(100));
+      ++d.tur;
+      d.cv.notify_all();
+    }
+  });
+  {
+    std::unique_lock k(d.m);
+    d.cv.wait(k, [&] { return d.tur > 0; });
+  }
+  auto c = istemci();
+  c->set_read_timeout(20, 0);
+  auto r = c->Get("/?w=" + std::to_string(p.kimlik()));
+  ASSERT_TRUE(r) << "sayfa yüklenmedi";
+  EXPECT_EQ(r->status, 200);
+  auto s = sayfa(p);
+  s->akis_ac();
+  EXPECT_EQ(s->komut(1, "yankila"), 202);
+  auto y = s->satir();
+  ASSERT_TRUE(y);
+  EXPECT_EQ(y->at("id"), 1);
+  for (auto& b : yavaslar) EXPECT_TRUE(b->acik_mi());
+}
+
+// A connection that sends nothing for the inactivity timeout is closed; the descriptor limit is
+// raised for the connection limit.
+TEST(KopruSinirlari, SessizBaglantiKapanirTanimlayicilarYeter) {
+  test::KopruDuzeni duzen({}, {.zaman_asimi = std::chrono::seconds(1)});
+  test::HamBaglanti sessiz(duzen.port()), yarim(duzen.port());
+  ASSERT_TRUE(yarim.yaz("GET / HTTP/1.1\r\n"));
+  EXPECT_TRUE(sessiz.kapanir_mi(std::chrono::seconds(20)));
+  EXPECT_TRUE(yarim.kapanir_mi(std::chrono::seconds(20)));
+  rlimit r{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &r), 0);
+  EXPECT_GE(r.rlim_cur, std::min<rlim_t>(r.rlim_max, 2048));
+}
+
+// Stopping the bridge (quitting) waits for no connection a browser holds: its stream, an idle
+// keep-alive connection (a page keeps the one of its last command), a request half sent.
+TEST(KopruKapanisi, TarayicininBaglantilariniBeklemez) {
+  std::optional<test::KopruDuzeni> duzen(std::in_place);
+  auto p = duzen->pencere("ayarlar");
+  auto port = duzen->port();
+  test::DenemeSayfasi s(port, p.kimlik(), duzen->sir(p));
+  s.akis_ac();
+  test::HamBaglanti bosta(port), yarim(port);
+  ASSERT_TRUE(bosta.yaz(s.ham_komut(1, "yok")));
+  auto c = bosta.cevap();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->durum, 202);
+  EXPECT_EQ(c->basliklar.find("Connection: close"), std::string::npos) << "bağlantı açık tutulmadı";
+  ASSERT_TRUE(s.satir());
+  ASSERT_TRUE(yarim.yaz("GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n"));
+  auto bas = std::chrono::steady_clock::now();
+  duzen.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - bas, std::chrono::seconds(2));
+  EXPECT_TRUE(bosta.kapanir_mi());
+  EXPECT_TRUE(yarim.kapanir_mi());
+  EXPECT_THROW(test::HamBaglanti{port}, std::runtime_error) << "port hâlâ dinleniyor";
 }
 
 // --- the protocol ---

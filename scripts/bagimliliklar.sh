@@ -12,7 +12,9 @@ paketler=(
   libavcodec-dev libavutil-dev libswscale-dev libva-dev
   libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-xtest0-dev libxcb-damage0-dev libxcb-randr0-dev
   xvfb x11-utils xdg-user-dirs
-  libcpp-httplib-dev libbrotli-dev chromium
+  libbrotli-dev chromium
+  libmicrohttpd-dev  # the page bridge's HTTP server
+  libcpp-httplib-dev  # the bridge's tests play pages with its HTTP client
   minisign  # the updater's tests sign packages with Debian's own minisign to prove the format
   libsystemd-dev  # the tray speaks D-Bus through sd-bus
   # the tray's tests: a private session bus, and a desktop side written with Python's D-Bus bindings

@@ -40,6 +40,7 @@ KopruDuzeni::KopruDuzeni(UygulamaKurulumu kurulum, KopruDuzeniAyari a) {
   ayar.nabiz = a.nabiz;
   ayar.ayrilma_payi = a.ayrilma_payi;
   ayar.kuyruk_siniri = a.kuyruk_siniri;
+  ayar.zaman_asimi = a.zaman_asimi;
   auto k = WebKoprusu::baslat(std::move(ayar));
   if (!k) throw std::runtime_error(k.error().mesaj);
   kopru_ = k->get();
@@ -86,6 +87,14 @@ DenemeSayfasi::~DenemeSayfasi() { akis_kapat(); }
 
 httplib::Headers DenemeSayfasi::basliklar() const {
   return {{"X-Kopru-Pencere", std::to_string(kimlik_)}, {"X-Kopru-Sir", sir_}, {"X-Kopru-Sayfa", sayfa_}};
+}
+
+std::string DenemeSayfasi::ham_komut(std::uint64_t id, const std::string& komut) const {
+  auto govde = fmt::format(R"({{"id":{},"komut":"{}","args":{{}}}})", id, komut);
+  return fmt::format(
+      "POST /_kopru/komut HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nX-Kopru-Pencere: {}\r\nX-Kopru-Sir: {}\r\n"
+      "X-Kopru-Sayfa: {}\r\nContent-Type: application/json\r\nContent-Length: {}\r\n\r\n{}",
+      port_, kimlik_, sir_, sayfa_, govde.size(), govde);
 }
 
 int DenemeSayfasi::gonder(const std::string& yol, const std::string& govde, httplib::Headers ek, std::string* cevap) {

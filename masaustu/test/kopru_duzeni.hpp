@@ -43,6 +43,7 @@ struct KopruDuzeniAyari {
   std::chrono::milliseconds nabiz{50};
   std::chrono::milliseconds ayrilma_payi{1000};
   std::size_t kuyruk_siniri = 1024;
+  std::chrono::seconds zaman_asimi{5};
 };
 
 // The application object over the bridge; the main loop runs on a thread of its own.
@@ -95,6 +96,9 @@ class DenemeSayfasi {
   // Requests report what `okuyucu` has received (several connections of one page load).
   void alinani_paylas(const DenemeSayfasi& okuyucu) { alinan_ = &okuyucu.son_sira_; }
   httplib::Headers basliklar() const;
+  // The whole HTTP request of a command as this page load sends it, for a raw connection (one a
+  // browser keeps alive between calls).
+  std::string ham_komut(std::uint64_t id, const std::string& komut) const;
 
  private:
   std::uint16_t port_;
