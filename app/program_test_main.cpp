@@ -28,6 +28,7 @@
 #include "ekran-win/x11_baglanti.hpp"
 #include "ekran/taninan_deposu.hpp"
 #include "masaustu/test/alt_surec.hpp"
+#include "masaustu/test/ham_baglanti.hpp"
 #include "masaustu/test/ozel_veri_yolu.hpp"
 #include "masaustu/test/kopru_duzeni.hpp"
 #include "ortak/dosya.hpp"
@@ -104,6 +105,37 @@ TEST(Program, SonlandirmaSinyaliCikGibiBitirir) {
   ASSERT_TRUE(p.satir("ayarlar penceresi: ", ch::seconds(60)));
   p.sinyal(SIGTERM);
   EXPECT_EQ(p.bekle(ch::seconds(20)), 0);
+}
+
+// Quitting by the command or by SIGTERM ends the process within 2 s whatever connections a browser
+// holds: its page's stream and an idle keep-alive connection (a page keeps the one of its last
+// command).
+TEST(Program, CikisTarayicininBaglantilariniBeklemez) {
+  for (bool sinyal : {false, true}) {
+    SCOPED_TRACE(sinyal ? "SIGTERM" : "cik");
+    ortak::test::GeciciKlasor klasor;
+    Program p(klasor.yol(), {});
+    auto satir = p.satir("ayarlar penceresi: ", ch::seconds(60));
+    ASSERT_TRUE(satir);
+    auto a = adres_coz(*satir);
+    ASSERT_TRUE(a) << *satir;
+    masaustu::test::DenemeSayfasi s(a->port, a->kimlik, a->sir, "programsayfasi");
+    s.akis_ac();
+    ASSERT_EQ(s.komut(1, "durum"), 202);
+    ASSERT_TRUE(s.bekle([](const json& j) { return j["tur"] == "yanit" && j["id"] == 1; }, ch::seconds(20)));
+    masaustu::test::HamBaglanti bosta(a->port);
+    ASSERT_TRUE(bosta.yaz(s.ham_komut(2, "durum")));
+    auto c = bosta.cevap();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->durum, 202);
+    EXPECT_EQ(c->basliklar.find("Connection: close"), std::string::npos) << "bağlantı açık tutulmadı";
+    ASSERT_TRUE(s.bekle([](const json& j) { return j["tur"] == "yanit" && j["id"] == 2; }, ch::seconds(20)));
+    if (sinyal)
+      p.sinyal(SIGTERM);
+    else
+      ASSERT_EQ(s.komut(3, "cik"), 202);
+    EXPECT_EQ(p.bekle(ch::seconds(2)), 0);
+  }
 }
 
 namespace {
