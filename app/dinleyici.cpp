@@ -52,8 +52,13 @@ asio::awaitable<void> dinleyici_gorevi(std::shared_ptr<Host> host, std::function
   // could not take stops the start, and one removed since is made again owner-only.
   if (auto r = host->veri_klasoru_hazir(); !r) co_return basarisiz(r.error());
   if (auto r = veri_klasorunu_olustur(host->klasor); !r) co_return basarisiz(r.error());
-  auto kimlik = ekran::kimlik_yukle(host->klasor / "kimlik.hex");
+  bool uyarildi = false;
+  auto kimlik = ekran::kimlik_yukle(host->klasor / "kimlik.hex", [&](std::string satir) {
+    host->kayit_uyar(satir);
+    uyarildi = true;
+  });
   if (!kimlik) co_return basarisiz(kimlik.error());
+  if (uyarildi) durum_bildir();
   auto uc = uc_nokta_ac(yurutucu, {host->ayar_.dinleme_adresi, host->ayar_.quic_portu});
   if (!uc) co_return basarisiz(uc.error());
   // Discovery may run from now on, and tells the port the endpoint holds: before this, and for

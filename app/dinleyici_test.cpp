@@ -50,6 +50,24 @@ TEST(Dinleyici, IlkAcilistaKimlikYazilirVeKesifBaslar) {
   EXPECT_EQ(test::kesif_yokla(kesif_portu()), "OMBD!" + quic + ";Çalışma Odası;windows");
 }
 
+TEST(Dinleyici, BozukKimlikKenaraAlinipBildirilir) {
+  HostDuzeni d;
+  const std::string bozuk(62, 'a');
+  d.dosya_koy("kimlik.hex", bozuk);
+  d.kur();
+  d.baslat();
+  ASSERT_TRUE(test::bekle([&] { return kesif_calisiyor(*d.host); }));
+  const std::string satir = "kimlik.hex okunamadı; yeni kimlik oluşturuldu; dosya kimlik.hex.bozuk olarak saklandı";
+  EXPECT_EQ(d.gunluk_satirlari(), std::vector<std::string>{satir});
+  EXPECT_EQ(d.host->durum(false).kayit_uyarisi, satir);
+  EXPECT_EQ(d.host->hata.kopya(), std::nullopt);
+  EXPECT_EQ(*d.bildirim, 1) << "the warning is pushed";
+  EXPECT_EQ(d.dosya("kimlik.hex.bozuk"), bozuk);
+  auto yeni = d.dosya("kimlik.hex");
+  EXPECT_EQ(yeni.size(), 64u);
+  EXPECT_NE(yeni.substr(0, 62), bozuk);
+}
+
 TEST(Dinleyici, DoluPortHataVerirGerisiCalisir) {
   asio::io_context io;
   asio::ip::udp::socket tutan(io, {asio::ip::make_address("127.0.0.1"), 0});

@@ -134,6 +134,7 @@ Durum Host::durum(bool giriste_baslat) const {
     return k->durum;
   });
   d.guncelleme = guncelleme.kopya();
+  d.kayit_uyarisi = kayit_uyarisi.kopya();
   return d;
 }
 

@@ -134,6 +134,9 @@ struct Durum {
   std::optional<DosyaDurumu> dosya;
   GuncellemeDurumu guncelleme;
   std::uint32_t en_cok_tablet_siniri = EN_COK_TABLET_SINIRI;
+  // Stored files that did not read whole at this start and what became of them, one line each;
+  // the host runs on (unlike `hata`).
+  std::optional<std::string> kayit_uyarisi;
   bool operator==(const Durum&) const = default;
 };
 
@@ -266,6 +269,7 @@ struct KayitTanimi<app::Durum> {
       alan<&D::dosya>("dosya"),
       alan<&D::guncelleme>("guncelleme"),
       alan<&D::en_cok_tablet_siniri>("en_cok_tablet_siniri"),
+      alan<&D::kayit_uyarisi>("kayit_uyarisi"),
   };
 };
 

@@ -40,7 +40,7 @@ TEST_F(DurumOzeti, YeniHostunDurumu) {
             R"("sanal_ekran":{"kurulu":true,"yonetici":false},"ipad_kablo":{"takili":false,"apple":true},)"
             R"("kullanim":{"bugun":0,"hafta":0,"toplam":0},"ag":null,"dosya":null,)"
             R"("guncelleme":{"surum":null,"notlar":null,"iniyor":null,"hata":null,"denetlendi":null},)"
-            R"("en_cok_tablet_siniri":1})");
+            R"("en_cok_tablet_siniri":1,"kayit_uyarisi":null})");
 }
 
 TEST_F(DurumOzeti, CanliOturumVeBekleyenOnayIleDurum) {
@@ -81,6 +81,7 @@ TEST_F(DurumOzeti, CanliOturumVeBekleyenOnayIleDurum) {
     g.surum = "0.2.0";
     g.denetlendi = 1700000000000;
   });
+  h->kayit_uyar("kimlik.hex okunamadı; yeni kimlik oluşturuldu; dosya kimlik.hex.bozuk olarak saklandı");
 
   auto k1 = anahtar_metni(1);
   auto k2 = anahtar_metni(2);
@@ -110,7 +111,8 @@ TEST_F(DurumOzeti, CanliOturumVeBekleyenOnayIleDurum) {
             R"("dosya":{"ad":"foto.png","yol":"/home/u/İndirilenler/foto.png","gelen":true,"cihaz":"iPad Pro",)"
             R"("binde":1000,"bitti":true,"hata":null,"an":1700000090500},)"
             R"("guncelleme":{"surum":"0.2.0","notlar":null,"iniyor":null,"hata":null,"denetlendi":1700000000000},)"
-            R"("en_cok_tablet_siniri":1})");
+            R"("en_cok_tablet_siniri":1,)"
+            R"("kayit_uyarisi":"kimlik.hex okunamadı; yeni kimlik oluşturuldu; dosya kimlik.hex.bozuk olarak saklandı"})");
 }
 
 TEST_F(DurumOzeti, AgYokkenTemelAyarlarVeAdsizAg) {

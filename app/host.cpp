@@ -74,6 +74,10 @@ Host::Host(HostAyari ayar)
     if (!ayar_.ekran_boyutu) ayar_.ekran_boyutu = std::move(k.ekran_boyutu);
     if (!ayar_.surucu_kurulu_mu) ayar_.surucu_kurulu_mu = std::move(k.surucu_kurulu_mu);
   }
+  // Files that did not read whole, in the order they were read.
+  if (auto& u = uygulama.uyari()) kayit_uyar(*u);
+  if (auto u = taninanlar->ile([](const ekran::TaninanDeposu& t) { return t.uyari(); })) kayit_uyar(*u);
+  if (auto u = kullanim.ile([](const KullanimDeposu& k) { return k.uyari(); })) kayit_uyar(*u);
 }
 
 std::filesystem::path Host::depo_yolu(std::string_view ad) const {
@@ -124,6 +128,11 @@ void Host::durdur() {
   if (uc) uc->kapat(0, "bitti");
   kablo_durdurma_->durdur();
   sunucu.ile([](auto& s) { s.reset(); });
+}
+
+void Host::kayit_uyar(std::string_view satir) {
+  gunluge_yaz(satir);
+  kayit_uyarisi.ile([&](std::optional<std::string>& u) { u = u ? fmt::format("{}\n{}", *u, satir) : std::string(satir); });
 }
 
 void Host::gunluge_yaz(std::string_view satir) const {

@@ -116,7 +116,8 @@ class Host {
   // Takes the data folder (VeriKilidi: created owner-only when missing, refused when it is not the
   // user's own or another copy holds it; the lock lasts as long as the host), then reads it in this
   // order: uygulama.json, COMPUTERNAME, taninanlar.json, kullanim.json. Missing or refused files
-  // give defaults, silently; no file is written. A refused folder is not read: the host keeps
+  // give defaults; a file that is there but does not read whole is kept aside beside it and
+  // reported (kayit_uyar); nothing else is written. A refused folder is not read: the host keeps
   // defaults, every write is refused with the folder's error, and the listener's start fails with
   // it.
   static std::shared_ptr<Host> yeni(HostAyari ayar);
@@ -193,6 +194,9 @@ class Host {
   const ortak::Saat& saat() const { return saat_; }
   // One line to the event log.
   void gunluge_yaz(std::string_view satir) const;
+  // Tells the user that a stored file did not read whole: the line goes to the event log (standard
+  // error) and into the status (`kayit_uyarisi`, lines joined with "\n"), where it stays.
+  void kayit_uyar(std::string_view satir);
   // A received clipboard item, applied by the one writer in arrival order.
   void pano_uygula(ekran::PanoOgesi oge);
 
@@ -224,6 +228,8 @@ class Host {
   ortak::Kilitli<std::optional<BekleyenOnay>> onay;
   ortak::Kilitli<std::optional<std::string>> son_ret;
   ortak::Kilitli<std::optional<std::string>> hata;  // why the listener did not start
+  // Stored files that did not read whole at this start, one line each (kayit_uyar).
+  ortak::Kilitli<std::optional<std::string>> kayit_uyarisi;
   ortak::Kilitli<KullanimDeposu> kullanim;
   ortak::Kilitli<ortak::MonotonZaman> son_olcum_yayini;
   ortak::Yayin<ekran::HostMesaji> yayin;  // no receiver of its own; sessions subscribe

@@ -32,7 +32,7 @@ const ortak::json::Deger* arguman(const ortak::json::Deger& args, std::string_vi
 
 // The parts that a fresh host leaves empty: a network with a name, a known device with its own
 // settings and a finished session, a live session, a pending approval, the last refusal, a start-up
-// error, a file transfer and an update.
+// error, a file transfer, an update and a stored file that did not read.
 void doldur(app::test::HostDuzeni& d) {
   auto& host = *d.host;
   d.adres_ayarla("192.168.1.20");
@@ -66,6 +66,7 @@ void doldur(app::test::HostDuzeni& d) {
   host.guncelleme.ile([&](auto& g) {
     g = app::GuncellemeDurumu{"0.2.0", "Notlar", std::uint16_t{250}, "bağlantı koptu", simdi};
   });
+  host.kayit_uyar("uygulama.json okunamadı; varsayılan ayarlar kullanılıyor; dosya uygulama.json.bozuk olarak saklandı");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "app/olay_dongusu.hpp"
 #include "app/test/host_duzeni.hpp"
+#include "ekran/ayar_json.hpp"
 #include "ekran-win/sanal.hpp"
 #include "ekran-win/test/sanal_makine.hpp"
 #include "ekran-win/test/xvfb.hpp"
@@ -76,6 +77,33 @@ TEST(HostYeni, DosyalariOkurTabletSiniriHepBir) {
   EXPECT_EQ(h->en_cok_tablet->load(), 1u);
   EXPECT_EQ(h->gorunen_ad(), "Ofis");
   EXPECT_EQ(h->kullanim.ile([](auto& k) { return k.kayit().gunler.at("2023-11-14"); }), 60u);
+}
+
+TEST(HostYeni, OkunamayanDosyalarKenaraAlinipBildirilir) {
+  HostDuzeni d;
+  d.dosya_koy("uygulama.json", R"({"ag_gorunur": "evet"})");
+  auto liste = ekran::taninanlar_metni({ekran::Taninan{.ad = "iPad", .acik = test::anahtar_metni(1)}});
+  liste.pop_back();  // "]"
+  d.dosya_koy("taninanlar.json", liste + ",\n  {\"ad\": 5, \"acik\": 7}\n]");
+  d.dosya_koy("kullanim.json", "{");
+  auto& h = d.kur();
+  EXPECT_EQ(h->taninanlar->ile([](auto& t) { return t.cihazlar().size(); }), 1u);
+  const std::vector<std::string> satirlar{
+      "uygulama.json okunamadı; varsayılan ayarlar kullanılıyor; dosya uygulama.json.bozuk olarak saklandı",
+      "taninanlar.json okunamadı; 1 cihaz okundu, 1 kayıt atlandı; dosya taninanlar.json.bozuk olarak saklandı",
+      "kullanim.json okunamadı; kullanım kayıtları boş başladı; dosya kullanim.json.bozuk olarak saklandı"};
+  EXPECT_EQ(d.gunluk_satirlari(), satirlar);
+  auto durum = h->durum(false);
+  EXPECT_EQ(durum.kayit_uyarisi, satirlar[0] + "\n" + satirlar[1] + "\n" + satirlar[2]);
+  EXPECT_EQ(durum.hata, std::nullopt) << "the host runs on";
+  for (auto ad : {"uygulama.json.bozuk", "taninanlar.json.bozuk", "kullanim.json.bozuk"})
+    EXPECT_TRUE(fs::exists(d.veri() / ad)) << ad;
+
+  // Files that read whole say nothing.
+  HostDuzeni temiz;
+  temiz.dosya_koy("uygulama.json", "{}");
+  EXPECT_EQ(temiz.kur()->durum(false).kayit_uyarisi, std::nullopt);
+  EXPECT_TRUE(temiz.gunluk_satirlari().empty());
 }
 
 TEST(HostYeni, BilgisayarAdi) {

@@ -130,7 +130,7 @@ std::string kayit_metni(const Kayit& kayit) { return ortak::json::dosya_metni(or
 
 KullanimDeposu KullanimDeposu::yukle(std::filesystem::path yol) {
   KullanimDeposu d(std::move(yol));
-  if (auto kayit = d.dosya_.oku(kayit_oku)) d.kayit_ = std::move(*kayit);
+  if (auto kayit = d.dosya_.oku(kayit_oku, "kullanım kayıtları boş başladı")) d.kayit_ = std::move(*kayit);
   return d;
 }
 

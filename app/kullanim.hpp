@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "ortak/dosya.hpp"
+#include "ortak/depo_dosyasi.hpp"
 #include "ortak/hata.hpp"
 #include "ortak/json_bicim.hpp"
 
@@ -70,8 +70,8 @@ std::string kayit_metni(const Kayit& kayit);
 // The usage records and their file kullanim.json. No lock of its own: the host keeps it behind one.
 class KullanimDeposu {
  public:
-  // Reads the file; a missing, unreadable or refused file gives empty records, silently. A refused
-  // file is copied aside (name + ".bozuk") before the first write replaces it.
+  // Reads the file; a missing, unreadable or refused file gives empty records. One that is there
+  // but did not read is kept aside at once (ortak::DepoDosyasi), and `uyari` tells the user.
   static KullanimDeposu yukle(std::filesystem::path yol);
 
   // Adds one finished session (see Kayit::ekle) and writes the whole file, creating the data
@@ -80,6 +80,8 @@ class KullanimDeposu {
 
   const Kayit& kayit() const { return kayit_; }
   const std::filesystem::path& yol() const { return dosya_.yol(); }
+  // "kullanim.json okunamadı; kullanım kayıtları boş başladı; dosya …" when it did not read.
+  const std::optional<std::string>& uyari() const { return dosya_.uyari(); }
 
  private:
   explicit KullanimDeposu(std::filesystem::path yol) : dosya_(std::move(yol)) {}

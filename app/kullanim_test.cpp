@@ -165,9 +165,12 @@ TEST(KullanimDosyasi, ReddedilenDosyaBosOkunurVeBirKezKenaraAlinir) {
   std::ofstream(yol) << eski;
   auto d = KullanimDeposu::yukle(yol);
   EXPECT_EQ(d.kayit(), Kayit{});
+  EXPECT_EQ(d.uyari(), std::optional<std::string>("kullanim.json okunamadı; kullanım kayıtları boş başladı; dosya "
+                                                  "kullanim.json.bozuk olarak saklandı"));
   d.ekle(B, 1'700'000'000'000, 10);
   d.ekle(B, 1'700'000'100'000, 10);
   EXPECT_EQ(ortak::dosya_oku(kok / "kullanim.json.bozuk"), eski);
+  EXPECT_FALSE(std::filesystem::exists(kok / "kullanim.json.bozuk.2"));
   EXPECT_EQ(KullanimDeposu::yukle(yol).kayit().cihazlar.at(B).toplam, 20u);
 }
 

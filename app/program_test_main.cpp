@@ -99,6 +99,46 @@ TEST(Program, EkransizAyarlarPenceresininAdresiniYazarVeHizmetEder) {
   EXPECT_EQ(p.bekle(ch::seconds(20)), 0);
 }
 
+TEST(Program, OkunamayanKayitDosyalariStandartHatayaVeDurumaYazilir) {
+  ortak::test::GeciciKlasor klasor;
+  auto veri = klasor.yol() / "Dovuv Avuzora Vuve";
+  ASSERT_TRUE(ortak::klasor_olustur(veri, fs::perms::owner_all));
+  ASSERT_TRUE(ortak::atomik_yaz(veri / "taninanlar.json", R"([{"ad": 5, "acik": 7}])"));
+  ASSERT_TRUE(ortak::atomik_yaz(veri / "kimlik.hex", "abc"));
+  const std::string taninanlar =
+      "taninanlar.json okunamadı; 0 cihaz okundu, 1 kayıt atlandı; dosya taninanlar.json.bozuk olarak saklandı";
+  const std::string kimlik = "kimlik.hex okunamadı; yeni kimlik oluşturuldu; dosya kimlik.hex.bozuk olarak saklandı";
+
+  Program p(klasor.yol(), {});
+  auto satir = p.satir("ayarlar penceresi: ", ch::seconds(60));
+  ASSERT_TRUE(satir);
+  auto a = adres_coz(*satir);
+  ASSERT_TRUE(a) << *satir;
+  masaustu::test::DenemeSayfasi s(a->port, a->kimlik, a->sir, "programsayfasi");
+  s.akis_ac();
+  // The identity is read once the listener starts: ask until its line is there too.
+  json durum;
+  auto son = ch::steady_clock::now() + ch::seconds(30);
+  for (std::uint64_t id = 1; ch::steady_clock::now() < son; ++id) {
+    ASSERT_EQ(s.komut(id, "durum"), 202);
+    auto y = s.bekle([&](const json& j) { return j["tur"] == "yanit" && j["id"] == id; }, ch::seconds(20));
+    ASSERT_TRUE(y);
+    durum = (*y)["deger"];
+    if (durum["kayit_uyarisi"] == taninanlar + "\n" + kimlik) break;
+    std::this_thread::sleep_for(ch::milliseconds(100));
+  }
+  EXPECT_EQ(durum["kayit_uyarisi"], taninanlar + "\n" + kimlik);
+  EXPECT_EQ(durum["hata"], nullptr);
+  EXPECT_EQ(ortak::dosya_oku(veri / "taninanlar.json.bozuk").value_or(""), R"([{"ad": 5, "acik": 7}])");
+  EXPECT_EQ(ortak::dosya_oku(veri / "kimlik.hex.bozuk").value_or(""), "abc");
+
+  ASSERT_EQ(s.komut(1000, "cik"), 202);
+  EXPECT_EQ(p.bekle(ch::seconds(20)), 0);
+  auto hata = p.hata_ciktisi();
+  EXPECT_NE(hata.find(taninanlar + "\n"), std::string::npos) << hata;
+  EXPECT_NE(hata.find(kimlik + "\n"), std::string::npos) << hata;
+}
+
 TEST(Program, SonlandirmaSinyaliCikGibiBitirir) {
   ortak::test::GeciciKlasor klasor;
   Program p(klasor.yol(), {});

@@ -13,7 +13,7 @@ std::string uygulama_ayari_metni(const UygulamaAyari& ayar) {
 }
 
 UygulamaDeposu::UygulamaDeposu(std::filesystem::path yol) : dosya_(std::move(yol)) {
-  if (auto ayar = dosya_.oku(uygulama_ayari_oku)) ayar_ = std::move(*ayar);
+  if (auto ayar = dosya_.oku(uygulama_ayari_oku, "varsayılan ayarlar kullanılıyor")) ayar_ = std::move(*ayar);
 }
 
 UygulamaAyari UygulamaDeposu::al() const {

@@ -4,10 +4,11 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "ortak/dosya.hpp"
+#include "ortak/depo_dosyasi.hpp"
 #include "ortak/hata.hpp"
 #include "ortak/json_bicim.hpp"
 
@@ -50,8 +51,8 @@ std::string uygulama_ayari_metni(const UygulamaAyari& ayar);
 // memory copy changes only after the file was written, so the two never disagree.
 class UygulamaDeposu {
  public:
-  // Reads the file; a missing, unreadable or refused file gives the defaults, silently. A refused
-  // file is copied aside (name + ".bozuk") before the first write replaces it.
+  // Reads the file; a missing, unreadable or refused file gives the defaults. One that is there but
+  // did not read is kept aside at once (ortak::DepoDosyasi), and `uyari` tells the user.
   explicit UygulamaDeposu(std::filesystem::path yol);
 
   UygulamaAyari al() const;
@@ -60,6 +61,8 @@ class UygulamaDeposu {
   ortak::Sonuc<UygulamaAyari> yaz(UygulamaAyari yeni);
 
   const std::filesystem::path& yol() const { return dosya_.yol(); }
+  // Set once, at reading: "uygulama.json okunamadı; varsayılan ayarlar kullanılıyor; dosya …".
+  const std::optional<std::string>& uyari() const { return dosya_.uyari(); }
 
  private:
   ortak::DepoDosyasi dosya_;  // written under yazma_; its path never changes

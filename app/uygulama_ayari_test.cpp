@@ -122,19 +122,25 @@ TEST(UygulamaAyari, IlkYazmaKlasoruSahibineOzelKurar) {
   EXPECT_EQ(UygulamaDeposu(yol).al(), yeni) << "yeniden okunur";
 }
 
-TEST(UygulamaAyari, ReddedilenDosyaBirKezKenaraAlinir) {
+TEST(UygulamaAyari, ReddedilenDosyaBirKezKenaraAlinipBildirilir) {
   ortak::test::GeciciKlasor gecici;
   auto kok = gecici.yol();
   auto yol = kok / "uygulama.json";
-  std::ofstream(yol) << R"({"ag_gorunur": "evet", "ad": "Eski"})";
+  const std::string eski = R"({"ag_gorunur": "evet", "ad": "Eski"})";
+  std::ofstream(yol) << eski;
   UygulamaDeposu d(yol);
   EXPECT_EQ(d.al(), UygulamaAyari{});
-  EXPECT_FALSE(fs::exists(kok / "uygulama.json.bozuk")) << "yalnız okumak kopyalamaz";
+  EXPECT_EQ(ortak::dosya_oku(kok / "uygulama.json.bozuk"), eski) << "okurken kenara alınır";
+  EXPECT_EQ(ortak::dosya_oku(yol), eski) << "ilk yazmaya kadar yerinde kalır";
+  EXPECT_EQ(d.uyari(), std::optional<std::string>("uygulama.json okunamadı; varsayılan ayarlar kullanılıyor; dosya "
+                                                  "uygulama.json.bozuk olarak saklandı"));
 
   ASSERT_TRUE(d.yaz(UygulamaAyari{}));
   ASSERT_TRUE(d.yaz(UygulamaAyari{}));
-  EXPECT_EQ(ortak::dosya_oku(kok / "uygulama.json.bozuk"), R"({"ag_gorunur": "evet", "ad": "Eski"})");
+  EXPECT_EQ(ortak::dosya_oku(kok / "uygulama.json.bozuk"), eski);
+  EXPECT_FALSE(fs::exists(kok / "uygulama.json.bozuk.2"));
   EXPECT_EQ(ortak::dosya_oku(yol), VARSAYILAN_METIN);
+  EXPECT_EQ(UygulamaDeposu(yol).uyari(), std::nullopt);
 }
 
 // What follows a NUL byte is text like any other: the file is refused whole, not read up to it.

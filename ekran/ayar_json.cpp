@@ -34,6 +34,27 @@ ortak::Sonuc<std::vector<Taninan>> taninanlar_oku(std::string_view metin) {
   return json::metinden_oku<std::vector<Taninan>>(metin);
 }
 
+TaninanlarOkumasi taninanlar_kayit_kayit_oku(std::string_view metin) {
+  TaninanlarOkumasi o;
+  auto ekle = [&](ortak::Sonuc<Taninan> t) {
+    if (t) o.cihazlar.push_back(std::move(*t));
+    else ++o.atlanan;
+  };
+  if (auto d = json::ayristir(metin)) {
+    auto* dizi = d->al<json::Deger::Dizi>();
+    o.tam = dizi != nullptr;
+    if (dizi)
+      for (auto& e : *dizi) ekle(json::oku<Taninan>(e));
+  } else {
+    // Text the parser refused as a whole: each record on its own.
+    auto p = json::dizi_parcalari(metin);
+    o.tam = false;
+    for (auto oge : p.ogeler) ekle(json::metinden_oku<Taninan>(oge));
+  }
+  if (o.atlanan) o.tam = false;
+  return o;
+}
+
 std::string arayuz_metni(const CihazAyari& ayar) { return json::sikisik_metin(json::yaz(ayar)); }
 
 ortak::Sonuc<CihazAyari> cihaz_ayari_oku(const json::Deger& d) { return json::oku<CihazAyari>(d); }

@@ -59,6 +59,16 @@ std::string taninanlar_metni(const std::vector<Taninan>& liste);
 // The file reader: the whole text must be one array of records; one refused record refuses all.
 ortak::Sonuc<std::vector<Taninan>> taninanlar_oku(std::string_view metin);
 
+// taninanlar.json read record by record: a record that is refused (a value of the wrong kind, a
+// NUL byte, nesting too deep) is skipped and counted, the others are kept in file order. `tam` when
+// the whole text was one array and every record read.
+struct TaninanlarOkumasi {
+  std::vector<Taninan> cihazlar;
+  std::size_t atlanan = 0;
+  bool tam = true;
+};
+TaninanlarOkumasi taninanlar_kayit_kayit_oku(std::string_view metin);
+
 // The interface writer of a device's settings (compact, no white space).
 std::string arayuz_metni(const CihazAyari& ayar);
 

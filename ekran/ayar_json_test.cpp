@@ -236,6 +236,35 @@ TEST(TaninanJson, DosyaOkuyucusu) {
   EXPECT_FALSE(taninanlar_oku(R"([{"ad": "a", "acik": "b"}, {"ad": "c", "acik": "d", "tur": "iOS"}])"));
 }
 
+TEST(TaninanJson, KayitKayitOkuma) {
+  auto a = Taninan{.ad = "A", .acik = "a"};
+  auto b = Taninan{.ad = "B", .acik = "b", .tur = CihazTuru::Android};
+  auto ka = json::sikisik_metin(json::yaz(a)), kb = json::sikisik_metin(json::yaz(b));
+  struct Durum {
+    std::string metin;
+    std::vector<Taninan> cihazlar;
+    std::size_t atlanan;
+    bool tam;
+  } tablo[] = {
+      {"[]", {}, 0, true},
+      {"[" + ka + "," + kb + "]", {a, b}, 0, true},
+      {"[" + ka + R"(,{"ad":5,"acik":7},)" + kb + "]", {a, b}, 1, false},
+      {"[" + ka + "," + kb + "] fazlalik", {a, b}, 0, false},
+      {"[" + ka + "," + kb, {a, b}, 0, false},                                 // cut after a record
+      {"[" + ka + "," + kb.substr(0, 10), {a}, 1, false},                      // cut inside one
+      {"[" + ka + ",," + kb + "]", {a, b}, 0, false},                          // an empty element
+      {"[" + ka + R"(, "metin", 5, null,)" + kb + "]", {a, b}, 3, false},     // values that are no record
+      {R"({"ad":"A","acik":"a"})", {}, 0, false},
+      {"", {}, 0, false},
+  };
+  for (auto& d : tablo) {
+    auto o = taninanlar_kayit_kayit_oku(d.metin);
+    EXPECT_EQ(o.cihazlar, d.cihazlar) << d.metin;
+    EXPECT_EQ(o.atlanan, d.atlanan) << d.metin;
+    EXPECT_EQ(o.tam, d.tam) << d.metin;
+  }
+}
+
 TEST(TurAdlari, JsonAdlari) {
   EXPECT_EQ(varyant_adi(Yerlesim::Ust), "Ust");
   EXPECT_EQ(varyant_adi(Kalite::PilTasarrufu), "PilTasarrufu");

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "ekran/etiketler.hpp"
+#include "ortak/depo_dosyasi.hpp"
 #include "ortak/dosya.hpp"
 #include "ortak/onaltilik.hpp"
 #include "ortak/utf8.hpp"
@@ -60,17 +61,27 @@ Kimlik kimlik_uret() {
   return k;
 }
 
-ortak::Sonuc<Kimlik> kimlik_yukle(const fs::path& yol) {
-  if (auto metin = ortak::dosya_oku(yol); metin && ortak::utf8_gecerli(*metin)) {
-    auto baytlar = ortak::onaltilik_oku(ortak::bosluk_kirp(*metin));
+ortak::Sonuc<Kimlik> kimlik_yukle(const fs::path& yol, const std::function<void(std::string)>& uyar) {
+  auto okunan = ortak::depo_oku(yol);
+  if (okunan && *okunan && ortak::utf8_gecerli(**okunan)) {
+    auto baytlar = ortak::onaltilik_oku(ortak::bosluk_kirp(**okunan));
     if (baytlar && baytlar->size() == 32) {
       Tohum tohum;
       std::copy(baytlar->begin(), baytlar->end(), tohum.begin());
       sodium_memzero(baytlar->data(), baytlar->size());
-      sodium_memzero(metin->data(), metin->size());
+      sodium_memzero((*okunan)->data(), (*okunan)->size());
       return Kimlik(tohum);
     }
   }
+  // A damaged identity is the only way back to the tablets paired with it: it goes aside before a
+  // new one takes its place, and stays where it is when that fails.
+  std::optional<std::string> uyari;
+  if (!okunan || *okunan) {
+    auto b = ortak::bozugu_sakla(yol, okunan, "yeni kimlik oluşturuldu");
+    if (!b.kopya) return ortak::hata(ortak::Hata::sebepli(yol.filename().string() + " kenara alınamadı", b.kopya.error()));
+    uyari = std::move(b.uyari);
+  }
+  if (okunan && *okunan) sodium_memzero((*okunan)->data(), (*okunan)->size());
   // Folders it creates are the owner's alone, like the data folder that holds them.
   if (auto r = ortak::klasor_olustur(yol.parent_path(), fs::perms::owner_all); !r) return ortak::hata(r.error());
   auto yeni = kimlik_uret();
@@ -79,6 +90,7 @@ ortak::Sonuc<Kimlik> kimlik_yukle(const fs::path& yol) {
   auto r = ortak::atomik_yaz(yol, hex, fs::perms::owner_read | fs::perms::owner_write);
   sodium_memzero(hex.data(), hex.size());
   if (!r) return ortak::hata(r.error());
+  if (uyari && uyar) uyar(std::move(*uyari));
   return yeni;
 }
 

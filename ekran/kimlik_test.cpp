@@ -3,8 +3,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "ekran/kimlik.hpp"
+#include "ortak/depo_dosyasi.hpp"
 #include "ortak/dosya.hpp"
 #include "ortak/onaltilik.hpp"
 #include "ortak/test/gecici_klasor.hpp"
@@ -163,23 +168,67 @@ TEST_F(KimlikDosyasi, OkunanDosyaDegismez) {
   }
 }
 
-TEST_F(KimlikDosyasi, BozukDosyaYeniKimlikleDegisir) {
+TEST_F(KimlikDosyasi, BozukDosyaKenaraAlinipYeniKimlikleDegisir) {
   const std::string dogru = ortak::onaltilik_yaz(TOHUM1);
   const std::vector<std::string> icerikler{
       dogru.substr(0, 62), dogru + "ab", dogru.substr(0, 63) + "g", dogru.substr(0, 63), "", "\xFF" + dogru,
       dogru.substr(0, 32) + " " + dogru.substr(32)};
+  std::vector<std::string> kopyalar;
   for (auto& icerik : icerikler) {
-    auto k = yazip_yukle(icerik);
+    fs::create_directories(klasor);
+    ASSERT_TRUE(ortak::atomik_yaz(yol(), icerik));
+    std::vector<std::string> uyarilar;
+    auto k = kimlik_yukle(yol(), [&](std::string s) { uyarilar.push_back(std::move(s)); });
     ASSERT_TRUE(k) << k.error().mesaj;
     auto yazilan = *ortak::dosya_oku(yol());
     EXPECT_EQ(yazilan, ortak::onaltilik_yaz(k->tohum())) << icerik;
     EXPECT_EQ(yazilan.size(), 64u);
     EXPECT_EQ(yazilan.find_first_not_of("0123456789abcdef"), std::string::npos);
     EXPECT_NE(k->acik(), ACIK1);
-    auto tekrar = kimlik_yukle(yol());
+    // The damaged file went aside, owner-only, under a name of its own, before it was replaced.
+    auto kopya = kopyalar.empty() ? std::string("kimlik.hex.bozuk") : fmt::format("kimlik.hex.bozuk.{}", kopyalar.size() + 1);
+    kopyalar.push_back(kopya);
+    EXPECT_EQ(uyarilar, std::vector<std::string>{fmt::format(
+                            "kimlik.hex okunamadı; yeni kimlik oluşturuldu; dosya {} olarak saklandı", kopya)});
+    EXPECT_EQ(ortak::dosya_oku(klasor / kopya).value_or("<yok>"), icerik);
+    EXPECT_EQ(fs::status(klasor / kopya).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    uyarilar.clear();
+    auto tekrar = kimlik_yukle(yol(), [&](std::string s) { uyarilar.push_back(std::move(s)); });
     ASSERT_TRUE(tekrar);
     EXPECT_EQ(tekrar->acik(), k->acik());
+    EXPECT_TRUE(uyarilar.empty());
   }
+  EXPECT_EQ(std::distance(fs::directory_iterator(klasor), {}), 1 + icerikler.size());
+}
+
+TEST_F(KimlikDosyasi, YerineKonanBaglantiIzlenmez) {
+  // A link in place of kimlik.hex to a valid seed elsewhere: neither that seed is taken nor the
+  // file it points at written.
+  const std::string dogru = ortak::onaltilik_yaz(TOHUM1);
+  fs::create_directories(klasor / "dis");
+  ASSERT_TRUE(ortak::atomik_yaz(klasor / "dis" / "tohum", dogru));
+  fs::create_symlink(klasor / "dis" / "tohum", yol());
+  std::vector<std::string> uyarilar;
+  auto k = kimlik_yukle(yol(), [&](std::string s) { uyarilar.push_back(std::move(s)); });
+  ASSERT_TRUE(k) << k.error().mesaj;
+  EXPECT_NE(k->acik(), ACIK1);
+  EXPECT_EQ(*ortak::dosya_oku(klasor / "dis" / "tohum"), dogru);
+  EXPECT_EQ(fs::symlink_status(yol()).type(), fs::file_type::regular);
+  EXPECT_EQ(*ortak::dosya_oku(yol()), ortak::onaltilik_yaz(k->tohum()));
+  EXPECT_EQ(fs::read_symlink(klasor / "kimlik.hex.bozuk"), klasor / "dis" / "tohum");
+  EXPECT_EQ(uyarilar, std::vector<std::string>{"kimlik.hex okunamadı (sıradan bir dosya değil); yeni kimlik "
+                                               "oluşturuldu; dosya kimlik.hex.bozuk olarak saklandı"});
+}
+
+TEST_F(KimlikDosyasi, KenaraAlinamayanKimlikYerindeKalir) {
+  fs::create_directories(klasor);
+  for (int n = 1; n <= ortak::EN_COK_BOZUK_KOPYA; ++n)
+    fs::create_directory(klasor / (n == 1 ? std::string("kimlik.hex.bozuk") : fmt::format("kimlik.hex.bozuk.{}", n)));
+  ASSERT_TRUE(ortak::atomik_yaz(yol(), "yarım"));
+  auto k = kimlik_yukle(yol());
+  ASSERT_FALSE(k);
+  EXPECT_EQ(k.error().mesaj, "kimlik.hex kenara alınamadı: Is a directory");
+  EXPECT_EQ(*ortak::dosya_oku(yol()), "yarım");
 }
 
 TEST_F(KimlikDosyasi, EksikKlasorlerleBirlikteYalnizSahibineAcikYazilir) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "ekran/ayar_json.hpp"
 #include "ortak/onaltilik.hpp"
 
@@ -19,7 +21,15 @@ std::string anahtar_metni(const AcikAnahtar& acik) { return ortak::onaltilik_yaz
 
 TaninanDeposu TaninanDeposu::yukle(std::filesystem::path yol) {
   TaninanDeposu d(std::move(yol));
-  if (auto liste = d.dosya_.oku(taninanlar_oku)) d.cihazlar_ = std::move(*liste);
+  auto metin = d.dosya_.oku("0 cihaz okundu");
+  if (!metin) return d;
+  auto okunan = taninanlar_kayit_kayit_oku(*metin);
+  d.cihazlar_ = std::move(okunan.cihazlar);
+  if (!okunan.tam) {
+    auto sonuc = fmt::format("{} cihaz okundu", d.cihazlar_.size());
+    if (okunan.atlanan) sonuc += fmt::format(", {} kayıt atlandı", okunan.atlanan);
+    d.dosya_.bozuk(*metin, sonuc);
+  }
   return d;
 }
 

@@ -9,15 +9,16 @@
 
 #include "ekran/ayar.hpp"
 #include "ekran/turler.hpp"
-#include "ortak/dosya.hpp"
+#include "ortak/depo_dosyasi.hpp"
 #include "ortak/hata.hpp"
 
 namespace ekran {
 
 class TaninanDeposu {
  public:
-  // Reads the file. A missing, unreadable or refused file gives an empty list, silently, and is
-  // left as it is; a refused one is copied aside (name + ".bozuk") before the first save replaces it.
+  // Reads the file record by record: a refused record is skipped, the others are kept. A missing
+  // file gives an empty list, silently. A file that does not read whole is kept aside at once
+  // (ortak::DepoDosyasi) and left as it is until the first save; `uyari` then tells the user.
   static TaninanDeposu yukle(std::filesystem::path yol);
 
   // Writes the whole list (creating the folder owner-only); the error is the system's text.
@@ -46,6 +47,9 @@ class TaninanDeposu {
   const std::vector<Taninan>& cihazlar() const { return cihazlar_; }
   const std::optional<std::string>& gecerli_ag() const { return gecerli_ag_; }
   const std::filesystem::path& yol() const { return dosya_.yol(); }
+  // "taninanlar.json okunamadı; 3 cihaz okundu, 2 kayıt atlandı; dosya … olarak saklandı" when
+  // the file did not read whole; none otherwise.
+  const std::optional<std::string>& uyari() const { return dosya_.uyari(); }
 
  private:
   explicit TaninanDeposu(std::filesystem::path yol) : dosya_(std::move(yol)) {}

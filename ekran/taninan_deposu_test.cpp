@@ -168,36 +168,97 @@ TEST_F(TaninanDeposuTest, AgProfilleri) {
   EXPECT_EQ(d.ayar_al(anahtar(1)).yerlesim, Yerlesim::Alt);
 }
 
-TEST_F(TaninanDeposuTest, ReddedilenDosyaBirKezKenaraAlinir) {
-  auto iyi = Taninan{.ad = "A", .acik = ortak::onaltilik_yaz(anahtar(1))};
-  auto bozuk = taninanlar_metni({iyi});
-  bozuk.replace(bozuk.find("\"Diger\""), 7, "\"iOS\"");
-  dosyaya(bozuk);
+namespace {
 
-  auto d = TaninanDeposu::yukle(yol_);
-  EXPECT_TRUE(d.cihazlar().empty());
-  EXPECT_EQ(dosya(), bozuk);  // left as it is until a change
-  EXPECT_FALSE(fs::exists(yol_.string() + ".bozuk"));
+// One record in the file form, as it stands inside the array.
+std::string kayit_metni(const Taninan& t) {
+  auto m = taninanlar_metni({t});
+  return m.substr(2, m.size() - 4);  // without "[\n" and "\n]"
+}
 
-  ASSERT_TRUE(d.ekle("B", anahtar(2)));
-  EXPECT_EQ(ortak::dosya_oku(yol_.string() + ".bozuk").value_or(""), bozuk);
-  EXPECT_EQ(dosya(), taninanlar_metni(d.cihazlar()));
-  ASSERT_EQ(d.cihazlar().size(), 1u);
-  EXPECT_EQ(d.cihazlar()[0].ad, "B");
+}  // namespace
 
-  fs::remove(yol_.string() + ".bozuk");
-  ASSERT_TRUE(d.unut(anahtar(2)));
-  EXPECT_FALSE(fs::exists(yol_.string() + ".bozuk"));
-  EXPECT_EQ(dosya(), "[]");
+TEST_F(TaninanDeposuTest, BozukKayitAtlanirDigerleriKalir) {
+  using namespace std::string_literals;
+  auto a = Taninan{.ad = "A", .acik = ortak::onaltilik_yaz(anahtar(1)), .tur = CihazTuru::Ios};
+  auto c = Taninan{.ad = "C", .acik = ortak::onaltilik_yaz(anahtar(3))};
+  auto b = Taninan{.ad = "B", .acik = ortak::onaltilik_yaz(anahtar(2))};
+  auto tur_yanlis = kayit_metni(a);
+  tur_yanlis.replace(tur_yanlis.find("\"Ios\""), 5, "\"iOS\"");
+  struct Durum {
+    const char* ad;
+    std::string kayit;
+  } tablo[] = {
+      {"values of the wrong kind", R"({"ad": 5, "acik": 7})"},
+      {"a kind spelt wrong", tur_yanlis},
+      {"nesting too deep", R"({"ad": "D", "acik": "d", "yerler": )" + std::string(200, '[') + std::string(200, ']') + "}"},
+      {"a NUL byte", "{\"ad\": \"D\0\", \"acik\": \"d\"}"s},
+      {"a field given twice", R"({"ad": "D", "ad": "E", "acik": "d"})"},
+  };
+  int i = 0;
+  for (auto& t : tablo) {
+    auto yol = kok_ / std::to_string(++i) / "taninanlar.json";
+    auto metin = "[\n" + kayit_metni(a) + ",\n" + t.kayit + ",\n" + kayit_metni(c) + "\n]";
+    ASSERT_TRUE(ortak::klasor_olustur(yol.parent_path()));
+    ASSERT_TRUE(ortak::atomik_yaz(yol, metin));
+
+    auto d = TaninanDeposu::yukle(yol);
+    EXPECT_EQ(d.cihazlar(), (std::vector{a, c})) << t.ad;
+    EXPECT_EQ(d.uyari(), std::optional<std::string>("taninanlar.json okunamadı; 2 cihaz okundu, 1 kayıt atlandı; "
+                                                    "dosya taninanlar.json.bozuk olarak saklandı"))
+        << t.ad;
+    EXPECT_EQ(ortak::dosya_oku(yol.string() + ".bozuk").value_or(""), metin) << t.ad;
+    EXPECT_EQ(ortak::dosya_oku(yol).value_or(""), metin) << t.ad << ": left as it is until a change";
+
+    // The next save keeps the devices that read.
+    ASSERT_TRUE(d.ekle("B", anahtar(2)));
+    EXPECT_EQ(ortak::dosya_oku(yol).value_or(""), taninanlar_metni({a, c, b})) << t.ad;
+    auto sonra = TaninanDeposu::yukle(yol);
+    EXPECT_EQ(sonra.cihazlar(), (std::vector{a, c, b})) << t.ad;
+    EXPECT_EQ(sonra.uyari(), std::nullopt) << t.ad;
+  }
+
+  // A second bad file after the first is kept under a new name; the first copy stays.
+  auto yol = kok_ / "1" / "taninanlar.json";
+  auto ikinci = "[\n" + kayit_metni(b) + ",\n{}\n]";
+  ASSERT_TRUE(ortak::atomik_yaz(yol, ikinci));
+  auto d = TaninanDeposu::yukle(yol);
+  EXPECT_EQ(d.cihazlar(), std::vector{b});
+  EXPECT_EQ(d.uyari(), std::optional<std::string>("taninanlar.json okunamadı; 1 cihaz okundu, 1 kayıt atlandı; "
+                                                  "dosya taninanlar.json.bozuk.2 olarak saklandı"));
+  EXPECT_EQ(ortak::dosya_oku(yol.string() + ".bozuk.2").value_or(""), ikinci);
+  EXPECT_NE(ortak::dosya_oku(yol.string() + ".bozuk").value_or(""), ikinci);
 }
 
 TEST_F(TaninanDeposuTest, JsonOlmayanDosyaDaKenaraAlinir) {
   dosyaya("[] fazlalik");
   auto d = TaninanDeposu::yukle(yol_);
   EXPECT_TRUE(d.cihazlar().empty());
+  EXPECT_EQ(d.uyari(), std::optional<std::string>(
+                           "taninanlar.json okunamadı; 0 cihaz okundu; dosya taninanlar.json.bozuk olarak saklandı"));
   ASSERT_TRUE(d.unut(anahtar(1)));
   EXPECT_EQ(ortak::dosya_oku(yol_.string() + ".bozuk").value_or(""), "[] fazlalik");
   EXPECT_EQ(dosya(), "[]");
+}
+
+TEST_F(TaninanDeposuTest, YerineKonanBaglantiIzlenmez) {
+  // A link in place of the file, to a list elsewhere: not read through, and the save replaces the
+  // link, not the list it points at.
+  auto hedef = kok_ / "dis" / "liste.json";
+  auto liste = taninanlar_metni({Taninan{.ad = "Yabanci", .acik = ortak::onaltilik_yaz(anahtar(9))}});
+  ASSERT_TRUE(ortak::klasor_olustur(hedef.parent_path()));
+  ASSERT_TRUE(ortak::atomik_yaz(hedef, liste));
+  ASSERT_TRUE(ortak::klasor_olustur(yol_.parent_path()));
+  fs::create_symlink(hedef, yol_);
+
+  auto d = TaninanDeposu::yukle(yol_);
+  EXPECT_TRUE(d.cihazlar().empty());
+  EXPECT_EQ(d.uyari(), std::optional<std::string>("taninanlar.json okunamadı (sıradan bir dosya değil); 0 cihaz "
+                                                  "okundu; dosya taninanlar.json.bozuk olarak saklandı"));
+  ASSERT_TRUE(d.ekle("B", anahtar(2)));
+  EXPECT_EQ(fs::symlink_status(yol_).type(), fs::file_type::regular);
+  EXPECT_EQ(dosya(), taninanlar_metni(d.cihazlar()));
+  EXPECT_EQ(ortak::dosya_oku(hedef).value_or(""), liste);
 }
 
 TEST_F(TaninanDeposuTest, BuyukHarfliAnahtarEslesmez) {

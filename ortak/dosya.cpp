@@ -47,23 +47,30 @@ Sonuc<> klasor_olustur(const fs::path& yol, std::optional<fs::perms> mod) {
 
 Sonuc<> atomik_yaz(const fs::path& yol, std::string_view icerik, std::optional<fs::perms> mod) {
   auto klasor = yol.parent_path();
+  Tanimlayici kfd(::open(klasor.empty() ? "." : klasor.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!kfd.acik()) return hata(sistem_hatasi(errno));
+  return klasorde_atomik_yaz(kfd.fd(), yol.filename().string(), icerik, mod);
+}
+
+Sonuc<> klasorde_atomik_yaz(int klasor_fd, const std::string& ad, std::string_view icerik,
+                            std::optional<fs::perms> mod) {
   static thread_local std::mt19937_64 rastgele{std::random_device{}()};
-  auto gecici = klasor / fmt::format(".{}.{:016x}.gecici", yol.filename().string(), rastgele());
+  auto gecici = fmt::format(".{}.{:016x}.gecici", ad, rastgele());
   auto izin = mod ? static_cast<mode_t>(*mod) : 0666;
-  Tanimlayici fd(::open(gecici.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, izin));
+  Tanimlayici fd(::openat(klasor_fd, gecici.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, izin));
   if (!fd.acik()) return hata(sistem_hatasi(errno));
   auto kapat_sil = [&](Hata h) {
     fd = Tanimlayici();
-    ::unlink(gecici.c_str());
+    ::unlinkat(klasor_fd, gecici.c_str(), 0);
     return hata(std::move(h));
   };
   if (mod && ::fchmod(fd.fd(), izin) != 0) return kapat_sil({sistem_hatasi(errno)});
   if (auto r = hepsini_yaz(fd.fd(), icerik); !r) return kapat_sil(r.error());
   if (::fsync(fd.fd()) != 0) return kapat_sil({sistem_hatasi(errno)});
   if (auto r = fd.kapat(); !r) return kapat_sil(r.error());
-  if (::rename(gecici.c_str(), yol.c_str()) != 0) {
+  if (::renameat(klasor_fd, gecici.c_str(), klasor_fd, ad.c_str()) != 0) {
     int e = errno;
-    ::unlink(gecici.c_str());
+    ::unlinkat(klasor_fd, gecici.c_str(), 0);
     return hata(sistem_hatasi(e));
   }
   return {};
@@ -120,27 +127,6 @@ Sonuc<> agaci_sil(const fs::path& yol) {
   auto sonuc = girdiyi_sil(ust_fd, ad.c_str());
   ::close(ust_fd);
   return sonuc;
-}
-
-void bozugu_kenara_al(const fs::path& yol) {
-  std::error_code ec;
-  auto kopya = yol;
-  kopya += ".bozuk";
-  if (fs::exists(kopya, ec) || !fs::exists(yol, ec)) return;
-  fs::copy_file(yol, kopya, ec);
-}
-
-Sonuc<> DepoDosyasi::yaz(std::string_view icerik) {
-  // A store without a file (its folder was refused) writes nowhere, least of all beside the
-  // working directory.
-  if (yol_.empty()) return hata(sistem_hatasi(ENOENT));
-  // The data folder holds keys and device lists: nobody but its owner may look inside.
-  if (auto r = klasor_olustur(yol_.parent_path(), fs::perms::owner_all); !r) return r;
-  if (bozuk_) {
-    bozugu_kenara_al(yol_);
-    bozuk_ = false;
-  }
-  return atomik_yaz(yol_, icerik);
 }
 
 }  // namespace ortak

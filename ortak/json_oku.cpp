@@ -125,6 +125,62 @@ Sonuc<Deger> ayristir(std::string_view metin) {
 
 namespace {
 
+bool json_boslugu(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view bosluk_at(std::string_view s) {
+  while (!s.empty() && json_boslugu(s.front())) s.remove_prefix(1);
+  while (!s.empty() && json_boslugu(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+DiziParcalari dizi_parcalari(std::string_view metin) {
+  DiziParcalari p;
+  if (metin.starts_with("\xEF\xBB\xBF")) metin.remove_prefix(3);
+  std::size_t i = 0;
+  while (i < metin.size() && json_boslugu(metin[i])) ++i;
+  if (i == metin.size() || metin[i] != '[') return p;
+  ++i;
+  bool bos_oge = false, kapandi = false;
+  std::size_t n_oge = 0;  // elements and separators seen, empty ones included
+  while (i < metin.size() && !kapandi) {
+    std::size_t bas = i, derinlik = 0;
+    bool metin_ici = false;
+    for (; i < metin.size(); ++i) {
+      char c = metin[i];
+      if (metin_ici) {
+        if (c == '\\') ++i;
+        else if (c == '"') metin_ici = false;
+      } else if (c == '"') {
+        metin_ici = true;
+      } else if (c == '[' || c == '{') {
+        ++derinlik;
+      } else if (c == ']' || c == '}') {
+        if (derinlik == 0) break;
+        --derinlik;
+      } else if (c == ',' && derinlik == 0) {
+        break;
+      }
+    }
+    auto oge = bosluk_at(metin.substr(bas, std::min(i, metin.size()) - bas));
+    bool son = i >= metin.size() || metin[i] != ',';
+    // "[]" holds no element; any other empty one ("[1,,2]", "[1,]") is a fault of the text.
+    if (!oge.empty()) p.ogeler.push_back(oge);
+    else if (!(son && n_oge == 0)) bos_oge = true;
+    ++n_oge;
+    if (i < metin.size()) {
+      kapandi = metin[i] == ']';
+      if (metin[i] == '}') break;  // a bracket that closes nothing of ours
+      ++i;
+    }
+  }
+  p.tam = kapandi && !bos_oge && bosluk_at(metin.substr(std::min(i, metin.size()))).empty();
+  return p;
+}
+
+namespace {
+
 std::optional<Deger> donustur(const nlohmann::json& j, std::size_t derinlik) {
   using T = nlohmann::json::value_t;
   switch (j.type()) {

@@ -49,6 +49,17 @@ struct Uye {
 // deep). The message is the parser's, with its line and column.
 Sonuc<Deger> ayristir(std::string_view metin);
 
+// The texts of the elements of a top-level array, found without parsing them, so that an element
+// that does not parse (a NUL byte, nesting too deep, a broken string) leaves the others readable.
+// Only strings and brackets are followed; each element text is trimmed of white space, and empty
+// ones are left out. `tam` when the text was one array, closed, without empty elements, with
+// nothing but white space after it; an unclosed array gives what it holds up to the end.
+struct DiziParcalari {
+  std::vector<std::string_view> ogeler;
+  bool tam = false;
+};
+DiziParcalari dizi_parcalari(std::string_view metin);
+
 // A value that another JSON library already parsed (each member name once); the same depth limit.
 Sonuc<Deger> nlohmann_den(const nlohmann::json& j);
 

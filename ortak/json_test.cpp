@@ -101,6 +101,38 @@ TEST(JsonAyristir, DerinlikSiniri) {
   EXPECT_FALSE(ayristir(ic_ice(100000)));
 }
 
+TEST(JsonAyristir, DiziOgeleriAyriAyriBulunur) {
+  using namespace std::string_literals;
+  using V = std::vector<std::string_view>;
+  auto nul = "[1, \"a\0b\", 3]"s;
+  std::string derin = "[1, " + std::string(200, '[') + std::string(200, ']') + ", 3]";
+  struct Durum {
+    std::string_view metin;
+    V ogeler;
+    bool tam;
+  } tablo[] = {
+      {"[]", {}, true},
+      {" \xEF\xBB\xBF[ ]", {}, false},  // a mark only at the very start
+      {"\xEF\xBB\xBF [ ] \n", {}, true},
+      {R"([1, {"a": [2, "]"]}, "x,\"y"] )", {"1", R"({"a": [2, "]"]})", R"("x,\"y")"}, true},
+      {"[1,,2]", {"1", "2"}, false},
+      {"[1,]", {"1"}, false},
+      {"[1, 2] x", {"1", "2"}, false},
+      {"[1, {\"a\": 2", {"1", "{\"a\": 2"}, false},  // cut short
+      {"[1, \"abc", {"1", "\"abc"}, false},
+      {"[1} 2]", {"1"}, false},
+      {"{\"a\": [1]}", {}, false},
+      {"", {}, false},
+      {nul, {"1", std::string_view(nul).substr(4, 5), "3"}, true},
+      {derin, {"1", std::string_view(derin).substr(4, 400), "3"}, true},
+  };
+  for (auto& d : tablo) {
+    auto p = dizi_parcalari(d.metin);
+    EXPECT_EQ(p.ogeler, d.ogeler) << d.metin;
+    EXPECT_EQ(p.tam, d.tam) << d.metin;
+  }
+}
+
 TEST(JsonYaz, DosyaVeSikisikBicim) {
   auto j = nlohmann::ordered_json::object();
   j["z"] = 1920.0;

@@ -81,10 +81,6 @@ TEST(Dosya, AtomikYazmaIzinVeIcerik) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(klasor / "a" / "b"), {}), 1);
   EXPECT_FALSE(dosya_oku(klasor / "yok"));
   EXPECT_FALSE(klasor_olustur(yol / "alt"));  // a file stands where the folder should be
-  bozugu_kenara_al(yol);
-  atomik_yaz(yol, "daha yeni");
-  bozugu_kenara_al(yol);
-  EXPECT_EQ(*dosya_oku(klasor / "a" / "b" / "gizli.hex.bozuk"), "yeni");
 }
 
 namespace {

@@ -152,6 +152,40 @@ test('kenar çubuğu: bağlı nokta, işaretin ekranı, artı düğmesi ve iki u
   await s.kapat();
 });
 
+test('uyarılar: okunamayan kayıt dosyaları satır satır, öbür uyarılardan sonra, her sayfada', async () => {
+  const KAYIT = [
+    'taninanlar.json okunamadı; 2 cihaz okundu, 1 kayıt atlandı; dosya taninanlar.json.bozuk olarak saklandı',
+    'kimlik.hex okunamadı; yeni kimlik oluşturuldu; dosya kimlik.hex.bozuk olarak saklandı',
+  ];
+  const IPAD_UYARISI =
+    'iPad kabloyla takılı, ama kabloyla bağlanmak için Apple’ın ücretsiz Apple Devices uygulaması gerekli. Kurulana kadar iPad ağdan bağlanır.';
+  for (const renkDuzeni of ['dark', 'light']) {
+    const s = await ac(
+      durumOrnegi({
+        cihazlar: [IPAD, PC],
+        hata: 'UDP 7180 açılamadı',
+        ipad_kablo: { takili: true, apple: false },
+        kayit_uyarisi: KAYIT.join('\n'),
+      }),
+      { renkDuzeni },
+    );
+    const metinler = () => s.locator('.uyari[role="alert"] > span').allTextContents();
+    assert.deepEqual(await metinler(), ['Ravez Oduvavi başlatılamadı: UDP 7180 açılamadı', IPAD_UYARISI, ...KAYIT]);
+    assert.equal(await s.locator('.uyari button').count(), 1, 'only the iPad banner has a button');
+    await s.screenshot({ path: await ciktiYolu(`ayarlar-kayit-uyarisi-${renkDuzeni === 'dark' ? 'koyu' : 'acik'}.png`) });
+    await sec(s, 'Genel');
+    assert.deepEqual((await metinler()).slice(2), KAYIT);
+
+    // The other banners go; these stay as long as the status carries them.
+    arka.durumYay((d) => ({ ...d, hata: null, ipad_kablo: { takili: false, apple: true } }));
+    await s.waitForFunction(() => document.querySelectorAll('.uyari').length === 2);
+    assert.deepEqual(await metinler(), KAYIT);
+    await temizOlmali(s);
+    await s.kapat();
+    await duzen.bitir();
+  }
+});
+
 test('cihaz sayfası: gruplar ve satırlar cihazın türüne ve ağa göre', async () => {
   for (const [cihaz, ag, gruplar, pil] of [
     [IPAD, { anahtar: '192.168.1', ad: '' }, ['Yer', 'Ekran', 'Dokunma', 'Paylaşım', 'Cihaz'], 1],

@@ -19,6 +19,8 @@ export function secimBasligi(durum, secim) {
 }
 
 // The banners above the page, in order: {metin} and, for the iPad banner, the button's {dugme}.
+// Each line of `kayit_uyarisi` (a stored file that did not read whole) is a banner of its own,
+// after the others.
 export function uyarilar(durum) {
   const liste = [];
   if (durum.hata) liste.push({ metin: `Ravez Oduvavi başlatılamadı: ${durum.hata}` });
@@ -30,6 +32,7 @@ export function uyarilar(durum) {
       dugme: "Microsoft Store’da Aç…",
     });
   }
+  for (const satir of (durum.kayit_uyarisi ?? "").split("\n")) if (satir) liste.push({ metin: satir });
   return liste;
 }
 

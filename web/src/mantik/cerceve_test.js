@@ -45,6 +45,16 @@ test("banners", () => {
       { hata: "port kullanımda", ipad_kablo: { takili: true, apple: false } },
       ["Ravez Oduvavi başlatılamadı: port kullanımda", IPAD],
     ],
+    [
+      "stored files that did not read, one banner a line, after the others",
+      {
+        hata: "port kullanımda",
+        ipad_kablo: { takili: true, apple: false },
+        kayit_uyarisi: "uygulama.json okunamadı; a\ntaninanlar.json okunamadı; b",
+      },
+      ["Ravez Oduvavi başlatılamadı: port kullanımda", IPAD, "uygulama.json okunamadı; a", "taninanlar.json okunamadı; b"],
+    ],
+    ["no stored-file warning", { hata: null, ipad_kablo: null, kayit_uyarisi: null }, []],
   ];
   for (const [ad, d, metinler] of tablo) {
     const u = uyarilar(d);

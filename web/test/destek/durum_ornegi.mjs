@@ -136,6 +136,7 @@ export function durumOrnegi(d = {}) {
     dosya: null,
     guncelleme: guncellemeDurumu(),
     en_cok_tablet_siniri: 1,
+    kayit_uyarisi: null,
   };
   for (const [k, v] of Object.entries(d)) {
     if (!(k in durum)) throw new Error(`Durum has no field ${k}`);
@@ -166,6 +167,7 @@ export function doluDurum() {
     dosya: dosyaDurumu({ hata: 'disk dolu' }),
     guncelleme: guncellemeDurumu({ surum: '0.2.0', notlar: 'Notlar', iniyor: 250, hata: 'bağlantı koptu', denetlendi: AN }),
     kullanim: { bugun: 660, hafta: 660, toplam: 660 },
+    kayit_uyarisi: 'uygulama.json okunamadı; varsayılan ayarlar kullanılıyor; dosya uygulama.json.bozuk olarak saklandı',
   });
 }
 

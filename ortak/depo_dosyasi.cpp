@@ -1,0 +1,199 @@
+#include "ortak/depo_dosyasi.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "ortak/dosya.hpp"
+#include "ortak/tanimlayici.hpp"
+
+namespace ortak {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDosyaDegil = "sıradan bir dosya değil";
+
+Sonuc<Tanimlayici> klasoru_ac(const fs::path& yol) {
+  auto klasor = yol.parent_path();
+  Tanimlayici kfd(::open(klasor.empty() ? "." : klasor.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!kfd.acik()) return hata(sistem_hatasi(errno));
+  return kfd;
+}
+
+// The entry `ad` of the folder open as `kfd`, read whole when it is a regular file. A link is not
+// followed, and a FIFO is neither waited for nor read.
+Sonuc<std::optional<std::string>> klasorde_oku(int kfd, const std::string& ad) {
+  Tanimlayici fd(::openat(kfd, ad.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.acik()) {
+    if (errno == ENOENT) return std::nullopt;
+    if (errno == ELOOP) return hata(kDosyaDegil);
+    return hata(sistem_hatasi(errno));
+  }
+  struct stat st{};
+  if (::fstat(fd.fd(), &st) != 0) return hata(sistem_hatasi(errno));
+  if (!S_ISREG(st.st_mode)) return hata(kDosyaDegil);
+  std::string metin;
+  char parca[65536];
+  for (;;) {
+    auto n = ::read(fd.fd(), parca, sizeof parca);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return hata(sistem_hatasi(errno));
+    }
+    if (n == 0) break;
+    metin.append(parca, static_cast<std::size_t>(n));
+  }
+  return metin;
+}
+
+std::string kopya_adi(const std::string& ad, int n) {
+  return n == 1 ? ad + ".bozuk" : fmt::format("{}.bozuk.{}", ad, n);
+}
+
+// The copy changed longest ago; the lowest number among equals.
+std::string en_eski_kopya(int kfd, const std::string& ad) {
+  int secilen = 1;
+  std::optional<timespec> en_eski;
+  for (int n = 1; n <= EN_COK_BOZUK_KOPYA; ++n) {
+    struct stat st{};
+    if (::fstatat(kfd, kopya_adi(ad, n).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    auto z = st.st_mtim;
+    if (!en_eski || z.tv_sec < en_eski->tv_sec || (z.tv_sec == en_eski->tv_sec && z.tv_nsec < en_eski->tv_nsec)) {
+      en_eski = z;
+      secilen = n;
+    }
+  }
+  return kopya_adi(ad, secilen);
+}
+
+// A new owner-only file `ad` holding `icerik`: true when made, false when the name is taken.
+Sonuc<bool> yeni_dosya(int kfd, const std::string& ad, std::string_view icerik) {
+  Tanimlayici fd(::openat(kfd, ad.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.acik()) {
+    if (errno == EEXIST) return false;
+    return hata(sistem_hatasi(errno));
+  }
+  auto sonuc = hepsini_yaz(fd.fd(), icerik);
+  if (sonuc && ::fsync(fd.fd()) != 0) sonuc = hata(sistem_hatasi(errno));
+  if (auto r = fd.kapat(); sonuc && !r) sonuc = r;
+  if (!sonuc) {
+    ::unlinkat(kfd, ad.c_str(), 0);
+    return hata(sonuc.error());
+  }
+  return true;
+}
+
+// Moves the entry to a name that must be free: 0, EEXIST when it is taken, or another error number.
+int bos_ada_tasi(int kfd, const std::string& ad, const std::string& yeni) {
+  if (::renameat2(kfd, ad.c_str(), kfd, yeni.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without RENAME_NOREPLACE: look first (the folder is the user's alone).
+  struct stat st{};
+  if (::fstatat(kfd, yeni.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  return ::renameat(kfd, ad.c_str(), kfd, yeni.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+Sonuc<std::optional<std::string>> depo_oku(const fs::path& yol) {
+  Tanimlayici kfd(::open(yol.parent_path().empty() ? "." : yol.parent_path().c_str(),
+                         O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!kfd.acik()) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    return hata(sistem_hatasi(errno));
+  }
+  return klasorde_oku(kfd.fd(), yol.filename().string());
+}
+
+Sonuc<std::string> bozugu_kenara_al(const fs::path& yol, std::optional<std::string_view> icerik) {
+  auto kfd = klasoru_ac(yol);
+  if (!kfd) return hata(kfd.error());
+  auto ad = yol.filename().string();
+  if (icerik) {
+    for (int n = 1; n <= EN_COK_BOZUK_KOPYA; ++n) {
+      auto var = klasorde_oku(kfd->fd(), kopya_adi(ad, n));
+      if (var && *var && **var == *icerik) return kopya_adi(ad, n);
+    }
+    for (int n = 1; n <= EN_COK_BOZUK_KOPYA; ++n) {
+      auto r = yeni_dosya(kfd->fd(), kopya_adi(ad, n), *icerik);
+      if (!r) return hata(r.error());
+      if (*r) return kopya_adi(ad, n);
+    }
+    auto eski = en_eski_kopya(kfd->fd(), ad);
+    if (auto r = klasorde_atomik_yaz(kfd->fd(), eski, *icerik, fs::perms::owner_read | fs::perms::owner_write); !r)
+      return hata(r.error());
+    return eski;
+  }
+  for (int n = 1; n <= EN_COK_BOZUK_KOPYA; ++n) {
+    int e = bos_ada_tasi(kfd->fd(), ad, kopya_adi(ad, n));
+    if (e == 0) return kopya_adi(ad, n);
+    if (e != EEXIST) return hata(sistem_hatasi(e));
+  }
+  auto eski = en_eski_kopya(kfd->fd(), ad);
+  if (::renameat(kfd->fd(), ad.c_str(), kfd->fd(), eski.c_str()) != 0) return hata(sistem_hatasi(errno));
+  return eski;
+}
+
+BozukDosya bozugu_sakla(const fs::path& yol, const Sonuc<std::optional<std::string>>& okunan,
+                        std::string_view sonuc) {
+  std::optional<std::string_view> icerik;
+  if (okunan && *okunan) icerik = **okunan;
+  BozukDosya b{bozugu_kenara_al(yol, icerik), {}};
+  auto ad = yol.filename().string();
+  auto bas = okunan ? fmt::format("{} okunamadı", ad) : fmt::format("{} okunamadı ({})", ad, okunan.error().mesaj);
+  b.uyari = b.kopya ? fmt::format("{}; {}; dosya {} olarak saklandı", bas, sonuc, *b.kopya)
+                    : fmt::format("{}; {}; dosya kenara alınamadı ({}), üzerine yazılmayacak", bas, sonuc,
+                                  b.kopya.error().mesaj);
+  return b;
+}
+
+std::optional<std::string> DepoDosyasi::oku(std::string_view sonuc) {
+  if (yol_.empty()) return std::nullopt;
+  auto okunan = depo_oku(yol_);
+  if (okunan) return std::move(*okunan);
+  sakla(okunan, sonuc);
+  return std::nullopt;
+}
+
+void DepoDosyasi::bozuk(std::string_view metin, std::string_view sonuc) {
+  sakla(Sonuc<std::optional<std::string>>(std::string(metin)), sonuc);
+}
+
+void DepoDosyasi::sakla(const Sonuc<std::optional<std::string>>& okunan, std::string_view sonuc) {
+  auto b = bozugu_sakla(yol_, okunan, sonuc);
+  uyari_ = std::move(b.uyari);
+  // Held until a write manages to keep it aside: the text that was read, or none to move the entry.
+  if (!b.kopya) bekleyen_.emplace(okunan ? *okunan : std::nullopt);
+}
+
+Sonuc<> DepoDosyasi::yaz(std::string_view icerik) {
+  // A store without a file (its folder was refused) writes nowhere, least of all beside the
+  // working directory.
+  if (yol_.empty()) return hata(sistem_hatasi(ENOENT));
+  // The data folder holds keys and device lists: nobody but its owner may look inside.
+  if (auto r = klasor_olustur(yol_.parent_path(), fs::perms::owner_all); !r) return r;
+  if (bekleyen_) {
+    // Nothing to keep when the entry that could not be read has gone since.
+    std::error_code ec;
+    bool gitti = !*bekleyen_ && fs::symlink_status(yol_, ec).type() == fs::file_type::not_found;
+    if (!gitti) {
+      auto k = bozugu_kenara_al(yol_, *bekleyen_ ? std::optional<std::string_view>(**bekleyen_) : std::nullopt);
+      if (!k) return hata(Hata::sebepli(fmt::format("{} kenara alınamadı", yol_.filename().string()), k.error()));
+    }
+    bekleyen_.reset();
+  }
+  auto kfd = klasoru_ac(yol_);
+  if (!kfd) return hata(kfd.error());
+  return klasorde_atomik_yaz(kfd->fd(), yol_.filename().string(), icerik);
+}
+
+}  // namespace ortak
