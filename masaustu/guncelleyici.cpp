@@ -1,12 +1,18 @@
 #include "masaustu/guncelleyici.hpp"
 
 #include <fcntl.h>
+#include <sodium.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <vector>
 
-#include "ortak/dosya.hpp"
 #include <nlohmann/json.hpp>
+
+#include "ortak/onaltilik.hpp"
 #include "ortak/tanimlayici.hpp"
 
 namespace masaustu {
@@ -20,12 +26,93 @@ void degistir(std::string& s, std::string_view yer_tutucu, std::string_view dege
     s.replace(i, yer_tutucu.size(), deger);
 }
 
+constexpr std::size_t OKUMA_PARCASI = 64 * 1024;
+
+// A package on its way to disk: a new file beside the executable (O_EXCL, mode 0700), locked for as
+// long as it lives so that the start-up sweep of another copy leaves it alone, and removed unless it
+// was put in place.
+class GeciciPaket {
+ public:
+  static ortak::Sonuc<std::unique_ptr<GeciciPaket>> ac(const fs::path& hedef) {
+    auto klasor = hedef.parent_path();
+    ortak::Tanimlayici k(::open(klasor.empty() ? "." : klasor.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!k.acik()) return ortak::hata(ortak::sistem_hatasi(errno));
+    if (sodium_init() < 0) return ortak::hata("rastgele ad üretilemedi");
+    for (int deneme = 0; deneme < 16; ++deneme) {
+      std::array<std::uint8_t, 8> rastgele;
+      randombytes_buf(rastgele.data(), rastgele.size());
+      auto ad = paket_oneki(hedef) + ortak::onaltilik_yaz(rastgele);
+      ortak::Tanimlayici fd(::openat(k.fd(), ad.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
+      if (!fd.acik()) {
+        if (errno == EEXIST) continue;
+        return ortak::hata(ortak::sistem_hatasi(errno));
+      }
+      // A sweep that took the file between its creation and this lock has removed it: another name.
+      struct stat st {};
+      if (::flock(fd.fd(), LOCK_EX | LOCK_NB) != 0 || ::fstat(fd.fd(), &st) != 0 || st.st_nlink == 0) continue;
+      return std::unique_ptr<GeciciPaket>(new GeciciPaket(std::move(k), std::move(fd), std::move(ad)));
+    }
+    return ortak::hata(ortak::sistem_hatasi(EEXIST));
+  }
+
+  ~GeciciPaket() {
+    if (!yerinde_) ::unlinkat(klasor_.fd(), ad_.c_str(), 0);
+  }
+  GeciciPaket(const GeciciPaket&) = delete;
+  GeciciPaket& operator=(const GeciciPaket&) = delete;
+
+  ortak::Sonuc<> yaz(std::string_view parca) {
+    if (auto r = ortak::hepsini_yaz(dosya_.fd(), parca); !r) return ortak::hata("diske yazılamadı", r.error().mesaj);
+    return {};
+  }
+
+  // The signature over what the file holds, read back from its start.
+  ortak::Sonuc<> dogrula(const minisign::AcikAnahtar& anahtar, const minisign::Imza& imza) {
+    minisign::Dogrulayici d(anahtar, imza);
+    std::vector<char> tampon(OKUMA_PARCASI);
+    for (off_t konum = 0;;) {
+      auto n = ::pread(dosya_.fd(), tampon.data(), tampon.size(), konum);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return ortak::hata("paket okunamadı", ortak::sistem_hatasi(errno));
+      if (n == 0) break;
+      d.ekle(std::string_view(tampon.data(), static_cast<std::size_t>(n)));
+      konum += n;
+    }
+    return d.bitir();
+  }
+
+  // Executable for all, flushed, renamed over `hedef` (in the same folder), the folder flushed.
+  ortak::Sonuc<> yerine_koy(const fs::path& hedef) {
+    if (::fchmod(dosya_.fd(), 0755) != 0 || ::fsync(dosya_.fd()) != 0) return ortak::hata(ortak::sistem_hatasi(errno));
+    if (::renameat(klasor_.fd(), ad_.c_str(), klasor_.fd(), hedef.filename().c_str()) != 0)
+      return ortak::hata(ortak::sistem_hatasi(errno));
+    yerinde_ = true;
+    if (::fsync(klasor_.fd()) != 0) return ortak::hata(ortak::sistem_hatasi(errno));
+    return {};
+  }
+
+ private:
+  GeciciPaket(ortak::Tanimlayici klasor, ortak::Tanimlayici dosya, std::string ad)
+      : klasor_(std::move(klasor)), dosya_(std::move(dosya)), ad_(std::move(ad)) {}
+
+  ortak::Tanimlayici klasor_;
+  ortak::Tanimlayici dosya_;  // closed after the removal: the lock lasts as long as the file
+  std::string ad_;
+  bool yerinde_ = false;
+};
+
 class BeslemesizGuncelleyici final : public Guncelleyici {
  public:
-  ortak::Sonuc<std::optional<Guncelleme>> denetle() override { return std::nullopt; }
-  ortak::Sonuc<> indir_ve_kur(const Guncelleme&, const ParcaBildirimi&) override {
+  explicit BeslemesizGuncelleyici(fs::path hedef) : hedef_(std::move(hedef)) {}
+  ortak::Sonuc<std::optional<Guncelleme>> denetle(std::stop_token) override { return std::nullopt; }
+  ortak::Sonuc<> indir_ve_kur(const Guncelleme&, const ParcaBildirimi&, std::stop_token) override {
     return ortak::hata("güncelleme sunucusu yok");
   }
+  // An earlier build may have had a feed.
+  void artiklari_sil() override { paket_artiklarini_sil(hedef_); }
+
+ private:
+  fs::path hedef_;
 };
 
 class BeslemeGuncelleyicisi final : public Guncelleyici {
@@ -33,26 +120,31 @@ class BeslemeGuncelleyicisi final : public Guncelleyici {
   BeslemeGuncelleyicisi(std::string adres, AnlamsalSurum mevcut, minisign::AcikAnahtar anahtar, GuncelleyiciAyari ayar)
       : adres_(std::move(adres)), mevcut_(std::move(mevcut)), anahtar_(anahtar), ayar_(std::move(ayar)) {}
 
-  ortak::Sonuc<std::optional<Guncelleme>> denetle() override {
-    auto y = ayar_.aktarici->getir(adres_, BESLEME_SINIRI);
+  ortak::Sonuc<std::optional<Guncelleme>> denetle(std::stop_token dur) override {
+    auto y = ayar_.aktarici->getir(adres_, BESLEME_SINIRI, {}, std::move(dur));
     if (!y) return ortak::hata(y.error());
     return besleme_yanitini_oku(*y, mevcut_);
   }
 
-  ortak::Sonuc<> indir_ve_kur(const Guncelleme& g, const ParcaBildirimi& parca) override {
+  ortak::Sonuc<> indir_ve_kur(const Guncelleme& g, const ParcaBildirimi& parca, std::stop_token dur) override {
     // The signature is read first: a release whose signature cannot be read is not downloaded.
     auto imza = minisign::imza_oku(g.imza);
     if (!imza) return ortak::hata(ortak::Hata::sebepli("paket doğrulanamadı", imza.error()));
-    auto paket = ayar_.aktarici->getir(g.adres, PAKET_SINIRI, parca);
-    if (!paket) return ortak::hata(ortak::Hata::sebepli("paket indirilemedi", paket.error()));
-    if (paket->durum != 200)
-      return ortak::hata(fmt::format("paket indirilemedi: sunucu beklenmeyen bir yanıt verdi ({})", paket->durum));
-    if (auto r = minisign::dogrula(anahtar_, *imza, paket->govde); !r)
+    auto paket = GeciciPaket::ac(ayar_.hedef);
+    if (!paket) return ortak::hata(ortak::Hata::sebepli("güncelleme kurulamadı", paket.error()));
+    GovdeAlici al = [&p = **paket](std::string_view parca) { return p.yaz(parca); };
+    auto durum = ayar_.aktarici->aktar(g.adres, ayar_.paket_siniri, al, parca, std::move(dur));
+    if (!durum) return ortak::hata(ortak::Hata::sebepli("paket indirilemedi", durum.error()));
+    if (*durum != 200)
+      return ortak::hata(fmt::format("paket indirilemedi: sunucu beklenmeyen bir yanıt verdi ({})", *durum));
+    if (auto r = (*paket)->dogrula(anahtar_, *imza); !r)
       return ortak::hata(ortak::Hata::sebepli("paket doğrulanamadı", r.error()));
-    if (auto r = calistirilabilir_yaz(ayar_.hedef, paket->govde); !r)
+    if (auto r = (*paket)->yerine_koy(ayar_.hedef); !r)
       return ortak::hata(ortak::Hata::sebepli("güncelleme kurulamadı", r.error()));
     return {};
   }
+
+  void artiklari_sil() override { paket_artiklarini_sil(ayar_.hedef); }
 
  private:
   std::string adres_;
@@ -70,7 +162,7 @@ ortak::Sonuc<std::unique_ptr<Guncelleyici>> guncelleyici_kur(const UygulamaBagla
   const auto& u = *it;
   auto uclar = u.find("endpoints");
   if (uclar == u.end() || !uclar->is_array()) return bozuk("endpoints yok");
-  if (uclar->empty()) return std::unique_ptr<Guncelleyici>(std::make_unique<BeslemesizGuncelleyici>());
+  if (uclar->empty()) return std::unique_ptr<Guncelleyici>(std::make_unique<BeslemesizGuncelleyici>(ayar.hedef));
   if (!(*uclar)[0].is_string()) return bozuk("endpoints bozuk");
   std::string adres = (*uclar)[0];
   if (!adres.starts_with("https://")) return bozuk("adres HTTPS değil");
@@ -115,12 +207,24 @@ ortak::Sonuc<std::optional<Guncelleme>> besleme_yanitini_oku(const HttpYaniti& y
   return Guncelleme{**surum, *notlar, *tarih, **adres, **imza};
 }
 
-ortak::Sonuc<> calistirilabilir_yaz(const fs::path& hedef, std::string_view icerik) {
-  if (auto r = ortak::atomik_yaz(hedef, icerik, fs::perms(0755)); !r) return r;
+std::string paket_oneki(const fs::path& hedef) { return "." + hedef.filename().string() + ".guncelleme."; }
+
+void paket_artiklarini_sil(const fs::path& hedef) {
   auto klasor = hedef.parent_path();
-  ortak::Tanimlayici fd(::open(klasor.empty() ? "." : klasor.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.acik() || ::fsync(fd.fd()) != 0) return ortak::hata(ortak::sistem_hatasi(errno));
-  return {};
+  if (klasor.empty()) klasor = ".";
+  ortak::Tanimlayici k(::open(klasor.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!k.acik()) return;
+  auto onek = paket_oneki(hedef);
+  std::error_code e;
+  for (auto it = fs::directory_iterator(klasor, e); !e && it != fs::directory_iterator(); it.increment(e)) {
+    auto ad = it->path().filename().string();
+    if (!ad.starts_with(onek)) continue;
+    ortak::Tanimlayici fd(::openat(k.fd(), ad.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.acik() || ::fstat(fd.fd(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    // The lock is held by an installation still writing it; released, the file is a leftover.
+    if (::flock(fd.fd(), LOCK_EX | LOCK_NB) == 0) ::unlinkat(k.fd(), ad.c_str(), 0);
+  }
 }
 
 }  // namespace masaustu

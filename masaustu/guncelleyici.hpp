@@ -1,11 +1,13 @@
 #pragma once
 // The framework's updater: asks the feed of the application context for a newer version, downloads
-// its package, checks the package's minisign signature with the context's public key, and puts it
-// in place of the running executable. Restarting is the application's (Uygulama::yeniden_baslat).
+// its package into a file beside the running executable, checks the package's minisign signature
+// with the context's public key from that file, and renames it over the executable. Restarting is
+// the application's (Uygulama::yeniden_baslat).
 #include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "masaustu/https.hpp"
@@ -29,14 +31,20 @@ struct Guncelleme {
   bool operator==(const Guncelleme&) const = default;
 };
 
+// Both operations block the calling thread for their transfer; a stop request through `dur` ends
+// it at once with AKTARIM_DURDURULDU.
 class Guncelleyici {
  public:
   virtual ~Guncelleyici() = default;
   // A release newer than the running version, none, or the error's text.
-  virtual ortak::Sonuc<std::optional<Guncelleme>> denetle() = 0;
-  // Downloads the package (each chunk reported to `parca`), checks its signature and replaces the
-  // executable with it. Nothing is written before the signature holds.
-  virtual ortak::Sonuc<> indir_ve_kur(const Guncelleme& g, const ParcaBildirimi& parca) = 0;
+  virtual ortak::Sonuc<std::optional<Guncelleme>> denetle(std::stop_token dur = {}) = 0;
+  // Streams the package (each chunk reported to `parca`) into a new file beside the executable,
+  // checks its signature from that file and renames it over the executable. On any failure the file
+  // is removed and the executable is untouched.
+  virtual ortak::Sonuc<> indir_ve_kur(const Guncelleme& g, const ParcaBildirimi& parca, std::stop_token dur = {}) = 0;
+  // Removes the packages that installations which never finished (a crash, a power cut) left
+  // beside the executable; one still being written is left alone.
+  virtual void artiklari_sil() = 0;
 };
 
 struct GuncelleyiciAyari {
@@ -44,6 +52,7 @@ struct GuncelleyiciAyari {
   std::filesystem::path hedef;  // the executable an installation replaces
   std::string sistem = "linux";
   std::string mimari = "x86_64";
+  std::size_t paket_siniri = PAKET_SINIRI;
 };
 
 // The updater configured by the context's "updater" settings. Without an endpoint (a build with no
@@ -56,9 +65,12 @@ ortak::Sonuc<std::unique_ptr<Guncelleyici>> guncelleyici_kur(const UygulamaBagla
 // okunamadı: {why}", "güncelleme sunucusu beklenmeyen bir yanıt verdi ({status})".
 ortak::Sonuc<std::optional<Guncelleme>> besleme_yanitini_oku(const HttpYaniti& yanit, const AnlamsalSurum& mevcut);
 
-// Replaces `hedef` atomically with an executable holding `icerik`: a file beside it is written,
-// flushed, given mode 0755 and renamed over it; then the folder is flushed. The error carries the
-// system's text.
-ortak::Sonuc<> calistirilabilir_yaz(const std::filesystem::path& hedef, std::string_view icerik);
+// The start of the name of a package on its way to replacing `hedef`: "." + its name +
+// ".guncelleme."; 16 random hex digits follow. Such a file lives in the folder of `hedef`.
+std::string paket_oneki(const std::filesystem::path& hedef);
+
+// Removes every file of the folder of `hedef` whose name starts with paket_oneki(hedef), unless the
+// installation writing it still holds its lock. Links and folders are left alone.
+void paket_artiklarini_sil(const std::filesystem::path& hedef);
 
 }  // namespace masaustu

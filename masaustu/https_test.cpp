@@ -2,9 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <future>
+#include <stop_token>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "masaustu/test/https_sunucusu.hpp"
+#include "ortak/tanimlayici.hpp"
 
 namespace masaustu {
 namespace {
@@ -98,6 +107,78 @@ TEST(Https, SiniriAsanGovdeKesilir) {
     EXPECT_EQ(r.error().mesaj, "yanıt çok büyük");
     EXPECT_LE(gelen, 100'000u);
   }
+}
+
+// A stop request ends a transfer at once wherever it waits: on a body the server holds back for a
+// minute, on a server that never answers the TLS handshake (the connection limit is 30 s). A stop
+// asked for before the transfer sends nothing.
+TEST(Https, DurdurmaIstegiAktarimiHemenBitirir) {
+  HttpsDuzeni d;
+  d.sunucu.yanit("/yavas", {200, std::string(20, 'a'), {}, false, 10, std::chrono::seconds(60)});
+  // Takes connections into its queue and never reads them.
+  ortak::Tanimlayici sessiz(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t boy = sizeof a;
+  ASSERT_EQ(::bind(sessiz.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(sessiz.fd(), 8), 0);
+  ASSERT_EQ(::getsockname(sessiz.fd(), reinterpret_cast<sockaddr*>(&a), &boy), 0);
+  struct Durum {
+    const char* ad;
+    std::string adres;
+    bool govde_gelir;  // stopped once the first chunk is there, else after a moment
+  } durumlar[] = {
+      {"body held back", d.sunucu.adres("/yavas"), true},
+      {"silent TLS handshake", "https://localhost:" + std::to_string(ntohs(a.sin_port)) + "/x", false},
+  };
+  for (auto& c : durumlar) {
+    std::stop_source dur;
+    std::promise<void> ilk;
+    bool geldi = false;
+    auto f = std::async(std::launch::async, [&] {
+      return d.aktarici.getir(
+          c.adres, 10'000,
+          [&](std::size_t, std::optional<std::uint64_t>) {
+            if (!std::exchange(geldi, true)) ilk.set_value();
+          },
+          dur.get_token());
+    });
+    if (c.govde_gelir)
+      ASSERT_EQ(ilk.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready) << c.ad;
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    dur.request_stop();
+    ASSERT_EQ(f.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.ad;
+    auto r = f.get();
+    ASSERT_FALSE(r) << c.ad;
+    EXPECT_EQ(r.error().mesaj, "aktarım durduruldu") << c.ad;
+  }
+  EXPECT_TRUE(d.sunucu.yarim_kalan_bekle()) << "the server saw its client leave";
+
+  auto istekler = d.sunucu.istekler().size();
+  std::stop_source once;
+  once.request_stop();
+  auto r = d.aktarici.getir(d.sunucu.adres("/yavas"), 10'000, {}, once.get_token());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().mesaj, "aktarım durduruldu");
+  EXPECT_EQ(d.sunucu.istekler().size(), istekler);
+}
+
+// What the receiver refuses ends the transfer with its error; nothing more reaches it.
+TEST(Https, AlicininHatasiAktarimiBitirir) {
+  HttpsDuzeni d;
+  d.sunucu.yanit("/paket", {200, std::string(300'000, 'p'), {}, false});
+  std::size_t alinan = 0;
+  GovdeAlici al = [&](std::string_view p) -> ortak::Sonuc<> {
+    if (alinan > 0) return ortak::hata("diske yazılamadı: No space left on device");
+    alinan += p.size();
+    return {};
+  };
+  auto r = d.aktarici.aktar(d.sunucu.adres("/paket"), 1'000'000, al);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().mesaj, "diske yazılamadı: No space left on device");
+  EXPECT_LT(alinan, 300'000u);
 }
 
 }  // namespace

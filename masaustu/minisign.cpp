@@ -1,7 +1,5 @@
 #include "masaustu/minisign.hpp"
 
-#include <sodium.h>
-
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -101,25 +99,76 @@ ortak::Sonuc<Imza> imza_oku(std::string_view metin) {
   return i;
 }
 
-ortak::Sonuc<> dogrula(const AcikAnahtar& anahtar, const Imza& imza, std::string_view veri) {
-  if (sodium_init() < 0) return ortak::hata("imza geçersiz");
-  if (imza.kimlik != anahtar.kimlik) return ortak::hata("imza başka bir anahtarın");
-  std::array<std::uint8_t, crypto_generichash_BYTES_MAX> ozet{};
-  auto* ileti = reinterpret_cast<const unsigned char*>(veri.data());
-  std::size_t boy = veri.size();
-  if (imza.on_ozetli) {
-    crypto_generichash(ozet.data(), ozet.size(), ileti, boy, nullptr, 0);
-    ileti = ozet.data();
-    boy = ozet.size();
+namespace {
+
+// Ed25519 with the message's hash already taken: h = SHA-512(R ‖ A ‖ M) reduced, then [S]B - [h]A
+// must encode to R. S must be below the group order and R a point of the prime-order group, as
+// libsodium's own check asks; the key must be one too (scalar multiplication refuses it otherwise).
+bool ed25519_dogrula(const std::array<std::uint8_t, 64>& imza, crypto_hash_sha512_state& ozet,
+                     const std::array<std::uint8_t, 32>& anahtar) {
+  const std::uint8_t* r = imza.data();
+  const std::uint8_t* s = imza.data() + 32;
+  std::array<std::uint8_t, 64> genis{};
+  std::array<std::uint8_t, 32> indirgenmis{};
+  std::memcpy(genis.data(), s, 32);
+  crypto_core_ed25519_scalar_reduce(indirgenmis.data(), genis.data());
+  if (sodium_memcmp(indirgenmis.data(), s, 32) != 0) return false;  // S >= L
+  if (crypto_core_ed25519_is_valid_point(r) != 1) return false;
+  std::array<std::uint8_t, 64> h64{};
+  std::array<std::uint8_t, 32> h{}, sb{}, ha{}, fark{};
+  crypto_hash_sha512_final(&ozet, h64.data());
+  crypto_core_ed25519_scalar_reduce(h.data(), h64.data());
+  if (crypto_scalarmult_ed25519_base_noclamp(sb.data(), s) != 0) return false;
+  if (crypto_scalarmult_ed25519_noclamp(ha.data(), h.data(), anahtar.data()) != 0) return false;
+  if (crypto_core_ed25519_sub(fark.data(), sb.data(), ha.data()) != 0) return false;
+  return sodium_memcmp(fark.data(), r, 32) == 0;
+}
+
+}  // namespace
+
+Dogrulayici::Dogrulayici(const AcikAnahtar& anahtar, const Imza& imza)
+    : anahtar_(anahtar), imza_(imza), hazir_(sodium_init() >= 0) {
+  if (imza_.on_ozetli) {
+    crypto_generichash_init(&blake2b_, nullptr, 0, crypto_generichash_BYTES_MAX);
+  } else {
+    crypto_hash_sha512_init(&sha512_);
+    crypto_hash_sha512_update(&sha512_, imza_.imza.data(), 32);
+    crypto_hash_sha512_update(&sha512_, anahtar_.anahtar.data(), anahtar_.anahtar.size());
   }
-  if (crypto_sign_verify_detached(imza.imza.data(), ileti, boy, anahtar.anahtar.data()) != 0)
-    return ortak::hata("imza geçersiz");
-  std::string genel(reinterpret_cast<const char*>(imza.imza.data()), imza.imza.size());
-  genel += imza.guvenilir_yorum;
-  if (crypto_sign_verify_detached(imza.genel_imza.data(), reinterpret_cast<const unsigned char*>(genel.data()),
-                                  genel.size(), anahtar.anahtar.data()) != 0)
+}
+
+void Dogrulayici::ekle(std::string_view parca) {
+  auto* p = reinterpret_cast<const unsigned char*>(parca.data());
+  if (imza_.on_ozetli)
+    crypto_generichash_update(&blake2b_, p, parca.size());
+  else
+    crypto_hash_sha512_update(&sha512_, p, parca.size());
+}
+
+ortak::Sonuc<> Dogrulayici::bitir() {
+  if (!hazir_) return ortak::hata("imza geçersiz");
+  if (imza_.kimlik != anahtar_.kimlik) return ortak::hata("imza başka bir anahtarın");
+  bool gecerli;
+  if (imza_.on_ozetli) {
+    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> ozet{};
+    crypto_generichash_final(&blake2b_, ozet.data(), ozet.size());
+    gecerli = crypto_sign_verify_detached(imza_.imza.data(), ozet.data(), ozet.size(), anahtar_.anahtar.data()) == 0;
+  } else {
+    gecerli = ed25519_dogrula(imza_.imza, sha512_, anahtar_.anahtar);
+  }
+  if (!gecerli) return ortak::hata("imza geçersiz");
+  std::string genel(reinterpret_cast<const char*>(imza_.imza.data()), imza_.imza.size());
+  genel += imza_.guvenilir_yorum;
+  if (crypto_sign_verify_detached(imza_.genel_imza.data(), reinterpret_cast<const unsigned char*>(genel.data()),
+                                  genel.size(), anahtar_.anahtar.data()) != 0)
     return ortak::hata("güvenilir yorumun imzası geçersiz");
   return {};
+}
+
+ortak::Sonuc<> dogrula(const AcikAnahtar& anahtar, const Imza& imza, std::string_view veri) {
+  Dogrulayici d(anahtar, imza);
+  d.ekle(veri);
+  return d.bitir();
 }
 
 }  // namespace masaustu::minisign

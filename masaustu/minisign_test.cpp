@@ -1,8 +1,11 @@
 #include "masaustu/minisign.hpp"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
+#include <array>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,6 +87,83 @@ TEST(Minisign, DegistirilenHerParcaReddedilir) {
     auto r = denetle(d.anahtar, d.imza, d.veri);
     ASSERT_FALSE(r) << d.ad;
     EXPECT_EQ(r.error().mesaj, d.hata) << d.ad;
+  }
+}
+
+// The legacy form is checked piece by piece with libsodium's group operations instead of its one-call
+// check, which wants the package whole. Both agree on good signatures and on forged ones of every
+// kind, however the package is cut.
+TEST(Minisign, EskiBicimParcaParcaSodyumunKendiDenetimiyleAyni) {
+  ASSERT_GE(sodium_init(), 0);
+  std::array<std::uint8_t, 32> acik{}, baska_acik{};
+  std::array<std::uint8_t, 64> gizli{}, baska_gizli{};
+  crypto_sign_keypair(acik.data(), gizli.data());
+  crypto_sign_keypair(baska_acik.data(), baska_gizli.data());
+  // The group order L, little-endian.
+  const std::array<std::uint8_t, 32> L = {0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7,
+                                          0xa2, 0xde, 0xf9, 0xde, 0x14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10};
+  using Imza64 = std::array<std::uint8_t, 64>;
+  auto imzala = [&](std::string_view m, const std::array<std::uint8_t, 64>& g) {
+    Imza64 i;
+    crypto_sign_detached(i.data(), nullptr, reinterpret_cast<const unsigned char*>(m.data()), m.size(), g.data());
+    return i;
+  };
+  std::string buyuk(100'000, '\0');
+  randombytes_buf(buyuk.data(), buyuk.size());
+  struct Bozma {
+    const char* ad;
+    std::function<void(Imza64&, std::string&, std::array<std::uint8_t, 32>&)> boz;
+  } bozmalar[] = {
+      {"good", [](auto&, auto&, auto&) {}},
+      {"R bit", [](Imza64& i, auto&, auto&) { i[3] ^= 0x10; }},
+      {"S bit", [](Imza64& i, auto&, auto&) { i[40] ^= 0x01; }},
+      {"S + L",
+       [&](Imza64& i, auto&, auto&) {
+         unsigned elde = 0;
+         for (std::size_t k = 0; k < 32; ++k) {
+           elde += i[32 + k] + L[k];
+           i[32 + k] = static_cast<std::uint8_t>(elde);
+           elde >>= 8;
+         }
+       }},
+      {"small-order R, S 0",
+       [](Imza64& i, auto&, auto&) {
+         i.fill(0);
+         i[0] = 1;
+       }},
+      {"all zero", [](Imza64& i, auto&, auto&) { i.fill(0); }},
+      {"package byte", [](auto&, std::string& m, auto&) { m.empty() ? m.push_back('x') : void(m.back() ^= 0x01); }},
+      {"package cut", [](auto&, std::string& m, auto&) { m.empty() ? m.push_back('x') : m.pop_back(); }},
+      {"other key", [&](auto&, auto&, std::array<std::uint8_t, 32>& a) { a = baska_acik; }},
+  };
+  for (std::string ileti : {std::string(), std::string("x"), buyuk}) {
+    for (auto& b : bozmalar) {
+      auto imza64 = imzala(ileti, gizli);
+      auto m = ileti;
+      auto a = acik;
+      b.boz(imza64, m, a);
+      bool sodyum = crypto_sign_verify_detached(imza64.data(), reinterpret_cast<const unsigned char*>(m.data()),
+                                                m.size(), a.data()) == 0;
+      EXPECT_EQ(sodyum, std::string_view(b.ad) == "good") << b.ad << " " << ileti.size();
+      AcikAnahtar anahtar{.kimlik = {1, 2, 3, 4, 5, 6, 7, 8}, .anahtar = a};
+      Imza imza{.on_ozetli = false, .kimlik = anahtar.kimlik, .imza = imza64, .guvenilir_yorum = "yorum"};
+      // The trusted comment is signed well every time: only the package's signature is on trial.
+      std::string genel(reinterpret_cast<const char*>(imza64.data()), imza64.size());
+      genel += imza.guvenilir_yorum;
+      crypto_sign_detached(imza.genel_imza.data(), nullptr, reinterpret_cast<const unsigned char*>(genel.data()),
+                           genel.size(), b.ad == std::string_view("other key") ? baska_gizli.data() : gizli.data());
+      for (std::size_t parca : {std::size_t{1}, std::size_t{4097}, m.size() + 1}) {
+        if (parca == 1 && m.size() > 100) continue;
+        Dogrulayici d(anahtar, imza);
+        for (std::size_t k = 0; k < m.size(); k += parca) d.ekle(std::string_view(m).substr(k, parca));
+        auto r = d.bitir();
+        EXPECT_EQ(r.has_value(), sodyum) << b.ad << " " << ileti.size() << " in pieces of " << parca << ": "
+                                         << (r ? "" : r.error().mesaj);
+        if (!r) {
+          EXPECT_EQ(r.error().mesaj, "imza geçersiz") << b.ad;
+        }
+      }
+    }
   }
 }
 

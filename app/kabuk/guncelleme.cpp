@@ -109,6 +109,8 @@ void GuncellemeDenetimi::dongu_baslat(std::function<void()> durum_yay) {
   if (dongu_.joinable()) return;
   try {
     dongu_ = std::thread([this, durum_yay = std::move(durum_yay)] {
+      if (ayar_.kaynak)
+        if (auto g = ayar_.kaynak()) (*g)->artiklari_sil();
       if (!ayar_.bekleyici->bekle(ILK_DENETIM)) return;
       do {
         // Read anew before every check: switching it on takes effect at the next wake-up.

@@ -56,6 +56,7 @@ class GuncellemeDenetimi final : public Guncelleyici {
   ortak::Sonuc<std::optional<std::string>> denetle() override;
   // One installation at a time: a second call while one runs is refused with KURULUM_SURUYOR.
   ortak::Sonuc<> indir_ve_kur(masaustu::Uygulama& uygulama, const std::function<void()>& durum_yay) override;
+  // The loop first removes what unfinished installations left beside the executable.
   void dongu_baslat(std::function<void()> durum_yay) override;
 
   std::optional<masaustu::Guncelleme> bekleyen() const { return bekleyen_.kopya(); }

@@ -187,7 +187,8 @@ TEST(GuncellemeDenetimi, IkinciKurulumReddedilir) {
   EXPECT_EQ(g.kaynak->kurulan_surumler(), std::vector<std::string>{"0.2.0"});
 }
 
-// The loop waits 20 s, then checks every 6 hours, only while the setting is on (read anew each time).
+// The loop waits 20 s, then checks every 6 hours, only while the setting is on (read anew each time);
+// before its first wait it sweeps what unfinished installations left.
 TEST(GuncellemeDenetimi, DonguAyaraUyar) {
   GuncellemeDuzeni g;
   auto ayar = g.d.h.host->uygulama_ayari();
@@ -197,6 +198,7 @@ TEST(GuncellemeDenetimi, DonguAyaraUyar) {
   auto once = g.d.durum_sayisi();
   g.denetim->dongu_baslat(durum_bildirici(g.d.kabuk));
   g.bekleyici->tur();
+  EXPECT_EQ(g.kaynak->silmeler(), 1u);
   g.bekleyici->tur();
   EXPECT_EQ(g.kaynak->denetimler(), 0u);
   EXPECT_EQ(g.d.durum_sayisi(), once);

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gnutls/gnutls.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -71,6 +72,7 @@ HttpsSunucusu::~HttpsSunucusu() {
     std::lock_guard k(kilit_);
     bitti_ = true;
   }
+  degisti_.notify_all();
   ::shutdown(dinleyici_.fd(), SHUT_RDWR);
   iplik_.join();
 }
@@ -85,6 +87,48 @@ void HttpsSunucusu::yanit(std::string yol, Yanit y) {
 std::vector<std::string> HttpsSunucusu::istekler() const {
   std::lock_guard k(kilit_);
   return istekler_;
+}
+
+bool HttpsSunucusu::istek_bekle(std::size_t n, std::chrono::milliseconds sure) const {
+  std::unique_lock k(kilit_);
+  return degisti_.wait_for(k, sure, [&] { return istekler_.size() >= n; });
+}
+
+std::size_t HttpsSunucusu::yarim_kalanlar() const {
+  std::lock_guard k(kilit_);
+  return yarim_kalanlar_;
+}
+
+bool HttpsSunucusu::yarim_kalan_bekle(std::chrono::milliseconds sure) const {
+  std::unique_lock k(kilit_);
+  return degisti_.wait_for(k, sure, [&] { return yarim_kalanlar_ > 0; });
+}
+
+bool HttpsSunucusu::bekle(int fd, std::chrono::milliseconds sure) {
+  // In short steps, to see both the server's end and a client that left (it sends nothing more
+  // after its request, so anything readable is its close).
+  auto son = std::chrono::steady_clock::now() + sure;
+  for (;;) {
+    {
+      std::lock_guard k(kilit_);
+      if (bitti_) return true;
+    }
+    auto kalan = std::chrono::duration_cast<std::chrono::milliseconds>(son - std::chrono::steady_clock::now());
+    if (kalan.count() <= 0) return true;
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    if (::poll(&p, 1, static_cast<int>(std::min<long>(kalan.count(), 50))) > 0) return false;
+  }
+}
+
+bool HttpsSunucusu::gonder(void* oturum, std::string_view veri) {
+  auto s = static_cast<gnutls_session_t>(oturum);
+  for (std::size_t gonderilen = 0; gonderilen < veri.size();) {
+    auto n = gnutls_record_send(s, veri.data() + gonderilen, std::min<std::size_t>(veri.size() - gonderilen, 16384));
+    if (n == GNUTLS_E_AGAIN || n == GNUTLS_E_INTERRUPTED) continue;
+    if (n < 0) return false;
+    gonderilen += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 void HttpsSunucusu::dongu() {
@@ -136,15 +180,28 @@ void HttpsSunucusu::baglanti(int fd) {
     istekler_.push_back(yol);
     if (auto it = yanitlar_.find(yol); it != yanitlar_.end()) y = it->second;
   }
+  degisti_.notify_all();
   std::string cevap = fmt::format("HTTP/1.1 {} {}\r\nConnection: close\r\n", y.durum, durum_metni(y.durum));
   if (!y.uzunluk_yok) cevap += fmt::format("Content-Length: {}\r\n", y.govde.size());
   for (auto& [ad, deger] : y.basliklar) cevap += fmt::format("{}: {}\r\n", ad, deger);
-  cevap += "\r\n" + y.govde;
-  for (std::size_t gonderilen = 0; gonderilen < cevap.size();) {
-    auto n = gnutls_record_send(s, cevap.data() + gonderilen, std::min<std::size_t>(cevap.size() - gonderilen, 16384));
-    if (n == GNUTLS_E_AGAIN || n == GNUTLS_E_INTERRUPTED) continue;
-    if (n < 0) break;
-    gonderilen += static_cast<std::size_t>(n);
+  cevap += "\r\n";
+  bool tamam = gonder(s, cevap);
+  std::string_view govde = y.govde;
+  for (auto dilim = y.dilim ? y.dilim : govde.size(); tamam && !govde.empty();) {
+    auto parca = govde.substr(0, dilim);
+    govde.remove_prefix(parca.size());
+    tamam = gonder(s, parca);
+    if (!tamam || govde.empty() || y.ara.count() == 0) continue;
+    tamam = bekle(fd, y.ara);
+    std::lock_guard k(kilit_);
+    if (bitti_) break;
+  }
+  if (!tamam) {
+    {
+      std::lock_guard k(kilit_);
+      ++yarim_kalanlar_;
+    }
+    degisti_.notify_all();
   }
   gnutls_bye(s, GNUTLS_SHUT_WR);
   gnutls_deinit(s);

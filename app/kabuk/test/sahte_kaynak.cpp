@@ -4,7 +4,7 @@
 
 namespace app::test {
 
-ortak::Sonuc<std::optional<masaustu::Guncelleme>> SahteKaynak::denetle() {
+ortak::Sonuc<std::optional<masaustu::Guncelleme>> SahteKaynak::denetle(std::stop_token) {
   std::lock_guard k(kilit_);
   ++denetim_sayisi_;
   if (denetimler_.empty()) return std::nullopt;
@@ -13,7 +13,8 @@ ortak::Sonuc<std::optional<masaustu::Guncelleme>> SahteKaynak::denetle() {
   return s;
 }
 
-ortak::Sonuc<> SahteKaynak::indir_ve_kur(const masaustu::Guncelleme& g, const masaustu::ParcaBildirimi& parca) {
+ortak::Sonuc<> SahteKaynak::indir_ve_kur(const masaustu::Guncelleme& g, const masaustu::ParcaBildirimi& parca,
+                                         std::stop_token) {
   {
     std::lock_guard k(kilit_);
     kurulanlar_.push_back(g.surum);
@@ -47,6 +48,16 @@ void SahteKaynak::birak() {
   std::lock_guard k(kilit_);
   birakildi_ = true;
   cv_.notify_all();
+}
+
+void SahteKaynak::artiklari_sil() {
+  std::lock_guard k(kilit_);
+  ++silme_sayisi_;
+}
+
+std::size_t SahteKaynak::silmeler() const {
+  std::lock_guard k(kilit_);
+  return silme_sayisi_;
 }
 
 std::vector<std::string> SahteKaynak::kurulan_surumler() const {

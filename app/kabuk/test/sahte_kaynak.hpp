@@ -18,8 +18,10 @@ class SahteKaynak final : public masaustu::Guncelleyici {
  public:
   using Parca = std::pair<std::size_t, std::optional<std::uint64_t>>;
 
-  ortak::Sonuc<std::optional<masaustu::Guncelleme>> denetle() override;
-  ortak::Sonuc<> indir_ve_kur(const masaustu::Guncelleme& g, const masaustu::ParcaBildirimi& parca) override;
+  ortak::Sonuc<std::optional<masaustu::Guncelleme>> denetle(std::stop_token dur) override;
+  ortak::Sonuc<> indir_ve_kur(const masaustu::Guncelleme& g, const masaustu::ParcaBildirimi& parca,
+                              std::stop_token dur) override;
+  void artiklari_sil() override;
 
   // The next check's outcome; a check with nothing scripted finds nothing.
   void denetim(ortak::Sonuc<std::optional<masaustu::Guncelleme>> sonuc);
@@ -33,12 +35,14 @@ class SahteKaynak final : public masaustu::Guncelleyici {
   bool bekleyen_kurulum();
   void birak();
   std::vector<std::string> kurulan_surumler() const;
+  std::size_t silmeler() const;  // calls of artiklari_sil
 
  private:
   mutable std::mutex kilit_;
   std::condition_variable cv_;
   std::deque<ortak::Sonuc<std::optional<masaustu::Guncelleme>>> denetimler_;
   std::size_t denetim_sayisi_ = 0;
+  std::size_t silme_sayisi_ = 0;
   std::vector<std::string> kurulanlar_;
   bool bekliyor_ = false;
   bool birakildi_ = false;
