@@ -185,6 +185,8 @@ int calistir(CalistirAyari ayar) {
 
   auto kod = (*uygulama)->calistir();
 
+  // An update transfer would hold the runtime's end for as long as the server keeps it going.
+  kabuk->guncelleyici->durdur();
   kabuk->tek_ornek.reset();
   kabuk->host->durdur();
   uygulama->reset();

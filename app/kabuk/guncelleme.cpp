@@ -22,7 +22,7 @@ GuncellemeDenetimi::GuncellemeDenetimi(GuncellemeAyari ayar) : ayar_(std::move(a
 }
 
 GuncellemeDenetimi::~GuncellemeDenetimi() {
-  ayar_.bekleyici->durdur();
+  durdur();
   if (!dongu_.joinable()) return;
   // The loop may hold the last reference to what owns this object while it pushes the status.
   if (dongu_.get_id() == std::this_thread::get_id())
@@ -37,7 +37,7 @@ ortak::Sonuc<std::optional<std::string>> GuncellemeDenetimi::denetle() {
   if (!guncelleyici)
     sonuc = ortak::hata(guncelleyici.error());
   else
-    sonuc = (*guncelleyici)->denetle();
+    sonuc = (*guncelleyici)->denetle(durdurma_.get_token());
   auto& host = *ayar_.host;
   return host.guncelleme.ile([&](GuncellemeDurumu& g) -> ortak::Sonuc<std::optional<std::string>> {
     g.denetlendi = host.simdi_ms();
@@ -88,7 +88,8 @@ ortak::Sonuc<> GuncellemeDenetimi::kur(masaustu::Uygulama& uygulama, const std::
                                                           if (!p) return;
                                                           host.guncelleme.ile([&](GuncellemeDurumu& d) { d.iniyor = *p; });
                                                           durum_yay();
-                                                        })
+                                                        },
+                                                        durdurma_.get_token())
                         : ortak::Sonuc<>(ortak::hata(guncelleyici.error()));
   if (!r) {
     basarisiz(r.error().mesaj, durum_yay);
@@ -103,6 +104,11 @@ ortak::Sonuc<> GuncellemeDenetimi::kur(masaustu::Uygulama& uygulama, const std::
   auto yeniden = sonuc.get();
   if (!yeniden) basarisiz(yeniden.error().mesaj, durum_yay);
   return yeniden;
+}
+
+void GuncellemeDenetimi::durdur() {
+  durdurma_.request_stop();
+  ayar_.bekleyici->durdur();
 }
 
 void GuncellemeDenetimi::dongu_baslat(std::function<void()> durum_yay) {

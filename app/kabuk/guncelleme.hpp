@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 
 #include "app/bekleyici.hpp"
@@ -47,7 +48,8 @@ struct GuncellemeAyari {
 };
 
 // Owns the pending update (the last check's find) and the loop's thread "guncelleme", which the
-// destructor stops and joins.
+// destructor stops and joins. The checks and installations block their caller for the transfer
+// (the commands run them on the blocking pool); `durdur` ends a transfer under way at once.
 class GuncellemeDenetimi final : public Guncelleyici {
  public:
   explicit GuncellemeDenetimi(GuncellemeAyari ayar);
@@ -58,6 +60,7 @@ class GuncellemeDenetimi final : public Guncelleyici {
   ortak::Sonuc<> indir_ve_kur(masaustu::Uygulama& uygulama, const std::function<void()>& durum_yay) override;
   // The loop first removes what unfinished installations left beside the executable.
   void dongu_baslat(std::function<void()> durum_yay) override;
+  void durdur() override;
 
   std::optional<masaustu::Guncelleme> bekleyen() const { return bekleyen_.kopya(); }
 
@@ -68,6 +71,7 @@ class GuncellemeDenetimi final : public Guncelleyici {
   GuncellemeAyari ayar_;
   ortak::Kilitli<std::optional<masaustu::Guncelleme>> bekleyen_;  // taken after the host's record
   std::mutex kurulum_;
+  std::stop_source durdurma_;
   std::thread dongu_;
 };
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "app/kabuk/calistir.hpp"
 #include "app/kabuk/test/kabuk_duzeni.hpp"
@@ -10,7 +12,10 @@
 #include "app/test/sahte_bekleyici.hpp"
 #include "masaustu/test/https_sunucusu.hpp"
 #include "masaustu/test/imzalayici.hpp"
+#include "masaustu/test/sahte_uygulama.hpp"
 #include "ortak/dosya.hpp"
+#include "ortak/json_oku.hpp"
+#include "ortak/test/bekle.hpp"
 #include "ortak/test/gecici_klasor.hpp"
 
 namespace app {
@@ -319,6 +324,123 @@ TEST(GuncellemeUcaUc, BozukPaketEskiProgramiBirakir) {
     EXPECT_EQ(u.d.h.host->guncelleme.kopya().iniyor, std::nullopt) << c.ad;
     EXPECT_EQ(u.d.sahte->yeniden_baslatmalar(), 0) << c.ad;
   }
+}
+
+// --- the whole run: update transfers beside the runtime, and quitting during one ---
+
+// `calistir` over the framework's fake with one runtime thread (a transfer held there would stop
+// every other command and session), the updater over a loopback HTTPS feed.
+struct CalisanProgram {
+  masaustu::test::HttpsSunucusu sunucu;
+  masaustu::test::Imzalayici imzalayici;
+  ortak::test::GeciciKlasor klasor;
+  fs::path program = klasor.yol() / "dovuv-avuzora-vuve";
+  test::HostDuzeni h;
+  std::promise<int> kod;
+  std::future<int> kod_gelecek = kod.get_future();
+  std::thread ana;
+  std::shared_ptr<Kabuk> kabuk;
+  masaustu::UygulamaTutamaci uygulama;
+  masaustu::test::SahtePlatform* platform = nullptr;
+
+  CalisanProgram() {
+    EXPECT_TRUE(ortak::atomik_yaz(program, "eski program", fs::perms(0755)));
+    CalistirAyari a;
+    a.argumanlar = {"dovuv-avuzora-vuve"};
+    a.host = h.ayar();
+    a.is_parcaciklari = 1;
+    a.uyu = [](std::chrono::nanoseconds) {};
+    a.saat = &h.saat;
+    a.uygulama_kur = [this](masaustu::UygulamaKurulumu k,
+                            const masaustu::UygulamaBaglami&) -> ortak::Sonuc<masaustu::UygulamaTutamaci> {
+      masaustu::UygulamaAltyapisi alt;
+      auto p = std::make_unique<masaustu::test::SahtePlatform>();
+      platform = p.get();
+      alt.platform = std::move(p);
+      alt.dosya_secici = std::make_unique<masaustu::test::SahteDosyaSecici>();
+      alt.oturum_acilisi = std::make_unique<masaustu::test::SahteOturumAcilisi>();
+      alt.yeniden_baslatici = [] { return ortak::Sonuc<>{}; };
+      return masaustu::Uygulama::yeni(std::move(k), std::move(alt));
+    };
+    auto aktarici = std::make_shared<masaustu::CurlAktarici>(
+        masaustu::CurlAktarici::Ayar{.ca_dosyasi = sunucu.sertifika_dosyasi()});
+    a.guncelleme_kaynagi = [this, aktarici](const masaustu::UygulamaBaglami& b)
+        -> ortak::Sonuc<std::shared_ptr<masaustu::Guncelleyici>> {
+      auto baglam = b;
+      auto& u = baglam.eklenti_ayarlari["updater"];
+      u["endpoints"] = {sunucu.adres("/dizoved/guncelleme/{{target}}-{{arch}}/{{current_version}}")};
+      u["pubkey"] = imzalayici.acik_anahtar_base64();
+      auto g = masaustu::guncelleyici_kur(baglam, {aktarici, program});
+      if (!g) return ortak::hata(g.error());
+      return std::shared_ptr<masaustu::Guncelleyici>(std::move(*g));
+    };
+    auto hazir = std::make_shared<std::promise<std::shared_ptr<Kabuk>>>();
+    auto kabuk_gelecek = hazir->get_future();
+    a.kuruldu = [hazir](const std::shared_ptr<Kabuk>& k) { hazir->set_value(k); };
+    ana = std::thread([this, a = std::move(a)]() mutable { kod.set_value(calistir(std::move(a))); });
+    if (kabuk_gelecek.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return;
+    kabuk = kabuk_gelecek.get();
+    uygulama = kabuk->uygulama.lock();
+  }
+  ~CalisanProgram() {
+    if (uygulama) uygulama->cik(0);
+    uygulama.reset();
+    kabuk.reset();
+    if (ana.joinable()) ana.join();
+  }
+
+  // A page of the settings window invokes the command; the answer comes in the future.
+  std::future<ortak::Sonuc<JsonDeger>> komut(std::string ad) {
+    auto vaat = std::make_shared<std::promise<ortak::Sonuc<JsonDeger>>>();
+    auto f = vaat->get_future();
+    uygulama->komut_al(masaustu::Cagri{std::move(ad), ortak::json::ayristir("{}").value(), "ayarlar",
+                                       masaustu::Yanit([vaat](ortak::Sonuc<JsonDeger> s) { vaat->set_value(std::move(s)); })});
+    return f;
+  }
+  // The last download progress pushed, if any.
+  std::optional<int> son_iniyor() {
+    std::optional<int> r;
+    for (auto& [ad, veri] : platform->olaylar())
+      if (ad == "durum" && veri.at("guncelleme").at("iniyor").is_number())
+        r = veri.at("guncelleme").at("iniyor").get<int>();
+    return r;
+  }
+};
+
+// A package that trickles in for a minute: while it comes, the runtime's only thread still answers
+// other commands; quitting ends the download at once, the command answers its end, the program
+// exits and leaves nothing beside the executable.
+TEST(GuncellemeCalisan, AktarimCalisaniTutmazCikisHemenBitirir) {
+  CalisanProgram p;
+  ASSERT_TRUE(p.uygulama);
+  std::string paket(60'000, 'p');
+  nlohmann::json j{{"version", "0.2.0"}, {"url", p.sunucu.adres("/paket")}, {"signature", p.imzalayici.imzala(paket)}};
+  p.sunucu.yanit("/dizoved/guncelleme/linux-x86_64/0.1.0", {200, j.dump(), {}, false});
+  p.sunucu.yanit("/paket", {200, paket, {}, false, 100, std::chrono::milliseconds(100)});
+  auto denetim = p.komut("guncelleme_denetle");
+  ASSERT_EQ(denetim.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  ASSERT_TRUE(denetim.get());
+
+  auto kurulum = p.komut("guncelle_kur");
+  ASSERT_TRUE(ortak::test::bekle([&] { return p.son_iniyor().value_or(0) > 0; })) << "the download is under way";
+  auto durum = p.komut("durum");
+  ASSERT_EQ(durum.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the runtime's thread is free";
+  EXPECT_TRUE(durum.get());
+  EXPECT_EQ(kurulum.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+
+  p.uygulama->cik(0);
+  ASSERT_EQ(p.kod_gelecek.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+      << "the download would go on for a minute";
+  EXPECT_EQ(p.kod_gelecek.get(), 0);
+  ASSERT_EQ(kurulum.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  auto cevap = kurulum.get();
+  ASSERT_FALSE(cevap);
+  EXPECT_EQ(cevap.error().mesaj, "paket indirilemedi: aktarım durduruldu");
+  EXPECT_TRUE(p.sunucu.yarim_kalan_bekle());
+  EXPECT_EQ(ortak::dosya_oku(p.program).value(), "eski program");
+  std::vector<std::string> klasordekiler;
+  for (auto& e : fs::directory_iterator(p.klasor.yol())) klasordekiler.push_back(e.path().filename().string());
+  EXPECT_EQ(klasordekiler, std::vector<std::string>{"dovuv-avuzora-vuve"});
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ class Guncelleyici {
   virtual ortak::Sonuc<> indir_ve_kur(masaustu::Uygulama& uygulama, const std::function<void()>& durum_yay) = 0;
   // The periodic check, started once by the set-up step; it pushes the status after each check.
   virtual void dongu_baslat(std::function<void()> durum_yay) = 0;
+  // Called when the program quits: a transfer under way ends at once (its check or installation
+  // fails) and none starts afterwards.
+  virtual void durdur() {}
 };
 
 // No feed: every check finds nothing, there is nothing to install and no periodic check runs.

@@ -10,6 +10,7 @@
 #include "app/kabuk/pencereler.hpp"
 #include "app/kabuk/tepsi.hpp"
 #include "masaustu/arguman.hpp"
+#include "ortak/engelleyen.hpp"
 #include "ortak/tek_seferlik.hpp"
 
 namespace app {
@@ -167,8 +168,11 @@ asio::awaitable<Cevap> dosya_goster(const Komut& k) {
   co_return JsonDeger(nullptr);
 }
 
+// The update commands wait on the network for up to minutes: their transfer runs on the blocking
+// pool, never on a thread of the runtime that carries the sessions.
 asio::awaitable<Cevap> guncelleme_denetle(const Komut& k) {
-  auto r = k.kabuk.guncelleyici->denetle();
+  auto denetle = [g = k.kabuk.guncelleyici] { return g->denetle(); };
+  auto r = co_await ortak::engelleyende(std::move(denetle));
   k.durum_yay();  // the check's outcome is in the status, an error as well
   if (!r) co_return ortak::hata(r.error());
   if (!*r) co_return JsonDeger(nullptr);
@@ -176,7 +180,8 @@ asio::awaitable<Cevap> guncelleme_denetle(const Komut& k) {
 }
 
 asio::awaitable<Cevap> guncelle_kur(const Komut& k) {
-  auto r = k.kabuk.guncelleyici->indir_ve_kur(k.uygulama, [&k] { k.durum_yay(); });
+  auto kur = [&k] { return k.kabuk.guncelleyici->indir_ve_kur(k.uygulama, [&k] { k.durum_yay(); }); };
+  auto r = co_await ortak::engelleyende(std::move(kur));
   if (!r) co_return ortak::hata(r.error());
   co_return JsonDeger(nullptr);
 }
