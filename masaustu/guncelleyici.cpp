@@ -47,9 +47,15 @@ class GeciciPaket {
         if (errno == EEXIST) continue;
         return ortak::hata(ortak::sistem_hatasi(errno));
       }
-      // A sweep that took the file between its creation and this lock has removed it: another name.
+      // A sweep that took the file between its creation and this lock removes it: another name.
+      if (::flock(fd.fd(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) continue;
+        int e = errno;
+        ::unlinkat(k.fd(), ad.c_str(), 0);
+        return ortak::hata(ortak::sistem_hatasi(e));
+      }
       struct stat st {};
-      if (::flock(fd.fd(), LOCK_EX | LOCK_NB) != 0 || ::fstat(fd.fd(), &st) != 0 || st.st_nlink == 0) continue;
+      if (::fstat(fd.fd(), &st) != 0 || st.st_nlink == 0) continue;
       return std::unique_ptr<GeciciPaket>(new GeciciPaket(std::move(k), std::move(fd), std::move(ad)));
     }
     return ortak::hata(ortak::sistem_hatasi(EEXIST));
