@@ -17,7 +17,7 @@ import {
 } from './destek/durum_ornegi.mjs';
 import { arkaliDuzen } from './destek/duzen.mjs';
 import { ciktiYolu, temizOlmali } from './destek/tarayici.mjs';
-import { hizYaz, sureYaz } from '../src/mantik/bicim.js';
+import { olcumYazilari, sureYaz } from '../src/mantik/bicim.js';
 import { vurguRenkleri } from '../src/mantik/vurgu.js';
 
 const duzen = arkaliDuzen();
@@ -571,38 +571,64 @@ test('oturum kartının düğmelerinde klavye odağı beş vurguda, iki temada k
   }
 });
 
-test('akış değeri kuralın her biçiminde hücresine sığar; dört hücre eşit kalır', async () => {
-  const s = await ac();
-  // Every shape the rate rule gives, up to the largest rate the status can carry.
-  const tablo = [0, 50, 8000, 9100, 9960, 10_000, 60_000, 99_499, 999_499, 999_500, 9_999_499, 99_999_499, 999_999_499, 4_294_967_295];
-  for (const [bicim, baglilar] of [
-    ['tek', (kbit) => [oturum1({ kbit })]],
-    ['kucuk', (kbit) => [oturum1({ kbit }), oturum2({ kbit })]],
-  ])
-    for (const kbit of tablo) {
-      await yay(s, durumOrnegi({ cihazlar: [ipad(), tab()], baglilar: baglilar(kbit) }));
-      const kartlar = await s.$$eval('.mn-olcumler', (l) =>
-        l.map((o) => {
-          const hucreler = [...o.children];
-          const akis = hucreler[3].querySelector('.deger');
-          const sag = hucreler[3].getBoundingClientRect().right - parseFloat(getComputedStyle(hucreler[3]).paddingRight);
-          return {
-            yazi: akis.textContent,
-            tasma: akis.scrollWidth - akis.clientWidth,
-            parcalar: [akis, ...akis.querySelectorAll('*')].every((e) => e.getBoundingClientRect().right <= sag + 0.5),
-            genislikler: hucreler.map((h) => h.getBoundingClientRect().width),
-          };
-        }),
-      );
-      for (const k of kartlar) {
-        const neden = `${bicim} ${kbit} kbit: ${k.yazi}`;
-        assert.equal(k.yazi, hizYaz(kbit), neden);
-        assert.ok(k.tasma <= 0 && k.parcalar, `${neden} is cut by ${k.tasma} px`);
-        assert.ok(Math.max(...k.genislikler) - Math.min(...k.genislikler) < 0.5, `${neden}: cells ${k.genislikler}`);
+test('süre, gecikme ve akış değerleri kuralların her biçiminde hücresine sığar; dört hücre eşit kalır', async () => {
+  // Every shape each rule gives, up to the largest the status can carry: a start at 0 ms for the
+  // clock, the largest 32-bit figures for the latency and the rate.
+  const saniyeler = [0, 599, 3599, 35_999, 36_000, 359_999, 360_000, 3_599_999, 3_600_000, 35_999_999, 36_000_000, 359_999_999, 360_000_000];
+  const gecikmeler = [0, 1, 999, 1000, 9999, 10_000, 999_999, 1_000_000, 99_999_999, 100_000_000, 999_999_999, 4_294_967_295];
+  const hizlar = [0, 50, 8000, 9100, 9960, 10_000, 60_000, 99_499, 999_499, 999_500, 9_999_499, 99_999_499, 999_999_499, 4_294_967_295];
+  const satirSayisi = Math.max(saniyeler.length, gecikmeler.length, hizlar.length) + 1;
+  // Row i takes each list's i-th value, or its last: the longest values also meet each other.
+  const satir = (P, i) => {
+    const al = (l) => l[Math.min(i, l.length - 1)];
+    return { baslangic: i === satirSayisi - 1 ? 0 : P - al(saniyeler) * 1000, rtt_ms: al(gecikmeler), kbit: al(hizlar) };
+  };
+  for (const renkDuzeni of ['dark', 'light']) {
+    const s = await ac({ renkDuzeni });
+    // The panel's clock reads P from this showing on and stands still.
+    const P = await durdur(s);
+    arka.yay('menu-acildi', null);
+    for (const [bicim, baglilar] of [
+      ['tek', (d) => [oturum1(d)]],
+      ['kucuk', (d) => [oturum1(d), oturum2(d)]],
+    ])
+      for (let i = 0; i < satirSayisi; i++) {
+        const d = satir(P, i);
+        await yay(s, durumOrnegi({ cihazlar: [ipad(), tab()], baglilar: baglilar(d) }));
+        const kartlar = await s.$$eval('.mn-olcumler', (l) =>
+          l.map((o) =>
+            [...o.children].map((h) => {
+              const deger = h.querySelector('.deger');
+              const sag = h.getBoundingClientRect().right - parseFloat(getComputedStyle(h).paddingRight);
+              return {
+                yazi: deger.textContent,
+                tasma: deger.scrollWidth - deger.clientWidth,
+                parcalar: [deger, ...deger.querySelectorAll('*')].every((e) => e.getBoundingClientRect().right <= sag + 0.5),
+                genislik: h.getBoundingClientRect().width,
+              };
+            }),
+          ),
+        );
+        const beklenen = olcumYazilari(oturum1(d), P).map(([, yazi]) => yazi);
+        for (const hucreler of kartlar) {
+          const neden = `${bicim} ${beklenen.join(' | ')}`;
+          assert.deepEqual(hucreler.map((h) => h.yazi), beklenen, neden);
+          for (const h of hucreler) assert.ok(h.tasma <= 0 && h.parcalar, `${neden}: ${h.yazi} is cut by ${h.tasma} px`);
+          const genislikler = hucreler.map((h) => h.genislik);
+          assert.ok(Math.max(...genislikler) - Math.min(...genislikler) < 0.5, `${neden}: cells ${genislikler}`);
+        }
+        // For a person to look at: ordinary figures, numbers set smaller step by step, the largest.
+        if (bicim === 'tek' && [1, 4, 8, satirSayisi - 1].includes(i)) {
+          const kart = await s.$eval('.mn-kart.bagli', (e) => {
+            const r = e.getBoundingClientRect();
+            return { x: r.x, y: r.y, width: r.width, height: r.height };
+          });
+          await s.screenshot({ path: await ciktiYolu(`menu-olcumler-${i}-${renkDuzeni === 'dark' ? 'koyu' : 'acik'}.png`), clip: kart });
+        }
       }
-    }
-  await temizOlmali(s);
-  await s.kapat();
+    await temizOlmali(s);
+    await s.kapat();
+  }
 });
 
 test('başlıktaki ürün işareti karosunun içine sığar', async () => {

@@ -60,16 +60,21 @@ export function hizYaz(kbit) {
   return `${mbit.toFixed(kbit < 10_000 ? 1 : 0)} Mbit`;
 }
 
-// The rate figure in the parts the card's narrow cell sets apart: the number, the unit (" Mbit",
-// the part that gives way) and the number's length class: `uzun` from four digits on (a thousand
-// Mbit), `cok-uzun` from six. `sayi + birim` is always hizYaz's text.
-export function hizParcalari(kbit) {
-  const yazi = hizYaz(kbit);
+// Digits from which a card figure's number is set smaller in its narrow cell, one entry per step
+// (`uzun`, `cok-uzun`, `en-uzun`), as far as each fits at the panel's 380 px: the clock has no unit
+// and narrow colons, the latency's " ms" takes less room than the rate's " Mbit".
+const KUCULME = { Süre: [6, 8, 10], Gecikme: [5, 7, 9], Akış: [4, 6] };
+const BOYLAR = ["uzun", "cok-uzun", "en-uzun"];
+
+// A card figure (olcumYazilari's text under `etiket`) in the parts its cell sets apart: the number,
+// the unit after the space (the part that gives way) and the number's length class by its digits.
+// `sayi + birim` is always the text.
+export function olcuParcalari(etiket, yazi) {
   const bosluk = yazi.indexOf(" ");
-  if (bosluk < 0) return { sayi: yazi, birim: "", boy: "" };
-  const sayi = yazi.slice(0, bosluk);
-  const hane = sayi.replace(".", "").length;
-  return { sayi, birim: yazi.slice(bosluk), boy: hane >= 6 ? "cok-uzun" : hane >= 4 ? "uzun" : "" };
+  const sayi = bosluk < 0 ? yazi : yazi.slice(0, bosluk);
+  const hane = sayi.replace(/\D/g, "").length;
+  const adim = (KUCULME[etiket] ?? []).filter((sinir) => hane >= sinir).length;
+  return { sayi, birim: bosluk < 0 ? "" : yazi.slice(bosluk), boy: adim ? BOYLAR[adim - 1] : "" };
 }
 
 export function kipOneki(b) {

@@ -1,7 +1,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 
-import { hizParcalari, hizYaz, ikinciSatir, kaliteEki, kipOneki, olcumYazilari, pilKurali, saatYaz, sureYaz, zamanYaz } from "./bicim.js";
+import { hizYaz, ikinciSatir, kaliteEki, kipOneki, olcuParcalari, olcumYazilari, pilKurali, saatYaz, sureYaz, zamanYaz } from "./bicim.js";
 
 // zamanYaz reads the local calendar. Each group below runs in its own zone, set through
 // process.env.TZ (Node applies it to Date and Intl at once), so no TZ is needed on the command line.
@@ -121,20 +121,32 @@ test("hizYaz", () => {
   for (const [kbit, beklenen] of tablo) assert.equal(hizYaz(kbit), beklenen, `${kbit} kbit`);
 });
 
-test("hizParcalari", () => {
+test("olcuParcalari", () => {
   const tablo = [
-    [0, "—", "", ""],
-    [9100, "9.1", " Mbit", ""],
-    [9960, "10.0", " Mbit", ""],
-    [999_499, "999", " Mbit", ""],
-    [999_500, "1000", " Mbit", "uzun"],
-    [99_999_499, "99999", " Mbit", "uzun"],
-    [999_999_499, "999999", " Mbit", "cok-uzun"],
-    [4_294_967_295, "4294967", " Mbit", "cok-uzun"],
+    ["Akış", hizYaz(0), "—", "", ""],
+    ["Akış", hizYaz(9100), "9.1", " Mbit", ""],
+    ["Akış", hizYaz(9960), "10.0", " Mbit", ""],
+    ["Akış", hizYaz(999_499), "999", " Mbit", ""],
+    ["Akış", hizYaz(999_500), "1000", " Mbit", "uzun"],
+    ["Akış", hizYaz(99_999_499), "99999", " Mbit", "uzun"],
+    ["Akış", hizYaz(999_999_499), "999999", " Mbit", "cok-uzun"],
+    ["Akış", hizYaz(4_294_967_295), "4294967", " Mbit", "cok-uzun"],
+    ["Süre", saatYaz(35_999), "9:59:59", "", ""],
+    ["Süre", saatYaz(36_000), "10:00:00", "", "uzun"],
+    ["Süre", saatYaz(3_599_999), "999:59:59", "", "uzun"],
+    ["Süre", saatYaz(3_600_000), "1000:00:00", "", "cok-uzun"],
+    ["Süre", saatYaz(359_999_999), "99999:59:59", "", "cok-uzun"],
+    ["Süre", saatYaz(360_000_000), "100000:00:00", "", "en-uzun"],
+    ["Gecikme", "—", "—", "", ""],
+    ["Gecikme", "9999 ms", "9999", " ms", ""],
+    ["Gecikme", "10000 ms", "10000", " ms", "uzun"],
+    ["Gecikme", "1000000 ms", "1000000", " ms", "cok-uzun"],
+    ["Gecikme", "100000000 ms", "100000000", " ms", "en-uzun"],
+    ["Gecikme", "4294967295 ms", "4294967295", " ms", "en-uzun"],
   ];
-  for (const [kbit, sayi, birim, boy] of tablo) {
-    assert.deepEqual(hizParcalari(kbit), { sayi, birim, boy }, `${kbit} kbit`);
-    assert.equal(sayi + birim, hizYaz(kbit));
+  for (const [etiket, yazi, sayi, birim, boy] of tablo) {
+    assert.deepEqual(olcuParcalari(etiket, yazi), { sayi, birim, boy }, `${etiket} ${yazi}`);
+    assert.equal(sayi + birim, yazi);
   }
 });
 

@@ -1,7 +1,7 @@
 // One live session's card: who, how the stream runs, the battery, and the two actions. Its
 // `data-acik` makes it a drop target for files.
 import { komutlar } from '../../komutlar.js';
-import { hizParcalari, ikinciSatir, olcumYazilari, pilKurali } from '../../mantik/bicim.js';
+import { ikinciSatir, olcuParcalari, olcumYazilari, pilKurali } from '../../mantik/bicim.js';
 import { gonder } from './eylemler.js';
 import { CarpiSimgesi, OkSimgesi, TabletSimgesi } from './simgeler.jsx';
 
@@ -20,12 +20,12 @@ export function PilRozeti({ pil }) {
   );
 }
 
-// The rate is the longest figure of the four equal cells: its unit is set smaller, and so is a
-// number of four digits or more, so that every rate fits.
-function AkisDegeri({ kbit }) {
-  const p = hizParcalari(kbit);
+// A figure of the four equal cells: its unit is set smaller, and so is a long number, so that
+// every value fits its cell.
+function OlcuDegeri({ etiket, yazi }) {
+  const p = olcuParcalari(etiket, yazi);
   return (
-    <span class={p.boy ? `deger hiz ${p.boy}` : 'deger hiz'}>
+    <span class={p.boy ? `deger ${p.boy}` : 'deger'}>
       <span class="sayi">{p.sayi}</span>
       {p.birim ? <span class="birim">{p.birim}</span> : null}
     </span>
@@ -56,7 +56,7 @@ export function BagliKarti({ durum, b, simdi, tek }) {
         {olcumYazilari(b, simdi).map(([etiket, deger]) => (
           <div key={etiket}>
             <span class="etiket">{etiket}</span>
-            {etiket === 'Akış' ? <AkisDegeri kbit={b.kbit} /> : <span class="deger">{deger}</span>}
+            <OlcuDegeri etiket={etiket} yazi={deger} />
           </div>
         ))}
       </div>
