@@ -1,7 +1,8 @@
 // What a peer that has proven nothing can make an accepting endpoint hold: its unread streams stay
 // within the connection window, it opens no unidirectional stream, one address holds a bounded
-// number of connections, peers still in their handshake are bounded, and past a threshold a peer
-// proves its address before it costs any state. Every refusal is a close the peer hears at once.
+// number of connections, peers still in their handshake are bounded in number and time, and past a
+// threshold a peer proves its address before it costs any state. Every refusal is a close the peer
+// hears at once; so is the end of a connection dropped to make room for a newcomer.
 #include <atomic>
 
 #include <asio/co_spawn.hpp>
@@ -148,25 +149,92 @@ TEST(TasimaKabul, ElSikisanCokkenIstemciAdresiniRetryIleKanitlar) {
   esi.uc_nokta->kapat(0, "");
 }
 
-TEST(TasimaKabul, ElSikisanSiniriDoluykenYeniBaglantiReddedilir) {
+// A peer that stalls in its handshake: it follows the server's Retry, and once the server's first
+// flight has come it sends nothing more (its own side of the handshake completes unheard), but it
+// still hears what the server sends.
+struct YarimAcik {
+  struct Durum {
+    std::atomic<bool> duydu{false};  // the server's flight (not a Retry) came
+    std::atomic<bool> kapandi{false};
+    KapanisBilgisi kapanis;  // once `kapandi`
+  };
+  std::shared_ptr<Durum> d = std::make_shared<Durum>();
+  TestEsi esi;
+
+  YarimAcik(Calistirici& c, const char* adres) : esi(kur(c, adres, d)) {}
+  static TestEsi kur(Calistirici& c, const char* adres, std::shared_ptr<Durum> d) {
+    auto denetim = std::make_shared<BozanSoket::Denetim>();
+    denetim->suzgec = [d](Yon yon, std::span<const std::uint8_t> p) {
+      if (yon == Yon::Giden) return !d->duydu.load();
+      if (!p.empty() && (p[0] & 0xf0) != 0xf0) d->duydu = true;
+      return true;
+    };
+    return esi_kur(c, {.yerel = {asio::ip::make_address_v4(adres), 0}, .sarici = bozan({}, {}, 3, denetim)});
+  }
+  static awaitable<void> dene(UcNoktaPtr uc, asio::ip::udp::endpoint host, std::shared_ptr<Durum> d) {
+    auto b = co_await uc->baglan(host);
+    if (b) {
+      d->kapanis = co_await (*b)->kapanis();
+    } else {
+      d->kapanis.neden = b.error().mesaj;
+    }
+    d->kapandi = true;
+  }
+  // Starts the attempt and waits until the server has answered it.
+  awaitable<void> baslat(asio::ip::udp::endpoint host) {
+    asio::co_spawn(co_await asio::this_coro::executor, dene(esi.uc_nokta, host, d), asio::detached);
+    for (int i = 0; i < 500 && !d->duydu; ++i) co_await uyu(10ms);
+    EXPECT_TRUE(d->duydu);
+  }
+};
+
+TEST(TasimaKabul, ElSikismaSuresiDolanBaglantiBirakilir) {
+  // One connection per address: the stalled one keeps its address out until its handshake is given up.
   Calistirici c;
-  auto sunucu_d = std::make_shared<BozanSoket::Denetim>();
-  auto sunucu = sunucu_kur(c, {.el_sikisan = 1}, bozan({}, {}, 1, sunucu_d));
-  // This peer never hears the server, so its handshake stays open on the server.
-  auto sessiz_d = std::make_shared<BozanSoket::Denetim>();
-  sessiz_d->suzgec = [](Yon yon, std::span<const std::uint8_t>) { return yon == Yon::Giden; };
-  auto sessiz = esi_kur(c, {.sarici = bozan({}, {}, 2, sessiz_d)});
+  auto sunucu = sunucu_kur(c, {.el_sikisma_suresi = 300ms, .adres_basina = 1});
+  YarimAcik yarim(c, "127.0.0.2");
   auto diger = esi_kur(c, {.yerel = IKINCI_ADRES});
   c.calistir([&]() -> awaitable<void> {
-    Arkaplan bekleyen(co_await asio::this_coro::executor, sessiz.baglan(sunucu->yerel_adres()));
-    for (int i = 0; i < 500 && sunucu_d->gelen_bayt == 0; ++i) co_await uyu(10ms);
+    co_await yarim.baslat(sunucu->yerel_adres());
     auto b = co_await diger.baglan(sunucu->yerel_adres());
     EXPECT_TRUE(reddedildi(b)) << (b ? "bağlandı" : b.error().mesaj);
-    sessiz.uc_nokta->kapat(0, "");
-    EXPECT_FALSE(co_await bekleyen.sonuc());
+    // The idle time-out is 15 s; the handshake's own limit ends it long before.
+    co_await uyu(600ms);
+    b = co_await diger.baglan(sunucu->yerel_adres());
+    EXPECT_TRUE(b) << b.error().mesaj;
   }(), 20s);
   sunucu->kapat(0, "");
+  yarim.esi.uc_nokta->kapat(0, "");
   diger.uc_nokta->kapat(0, "");
+}
+
+TEST(TasimaKabul, ElSikisanYerleriDoluykenAdresiBosOlanEnKalabalikAdresinEnEskisininYeriniAlir) {
+  Calistirici c;
+  auto sunucu = sunucu_kur(c, {.el_sikisan = 3});
+  YarimAcik a1(c, "127.0.0.2"), a2(c, "127.0.0.2"), b1(c, "127.0.0.3");
+  auto a3 = esi_kur(c, {.yerel = {asio::ip::make_address_v4("127.0.0.2"), 0}});
+  auto b2 = esi_kur(c, {.yerel = {asio::ip::make_address_v4("127.0.0.3"), 0}});
+  auto yeni = esi_kur(c, {.yerel = {asio::ip::make_address_v4("127.0.0.4"), 0}});
+  c.calistir([&]() -> awaitable<void> {
+    co_await a1.baslat(sunucu->yerel_adres());
+    co_await a2.baslat(sunucu->yerel_adres());
+    // Two in their handshake are all one address may have.
+    auto b = co_await a3.baglan(sunucu->yerel_adres());
+    EXPECT_TRUE(reddedildi(b)) << (b ? "bağlandı" : b.error().mesaj);
+    co_await b1.baslat(sunucu->yerel_adres());
+    // Every place is taken. A newcomer whose address already waits there takes none…
+    b = co_await b2.baglan(sunucu->yerel_adres());
+    EXPECT_TRUE(reddedildi(b)) << (b ? "bağlandı" : b.error().mesaj);
+    // … one from a new address takes the place of the oldest of the address with the most.
+    b = co_await yeni.baglan(sunucu->yerel_adres());
+    EXPECT_TRUE(b) << b.error().mesaj;
+    for (int i = 0; i < 500 && !a1.d->kapandi; ++i) co_await uyu(10ms);
+    EXPECT_TRUE(a1.d->kapandi && a1.d->kapanis.kod == 0x2 && !a1.d->kapanis.uygulama) << a1.d->kapanis.neden;
+    EXPECT_FALSE(a2.d->kapandi) << a2.d->kapanis.neden;
+    EXPECT_FALSE(b1.d->kapandi) << b1.d->kapanis.neden;
+  }(), 20s);
+  sunucu->kapat(0, "");
+  for (auto* e : {&a1.esi, &a2.esi, &b1.esi, &a3, &b2, &yeni}) e->uc_nokta->kapat(0, "");
 }
 
 TEST(TasimaKabul, BaglantiPenceresiDolunceDuranAkisMaxDataIleSurer) {

@@ -1,6 +1,7 @@
 #pragma once
 // Making QUIC endpoints: on a UDP port for the network, or on any datagram path (a cable link, a
 // test decorator).
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,10 +20,17 @@ namespace ekran::tasima {
 // send it a datagram may open connections, so these bound what one source address, and all the
 // peers still in their handshake, can make the endpoint keep.
 struct KabulSinirlari {
-  // Connections still in their QUIC handshake; a new one beyond them is refused.
+  // Connections still in their QUIC handshake. When they are this many, a newcomer takes the place of
+  // one of them (yer_ac, uc_nokta_ic.cpp) or is refused.
   std::size_t el_sikisan = 64;
+  // A QUIC handshake not finished within this is given up, so a peer that stalls holds its place no
+  // longer (a tablet needs a few round trips).
+  std::chrono::milliseconds el_sikisma_suresi{5000};
+  // Connections in their handshake from one source address; one more is refused.
+  std::size_t adres_basina_el_sikisan = 2;
   // From this many connections in their handshake on, and whenever its address already has one
-  // there, a new peer proves its address first (Retry), so spoofed addresses make no state.
+  // there, a new peer proves its address first (Retry), so spoofed addresses make no state and take
+  // no place.
   std::size_t dogrulama_esigi = 16;
   // Live connections from one source address (any port); a new one beyond them is refused.
   std::size_t adres_basina = 8;

@@ -1,6 +1,7 @@
 #include "ekran/tasima/uc_nokta_ic.hpp"
 
 #include <algorithm>
+#include <map>
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -119,18 +120,53 @@ std::shared_ptr<BaglantiIc> UcNoktaIc::yeni_baglanti(const ngtcp2_pkt_hd& hd, co
       adresten_el_sikisan += el_sikisiyor;
     }
   }
-  if (adresten >= sinir.adres_basina || el_sikisan >= sinir.el_sikisan) {
+  if (adresten >= sinir.adres_basina || adresten_el_sikisan >= sinir.adres_basina_el_sikisan) {
     reddet(hd, kaynak, NGTCP2_CONNECTION_REFUSED);
     return nullptr;
   }
-  if (!ilk_dcid && (el_sikisan >= sinir.dogrulama_esigi || adresten_el_sikisan > 0)) {
+  const bool dolu = el_sikisan >= sinir.el_sikisan;
+  // Only a peer that has proven its address may take another's place.
+  if (!ilk_dcid && (dolu || el_sikisan >= sinir.dogrulama_esigi || adresten_el_sikisan > 0)) {
     retry_gonder(hd, kaynak, ts);
+    return nullptr;
+  }
+  auto el_sikisiyor = [](const BaglantiIc& b) { return b.durum() == BaglantiIc::Durum::ElSikisma; };
+  if (dolu && !yer_ac(kaynak.address(), el_sikisiyor)) {
+    reddet(hd, kaynak, NGTCP2_CONNECTION_REFUSED);
     return nullptr;
   }
   auto yeni = BaglantiIc::sunucu_kur(shared_from_this(), hd, kaynak, *ayar_.sunucu, sinir, ilk_dcid);
   if (!yeni) return nullptr;
   hepsi_.emplace(yeni->get(), *yeni);
   return std::move(*yeni);
+}
+
+bool UcNoktaIc::yer_ac(const asio::ip::address& kaynak, const std::function<bool(const BaglantiIc&)>& havuzda) {
+  struct Adres {
+    std::size_t sayi = 0;
+    BaglantiIc* en_eski = nullptr;
+  };
+  std::map<asio::ip::address, Adres> adresler;
+  for (auto& [p, b] : hepsi_) {
+    if (!b->sunucu_mu() || !havuzda(*b)) continue;
+    auto& a = adresler[b->uzak.address()];
+    ++a.sayi;
+    if (!a.en_eski || b->kurulus < a.en_eski->kurulus) a.en_eski = b.get();
+  }
+  const Adres* secilen = nullptr;
+  for (auto& [adres, a] : adresler) {
+    if (!secilen || a.sayi > secilen->sayi ||
+        (a.sayi == secilen->sayi && a.en_eski->kurulus < secilen->en_eski->kurulus)) {
+      secilen = &a;
+    }
+  }
+  auto kendi = adresler.find(kaynak);
+  const std::size_t kendisi = kendi == adresler.end() ? 0 : kendi->second.sayi;
+  // A newcomer whose address holds none of them always gets in: a tablet among strangers that fill
+  // every place. Others only even the counts out, so that a flood cannot keep trading places.
+  if (!secilen || (kendisi > 0 && secilen->sayi < kendisi + 2)) return false;
+  secilen->en_eski->yer_acmak_icin_dusur();
+  return true;
 }
 
 void UcNoktaIc::reddet(const ngtcp2_pkt_hd& hd, const asio::ip::udp::endpoint& kaynak, std::uint64_t kod) {

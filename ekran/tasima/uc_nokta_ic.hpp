@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -85,6 +86,10 @@ class UcNoktaIc : public std::enable_shared_from_this<UcNoktaIc> {
   // answered otherwise (refusal, Retry) or dropped.
   std::shared_ptr<BaglantiIc> yeni_baglanti(const ngtcp2_pkt_hd& hd, const asio::ip::udp::endpoint& kaynak,
                                             ngtcp2_tstamp ts);
+  // Drops one connection that `havuzda` picks to make room for a newcomer from `kaynak`: the oldest
+  // of the address that holds the most of them. False, and nothing dropped, when the newcomer's own
+  // address holds some of them and no address at least two more.
+  bool yer_ac(const asio::ip::address& kaynak, const std::function<bool(const BaglantiIc&)>& havuzda);
   // A stateless answer to a client's Initial: CONNECTION_CLOSE with `kod`, or a Retry.
   void reddet(const ngtcp2_pkt_hd& hd, const asio::ip::udp::endpoint& kaynak, std::uint64_t kod);
   void retry_gonder(const ngtcp2_pkt_hd& hd, const asio::ip::udp::endpoint& kaynak, ngtcp2_tstamp ts);
