@@ -4,7 +4,10 @@
 //   never reads: the host's heap stays bounded, the extra connections are refused and closed, and
 //   the tablet's session goes on;
 // - from many addresses they leave connections half open (they follow the Retry, then answer
-//   nothing): the tablet still gets in.
+//   nothing): the tablet still gets in;
+// - from many addresses they connect and wait: once the connections the session has not accepted
+//   are as many as the endpoint allows, the oldest strangers go, never the owner's tablet nor a
+//   pairing request shown to the user.
 #include <algorithm>
 #include <atomic>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "ekran/tasima/test/yigin.hpp"
 #include "ekran/test/oturum_duzeni.hpp"
 #include "ekran/test/saldirgan.hpp"
+#include "ortak/zaman_siniri.hpp"
 
 using namespace ekran;
 using namespace ekran::test;
@@ -154,5 +158,65 @@ TEST(OturumSaldiri, YarimAcikBaglantilarSahibinTabletiniDisaridaTutamaz) {
       EXPECT_GE(zamaninda, 9) << "2 s içinde kabul edilmeyen denemeler:" << liste;
     }());
     for (auto& s : saldirganlar) s.kapat();
+  }
+}
+
+TEST(OturumSaldiri, BekleyenYabancilarSahibiVeEslesmeIsteginiDisariItemez) {
+  for (bool eslesme : {false, true}) {
+    SCOPED_TRACE(eslesme ? "eşleşme isteği" : "tanınan tablet");
+    OturumDuzeni d({.tasima = Tasima::Quic, .eslesme_acik = eslesme, .kabul = {.kabulsuz = 3}});
+    auto tablet = kimlik_uret();
+    if (!eslesme) d.tani(tablet);
+    std::vector<tasima::test::TestEsi> yabancilar;
+    for (std::uint32_t i = 0; i < 6; ++i) {
+      auto e = tasima::test::TestEsi::kur(d.calisma.yurutucu(),
+                                          {.yerel = {asio::ip::make_address_v4((127u << 24) | (10 + i)), 0}});
+      ASSERT_TRUE(e);
+      yabancilar.push_back(std::move(*e));
+    }
+    d.calistir([&]() -> awaitable<void> {
+      std::optional<TestTableti> t;
+      std::optional<OnayIstegi> istek;
+      if (eslesme) {
+        // Its code is on the owner's screen; the answer waits.
+        t.emplace(co_await d.tablet_bagla(tablet));
+        EXPECT_TRUE(co_await t->tanis());
+        EXPECT_TRUE(co_await t->oku_tur<mesaj::EslesmeKodu>());
+        auto i = co_await d.onaylar->al(10s);
+        EXPECT_TRUE(i);
+        if (!i) co_return;
+        istek.emplace(std::move(*i));
+      } else {
+        t.emplace(co_await d.kabul_edilmis(tablet));
+      }
+
+      // Each stranger from an address of its own goes through the QUIC handshake and waits.
+      std::vector<tasima::BaglantiPtr> baglantilar;
+      for (auto& y : yabancilar) {
+        auto b = co_await y.baglan(d.uc->yerel_adres());
+        EXPECT_TRUE(b) << b.error().mesaj;
+        if (b) baglantilar.push_back(*b);
+      }
+      std::size_t birakilan = 0;
+      for (auto& b : baglantilar) {
+        auto kapanis = [b] { return b->kapanis(); };
+        auto k = co_await ortak::sure_sinirli(std::move(kapanis), 200ms);
+        birakilan += k && k->kod == 0x2 && !k->uygulama;
+      }
+      EXPECT_GE(birakilan, 3u);
+
+      // The tablet's session goes on: approved, it is admitted.
+      if (istek) {
+        istek->cevap.gonder(true);
+        auto karar = co_await t->oku_tur<mesaj::Karar>();
+        EXPECT_TRUE(karar && karar->kabul) << (karar ? karar->neden.value_or("") : karar.error().mesaj);
+      } else {
+        const Mesaj soru = mesaj::SaatSor{7};
+        co_await t->gonder(soru);
+        auto yanit = co_await t->oku_atlayarak<mesaj::SaatYanit>();
+        EXPECT_TRUE(yanit) << yanit.error().mesaj;
+      }
+      for (auto& b : baglantilar) b->kapat(0, "");
+    }());
   }
 }

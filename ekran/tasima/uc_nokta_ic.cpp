@@ -1,5 +1,7 @@
 #include "ekran/tasima/uc_nokta_ic.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <map>
 
@@ -7,6 +9,8 @@
 #include <asio/detached.hpp>
 #include <ngtcp2/ngtcp2_crypto.h>
 #include <sodium.h>
+
+#include "ortak/engelleyen.hpp"
 
 namespace ekran::tasima {
 
@@ -23,10 +27,12 @@ constexpr ngtcp2_duration JETON_OMRU = 10 * NGTCP2_SECONDS;
 UcNoktaIc::UcNoktaIc(asio::any_io_executor yurutucu, std::unique_ptr<DatagramSoketi> soket, UcNoktaAyari ayar)
     : yerel(soket->yerel_adres()),
       paket_siniri(soket->en_buyuk_yuk()),
+      yurutucu_(yurutucu),
       serit_(asio::make_strand(yurutucu)),
       soket_(std::move(soket)),
       ayar_(std::move(ayar)),
-      kabul_sinyali_(serit_) {
+      kabul_sinyali_(serit_),
+      iade_zamanlayici_(serit_) {
   randombytes_buf(sifirlama_sirri_.data(), sifirlama_sirri_.size());
   randombytes_buf(jeton_sirri_.data(), jeton_sirri_.size());
   std::memcpy(&yerel_adres_, yerel.data(), yerel.size());
@@ -109,13 +115,14 @@ std::shared_ptr<BaglantiIc> UcNoktaIc::yeni_baglanti(const ngtcp2_pkt_hd& hd, co
     ilk_dcid = c;
   }
   // Connections that closed are no longer counted; a closing one holds nothing worth counting.
-  std::size_t el_sikisan = 0, adresten = 0, adresten_el_sikisan = 0;
+  std::size_t el_sikisan = 0, bekleyen = 0, adresten = 0, adresten_el_sikisan = 0;
   for (auto& [p, b] : hepsi_) {
     if (!b->sunucu_mu()) continue;
     const bool el_sikisiyor = b->durum() == BaglantiIc::Durum::ElSikisma;
-    const bool ayni_adres = b->uzak.address() == kaynak.address();
+    const bool canli = el_sikisiyor || b->durum() == BaglantiIc::Durum::Acik;
     el_sikisan += el_sikisiyor;
-    if (ayni_adres && (el_sikisiyor || b->durum() == BaglantiIc::Durum::Acik)) {
+    bekleyen += canli && !b->kabul_edildi;
+    if (canli && b->uzak.address() == kaynak.address()) {
       ++adresten;
       adresten_el_sikisan += el_sikisiyor;
     }
@@ -124,14 +131,26 @@ std::shared_ptr<BaglantiIc> UcNoktaIc::yeni_baglanti(const ngtcp2_pkt_hd& hd, co
     reddet(hd, kaynak, NGTCP2_CONNECTION_REFUSED);
     return nullptr;
   }
-  const bool dolu = el_sikisan >= sinir.el_sikisan;
+  const bool el_sikisma_dolu = el_sikisan >= sinir.el_sikisan;
   // Only a peer that has proven its address may take another's place.
-  if (!ilk_dcid && (dolu || el_sikisan >= sinir.dogrulama_esigi || adresten_el_sikisan > 0)) {
+  if (!ilk_dcid && (el_sikisma_dolu || bekleyen >= sinir.kabulsuz || el_sikisan >= sinir.dogrulama_esigi ||
+                    adresten_el_sikisan > 0)) {
     retry_gonder(hd, kaynak, ts);
     return nullptr;
   }
   auto el_sikisiyor = [](const BaglantiIc& b) { return b.durum() == BaglantiIc::Durum::ElSikisma; };
-  if (dolu && !yer_ac(kaynak.address(), el_sikisiyor)) {
+  auto birakilabilir = [](const BaglantiIc& b) {
+    return (b.durum() == BaglantiIc::Durum::ElSikisma || b.durum() == BaglantiIc::Durum::Acik) && !b.korunuyor &&
+           !b.kabul_edildi;
+  };
+  if (el_sikisma_dolu) {
+    if (!yer_ac(kaynak.address(), el_sikisiyor)) {
+      reddet(hd, kaynak, NGTCP2_CONNECTION_REFUSED);
+      return nullptr;
+    }
+    --bekleyen;
+  }
+  if (bekleyen >= sinir.kabulsuz && !yer_ac(kaynak.address(), birakilabilir)) {
     reddet(hd, kaynak, NGTCP2_CONNECTION_REFUSED);
     return nullptr;
   }
@@ -218,7 +237,29 @@ void UcNoktaIc::kabul_kuyruguna(std::shared_ptr<BaglantiIc> b) {
   kabul_sinyali_.uyandir();
 }
 
-void UcNoktaIc::bitti(BaglantiIc* b) { hepsi_.erase(b); }
+void UcNoktaIc::bitti(BaglantiIc* b) {
+  if (b->sunucu_mu() && !b->kabul_edildi) bellek_iadesi_planla();
+  hepsi_.erase(b);
+}
+
+void UcNoktaIc::bellek_iadesi_planla() {
+  // glibc keeps what the threads of the runtime freed in their arenas; after a burst of strangers
+  // that can be hundreds of MB that nothing uses.
+  if (iade_planli_ || kapali_) return;
+  iade_planli_ = true;
+  iade_zamanlayici_.expires_after(std::chrono::seconds{1});
+  iade_zamanlayici_.async_wait([w = weak_from_this()](std::error_code ec) {
+    auto u = w.lock();
+    if (!u) return;
+    u->iade_planli_ = false;
+    if (ec || u->kapali_) return;
+    if (u->ayar_.bellek_iadesi) {
+      asio::post(u->yurutucu_, u->ayar_.bellek_iadesi);
+    } else {
+      ortak::engelleyen_havuz().calistir([] { malloc_trim(0); });
+    }
+  });
+}
 
 bool UcNoktaIc::gonder(const asio::ip::udp::endpoint& hedef, std::span<const std::uint8_t> veri, std::size_t parca,
                        BaglantiIc& b) {
@@ -297,6 +338,7 @@ void UcNoktaIc::kapat(std::uint64_t kod, const std::string& neden) {
   kabul_kuyrugu_.clear();
   kabul_sinyali_.uyandir();
   yazmayi_bekleyenler_.clear();
+  iade_zamanlayici_.cancel();
 }
 
 }  // namespace ekran::tasima

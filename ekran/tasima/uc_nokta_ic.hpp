@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 #include <ngtcp2/ngtcp2.h>
 
@@ -94,7 +95,10 @@ class UcNoktaIc : public std::enable_shared_from_this<UcNoktaIc> {
   void reddet(const ngtcp2_pkt_hd& hd, const asio::ip::udp::endpoint& kaynak, std::uint64_t kod);
   void retry_gonder(const ngtcp2_pkt_hd& hd, const asio::ip::udp::endpoint& kaynak, ngtcp2_tstamp ts);
   void ham_gonder(const asio::ip::udp::endpoint& hedef, std::span<const std::uint8_t> paket);
+  // Memory back to the system a while after strangers' connections ended (UcNoktaAyari::bellek_iadesi).
+  void bellek_iadesi_planla();
 
+  asio::any_io_executor yurutucu_;
   asio::any_io_executor serit_;
   std::unique_ptr<DatagramSoketi> soket_;
   UcNoktaAyari ayar_;
@@ -121,6 +125,9 @@ class UcNoktaIc : public std::enable_shared_from_this<UcNoktaIc> {
   asio::ip::udp::endpoint bekleyen_hedef_;
   std::size_t bekleyen_parca_ = 0;
   std::vector<std::weak_ptr<BaglantiIc>> yazmayi_bekleyenler_;
+
+  asio::steady_timer iade_zamanlayici_;
+  bool iade_planli_ = false;
 };
 
 }  // namespace ekran::tasima
