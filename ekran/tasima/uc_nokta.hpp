@@ -53,8 +53,8 @@ struct UcNoktaAyari {
   std::optional<SunucuAyari> sunucu;    // set: the endpoint accepts connections
   std::optional<IstemciAyari> istemci;  // set: the endpoint may open connections
   KabulSinirlari kabul;                 // with `sunucu`: the limits on what peers may hold
-  // With `sunucu`: called, off the endpoint's strand, about a second after connections whose peer was
-  // never accepted have ended (at most once a second), to give the memory they held back to the
+  // With `sunucu`: called, off the endpoint's strand, once connections whose peer was never accepted
+  // have stopped ending for 2 s (at most once every 30 s), to give the memory they held back to the
   // system. Empty: glibc's malloc_trim on the pool for blocking work.
   std::function<void()> bellek_iadesi;
 };

@@ -22,6 +22,11 @@ std::size_t alma_yeri_sayisi(std::size_t paket) { return std::max<std::size_t>(4
 // How long a client may take to come back with the token of our Retry.
 constexpr ngtcp2_duration JETON_OMRU = 10 * NGTCP2_SECONDS;
 
+// Memory goes back to the system once no stranger's connection has ended for this long, and at most
+// this often.
+constexpr std::chrono::seconds IADE_SESSIZLIGI{2};
+constexpr std::chrono::seconds IADE_ARASI{30};
+
 }  // namespace
 
 UcNoktaIc::UcNoktaIc(asio::any_io_executor yurutucu, std::unique_ptr<DatagramSoketi> soket, UcNoktaAyari ayar)
@@ -241,18 +246,29 @@ void UcNoktaIc::bitti(BaglantiIc* b) {
   if (b->sunucu_mu() && !b->kabul_edildi) bellek_iadesi_planla();
   hepsi_.erase(b);
 }
-
 void UcNoktaIc::bellek_iadesi_planla() {
-  // glibc keeps what the threads of the runtime freed in their arenas; after a burst of strangers
-  // that can be hundreds of MB that nothing uses.
+  son_yabanci_bitisi_ = std::chrono::steady_clock::now();
   if (iade_planli_ || kapali_) return;
   iade_planli_ = true;
-  iade_zamanlayici_.expires_after(std::chrono::seconds{1});
+  iade_bekle(IADE_SESSIZLIGI);
+}
+
+void UcNoktaIc::iade_bekle(std::chrono::steady_clock::duration sure) {
+  iade_zamanlayici_.expires_after(sure);
   iade_zamanlayici_.async_wait([w = weak_from_this()](std::error_code ec) {
     auto u = w.lock();
-    if (!u) return;
+    if (!u || ec || u->kapali_) return;
+    // glibc keeps what the runtime's threads freed in their arenas; after a burst of strangers that
+    // can be hundreds of MB that nothing uses. Giving it back holds the arenas' locks for a while
+    // (a few hundred ms with a busy heap), so only once the burst is over, and not often.
+    const auto simdi = std::chrono::steady_clock::now();
+    const auto hazir = std::max(u->son_yabanci_bitisi_ + IADE_SESSIZLIGI, u->son_iade_ + IADE_ARASI);
+    if (simdi < hazir) {
+      u->iade_bekle(hazir - simdi);
+      return;
+    }
     u->iade_planli_ = false;
-    if (ec || u->kapali_) return;
+    u->son_iade_ = simdi;
     if (u->ayar_.bellek_iadesi) {
       asio::post(u->yurutucu_, u->ayar_.bellek_iadesi);
     } else {

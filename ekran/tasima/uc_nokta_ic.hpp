@@ -95,8 +95,10 @@ class UcNoktaIc : public std::enable_shared_from_this<UcNoktaIc> {
   void reddet(const ngtcp2_pkt_hd& hd, const asio::ip::udp::endpoint& kaynak, std::uint64_t kod);
   void retry_gonder(const ngtcp2_pkt_hd& hd, const asio::ip::udp::endpoint& kaynak, ngtcp2_tstamp ts);
   void ham_gonder(const asio::ip::udp::endpoint& hedef, std::span<const std::uint8_t> paket);
-  // Memory back to the system a while after strangers' connections ended (UcNoktaAyari::bellek_iadesi).
+  // Memory back to the system once strangers' connections have stopped ending for a while
+  // (UcNoktaAyari::bellek_iadesi).
   void bellek_iadesi_planla();
+  void iade_bekle(std::chrono::steady_clock::duration sure);
 
   asio::any_io_executor yurutucu_;
   asio::any_io_executor serit_;
@@ -128,6 +130,7 @@ class UcNoktaIc : public std::enable_shared_from_this<UcNoktaIc> {
 
   asio::steady_timer iade_zamanlayici_;
   bool iade_planli_ = false;
+  std::chrono::steady_clock::time_point son_yabanci_bitisi_, son_iade_;
 };
 
 }  // namespace ekran::tasima
