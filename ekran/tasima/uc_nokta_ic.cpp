@@ -246,6 +246,7 @@ void UcNoktaIc::bitti(BaglantiIc* b) {
   if (b->sunucu_mu() && !b->kabul_edildi) bellek_iadesi_planla();
   hepsi_.erase(b);
 }
+
 void UcNoktaIc::bellek_iadesi_planla() {
   son_yabanci_bitisi_ = std::chrono::steady_clock::now();
   if (iade_planli_ || kapali_) return;
