@@ -122,13 +122,22 @@ tasima::awaitable<Sonuc<>> eslestir(const OturumOrtami& ortam, tasima::BaglantiP
                                     const std::string& tablet_adi, const AcikAnahtar& tablet_acik,
                                     const TabletBilgisi& bilgi, bool kablo, TabletYeri& yer) {
   const auto& sure = ortam.sureler;
+  // From its place on, strangers cannot crowd the connection out; once accepted it gets its whole
+  // receive window.
   auto yer_al = [&]() -> tasima::awaitable<Sonuc<>> {
-    if (yer.al()) co_return Sonuc<>{};
+    if (yer.al()) {
+      baglanti->korunsun();
+      co_return Sonuc<>{};
+    }
     co_return co_await reddedip_bitir(baglanti, gonder, std::string(MESGUL_METNI), sure.reddet_kapanis,
                                       std::string(MESGUL_METNI));
   };
   bool taniniyor = ortam.taninanlar->ile([&](const TaninanDeposu& d) { return d.taniniyor_mu(tablet_acik); });
-  if (taniniyor) co_return co_await yer_al();
+  if (taniniyor) {
+    auto r = co_await yer_al();
+    if (r) baglanti->kabul_edildi();
+    co_return r;
+  }
   if (!ortam.eslesme_acik->load())
     co_return co_await reddedip_bitir(
         baglanti, gonder,
@@ -162,6 +171,7 @@ tasima::awaitable<Sonuc<>> eslestir(const OturumOrtami& ortam, tasima::BaglantiP
   if (!eklendi) co_return eklendi;
   // One approval admits one device.
   ortam.eslesme_acik->store(false);
+  baglanti->kabul_edildi();
   co_return Sonuc<>{};
 }
 

@@ -6,9 +6,17 @@
 //       again with --tablet), so that the resident memory after the first minute and at the end is
 //       the host's alone;
 //   (d) the run of (a) while a stranger attacks from another address (ekran/test/saldirgan.hpp):
-//       the process's heap before and at its peak, the frame rate and latency before and during.
+//       the process's heap before and at its peak, the frame rate and latency before and during;
+//   (e) half-open handshakes from many addresses (8 addresses × 8 attempts again every 9 s; 40
+//       addresses as fast as the Retry allows), the strangers in a process of their own: how long a
+//       known tablet takes to be admitted, attempt after attempt;
+//   (f) a flood from 40 addresses, each with 8 connections whose streams fill what the window lets
+//       them and which come back at once when closed, the strangers in a process of their own: the
+//       host's resident memory before, at its peak and 10 s after the flood, and a known tablet
+//       admitted during the flood with its frame rate during and after.
 // Usage: oturum_bench [seconds for (a)=30] [MiB for (b)=1024] [seconds for (c)=0: skipped]
 //                     [threads of the host's runtime=2] [seconds for (d)=0: skipped]
+//                     [attempts per attack for (e)=0: skipped] [seconds of the flood for (f)=0: skipped]
 #include <pthread.h>
 #include <time.h>
 #include <unistd.h>
@@ -146,6 +154,7 @@ std::pair<double, double> yuzdelik(std::vector<double> v) {
 }
 
 struct Video {
+  double kabul_ms = 0;  // from the first packet to the acceptance
   std::vector<double> gecikme_ms;
   std::uint32_t en_yuksek = 0;
   std::uint32_t alinan = 0;
@@ -168,10 +177,20 @@ Video tablet_oturumu(Tablet& tablet, asio::ip::udp::endpoint host, double sure, 
   Video v;
   std::mutex kilit;
   auto is = [&]() -> awaitable<void> {
+    const auto giris = Saat::now();
     auto b = co_await tablet.esi->baglan(host);
+    if (!b) {
+      std::fprintf(stderr, "tablet bağlanamadı: %s\n", b.error().mesaj.c_str());
+      std::exit(1);
+    }
     test::TestTableti t(*b, tablet.kimlik, "Tablet");
     co_await t.tanis();
-    co_await t.oku_tur<mesaj::Karar>();
+    auto karar = co_await t.oku_tur<mesaj::Karar>();
+    if (!karar || !karar->kabul) {
+      std::fprintf(stderr, "tablet kabul edilmedi\n");
+      std::exit(1);
+    }
+    v.kabul_ms = saniye(Saat::now() - giris) * 1000;
     auto ex = co_await asio::this_coro::executor;
     std::atomic<bool> bitti = false;
     auto okuyucu = [&]() -> awaitable<void> {
@@ -421,16 +440,263 @@ std::pair<double, double> dosya_mb_s(std::size_t boy) {
   return bekle(tablet.calisma.ex(), is());
 }
 
+// The machine's load, to read the figures of (e) and (f) by.
+void yuku_yaz() {
+  std::ifstream f("/proc/loadavg");
+  std::string yuk;
+  std::getline(f, yuk);
+  std::printf("    makine: %ld çekirdek, yük (1/5/15 dk) %s\n", sysconf(_SC_NPROCESSORS_ONLN), yuk.c_str());
+}
+
+// (e), (f): the strangers of one kind for `sure` seconds, in this program started again with
+// --saldirgan: "yarim8", "yarim40" or "bellek40". Prints "basladi", then every second
+// "durum <connected> <refused> <attempts> <answers>", and "bitti" with the same figures at the end.
+int saldirgan_sureci(const std::string& host_portu, const std::string& tur, double sure) {
+  std::size_t adres = 0;
+  test::SaldiriAyari ayar;
+  if (tur == "yarim8") {
+    adres = 8;
+    ayar = {.baglanti = 8, .yarim_acik = true, .yenileme = 9s};
+  } else if (tur == "yarim40") {
+    adres = 40;
+    ayar = {.baglanti = 4, .yarim_acik = true};
+  } else if (tur == "bellek40") {
+    adres = 40;
+    ayar = {.baglanti = 8, .tek_yonlu = 0, .cift_yonlu = 4, .yeniden = true};
+  } else {
+    return 2;
+  }
+  Calisma calisma{2};
+  const asio::ip::udp::endpoint host{asio::ip::address_v4::loopback(),
+                                     static_cast<std::uint16_t>(std::strtoul(host_portu.c_str(), nullptr, 10))};
+  std::vector<test::Saldirgan> saldirganlar;
+  for (std::size_t i = 0; i < adres; ++i) {
+    auto a = ayar;
+    a.adres = asio::ip::make_address_v4(static_cast<std::uint32_t>((127u << 24) | (10 + i)));
+    auto s = test::Saldirgan::kur(calisma.ex(), a);
+    if (!s) {
+      std::fprintf(stderr, "saldırgan kurulamadı: %s\n", s.error().mesaj.c_str());
+      return 1;
+    }
+    saldirganlar.push_back(std::move(*s));
+  }
+  for (auto& s : saldirganlar) s.baslat(host);
+  auto yaz = [&](const char* ne) {
+    std::size_t baglanan = 0, reddedilen = 0, deneme = 0, yanit = 0;
+    for (auto& s : saldirganlar) {
+      baglanan += s.durum().baglanan;
+      reddedilen += s.durum().reddedilen;
+      deneme += s.durum().deneme;
+      yanit += s.durum().yanit;
+    }
+    std::printf("%s %zu %zu %zu %zu\n", ne, baglanan, reddedilen, deneme, yanit);
+    std::fflush(stdout);
+  };
+  std::printf("basladi\n");
+  std::fflush(stdout);
+  const auto bas = Saat::now();
+  while (saniye(Saat::now() - bas) < sure) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(
+        static_cast<long>(std::min(1000.0, (sure - saniye(Saat::now() - bas)) * 1000) + 1)));
+    yaz("durum");
+  }
+  for (auto& s : saldirganlar) s.kapat();
+  yaz("bitti");
+  std::this_thread::sleep_for(200ms);  // the closes go out
+  return 0;
+}
+
+// The strangers' process and what it says, read on a thread of its own.
+class Saldiri {
+ public:
+  Saldiri(std::uint16_t port, const char* tur, double sure) {
+    auto s = ortak::test::AltSurec::baslat("/proc/self/exe",
+                                           {"--saldirgan", std::to_string(port), tur, std::to_string(sure)},
+                                           ortak::test::AltSurec::Cikti::Oku);
+    if (!s) {
+      std::fprintf(stderr, "%s\n", s.error().mesaj.c_str());
+      std::exit(1);
+    }
+    surec_.emplace(std::move(*s));
+    okuyucu_ = std::thread([this] {
+      while (auto satir = surec_->satir_oku()) {
+        std::lock_guard l(kilit_);
+        if (*satir == "basladi") basladi_ = true;
+        if (satir->rfind("durum ", 0) == 0 || satir->rfind("bitti ", 0) == 0) {
+          son_ = satir->substr(satir->find(' ') + 1);
+          if (satir->rfind("bitti ", 0) == 0) bitis_ = Saat::now();
+        }
+        degisti_.notify_all();
+      }
+      std::lock_guard l(kilit_);
+      if (!bitis_) bitis_ = Saat::now();
+      degisti_.notify_all();
+    });
+    std::unique_lock l(kilit_);
+    degisti_.wait(l, [this] { return basladi_ || bitis_; });
+  }
+  ~Saldiri() {
+    surec_->bitir();
+    okuyucu_.join();
+  }
+  // When the strangers stopped, once they have.
+  std::optional<Saat::time_point> bitis() {
+    std::lock_guard l(kilit_);
+    return bitis_;
+  }
+  void bitmesini_bekle() {
+    std::unique_lock l(kilit_);
+    degisti_.wait(l, [this] { return bitis_.has_value(); });
+  }
+  // "<connected> <refused> <attempts> <answers>" as last reported.
+  std::string durum() {
+    std::lock_guard l(kilit_);
+    return son_;
+  }
+
+ private:
+  std::optional<ortak::test::AltSurec> surec_;
+  std::thread okuyucu_;
+  std::mutex kilit_;
+  std::condition_variable degisti_;
+  bool basladi_ = false;
+  std::optional<Saat::time_point> bitis_;
+  std::string son_;
+};
+
+// One known tablet's admission, in ms; none when it was refused. It leaves at once, and this waits
+// until the host has let its place go.
+std::optional<double> kabul_dene(Tablet& tablet, Host& host) {
+  auto is = [&]() -> awaitable<std::optional<double>> {
+    const auto bas = Saat::now();
+    auto b = co_await tablet.esi->baglan(host.uc->yerel_adres());
+    if (!b) co_return std::nullopt;
+    test::TestTableti t(*b, tablet.kimlik, "Tablet");
+    auto m = co_await t.tanis();
+    if (!m) co_return std::nullopt;
+    auto karar = co_await t.oku_tur<mesaj::Karar>();
+    if (!karar || !karar->kabul) {
+      (*b)->kapat(0, "");
+      co_return std::nullopt;
+    }
+    const double ms = saniye(Saat::now() - bas) * 1000;
+    co_await t.ayril();
+    co_await t.baglanti()->kapanis();
+    co_return ms;
+  };
+  auto sonuc = bekle(tablet.calisma.ex(), is());
+  if (!sonuc) return sonuc;
+  auto koptu = [&]() -> awaitable<void> {
+    for (;;) {
+      auto o = co_await host.olaylar->al(10s);
+      if (!o) co_return;
+      if (auto* k = std::get_if<olay::Koptu>(&*o); k && k->acik == tablet.kimlik.acik()) co_return;
+    }
+  };
+  bekle(host.calisma.ex(), koptu());
+  return sonuc;
+}
+
+// (e) One kind of half-open attack: `deneme` admissions of a known tablet, 300 ms apart, from 3 s
+// into the attack on.
+void yarim_acik_saldirisi(const char* tur, const char* ad, int deneme) {
+  Tablet tablet;
+  Host host(tablet.kimlik.acik());
+  Saldiri saldiri(host.uc->yerel_adres().port(), tur, 3 + deneme * 2.0 + 30);
+  std::this_thread::sleep_for(3s);
+  std::vector<double> sureler;
+  int reddedilen = 0;
+  for (int i = 0; i < deneme; ++i) {
+    auto ms = kabul_dene(tablet, host);
+    if (ms) {
+      sureler.push_back(*ms);
+    } else {
+      ++reddedilen;
+    }
+    std::this_thread::sleep_for(300ms);
+  }
+  const auto durum = saldiri.durum();
+  std::sort(sureler.begin(), sureler.end());
+  const auto ikide = std::count_if(sureler.begin(), sureler.end(), [](double ms) { return ms <= 2000; });
+  std::printf("    %s: %d deneme, 2 s içinde kabul %ld, kabul edilmeyen %d\n", ad, deneme, static_cast<long>(ikide),
+              reddedilen);
+  if (!sureler.empty()) {
+    std::printf("      kabul süresi en az %.1f ms, ortanca %.1f ms, %%90 %.1f ms, en çok %.1f ms\n", sureler.front(),
+                sureler[sureler.size() / 2], sureler[std::min(sureler.size() - 1, sureler.size() * 9 / 10)],
+                sureler.back());
+  }
+  std::printf("      saldırgan (bağlanan reddedilen deneme yanıt): %s\n", durum.c_str());
+  yuku_yaz();
+}
+
+// (f) The flood of `sure` seconds; the tablet comes 2 s into it and stays until 10 s after it.
+void bellek_saldirisi(double sure) {
+  Tablet tablet;
+  Host host(tablet.kimlik.acik());
+  // What a session leaves behind counts before the attack too.
+  tablet_oturumu(tablet, host.uc->yerel_adres(), 3);
+  std::this_thread::sleep_for(1s);
+  const auto once_kb = rss_kb();
+
+  std::atomic<std::size_t> en_cok_kb = once_kb;
+  std::atomic<bool> olcum_bitti = false;
+  std::thread olcer([&] {
+    while (!olcum_bitti) {
+      en_cok_kb = std::max<std::size_t>(en_cok_kb, rss_kb());
+      std::this_thread::sleep_for(100ms);
+    }
+  });
+  Saldiri saldiri(host.uc->yerel_adres().port(), "bellek40", sure);
+  std::this_thread::sleep_for(2s);
+
+  std::size_t sonra_kb = 0;
+  double bitis_sn = 0;  // into the tablet's session
+  std::uint32_t bitiste_alinan = 0;
+  std::size_t bitiste_gecikme = 0;
+  std::string saldirgan;
+  auto v = tablet_oturumu(tablet, host.uc->yerel_adres(), sure - 2 + 10.5, [&](double gecen, Video& f) {
+    auto bitis = saldiri.bitis();
+    if (!bitis) return;
+    if (bitis_sn == 0) {
+      bitis_sn = std::max(gecen, 0.1);
+      bitiste_alinan = f.alinan;
+      bitiste_gecikme = f.gecikme_ms.size();
+      saldirgan = saldiri.durum();
+    } else if (sonra_kb == 0 && saniye(Saat::now() - *bitis) >= 10) {
+      sonra_kb = rss_kb();
+    }
+  });
+  olcum_bitti = true;
+  olcer.join();
+  const auto mb = [](std::size_t kb) { return static_cast<double>(kb) / 1024; };
+  std::printf("(f) 40 adresten bellek saldırısı, %.0f s: adres başına 8 bağlantı, her birinde 3 akış x 1.25 MB, kapanan hemen yeniden\n",
+              sure);
+  std::printf("    RSS: saldırı öncesi %.1f MB, saldırıda en çok %.1f MB, saldırı bittikten 10 s sonra %.1f MB (%+.1f MB)\n",
+              mb(once_kb), mb(en_cok_kb), mb(sonra_kb), mb(sonra_kb) - mb(once_kb));
+  std::printf("    tablet: saldırının 2. saniyesinde kabul %.1f ms; kare hızı saldırıda %.1f/s, sonra %.1f/s; alınan %u, kayıp %u\n",
+              v.kabul_ms, bitis_sn > 0 ? bitiste_alinan / bitis_sn : 0.0,
+              bitis_sn > 0 ? (v.alinan - bitiste_alinan) / (sure - 2 + 10.5 - bitis_sn) : 0.0, v.alinan,
+              v.en_yuksek - v.alinan);
+  auto [sal50, sal99] = yuzdelik({v.gecikme_ms.begin(), v.gecikme_ms.begin() + bitiste_gecikme});
+  auto [son50, son99] = yuzdelik({v.gecikme_ms.begin() + bitiste_gecikme, v.gecikme_ms.end()});
+  std::printf("    gecikme p50/p99 saldırıda %.2f/%.2f ms, sonra %.2f/%.2f ms\n", sal50, sal99, son50, son99);
+  std::printf("    saldırgan (bağlanan reddedilen deneme yanıt): %s\n", saldirgan.c_str());
+  yuku_yaz();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 6 && std::string(argv[1]) == "--tablet")
     return tablet_sureci(argv[2], argv[3], std::atof(argv[4]), std::atof(argv[5]));
+  if (argc == 5 && std::string(argv[1]) == "--saldirgan") return saldirgan_sureci(argv[2], argv[3], std::atof(argv[4]));
   double video_sn = argc > 1 ? std::atof(argv[1]) : 30;
   std::size_t mib = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1024;
   double soak_sn = argc > 3 ? std::atof(argv[3]) : 0;
   if (argc > 4) host_is_parcacigi = std::max(1, std::atoi(argv[4]));
   double saldiri_sn = argc > 5 ? std::atof(argv[5]) : 0;
+  int kabul_denemesi = argc > 6 ? std::atoi(argv[6]) : 0;
+  double tasma_sn = argc > 7 ? std::atof(argv[7]) : 0;
 
   auto v = video(video_sn);
   auto [p50, p99] = yuzdelik(v.gecikme_ms);
@@ -475,5 +741,12 @@ int main(int argc, char** argv) {
                 once99, sal50, sal99);
     std::printf("    alınan %u, kayıp %u\n", s.alinan, s.en_yuksek - s.alinan);
   }
+
+  if (kabul_denemesi > 0) {
+    std::printf("(e) yarı açık el sıkışmalar altında tanınan tabletin kabulü (bağlan → Karar)\n");
+    yarim_acik_saldirisi("yarim8", "8 adresten 8'er, 9 s'de bir yeniden", kabul_denemesi);
+    yarim_acik_saldirisi("yarim40", "40 adresten Retry'ın izin verdiği hızda", kabul_denemesi);
+  }
+  if (tasma_sn > 0) bellek_saldirisi(tasma_sn);
   return 0;
 }

@@ -486,6 +486,8 @@ class TikaliVideoBaglanti final : public tasima::Baglanti {
   asio::ip::udp::endpoint uzak_adres() const override { return ic_->uzak_adres(); }
   std::array<std::uint8_t, 32> kanal_bagi() const override { return ic_->kanal_bagi(); }
   std::uint32_t rtt_ms() const override { return ic_->rtt_ms(); }
+  void korunsun() override { ic_->korunsun(); }
+  void kabul_edildi() override { ic_->kabul_edildi(); }
   std::atomic<int> acilan = 0;
 
  private:

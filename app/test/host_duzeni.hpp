@@ -53,6 +53,8 @@ class KaydedenBaglanti final : public ekran::tasima::Baglanti {
   asio::ip::udp::endpoint uzak_adres() const override { return {}; }
   std::array<std::uint8_t, 32> kanal_bagi() const override { return {}; }
   std::uint32_t rtt_ms() const override { return 0; }
+  void korunsun() override {}
+  void kabul_edildi() override {}
 
   // (code, reason) of every close, in order.
   std::vector<std::pair<std::uint64_t, std::string>> kapanislar() const;

@@ -83,6 +83,15 @@ class Baglanti {
   virtual std::array<std::uint8_t, 32> kanal_bagi() const = 0;
   // The current smoothed round-trip estimate in whole milliseconds.
   virtual std::uint32_t rtt_ms() const = 0;
+
+  // What the session tells an accepting endpoint about the peer, so that strangers cannot crowd it
+  // out (KabulSinirlari, uc_nokta.hpp). Idempotent; no effect on connections the endpoint opened.
+  // The session holds a place for this peer (a known device, or a pairing request shown to the
+  // user): the connection is never dropped to make room for newcomers.
+  virtual void korunsun() = 0;
+  // The session accepted the peer (a known device, or one the user approved): the connection gets its
+  // whole receive window, is kept like korunsun(), and no longer counts among those waiting.
+  virtual void kabul_edildi() = 0;
 };
 
 using BaglantiPtr = std::shared_ptr<Baglanti>;

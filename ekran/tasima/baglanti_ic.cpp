@@ -96,9 +96,13 @@ ortak::Sonuc<std::shared_ptr<BaglantiIc>> BaglantiIc::sunucu_kur(std::shared_ptr
   uc->yeni_cid(scid, jeton);
   ngtcp2_settings s;
   ngtcp2_transport_params p;
-  b->ayarlari_doldur(s, p, simdi_ns());
+  b->kurulus = simdi_ns();
+  b->ayarlari_doldur(s, p, b->kurulus);
+  // A stalled handshake gives its place up long before the idle time-out would.
+  s.handshake_timeout = ns(sinir.el_sikisma_suresi);
   p.initial_max_streams_uni = sinir.tek_yonlu_akis;
-  p.initial_max_data = sinir.baglanti_penceresi;
+  p.initial_max_data = std::min(sinir.kabulsuz_pencere, sinir.baglanti_penceresi);
+  b->ek_pencere_ = sinir.baglanti_penceresi - p.initial_max_data;
   p.original_dcid = ilk_dcid ? *ilk_dcid : hd.dcid;
   if (ilk_dcid) {
     // The client's Initial now goes to the id of our Retry; the client checks that id against
@@ -441,6 +445,25 @@ void BaglantiIc::uc_kapaniyor(std::uint64_t kod, const std::string& neden) {
   auto koru = shared_from_this();
   if (canli()) uygulama_kapanisi_gonder(kod, neden);
   son();
+}
+
+void BaglantiIc::yer_acmak_icin_dusur() {
+  if (!canli()) return;
+  auto koru = shared_from_this();
+  ngtcp2_connection_close_error e;
+  ngtcp2_connection_close_error_set_transport_error(&e, NGTCP2_CONNECTION_REFUSED, nullptr, 0);
+  kapanis_paketi_gonder(e);
+  kapanis_ = KapanisBilgisi{NGTCP2_CONNECTION_REFUSED, "yer açmak için kapatıldı", false, false};
+  son();
+}
+
+void BaglantiIc::kabul_et() {
+  korunuyor = true;
+  if (kabul_edildi || !canli()) return;
+  kabul_edildi = true;
+  // The peer learns of it with the next MAX_DATA.
+  if (ek_pencere_ > 0) ngtcp2_conn_extend_max_offset(conn_, ek_pencere_);
+  yazma_planla();
 }
 
 void BaglantiIc::hepsini_uyandir() {

@@ -62,6 +62,10 @@ class BaglantiIc : public std::enable_shared_from_this<BaglantiIc> {
   void kapat(std::uint64_t kod, const std::string& neden);
   // The endpoint goes away: send the close and end at once.
   void uc_kapaniyor(std::uint64_t kod, const std::string& neden);
+  // Server: dropped to make room for a newcomer. The peer hears CONNECTION_REFUSED; nothing is kept.
+  void yer_acmak_icin_dusur();
+  // Server: the session accepted the peer (Baglanti::kabul_edildi). Opens the whole receive window.
+  void kabul_et();
 
   // --- operations of the handles (on the strand) ---
   static awaitable<ortak::Sonuc<std::shared_ptr<AkisIc>>> akis_ac(std::shared_ptr<BaglantiIc> b, bool cift);
@@ -89,6 +93,10 @@ class BaglantiIc : public std::enable_shared_from_this<BaglantiIc> {
   const asio::any_io_executor serit;
   // Set before a handle exists and never changed afterwards, so handles read them from any thread.
   asio::ip::udp::endpoint uzak;
+  ngtcp2_tstamp kurulus = 0;  // when it was made, on ngtcp2's clock
+  // The session's word on the peer (Baglanti::korunsun, kabul_edildi); on the strand.
+  bool korunuyor = false;
+  bool kabul_edildi = false;
   std::array<std::uint8_t, 32> kanal_bagi{};
   // Smoothed round-trip estimate in ms, refreshed on the strand after each packet read.
   std::atomic<std::uint32_t> rtt_ms{0};
@@ -132,6 +140,7 @@ class BaglantiIc : public std::enable_shared_from_this<BaglantiIc> {
   std::optional<TlsOturumu> tls_;
   ngtcp2_crypto_conn_ref ref_{};
   ngtcp2_cid ilk_dcid_{};  // server: the client's first destination id, routed here too
+  std::uint64_t ek_pencere_ = 0;  // server: what the receive window grows by at acceptance
   bool sunucu_ = false;
 
   Durum durum_ = Durum::ElSikisma;

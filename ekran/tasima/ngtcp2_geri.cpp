@@ -13,8 +13,8 @@ struct Geri {
     return b(u).el_sikisma_bitti() ? 0 : NGTCP2_ERR_CALLBACK_FAILURE;
   }
 
-  static int akis_verisi(ngtcp2_conn* conn, std::uint32_t bayrak, std::int64_t id, std::uint64_t, const std::uint8_t* veri,
-                         std::size_t boy, void* u, void*) {
+  static int akis_verisi(ngtcp2_conn* conn, std::uint32_t bayrak, std::int64_t id, std::uint64_t ofset,
+                         const std::uint8_t* veri, std::size_t boy, void* u, void*) {
     auto& c = b(u);
     auto* a = c.uzak_akis(id);
     if (!a || !a->alir || a->durduruldu || a->sifirlama_kodu) {
@@ -24,7 +24,9 @@ struct Geri {
     }
     if (boy > 0) {
       if (a->gelen.empty() || a->gelen.back().capacity() - a->gelen.back().size() < boy) {
-        a->gelen.emplace_back().reserve(std::max<std::size_t>(boy, 16384));
+        // Room for 16 KiB at a time once the stream has carried that much; before, no more than it
+        // carried, so that many streams with a few bytes each hold no more than those bytes.
+        a->gelen.emplace_back().reserve(std::max<std::size_t>(boy, std::min<std::uint64_t>(16384, ofset + boy)));
       }
       a->gelen.back().insert(a->gelen.back().end(), veri, veri + boy);
       a->gelen_boy += boy;

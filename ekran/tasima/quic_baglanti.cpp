@@ -40,6 +40,14 @@ void QuicBaglanti::kapat(std::uint64_t kod, std::string_view neden) {
   asio::post(serit(), [ic = ic_, kod, neden = std::string(neden)] { ic->kapat(kod, neden); });
 }
 
+void QuicBaglanti::korunsun() {
+  asio::post(serit(), [ic = ic_] { ic->korunuyor = true; });
+}
+
+void QuicBaglanti::kabul_edildi() {
+  asio::post(serit(), [ic = ic_] { ic->kabul_et(); });
+}
+
 awaitable<KapanisBilgisi> QuicBaglanti::kapanis() {
   co_return co_await asio::co_spawn(serit(), BaglantiIc::kapanis_bekle(ic_), asio::use_awaitable);
 }

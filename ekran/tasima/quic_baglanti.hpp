@@ -23,6 +23,8 @@ class QuicBaglanti final : public Baglanti, public std::enable_shared_from_this<
   asio::ip::udp::endpoint uzak_adres() const override { return ic_->uzak; }
   std::array<std::uint8_t, 32> kanal_bagi() const override { return ic_->kanal_bagi; }
   std::uint32_t rtt_ms() const override { return ic_->rtt_ms.load(std::memory_order_relaxed); }
+  void korunsun() override;
+  void kabul_edildi() override;
 
   const std::shared_ptr<BaglantiIc>& ic() const { return ic_; }
   const asio::any_io_executor& serit() const { return ic_->serit; }

@@ -1,11 +1,16 @@
 #include "ekran/tasima/uc_nokta_ic.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <map>
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <ngtcp2/ngtcp2_crypto.h>
 #include <sodium.h>
+
+#include "ortak/engelleyen.hpp"
 
 namespace ekran::tasima {
 
@@ -17,15 +22,22 @@ std::size_t alma_yeri_sayisi(std::size_t paket) { return std::max<std::size_t>(4
 // How long a client may take to come back with the token of our Retry.
 constexpr ngtcp2_duration JETON_OMRU = 10 * NGTCP2_SECONDS;
 
+// Memory goes back to the system once no stranger's connection has ended for this long, and at most
+// this often.
+constexpr std::chrono::seconds IADE_SESSIZLIGI{2};
+constexpr std::chrono::seconds IADE_ARASI{30};
+
 }  // namespace
 
 UcNoktaIc::UcNoktaIc(asio::any_io_executor yurutucu, std::unique_ptr<DatagramSoketi> soket, UcNoktaAyari ayar)
     : yerel(soket->yerel_adres()),
       paket_siniri(soket->en_buyuk_yuk()),
+      yurutucu_(yurutucu),
       serit_(asio::make_strand(yurutucu)),
       soket_(std::move(soket)),
       ayar_(std::move(ayar)),
-      kabul_sinyali_(serit_) {
+      kabul_sinyali_(serit_),
+      iade_zamanlayici_(serit_) {
   randombytes_buf(sifirlama_sirri_.data(), sifirlama_sirri_.size());
   randombytes_buf(jeton_sirri_.data(), jeton_sirri_.size());
   std::memcpy(&yerel_adres_, yerel.data(), yerel.size());
@@ -108,29 +120,77 @@ std::shared_ptr<BaglantiIc> UcNoktaIc::yeni_baglanti(const ngtcp2_pkt_hd& hd, co
     ilk_dcid = c;
   }
   // Connections that closed are no longer counted; a closing one holds nothing worth counting.
-  std::size_t el_sikisan = 0, adresten = 0, adresten_el_sikisan = 0;
+  std::size_t el_sikisan = 0, bekleyen = 0, adresten = 0, adresten_el_sikisan = 0;
   for (auto& [p, b] : hepsi_) {
     if (!b->sunucu_mu()) continue;
     const bool el_sikisiyor = b->durum() == BaglantiIc::Durum::ElSikisma;
-    const bool ayni_adres = b->uzak.address() == kaynak.address();
+    const bool canli = el_sikisiyor || b->durum() == BaglantiIc::Durum::Acik;
     el_sikisan += el_sikisiyor;
-    if (ayni_adres && (el_sikisiyor || b->durum() == BaglantiIc::Durum::Acik)) {
+    bekleyen += canli && !b->kabul_edildi;
+    if (canli && b->uzak.address() == kaynak.address()) {
       ++adresten;
       adresten_el_sikisan += el_sikisiyor;
     }
   }
-  if (adresten >= sinir.adres_basina || el_sikisan >= sinir.el_sikisan) {
+  if (adresten >= sinir.adres_basina || adresten_el_sikisan >= sinir.adres_basina_el_sikisan) {
     reddet(hd, kaynak, NGTCP2_CONNECTION_REFUSED);
     return nullptr;
   }
-  if (!ilk_dcid && (el_sikisan >= sinir.dogrulama_esigi || adresten_el_sikisan > 0)) {
+  const bool el_sikisma_dolu = el_sikisan >= sinir.el_sikisan;
+  // Only a peer that has proven its address may take another's place.
+  if (!ilk_dcid && (el_sikisma_dolu || bekleyen >= sinir.kabulsuz || el_sikisan >= sinir.dogrulama_esigi ||
+                    adresten_el_sikisan > 0)) {
     retry_gonder(hd, kaynak, ts);
+    return nullptr;
+  }
+  auto el_sikisiyor = [](const BaglantiIc& b) { return b.durum() == BaglantiIc::Durum::ElSikisma; };
+  auto birakilabilir = [](const BaglantiIc& b) {
+    return (b.durum() == BaglantiIc::Durum::ElSikisma || b.durum() == BaglantiIc::Durum::Acik) && !b.korunuyor &&
+           !b.kabul_edildi;
+  };
+  if (el_sikisma_dolu) {
+    if (!yer_ac(kaynak.address(), el_sikisiyor)) {
+      reddet(hd, kaynak, NGTCP2_CONNECTION_REFUSED);
+      return nullptr;
+    }
+    --bekleyen;
+  }
+  if (bekleyen >= sinir.kabulsuz && !yer_ac(kaynak.address(), birakilabilir)) {
+    reddet(hd, kaynak, NGTCP2_CONNECTION_REFUSED);
     return nullptr;
   }
   auto yeni = BaglantiIc::sunucu_kur(shared_from_this(), hd, kaynak, *ayar_.sunucu, sinir, ilk_dcid);
   if (!yeni) return nullptr;
   hepsi_.emplace(yeni->get(), *yeni);
   return std::move(*yeni);
+}
+
+bool UcNoktaIc::yer_ac(const asio::ip::address& kaynak, const std::function<bool(const BaglantiIc&)>& havuzda) {
+  struct Adres {
+    std::size_t sayi = 0;
+    BaglantiIc* en_eski = nullptr;
+  };
+  std::map<asio::ip::address, Adres> adresler;
+  for (auto& [p, b] : hepsi_) {
+    if (!b->sunucu_mu() || !havuzda(*b)) continue;
+    auto& a = adresler[b->uzak.address()];
+    ++a.sayi;
+    if (!a.en_eski || b->kurulus < a.en_eski->kurulus) a.en_eski = b.get();
+  }
+  const Adres* secilen = nullptr;
+  for (auto& [adres, a] : adresler) {
+    if (!secilen || a.sayi > secilen->sayi ||
+        (a.sayi == secilen->sayi && a.en_eski->kurulus < secilen->en_eski->kurulus)) {
+      secilen = &a;
+    }
+  }
+  auto kendi = adresler.find(kaynak);
+  const std::size_t kendisi = kendi == adresler.end() ? 0 : kendi->second.sayi;
+  // A newcomer whose address holds none of them always gets in: a tablet among strangers that fill
+  // every place. Others only even the counts out, so that a flood cannot keep trading places.
+  if (!secilen || (kendisi > 0 && secilen->sayi < kendisi + 2)) return false;
+  secilen->en_eski->yer_acmak_icin_dusur();
+  return true;
 }
 
 void UcNoktaIc::reddet(const ngtcp2_pkt_hd& hd, const asio::ip::udp::endpoint& kaynak, std::uint64_t kod) {
@@ -182,7 +242,41 @@ void UcNoktaIc::kabul_kuyruguna(std::shared_ptr<BaglantiIc> b) {
   kabul_sinyali_.uyandir();
 }
 
-void UcNoktaIc::bitti(BaglantiIc* b) { hepsi_.erase(b); }
+void UcNoktaIc::bitti(BaglantiIc* b) {
+  if (b->sunucu_mu() && !b->kabul_edildi) bellek_iadesi_planla();
+  hepsi_.erase(b);
+}
+
+void UcNoktaIc::bellek_iadesi_planla() {
+  son_yabanci_bitisi_ = std::chrono::steady_clock::now();
+  if (iade_planli_ || kapali_) return;
+  iade_planli_ = true;
+  iade_bekle(IADE_SESSIZLIGI);
+}
+
+void UcNoktaIc::iade_bekle(std::chrono::steady_clock::duration sure) {
+  iade_zamanlayici_.expires_after(sure);
+  iade_zamanlayici_.async_wait([w = weak_from_this()](std::error_code ec) {
+    auto u = w.lock();
+    if (!u || ec || u->kapali_) return;
+    // glibc keeps what the runtime's threads freed in their arenas; after a burst of strangers that
+    // can be hundreds of MB that nothing uses. Giving it back holds the arenas' locks for a while
+    // (a few hundred ms with a busy heap), so only once the burst is over, and not often.
+    const auto simdi = std::chrono::steady_clock::now();
+    const auto hazir = std::max(u->son_yabanci_bitisi_ + IADE_SESSIZLIGI, u->son_iade_ + IADE_ARASI);
+    if (simdi < hazir) {
+      u->iade_bekle(hazir - simdi);
+      return;
+    }
+    u->iade_planli_ = false;
+    u->son_iade_ = simdi;
+    if (u->ayar_.bellek_iadesi) {
+      asio::post(u->yurutucu_, u->ayar_.bellek_iadesi);
+    } else {
+      ortak::engelleyen_havuz().calistir([] { malloc_trim(0); });
+    }
+  });
+}
 
 bool UcNoktaIc::gonder(const asio::ip::udp::endpoint& hedef, std::span<const std::uint8_t> veri, std::size_t parca,
                        BaglantiIc& b) {
@@ -261,6 +355,7 @@ void UcNoktaIc::kapat(std::uint64_t kod, const std::string& neden) {
   kabul_kuyrugu_.clear();
   kabul_sinyali_.uyandir();
   yazmayi_bekleyenler_.clear();
+  iade_zamanlayici_.cancel();
 }
 
 }  // namespace ekran::tasima

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 #include <ngtcp2/ngtcp2.h>
 
@@ -85,11 +87,20 @@ class UcNoktaIc : public std::enable_shared_from_this<UcNoktaIc> {
   // answered otherwise (refusal, Retry) or dropped.
   std::shared_ptr<BaglantiIc> yeni_baglanti(const ngtcp2_pkt_hd& hd, const asio::ip::udp::endpoint& kaynak,
                                             ngtcp2_tstamp ts);
+  // Drops one connection that `havuzda` picks to make room for a newcomer from `kaynak`: the oldest
+  // of the address that holds the most of them. False, and nothing dropped, when the newcomer's own
+  // address holds some of them and no address at least two more.
+  bool yer_ac(const asio::ip::address& kaynak, const std::function<bool(const BaglantiIc&)>& havuzda);
   // A stateless answer to a client's Initial: CONNECTION_CLOSE with `kod`, or a Retry.
   void reddet(const ngtcp2_pkt_hd& hd, const asio::ip::udp::endpoint& kaynak, std::uint64_t kod);
   void retry_gonder(const ngtcp2_pkt_hd& hd, const asio::ip::udp::endpoint& kaynak, ngtcp2_tstamp ts);
   void ham_gonder(const asio::ip::udp::endpoint& hedef, std::span<const std::uint8_t> paket);
+  // Memory back to the system once strangers' connections have stopped ending for a while
+  // (UcNoktaAyari::bellek_iadesi).
+  void bellek_iadesi_planla();
+  void iade_bekle(std::chrono::steady_clock::duration sure);
 
+  asio::any_io_executor yurutucu_;
   asio::any_io_executor serit_;
   std::unique_ptr<DatagramSoketi> soket_;
   UcNoktaAyari ayar_;
@@ -116,6 +127,10 @@ class UcNoktaIc : public std::enable_shared_from_this<UcNoktaIc> {
   asio::ip::udp::endpoint bekleyen_hedef_;
   std::size_t bekleyen_parca_ = 0;
   std::vector<std::weak_ptr<BaglantiIc>> yazmayi_bekleyenler_;
+
+  asio::steady_timer iade_zamanlayici_;
+  bool iade_planli_ = false;
+  std::chrono::steady_clock::time_point son_yabanci_bitisi_, son_iade_;
 };
 
 }  // namespace ekran::tasima

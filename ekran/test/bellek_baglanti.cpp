@@ -87,6 +87,10 @@ class BellekBaglanti final : public tasima::Baglanti {
     return siradakini_al(hat_->tek_yonlu[taraf_]);
   }
 
+  // Memory pipes have no receive window and no endpoint that drops connections.
+  void korunsun() override {}
+  void kabul_edildi() override {}
+
   void kapat(std::uint64_t kod, std::string_view neden) override {
     std::vector<std::shared_ptr<BellekBoru>> borular;
     {

@@ -30,7 +30,7 @@ OturumDuzeni::OturumDuzeni(DuzenAyari ayar) {
   if (ayar.tasima == Tasima::Bellek) {
     uc = std::make_shared<BellekUcNokta>(calisma.yurutucu());
   } else {
-    auto u = tasima::test::test_sunucusu(calisma.yurutucu(), nullptr, ayar.sunucu_sarici);
+    auto u = tasima::test::test_sunucusu(calisma.yurutucu(), nullptr, ayar.sunucu_sarici, ALPN, ayar.kabul);
     if (!u) throw std::runtime_error(u.error().mesaj);
     uc = std::move(*u);
     // The tablet takes one video stream per frame; ngtcp2 0.12 never gives credit for a

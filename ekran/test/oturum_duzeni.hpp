@@ -46,9 +46,11 @@ struct DuzenAyari {
   };
   // Wraps the host's endpoint (a transport that misbehaves in a way of the test's choosing).
   std::function<tasima::UcNoktaPtr(tasima::UcNoktaPtr)> uc_sarici;
-  // QUIC only: decorators around the host's and the tablets' sockets (a lossy network).
+  // QUIC only: decorators around the host's and the tablets' sockets (a lossy network), and the
+  // host endpoint's limits on peers.
   tasima::test::SoketSarici sunucu_sarici;
   tasima::test::SoketSarici tablet_sarici;
+  tasima::KabulSinirlari kabul;
 };
 
 class OturumDuzeni {

@@ -38,7 +38,9 @@ std::shared_ptr<TasimaAyari> kisa_tasima(std::chrono::milliseconds bosta, std::c
 }
 
 KabulSinirlari serbest_kabul(const TasimaAyari& tasima) {
-  return KabulSinirlari{.tek_yonlu_akis = tasima.tek_yonlu_akis, .baglanti_penceresi = tasima.baglanti_penceresi};
+  return KabulSinirlari{.tek_yonlu_akis = tasima.tek_yonlu_akis,
+                        .kabulsuz_pencere = tasima.baglanti_penceresi,
+                        .baglanti_penceresi = tasima.baglanti_penceresi};
 }
 
 ortak::Sonuc<UcNoktaPtr> test_sunucusu(asio::any_io_executor yurutucu, TasimaAyariPtr tasima, SoketSarici sarici,
