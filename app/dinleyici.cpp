@@ -74,6 +74,7 @@ asio::awaitable<void> dinleyici_gorevi(std::shared_ptr<Host> host, std::function
   });
   if (durdu) {
     (*uc)->kapat(0, "bitti");
+    (void)co_await (*uc)->kabul();  // nothing once closed: the port is free when this task ends
     co_return;
   }
 

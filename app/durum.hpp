@@ -36,6 +36,9 @@ struct BagliCihaz {
   bool tasarruf = false;
   ekran::EkranKipi kip = ekran::EkranKipi::Genislet;
   ekran::CihazTuru tur = ekran::CihazTuru::Diger;
+  // Usage up to here (ms since the Unix epoch) was saved before a restart that did not happen; 0:
+  // none. Not shown.
+  std::uint64_t sayildi = 0;
   bool operator==(const BagliCihaz&) const = default;
 };
 

@@ -1,5 +1,6 @@
 #include "app/host.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 
@@ -24,6 +25,24 @@ HostAyari panosuyla(HostAyari ayar) {
   return ayar;
 }
 
+// The folder the caller decided, held locked; or, without one, the folder of the environment taken
+// now.
+VeriKlasoru veri_al(HostAyari& ayar) {
+  if (!ayar.veri) {
+    auto yol = veri_klasoru(*ayar.ortam);
+    if (!yol) return {{}, ortak::hata(yol.error())};
+    return {*yol, VeriKilidi::al(*yol)};
+  }
+  auto v = std::move(*ayar.veri);
+  ayar.veri.reset();
+  if (v.kilit) {
+    auto r = v.kilit->kilitle();
+    if (!r) v.kilit = ortak::hata(r.error());
+    else if (!*r) v.kilit = ortak::hata(v.kilit->kullanimda());
+  }
+  return v;
+}
+
 std::unique_ptr<Bekleyici> ya_da_gercek(std::unique_ptr<Bekleyici> b) {
   return b ? std::move(b) : std::make_unique<GercekBekleyici>();
 }
@@ -46,9 +65,8 @@ std::shared_ptr<Host> Host::yeni(HostAyari ayar) { return std::shared_ptr<Host>(
 Host::Host(HostAyari ayar)
     : ayar_(panosuyla(std::move(ayar))),
       saat_(*ayar_.saat),
-      klasor_yolu_(veri_klasoru(*ayar_.ortam)),
-      klasor(klasor_yolu_.value_or(std::filesystem::path{})),
-      veri_kilidi_(klasor_yolu_ ? VeriKilidi::al(klasor) : ortak::Sonuc<VeriKilidi>(ortak::hata(klasor_yolu_.error()))),
+      veri_(veri_al(ayar_)),
+      klasor(veri_.yol),
       uygulama(depo_yolu("uygulama.json")),
       sistem_adi(bilgisayar_adi(*ayar_.ortam)),
       taninanlar(std::make_shared<ortak::Kilitli<ekran::TaninanDeposu>>(
@@ -64,12 +82,7 @@ Host::Host(HostAyari ayar)
   ayar_.ag_bekleyici = ya_da_gercek(std::move(ayar_.ag_bekleyici));
   if (!ayar_.fabrika || !ayar_.ekran_boyutu || !ayar_.surucu_kurulu_mu) {
     // The simulated machine in a refused data folder is not used either.
-    std::optional<std::filesystem::path> veri;
-    if (veri_kilidi_) veri = klasor;
-    std::shared_ptr<PlatformHizmetleri> hizmetler;
-    if (auto makine = sanal_makine_klasoru(*ayar_.ortam, veri))
-      hizmetler = std::make_shared<PlatformHizmetleri>(*makine, arac_klasoru(), saat_);
-    auto k = platform_kancalari(std::move(hizmetler));
+    auto k = platform_kancalari(makine_hizmetleri_kur(*ayar_.ortam, veri_.kabul_edilen(), saat_));
     if (!ayar_.fabrika) ayar_.fabrika = std::move(k.fabrika);
     if (!ayar_.ekran_boyutu) ayar_.ekran_boyutu = std::move(k.ekran_boyutu);
     if (!ayar_.surucu_kurulu_mu) ayar_.surucu_kurulu_mu = std::move(k.surucu_kurulu_mu);
@@ -81,13 +94,32 @@ Host::Host(HostAyari ayar)
 }
 
 std::filesystem::path Host::depo_yolu(std::string_view ad) const {
-  if (!veri_kilidi_) return {};
+  if (!veri_.kilit) return {};
   return klasor / ad;
 }
 
 ortak::Sonuc<> Host::veri_klasoru_hazir() const {
-  if (!veri_kilidi_) return ortak::hata(veri_kilidi_.error());
+  if (birakildi_.load()) return ortak::hata("program kapanıyor");
+  if (!veri_.kilit) return ortak::hata(veri_.kilit.error());
   return {};
+}
+
+void Host::veri_klasorunu_birak() {
+  // Each store writes under its lock and looks at the flag under it: a write that began before this
+  // has ended when the lock is taken, and none starts after.
+  std::lock_guard yazma(ayar_yazma_);
+  kullanim.ile([&](KullanimDeposu&) {
+    taninanlar->ile([&](ekran::TaninanDeposu&) {
+      if (birakildi_.exchange(true)) return;
+      if (veri_.kilit) veri_.kilit->birak();
+    });
+  });
+}
+
+bool Host::dinleyici_bitti(std::chrono::milliseconds sure) {
+  auto& s = *dinleyici_sonu_;
+  std::unique_lock k(s.kilit);
+  return s.cv.wait_for(k, sure, [&] { return !s.basladi || s.bitti; });
 }
 
 Host::~Host() { durdur(); }
@@ -105,8 +137,17 @@ void Host::baslat(const std::shared_ptr<Host>& host, asio::any_io_executor yurut
     host->ag_izleyici_ = iplik_baslat<AgIzleyici>([h] { return h->ag_yenile(); }, durum_bildir,
                                                   *h->ayar_.ag_bekleyici);
   }
+  {
+    std::lock_guard k(host->dinleyici_sonu_->kilit);
+    host->dinleyici_sonu_->basladi = true;
+  }
+  // Marked ended once the task has let its endpoint go, whether it completed or was dropped.
   asio::co_spawn(yurutucu, dinleyici_gorevi(host, std::move(durum_bildir), std::move(cihaz_ekle_ac)),
-                 asio::detached);
+                 [son = host->dinleyici_sonu_](std::exception_ptr) {
+                   std::lock_guard k(son->kilit);
+                   son->bitti = true;
+                   son->cv.notify_all();
+                 });
 }
 
 void Host::durdur() {
@@ -164,15 +205,38 @@ bool Host::ag_yenile() {
   return taninanlar->ile([&](ekran::TaninanDeposu& d) { return ag_anahtarini_yaz(d, std::move(anahtar)); });
 }
 
-void Host::kullanima_ekle(const BagliCihaz& satir) {
-  auto simdi = simdi_ms();
-  auto saniye = simdi > satir.baslangic ? (simdi - satir.baslangic) / 1000 : 0;
-  kullanim.ile([&](KullanimDeposu& k) { k.ekle(satir.acik, satir.baslangic, saniye); });
+namespace {
+
+// Where the row's count goes on from: its start, or the end of what a save before a restart took.
+std::uint64_t sayim_baslangici(const BagliCihaz& satir) { return std::max(satir.baslangic, satir.sayildi); }
+
+}  // namespace
+
+void Host::kullanima_ekle(const BagliCihaz& satir) { kullanim_say(satir, simdi_ms()); }
+
+std::uint64_t Host::kullanim_say(const BagliCihaz& satir, std::uint64_t simdi) {
+  auto bas = sayim_baslangici(satir);
+  auto saniye = simdi > bas ? (simdi - bas) / 1000 : 0;
+  kullanim.ile([&](KullanimDeposu& k) {
+    if (!birakildi_.load()) k.ekle(satir.acik, bas, saniye, satir.baslangic);
+  });
+  return saniye;
 }
 
 void Host::cikista_kaydet() {
   baglilar.ile([&](std::vector<BagliCihaz>& satirlar) {
     for (auto& s : std::exchange(satirlar, {})) kullanima_ekle(s);
+  });
+}
+
+void Host::kullanimi_kaydet() {
+  auto simdi = simdi_ms();
+  baglilar.ile([&](std::vector<BagliCihaz>& satirlar) {
+    for (auto& s : satirlar) {
+      // Whole seconds were counted: the part of a second left over is counted with the rest.
+      auto saniye = kullanim_say(s, simdi);
+      s.sayildi = sayim_baslangici(s) + saniye * 1000;
+    }
   });
 }
 

@@ -8,6 +8,8 @@
 // known-device store, `uygulama`; `kesif` before `uygulama`; the listener's state before `sunucu`
 // and before `kesif`.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -57,6 +59,9 @@ struct HostAyari {
   // APPDATA, XDG_CONFIG_HOME, HOME (the data folder), COMPUTERNAME, RAVEZ_SANAL_MAKINE and DISPLAY
   // (the clipboard); required
   const sistem::Ortam* ortam = nullptr;
+  // The data folder as the process decided it at start (the program holds it locked before the
+  // host is built); when not given the host decides it from `ortam` and takes the lock itself.
+  std::optional<VeriKlasoru> veri;
   const ortak::Saat* saat = &ortak::SistemSaati::ortak();
   // None: this machine's (platform_panosu).
   std::shared_ptr<sistem::Pano> pano;
@@ -114,12 +119,13 @@ struct KesifYuvasi {
 class Host {
  public:
   // Takes the data folder (VeriKilidi: created owner-only when missing, refused when it is not the
-  // user's own or another copy holds it; the lock lasts as long as the host), then reads it in this
-  // order: uygulama.json, COMPUTERNAME, taninanlar.json, kullanim.json. Missing or refused files
-  // give defaults; a file that is there but does not read whole is kept aside beside it and
-  // reported (kayit_uyar); nothing else is written. A refused folder is not read: the host keeps
-  // defaults, every write is refused with the folder's error, and the listener's start fails with
-  // it.
+  // user's own or another copy holds it; the lock lasts as long as the host, or until
+  // veri_klasorunu_birak), then reads it in this order: uygulama.json, COMPUTERNAME,
+  // taninanlar.json, kullanim.json. Missing or refused files give defaults; a file that is there but
+  // does not read whole is kept aside beside it and reported (kayit_uyar); nothing else is written.
+  // A refused folder is not read: the host keeps defaults, every write is refused with the folder's
+  // error, the listener's start fails with it, and the display platform has no machine folder (a
+  // fresh machine that lives only in this process).
   static std::shared_ptr<Host> yeni(HostAyari ayar);
 
   // Stops and joins the threads, stops discovery and closes the endpoint (durdur).
@@ -181,13 +187,24 @@ class Host {
   bool pano_acik_mi() const;
   // Derives the network key and stores it; true when it changed.
   bool ag_yenile();
-  // Records the row's session as ended now and saves the usage records.
+  // Records the row's session as ended now (counted from where the last save left it) and saves the
+  // usage records.
   void kullanima_ekle(const BagliCihaz& satir);
   // Records every live session as ended now and saves the usage records.
   void cikista_kaydet();
+  // Before a restart: saves the usage of every live session up to now and keeps the rows, which
+  // count on from there should the program go on.
+  void kullanimi_kaydet();
 
-  // Nothing when the host holds its data folder; otherwise why it cannot use it.
+  // Nothing when the host holds its data folder; otherwise why it cannot use it ("program
+  // kapanıyor" once it has let it go).
   ortak::Sonuc<> veri_klasoru_hazir() const;
+  // At quit, once the usage is saved: lets the data folder go, so that a copy started meanwhile may
+  // take it; the host's writes into it (settings, known devices, usage) are refused from now on.
+  void veri_klasorunu_birak();
+  // Waits up to `sure` until the listener has closed its endpoint (its UDP port is free again);
+  // true at once when no listener was started.
+  bool dinleyici_bitti(std::chrono::milliseconds sure);
 
   // Milliseconds since the Unix epoch on the host's clock.
   std::uint64_t simdi_ms() const { return saat_.unix_ms(); }
@@ -210,13 +227,13 @@ class Host {
   // Ends the cable tasks at durdur.
   const ortak::DurdurmaPtr kablo_durdurma_ = ortak::Durdurma::yeni();
   const ortak::Saat& saat_;
-  const ortak::Sonuc<std::filesystem::path> klasor_yolu_;
+  VeriKlasoru veri_;  // held until veri_klasorunu_birak or the end of the host
+  std::atomic<bool> birakildi_{false};
 
  public:
   const std::filesystem::path klasor;  // the data folder; empty when none can be found
 
  private:
-  const ortak::Sonuc<VeriKilidi> veri_kilidi_;  // held for the life of the host
 
  public:
   UygulamaDeposu uygulama;
@@ -243,6 +260,8 @@ class Host {
   friend asio::awaitable<void> dinleyici_gorevi(std::shared_ptr<Host> host, std::function<void()> durum_bildir,
                                                 std::function<void()> cihaz_ekle_ac);
   void sunucuyu_adlandir(const std::string& ad);
+  // Adds the row's usage from where its count stands up to `simdi`; the seconds counted.
+  std::uint64_t kullanim_say(const BagliCihaz& satir, std::uint64_t simdi);
   // uygulama_yaz with `ayar_yazma_` already held.
   ortak::Sonuc<> uygulama_yaz_kilitli(UygulamaAyari ayar);
 
@@ -262,6 +281,13 @@ class Host {
     ekran::tasima::UcNoktaPtr uc;
   };
   ortak::Kilitli<Calisma> calisma_;
+  // The listener task: started by baslat, ended once it has let its endpoint go.
+  struct DinleyiciSonu {
+    std::mutex kilit;
+    std::condition_variable cv;
+    bool basladi = false, bitti = false;
+  };
+  std::shared_ptr<DinleyiciSonu> dinleyici_sonu_ = std::make_shared<DinleyiciSonu>();
   mutable std::once_flag sanal_ekran_soruldu_;
   mutable SanalEkranDurumu sanal_ekran_;
 };

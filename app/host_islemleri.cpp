@@ -104,14 +104,20 @@ ortak::Sonuc<> Host::ayar_yaz(std::string_view acik, const ekran::CihazAyari& ay
   auto a = anahtar_denetle(acik);
   if (!a) return ortak::hata(a.error());
   if (auto r = veri_klasoru_hazir(); !r) return r;
-  return taninanlar->ile([&](ekran::TaninanDeposu& d) { return d.ayar_yaz(a->first, ayar); });
+  return taninanlar->ile([&](ekran::TaninanDeposu& d) -> ortak::Sonuc<> {
+    if (auto r = veri_klasoru_hazir(); !r) return r;  // let go meanwhile (quitting)
+    return d.ayar_yaz(a->first, ayar);
+  });
 }
 
 ortak::Sonuc<> Host::profil(std::string_view acik, bool acik_mi) {
   auto a = anahtar_denetle(acik);
   if (!a) return ortak::hata(a.error());
   if (auto r = veri_klasoru_hazir(); !r) return r;
-  return taninanlar->ile([&](ekran::TaninanDeposu& d) { return d.ag_profili(a->first, acik_mi); });
+  return taninanlar->ile([&](ekran::TaninanDeposu& d) -> ortak::Sonuc<> {
+    if (auto r = veri_klasoru_hazir(); !r) return r;
+    return d.ag_profili(a->first, acik_mi);
+  });
 }
 
 ortak::Sonuc<> Host::unut(std::string_view acik) {
@@ -119,7 +125,10 @@ ortak::Sonuc<> Host::unut(std::string_view acik) {
   if (!a) return ortak::hata(a.error());
   if (auto r = veri_klasoru_hazir(); !r) return r;
   baglantiyi_kes(a->second);
-  return taninanlar->ile([&](ekran::TaninanDeposu& d) { return d.unut(a->first); });
+  return taninanlar->ile([&](ekran::TaninanDeposu& d) -> ortak::Sonuc<> {
+    if (auto r = veri_klasoru_hazir(); !r) return r;
+    return d.unut(a->first);
+  });
 }
 
 void Host::baglantiyi_kes(std::optional<std::string_view> acik) {

@@ -591,6 +591,61 @@ TEST(HostVeri, BaglantiHedefiDenetlenir) {
   EXPECT_NE(yaz.error().mesaj.find("grubu ya da başkaları yazabiliyor"), std::string::npos) << yaz.error().mesaj;
 }
 
+// A folder above the data folder that others may write to lets them put a folder of their choosing
+// in its place: refused like the data folder itself, unless the sticky bit keeps them from renaming
+// what is not theirs (as in the temporary folder). A link is judged on both paths: where it stands
+// and where it leads.
+TEST(HostVeri, UstKlasorlerDenetlenir) {
+  struct Durum {
+    const char* ad;
+    fs::perms ust_izin;          // of the folder that holds the data folder (or the link's target)
+    bool baglanti;               // the data folder is a link to a folder in that folder
+    bool kabul;
+  } durumlar[] = {
+      {"everyone writes above", fs::perms::all, false, false},
+      {"the group writes above", fs::perms::owner_all | fs::perms::group_all, false, false},
+      {"sticky above", fs::perms::all | fs::perms::sticky_bit, false, true},
+      {"owner only above", fs::perms::owner_all, false, true},
+      {"a link into a folder everyone writes", fs::perms::all, true, false},
+      {"a link into a sticky folder", fs::perms::all | fs::perms::sticky_bit, true, true},
+  };
+  for (auto& c : durumlar) {
+    ortak::test::GeciciKlasor k;
+    auto ust = k.yol() / "ust";
+    fs::create_directories(ust);
+    auto veri = ust / "Dovuv Avuzora Vuve";
+    if (c.baglanti) {
+      ASSERT_TRUE(veri_klasorunu_olustur(ust / "hedef"));
+      veri = k.yol() / "baglanti";
+      fs::create_directory_symlink(ust / "hedef", veri);
+    }
+    fs::permissions(ust, c.ust_izin);
+    auto v = VeriKilidi::ac(veri);
+    EXPECT_EQ(v.has_value(), c.kabul) << c.ad << ": " << (v ? "" : v.error().mesaj);
+    if (!c.kabul && !v)
+      EXPECT_EQ(v.error().mesaj, fmt::format("veri klasörü kullanılamıyor ({}): üst klasörüne ({}) grubu ya da "
+                                             "başkaları yazabiliyor",
+                                             veri.string(), ust.string()))
+          << c.ad;
+    fs::permissions(ust, fs::perms::owner_all);
+  }
+}
+
+// The host on such a folder reads nothing planted there and writes nothing into it.
+TEST(HostVeri, AcikUstKlasordekiVeriKullanilmaz) {
+  HostDuzeni d;
+  d.dosya_koy("uygulama.json", R"({"ad": "Saldırgan"})");
+  fs::permissions(d.klasor.yol(), fs::perms::owner_all | fs::perms::group_all);
+  d.kur();
+  EXPECT_EQ(d.host->gorunen_ad(), "MASAUSTU-1");
+  auto yaz = d.host->uygulama_yaz({});
+  ASSERT_FALSE(yaz);
+  EXPECT_NE(yaz.error().mesaj.find("üst klasörüne"), std::string::npos) << yaz.error().mesaj;
+  d.host.reset();
+  fs::permissions(d.klasor.yol(), fs::perms::owner_all);
+  EXPECT_EQ(d.dosya("uygulama.json"), R"({"ad": "Saldırgan"})");
+}
+
 TEST(HostVeri, AyniKlasordeIkinciHostYazamaz) {
   HostDuzeni d;
   d.kur();

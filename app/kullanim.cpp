@@ -95,7 +95,8 @@ std::optional<std::string> yerel_tarih(std::uint64_t ms) {
   return tarih_yaz(*gun);
 }
 
-bool Kayit::ekle(std::string_view acik, std::uint64_t baslangic_ms, std::uint64_t saniye) {
+bool Kayit::ekle(std::string_view acik, std::uint64_t baslangic_ms, std::uint64_t saniye,
+                 std::optional<std::uint64_t> oturum_ms) {
   if (baslangic_ms > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ||
       !yerel_gun(static_cast<std::int64_t>(baslangic_ms / 1000)))
     return false;
@@ -118,8 +119,10 @@ bool Kayit::ekle(std::string_view acik, std::uint64_t baslangic_ms, std::uint64_
   }
 
   auto& cihaz = cihazlar[std::string(acik)];
-  cihaz.son = baslangic_ms;
-  cihaz.son_sure = saniye;
+  auto oturum = oturum_ms.value_or(baslangic_ms);
+  bool devam = oturum != baslangic_ms && cihaz.son == oturum;
+  cihaz.son = oturum;
+  cihaz.son_sure = devam ? cihaz.son_sure + saniye : saniye;
   cihaz.toplam += saniye;
   return true;
 }
@@ -134,8 +137,9 @@ KullanimDeposu KullanimDeposu::yukle(std::filesystem::path yol) {
   return d;
 }
 
-void KullanimDeposu::ekle(std::string_view acik, std::uint64_t baslangic_ms, std::uint64_t saniye) {
-  if (!kayit_.ekle(acik, baslangic_ms, saniye)) return;
+void KullanimDeposu::ekle(std::string_view acik, std::uint64_t baslangic_ms, std::uint64_t saniye,
+                          std::optional<std::uint64_t> oturum_ms) {
+  if (!kayit_.ekle(acik, baslangic_ms, saniye, oturum_ms)) return;
   (void)dosya_.yaz(kayit_metni(kayit_));
 }
 

@@ -27,8 +27,11 @@ struct Kayit {
 
   // Adds one finished session: its seconds go to the local days they fall on (split at each local
   // midnight that is one well-defined instant), and the device's entry is updated. False, with
-  // nothing changed, when the start lies outside the calendar.
-  bool ekle(std::string_view acik, std::uint64_t baslangic_ms, std::uint64_t saniye);
+  // nothing changed, when the start lies outside the calendar. A later part of a session that was
+  // saved before (`oturum_ms`, the session's own start, before `baslangic_ms`) lengthens the
+  // device's last session when that is the one recorded.
+  bool ekle(std::string_view acik, std::uint64_t baslangic_ms, std::uint64_t saniye,
+            std::optional<std::uint64_t> oturum_ms = std::nullopt);
   bool operator==(const Kayit&) const = default;
 };
 
@@ -76,7 +79,8 @@ class KullanimDeposu {
 
   // Adds one finished session (see Kayit::ekle) and writes the whole file, creating the data
   // folder owner-only. Failures are dropped: memory keeps the session and the next write carries it.
-  void ekle(std::string_view acik, std::uint64_t baslangic_ms, std::uint64_t saniye);
+  void ekle(std::string_view acik, std::uint64_t baslangic_ms, std::uint64_t saniye,
+            std::optional<std::uint64_t> oturum_ms = std::nullopt);
 
   const Kayit& kayit() const { return kayit_; }
   const std::filesystem::path& yol() const { return dosya_.yol(); }

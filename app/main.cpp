@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   static const sistem::SistemOrtami ortam({});
   app::GirisAyari giris;
   giris.argumanlar.assign(argv, argv + argc);
+  giris.veri = [] { return app::veri_klasorunu_belirle(ortam); };
   giris.hizmetler = app::makine_hizmetleri(ortam);
   giris.yonetici_mi = [] { return app::yonetici_mi(); };
 #ifdef RAVEZ_DENEME_YAPISI
@@ -26,8 +27,8 @@ int main(int argc, char** argv) {
   if (const char* k = std::getenv("RAVEZ_DENEME_KOK_YONETICI_DEGIL"); k && *k)
     giris.yonetici_mi = [] { return app::yonetici_mi(false); };
 #endif
-  return app::giris(giris, [&] {
-    auto ayar = app::olagan_ayar(argc, argv);
+  return app::giris(giris, [&](app::VeriKlasoru veri) {
+    auto ayar = app::olagan_ayar(argc, argv, std::move(veri));
     if (ayar.tek_ornek) ayar.tek_ornek->port = giris.tek_ornek_portu;
     ayar.host.yonetici_mi = giris.yonetici_mi;
     return app::calistir(std::move(ayar));

@@ -26,14 +26,25 @@ fs::path arac_klasoru() {
   return ben.parent_path() / "araclar";
 }
 
-PlatformHizmetleri::PlatformHizmetleri(fs::path makine_klasoru, const fs::path& araclar, const ortak::Saat& saat)
-    : makine_(std::move(makine_klasoru), saat),
+PlatformHizmetleri::PlatformHizmetleri(fs::path makine_klasoru, const fs::path& araclar, const ortak::Saat& saat,
+                                       sistem::Baglanti baglanti)
+    : makine_(std::move(makine_klasoru), saat, baglanti),
       h_{aygitlar_, ekranlar_, calistirici_, ortam_, makine_.programlar(araclar), saat, std::cerr} {}
 
 std::shared_ptr<sistem::Pano> platform_panosu(const sistem::Ortam& ortam) {
   auto gorunum = ortam.degisken("DISPLAY");
   if (gorunum && !gorunum->empty()) return std::make_shared<XPanosu>(XPanoAyari{.gorunum = *gorunum});
   return std::make_shared<sistem::BellekPanosu>();
+}
+
+std::shared_ptr<PlatformHizmetleri> makine_hizmetleri_kur(const sistem::Ortam& ortam,
+                                                         const std::optional<fs::path>& veri_klasoru,
+                                                         const ortak::Saat& saat) {
+  auto makine = sanal_makine_klasoru(ortam, veri_klasoru);
+  if (!makine) return nullptr;
+  bool veride = veri_klasoru && makine->parent_path() == *veri_klasoru;
+  return std::make_shared<PlatformHizmetleri>(*makine, arac_klasoru(), saat,
+                                              veride ? sistem::Baglanti::Izlenmez : sistem::Baglanti::Izlenir);
 }
 
 PlatformKancalari platform_kancalari(std::shared_ptr<PlatformHizmetleri> hizmetler) {

@@ -22,7 +22,8 @@
 namespace app {
 
 // The simulated machine's state folder: the one RAVEZ_SANAL_MAKINE names (as for the stand-in
-// tools), else "makine" inside the data folder; none when neither is known.
+// tools), else "makine" inside the data folder; none when neither is known. `veri_klasoru` is the
+// data folder only when it was accepted: nothing inside a refused one is used.
 std::optional<std::filesystem::path> sanal_makine_klasoru(const sistem::Ortam& ortam,
                                                           const std::optional<std::filesystem::path>& veri_klasoru);
 
@@ -36,7 +37,7 @@ std::filesystem::path arac_klasoru();
 class PlatformHizmetleri {
  public:
   PlatformHizmetleri(std::filesystem::path makine_klasoru, const std::filesystem::path& araclar,
-                     const ortak::Saat& saat);
+                     const ortak::Saat& saat, sistem::Baglanti baglanti = sistem::Baglanti::Izlenir);
   PlatformHizmetleri(const PlatformHizmetleri&) = delete;
   PlatformHizmetleri& operator=(const PlatformHizmetleri&) = delete;
 
@@ -50,6 +51,13 @@ class PlatformHizmetleri {
   sistem::SistemOrtami ortam_{makine_.disk_koku()};
   ekranwin::Hizmetler h_;
 };
+
+// The services over the machine of sanal_makine_klasoru; none when there is no machine folder (the
+// platform then has a fresh machine's screen and no driver, tasks or state on disk). A machine inside
+// the data folder is not followed through a link.
+std::shared_ptr<PlatformHizmetleri> makine_hizmetleri_kur(const sistem::Ortam& ortam,
+                                                         const std::optional<std::filesystem::path>& veri_klasoru,
+                                                         const ortak::Saat& saat);
 
 // What the host asks of the display platform.
 struct PlatformKancalari {

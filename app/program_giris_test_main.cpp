@@ -2,7 +2,10 @@
 // modes on a simulated machine, the hand-off to a running copy and the hand-over to the elevated
 // task. The program is installed (hard-linked) into a folder of the test's own, with the stand-in
 // tools beside it and, where the case wants it, the driver's folder "vdd".
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,15 +20,23 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "app/kabuk/tek_ornek.hpp"
+#include "app/platform.hpp"
+#include "app/platform_hizmetleri.hpp"
+#include "app/test/host_duzeni.hpp"
 #include "app/test/program_sureci.hpp"
 #include "ekran-win/gorev.hpp"
 #include "ekran-win/test/sanal_makine.hpp"
 #include "ortak/dosya.hpp"
 #include "ortak/test/bekle.hpp"
 #include "ortak/test/bos_port.hpp"
+#include "ortak/saat.hpp"
+#include "ortak/tanimlayici.hpp"
 #include "ortak/test/gecici_klasor.hpp"
 #include "sistem/simule_makine.hpp"
+#include "sistem/test/arac_klasoru.hpp"
 
 namespace {
 
@@ -234,6 +245,191 @@ TEST(ProgramGiris, YukseltilmemisBaslangicGorevleBirKezDevreder) {
   // The task starts the program without arguments: `--cihaz-ekle` stayed with the first copy.
   EXPECT_EQ(ortak::dosya_oku(fs::path("/proc") / std::to_string(kopyalar[0]) / "cmdline").value_or(""),
             k.program.string() + std::string(1, '\0'));
+}
+
+namespace {
+
+// A UDP port the system just handed out and took back.
+std::uint16_t bos_udp_port() {
+  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t boy = sizeof a;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &boy);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+// Whether a TCP connection to 127.0.0.1:port is accepted (it is closed again at once).
+bool tcp_acik(std::uint16_t port) {
+  ortak::Tanimlayici fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port);
+  return ::connect(fd.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+}
+
+bool kesif_cevaplar(std::uint16_t port, ch::seconds sure) {
+  auto son = ch::steady_clock::now() + sure;
+  while (ch::steady_clock::now() < son)
+    if (app::test::kesif_yokla(port)) return true;
+  return false;
+}
+
+}  // namespace
+
+// A copy started while the old one is ending ends up as the running host once the old one is gone:
+// it waits for the data folder instead of running without it. The old copy is frozen in the middle
+// of its end (just after its single-instance listener went), so the new one meets whatever it has
+// not let go yet.
+TEST(ProgramGiris, KapanirkenBaslayanKopyaDevralir) {
+  Kurulum k;
+  auto tek = ortak::test::bos_port();
+  auto kesif = bos_udp_port();
+  std::map<std::string, std::string> ortam{{"RAVEZ_DENEME_TEK_ORNEK_PORTU", std::to_string(tek)},
+                                           {"RAVEZ_DENEME_PORTLARI", fmt::format("0,{},0", kesif)}};
+  auto eski = k.baslat({}, ortam);
+  ASSERT_TRUE(eski.satir("ayarlar penceresi: ", UZUN)) << eski.hata_ciktisi();
+  ASSERT_TRUE(kesif_cevaplar(kesif, ch::seconds(30)));
+
+  eski.sinyal(SIGTERM);
+  auto son = ch::steady_clock::now() + UZUN;
+  while (tcp_acik(tek) && ch::steady_clock::now() < son) std::this_thread::sleep_for(ch::milliseconds(1));
+  eski.sinyal(SIGSTOP);
+  auto yeni = k.baslat({}, ortam);
+  std::this_thread::sleep_for(ch::milliseconds(1500));
+  EXPECT_TRUE(yeni.calisiyor()) << yeni.hata_ciktisi();
+  eski.sinyal(SIGCONT);
+  EXPECT_EQ(eski.bekle(UZUN), 0);
+
+  EXPECT_TRUE(kesif_cevaplar(kesif, ch::seconds(30))) << "the new copy's host runs: " << yeni.hata_ciktisi();
+  EXPECT_TRUE(yeni.satir("ayarlar penceresi: ", UZUN)) << "and its windows";
+  EXPECT_EQ(yeni.hata_ciktisi().find("kullanıyor"), std::string::npos) << yeni.hata_ciktisi();
+  yeni.sinyal(SIGTERM);
+  EXPECT_EQ(yeni.bekle(UZUN), 0);
+}
+
+// A local process holding many idle connections to the single-instance port does not turn a second
+// start into a second copy: the request still reaches the running one.
+TEST(ProgramGiris, TekOrnekSelindeIkinciBaslangicIletir) {
+  Kurulum k;
+  auto tek = ortak::test::bos_port();
+  std::map<std::string, std::string> ortam{{"RAVEZ_DENEME_TEK_ORNEK_PORTU", std::to_string(tek)}};
+  auto ilk = k.baslat({}, ortam);
+  ASSERT_TRUE(ilk.satir("ayarlar penceresi: ", UZUN)) << ilk.hata_ciktisi();
+  std::vector<ortak::Tanimlayici> sel;
+  for (int i = 0; i < 40; ++i) {
+    ortak::Tanimlayici fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(tek);
+    (void)::connect(fd.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a);
+    sel.push_back(std::move(fd));
+  }
+  auto ikinci = k.baslat({"--cihaz-ekle"}, ortam);
+  EXPECT_EQ(ikinci.bekle(ch::seconds(20)), 0) << ikinci.hata_ciktisi();
+  EXPECT_FALSE(ikinci.satir("", ch::milliseconds(0))) << "the second copy opens nothing itself";
+  EXPECT_TRUE(ilk.satir("cihaz-ekle penceresi: ", ch::seconds(20)));
+  EXPECT_EQ(k.kopyalar().size(), 1u);
+  ilk.sinyal(SIGTERM);
+  EXPECT_EQ(ilk.bekle(UZUN), 0);
+}
+
+namespace {
+
+// Names and contents of the files below a folder, links as their targets, without following any.
+std::map<std::string, std::string> agac(const fs::path& kok) {
+  std::map<std::string, std::string> r;
+  std::error_code ec;
+  for (auto i = fs::recursive_directory_iterator(kok, ec); !ec && i != fs::recursive_directory_iterator(); i.increment(ec)) {
+    auto yol = fs::relative(i->path(), kok).string();
+    if (i->is_symlink()) r[yol] = "-> " + fs::read_symlink(i->path()).string();
+    else if (i->is_regular_file()) r[yol] = ortak::dosya_oku(i->path()).value_or("?");
+    else r[yol] = "/";
+  }
+  return r;
+}
+
+}  // namespace
+
+// A data folder that is refused (another user's, open to the group, or below a folder others may
+// write to) is not used at all, even where a link in it leads to a folder of someone's choosing:
+// the simulated machine behind the link is neither read (its task would take the start over) nor
+// written, `--kur` fails instead of installing into it, and the browser profile with the windows'
+// forwarding files goes to a private temporary folder that is gone after the program.
+TEST(ProgramGiris, ReddedilenVeriKlasoruKullanilmaz) {
+  struct Durum {
+    const char* ad;
+    std::function<void(const fs::path& veri, const fs::path& appdata)> reddet;
+    std::string neden;
+  } durumlar[] = {
+      {"another user's",
+       [](const fs::path& veri, const fs::path&) { ASSERT_EQ(::chown(veri.c_str(), 12345, 12345), 0); },
+       "başka bir kullanıcıya ait"},
+      {"the group writes",
+       [](const fs::path& veri, const fs::path&) { fs::permissions(veri, fs::perms::owner_all | fs::perms::group_all); },
+       "grubu ya da başkaları yazabiliyor"},
+      {"everyone writes above",
+       [](const fs::path&, const fs::path& appdata) { fs::permissions(appdata, fs::perms::all); },
+       "üst klasörüne ({appdata}) grubu ya da başkaları yazabiliyor"},
+  };
+  for (auto& d : durumlar) {
+    Kurulum k;
+    auto veri = k.veri / "Dovuv Avuzora Vuve";
+    auto hedef = k.kok / "hedef";
+    {
+      ortak::SahteSaat saat;
+      app::PlatformHizmetleri h(hedef, sistem::test::arac_klasoru(), saat);
+      ASSERT_TRUE(ekranwin::gorevleri_kur(h.hizmetler(), "/bin/true", false)) << d.ad;
+    }
+    fs::remove(hedef / "kilit");
+    ASSERT_TRUE(app::veri_klasorunu_olustur(veri));
+    fs::create_directory_symlink(hedef, veri / "makine");
+    d.reddet(veri, k.veri);
+    auto hedefte = agac(hedef);
+    auto veride = agac(veri);
+    auto tmp = k.kok / "tmp";
+    fs::create_directories(tmp);
+    std::map<std::string, std::string> ortam{{"RAVEZ_DENEME_KOK_YONETICI_DEGIL", "1"},
+                                             {"DISPLAY", ":97"},
+                                             {"TMPDIR", tmp.string()}};
+
+    // Not elevated: a task in the machine behind the link would take the start over.
+    auto p = k.baslat({}, ortam);
+    std::optional<fs::path> profil;
+    auto son = ch::steady_clock::now() + UZUN;
+    while (!profil && ch::steady_clock::now() < son && p.calisiyor()) {
+      std::this_thread::sleep_for(ch::milliseconds(50));
+      for (auto& e : fs::directory_iterator(tmp)) {
+        std::error_code ec;
+        for (auto& f : fs::directory_iterator(e.path() / "tarayici", ec))
+          if (f.path().filename().string().starts_with("ac-")) profil = e.path();
+      }
+    }
+    ASSERT_TRUE(profil) << d.ad << ": the settings window is opened from a temporary folder; " << p.hata_ciktisi();
+    EXPECT_TRUE(profil->filename().string().starts_with("ravez-oduvavi-")) << *profil;
+    EXPECT_EQ(fs::status(*profil).permissions(), fs::perms::owner_all) << d.ad;
+    p.sinyal(SIGTERM);
+    EXPECT_EQ(p.bekle(UZUN), 0) << d.ad;
+    EXPECT_FALSE(fs::exists(*profil)) << d.ad << ": removed at the end";
+
+    auto kur = k.baslat({"--kur"});
+    EXPECT_EQ(kur.bekle(UZUN), 1) << d.ad;
+    auto neden = d.neden;
+    if (auto i = neden.find("{appdata}"); i != std::string::npos) neden.replace(i, 9, k.veri.string());
+    EXPECT_EQ(kur.hata_ciktisi(), fmt::format("--kur: veri klasörü kullanılamıyor ({}): {}\n", veri.string(), neden))
+        << d.ad;
+
+    EXPECT_EQ(agac(hedef), hedefte) << d.ad << ": nothing read or made behind the link";
+    auto simdi = agac(veri);
+    EXPECT_EQ(simdi, veride) << d.ad << ": nothing written into the refused folder";
+    fs::permissions(k.veri, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+  }
 }
 
 }  // namespace

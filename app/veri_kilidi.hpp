@@ -1,27 +1,63 @@
 #pragma once
 // The data folder as this process holds it: the user's own, closed to writers other than its
-// owner, and locked for as long as the holder lives, so that a second copy of the program can
-// neither read a half-written state as its own nor undo the first one's store writes.
+// owner (and so is every folder above it), and locked for as long as the holder lives, so that a
+// second copy of the program can neither read a half-written state as its own nor undo the first
+// one's store writes.
 #include <filesystem>
+#include <optional>
 
 #include "ortak/hata.hpp"
 #include "ortak/tanimlayici.hpp"
+#include "sistem/ortam.hpp"
 
 namespace app {
 
 class VeriKilidi {
  public:
   // Creates the folder (and missing parents) owner-only when it is missing, opens it (through a
-  // link, if it is one) and takes an exclusive lock on it without waiting. Refused with
-  // "veri klasörü kullanılamıyor ({yol}): " and "başka bir kullanıcıya ait" when another user owns
-  // it, "grubu ya da başkaları yazabiliyor" when its group or others may write to it, "başka bir
-  // Ravez Oduvavi kullanıyor" when another holder has it locked; a folder that cannot be made or
-  // opened gives the system's text.
+  // link, if it is one) and judges it, without locking it. Refused with "veri klasörü kullanılamıyor
+  // ({yol}): " and "başka bir kullanıcıya ait" when another user owns it, "grubu ya da başkaları
+  // yazabiliyor" when its group or others may write to it, "üst klasörüne ({üst}) grubu ya da
+  // başkaları yazabiliyor" when a folder above it (on the path as given or on the one it resolves
+  // to) may be written by its group or others without the sticky bit that keeps them from renaming
+  // what they do not own. A folder that cannot be made or opened gives the system's text.
+  static ortak::Sonuc<VeriKilidi> ac(const std::filesystem::path& klasor);
+  // ac, then kilitle: refused with "… başka bir Ravez Oduvavi kullanıyor" while another holder has it.
   static ortak::Sonuc<VeriKilidi> al(const std::filesystem::path& klasor);
 
+  // Takes the exclusive lock without waiting: true once held, false while another holder has it.
+  // The descriptor is close-on-exec: a process that replaces itself lets the lock go only when
+  // the replacement has started.
+  ortak::Sonuc<bool> kilitle();
+  bool kilitli() const { return kilitli_; }
+  // Lets the lock (and the folder) go.
+  void birak();
+
+  const std::filesystem::path& yol() const { return yol_; }
+  // "veri klasörü kullanılamıyor ({yol}): başka bir Ravez Oduvavi kullanıyor".
+  ortak::Hata kullanimda() const;
+
  private:
-  explicit VeriKilidi(ortak::Tanimlayici fd) : fd_(std::move(fd)) {}
+  VeriKilidi(std::filesystem::path yol, ortak::Tanimlayici fd) : yol_(std::move(yol)), fd_(std::move(fd)) {}
+  std::filesystem::path yol_;
   ortak::Tanimlayici fd_;  // the open folder; closing it releases the lock
+  bool kilitli_ = false;
 };
+
+// The data folder as a starting process decides it, once, before anything in it is read or
+// written: its path and the folder opened and judged (locked by whoever runs the host), or why it
+// is refused. Nothing inside a refused folder is used.
+struct VeriKlasoru {
+  std::filesystem::path yol;        // empty when none can be found
+  ortak::Sonuc<VeriKilidi> kilit;   // why the folder is refused when it is
+  // The folder when it was accepted.
+  std::optional<std::filesystem::path> kabul_edilen() const {
+    if (!kilit) return std::nullopt;
+    return yol;
+  }
+};
+
+// The path from the environment (veri_klasoru), opened and judged by VeriKilidi::ac; not locked.
+VeriKlasoru veri_klasorunu_belirle(const sistem::Ortam& ortam);
 
 }  // namespace app

@@ -1,5 +1,8 @@
 #include "masaustu/kopru_uygulamasi.hpp"
 
+#include <stdlib.h>
+
+#include <cerrno>
 #include <cstdlib>
 
 #include "masaustu/kopru.hpp"
@@ -7,6 +10,7 @@
 #include "masaustu/sni/tepsi_platformu.hpp"
 #include "masaustu/yeniden_baslat.hpp"
 #include "masaustu/zenity.hpp"
+#include "ortak/dosya.hpp"
 
 namespace masaustu {
 
@@ -18,6 +22,29 @@ std::optional<std::string_view> degisken(const char* ad) {
   return std::string_view(d);
 }
 
+// The browser windows over a folder of their own under the temporary folder: a new name made
+// owner-only by the system, so nothing of anyone else's is in it; removed with the opener.
+class GeciciKlasordeAcici final : public PencereAcici {
+ public:
+  static ortak::Sonuc<std::unique_ptr<PencereAcici>> kur(TarayiciSecimi secim) {
+    auto sablon = (ortak::gecici_klasor() / "ravez-oduvavi-XXXXXX").string();
+    if (!::mkdtemp(sablon.data())) return ortak::hata(ortak::sistem_hatasi(errno));
+    return std::unique_ptr<PencereAcici>(new GeciciKlasordeAcici(sablon, std::move(secim)));
+  }
+  ~GeciciKlasordeAcici() override {
+    ic_.reset();
+    (void)ortak::agaci_sil(klasor_);
+  }
+  void ac(const PencereDurumu& durum, const std::string& adres) override { ic_->ac(durum, adres); }
+  void bitti(std::uint64_t kimlik) override { ic_->bitti(kimlik); }
+
+ private:
+  GeciciKlasordeAcici(std::filesystem::path klasor, TarayiciSecimi secim)
+      : klasor_(std::move(klasor)), ic_(std::make_unique<TarayiciAcici>(klasor_ / "tarayici", std::move(secim))) {}
+  std::filesystem::path klasor_;
+  std::unique_ptr<TarayiciAcici> ic_;
+};
+
 }  // namespace
 
 ortak::Sonuc<UygulamaTutamaci> kopru_uygulamasi(UygulamaKurulumu kurulum, const KopruUygulamasiAyari& ayar) {
@@ -27,7 +54,13 @@ ortak::Sonuc<UygulamaTutamaci> kopru_uygulamasi(UygulamaKurulumu kurulum, const 
   k.politika = ayar.baglam->kayit.politika;
   k.izinler = &ayar.baglam->izinler;
   k.monitorler = ayar.monitorler;
-  k.acici = std::make_unique<TarayiciAcici>(ayar.veri_klasoru / "tarayici", tarayici_sec());
+  if (ayar.veri_klasoru) {
+    k.acici = std::make_unique<TarayiciAcici>(*ayar.veri_klasoru / "tarayici", tarayici_sec());
+  } else {
+    auto acici = GeciciKlasordeAcici::kur(tarayici_sec());
+    if (!acici) return ortak::hata(acici.error());
+    k.acici = std::move(*acici);
+  }
   auto kopru = WebKoprusu::baslat(std::move(k));
   if (!kopru) return ortak::hata(kopru.error());
   auto calistirici = std::make_shared<sistem::SurecCalistirici>();

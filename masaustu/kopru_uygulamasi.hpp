@@ -16,7 +16,10 @@ namespace masaustu {
 
 struct KopruUygulamasiAyari {
   const UygulamaBaglami* baglam = nullptr;  // lives as long as the application
-  std::filesystem::path veri_klasoru;       // browser profile and forwarding files go below it
+  // The browser profile and the forwarding files (which carry the windows' secrets) go into its
+  // folder "tarayici"; none (a refused data folder): into a private temporary folder, removed when
+  // the application goes.
+  std::optional<std::filesystem::path> veri_klasoru;
   std::filesystem::path program;            // what the autostart entry and a restart start
   std::uint16_t port = 0;
   // Where the displays are; when not given, as the pages report them.
@@ -26,7 +29,8 @@ struct KopruUygulamasiAyari {
   std::optional<sni::Ayar> masaustu_tepsisi;
 };
 
-// Error: the bridge could not bind its port (the system's text).
+// Error: the bridge could not bind its port, or the temporary folder could not be made (the
+// system's text).
 ortak::Sonuc<UygulamaTutamaci> kopru_uygulamasi(UygulamaKurulumu kurulum, const KopruUygulamasiAyari& ayar);
 
 }  // namespace masaustu

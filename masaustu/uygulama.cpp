@@ -70,8 +70,10 @@ void Uygulama::yeniden_baslat_ana(const std::function<void(ortak::Sonuc<>)>& son
     return;
   }
   bitiyor_ = true;
-  CalismaOlayi olay = Cikiyor{};
+  CalismaOlayi olay = Cikiyor{.yeniden_baslatma = true};
   if (kurulum_.calisma_olayi) kurulum_.calisma_olayi(*this, olay);
+  std::vector<std::string> pencereler;
+  for (auto& d : kayit_->hepsi()) pencereler.push_back(d.ayar.etiket);
   altyapi_.platform->cikiyor();
   // The replacement is tried while the loop still runs, so that a failure reaches a program that is
   // still there.
@@ -79,6 +81,8 @@ void Uygulama::yeniden_baslat_ana(const std::function<void(ortak::Sonuc<>)>& son
   if (altyapi_.yeniden_baslatici) r = altyapi_.yeniden_baslatici();
   if (!r && sonuc) {
     bitiyor_ = false;
+    CalismaOlayi devam = YenidenBaslamadi{r.error(), std::move(pencereler)};
+    if (kurulum_.calisma_olayi) kurulum_.calisma_olayi(*this, devam);
     sonuc(r);
     return;
   }

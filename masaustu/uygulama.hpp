@@ -10,8 +10,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "masaustu/ana_dongu.hpp"
 #include "masaustu/komut.hpp"
@@ -30,9 +32,18 @@ struct CikisIstegi {
   bool engellendi = false;
   void engelle() { engellendi = true; }
 };
-// The loop is ending (exit or restart): the last moment to save.
-struct Cikiyor {};
-using CalismaOlayi = std::variant<CikisIstegi, Cikiyor>;
+// The loop is ending (exit or restart): the last moment to save. On a restart the process is replaced
+// next; should that fail, the loop goes on (YenidenBaslamadi).
+struct Cikiyor {
+  bool yeniden_baslatma = false;
+};
+// The replacement of the process failed after Cikiyor and the pages were told to close; the loop
+// goes on. `pencereler`: the labels of the windows there were at that moment, in the registry's order.
+struct YenidenBaslamadi {
+  ortak::Hata hata;
+  std::vector<std::string> pencereler;
+};
+using CalismaOlayi = std::variant<CikisIstegi, Cikiyor, YenidenBaslamadi>;
 
 class Uygulama;
 using UygulamaTutamaci = std::shared_ptr<Uygulama>;
@@ -83,9 +94,10 @@ class Uygulama : public std::enable_shared_from_this<Uygulama> {
   // --- exit and restart (any thread; the work happens on the main thread) ---
   void cik(int kod);
   // The exiting hook runs, every page is told to close, then the process is replaced. Should the
-  // replacement fail, the loop goes on and `sonuc` gets the error on the main thread (without
-  // `sonuc` the loop ends and `calistir` returns the error); a replacement that returns (a fake's)
-  // reports success before the loop ends. Once the loop has ended `sonuc` gets an error at once.
+  // replacement fail, the run event YenidenBaslamadi follows, the loop goes on and `sonuc` gets the
+  // error on the main thread (without `sonuc` the loop ends and `calistir` returns the error); a
+  // replacement that returns (a fake's) reports success before the loop ends. Once the loop has
+  // ended `sonuc` gets an error at once.
   void yeniden_baslat(std::function<void(ortak::Sonuc<>)> sonuc = {});
 
   // --- tray, file dialog, start at login ---

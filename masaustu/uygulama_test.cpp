@@ -196,8 +196,12 @@ UygulamaKurulumu calisma_kaydeden(CalismaKaydi& k) {
     if (auto* c = std::get_if<CikisIstegi>(&o)) {
       k.olaylar.push_back(c->kod ? "cikis " + std::to_string(*c->kod) : "cikis kodsuz");
       if (!c->kod && k.engelle) c->engelle();
+    } else if (auto* y = std::get_if<YenidenBaslamadi>(&o)) {
+      std::string satir = "yeniden baslamadi: " + y->hata.mesaj;
+      for (auto& p : y->pencereler) satir += " " + p;
+      k.olaylar.push_back(satir);
     } else {
-      k.olaylar.push_back("cikiyor");
+      k.olaylar.push_back(std::get<Cikiyor>(o).yeniden_baslatma ? "cikiyor yeniden" : "cikiyor");
     }
   };
   return u;
@@ -251,15 +255,18 @@ TEST(UygulamaCikis, YenidenBaslatmaCikisKancasindanSonraSureciDegistirir) {
   app->yeniden_baslat();
   ana.join();
   EXPECT_TRUE(kod && *kod);
-  EXPECT_THAT(k.olaylar, ElementsAre("cikiyor"));
+  EXPECT_THAT(k.olaylar, ElementsAre("cikiyor yeniden"));
   EXPECT_EQ(app.yeniden_baslatmalar(), 1);
 }
 
-// A replacement that fails is reported while the loop still runs; the program goes on until a
-// later exit. Without a handler for the failure the loop ends with it.
+// A replacement that fails is reported while the loop still runs, with the windows there were
+// before the pages were told to close; the program goes on until a later exit. Without a handler
+// for the failure the loop ends with it.
 TEST(UygulamaCikis, OlmayanYenidenBaslatmaDonguyuSurdurur) {
   CalismaKaydi k;
   SahteUygulama app(calisma_kaydeden(k));
+  ASSERT_TRUE(app->pencere_olustur(gizli("menu")));
+  ASSERT_TRUE(app->pencere_olustur(gizli("ayarlar")));
   app.yeniden_baslatma_hatasi("program yeniden başlatılamadı: Permission denied");
   std::optional<ortak::Sonuc<int>> kod;
   std::promise<ortak::Sonuc<>> hata;
@@ -272,7 +279,9 @@ TEST(UygulamaCikis, OlmayanYenidenBaslatmaDonguyuSurdurur) {
   app->cik(3);
   ana.join();
   EXPECT_EQ(kod->value(), 3);
-  EXPECT_THAT(k.olaylar, ElementsAre("cikiyor", "cikis 3", "cikiyor"));
+  EXPECT_THAT(k.olaylar,
+              ElementsAre("cikiyor yeniden", "yeniden baslamadi: program yeniden başlatılamadı: Permission denied menu ayarlar",
+                          "cikis 3", "cikiyor"));
 
   SahteUygulama ikinci;
   ikinci.yeniden_baslatma_hatasi("olmadı");

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <random>
 
 #include <nlohmann/json.hpp>
 
@@ -157,10 +159,24 @@ std::vector<SimCikis> MakineDurumu::cikislar(std::int64_t simdi_ms) const {
 
 namespace {
 
-// The machine's lock, held while its file descriptor is open.
+constexpr std::string_view DURUM_OKUNAMADI = "makine durumu okunamadı";
+constexpr std::string_view DURUM_YAZILAMADI = "makine durumu yazılamadı";
+constexpr const char* DURUM_DOSYASI = "makine.json";
+constexpr const char* KILIT_DOSYASI = "kilit";
+
+// The machine's folder, open; with Baglanti::Izlenmez a link in its place is refused (ELOOP).
+ortak::Tanimlayici klasor_ac(const fs::path& klasor, Baglanti baglanti) {
+  int bayrak = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  if (baglanti == Baglanti::Izlenmez) bayrak |= O_NOFOLLOW;
+  return ortak::Tanimlayici(::open(klasor.c_str(), bayrak));
+}
+
+// The machine's lock, held while its file descriptor is open. The lock file is opened inside the
+// open folder and never through a link.
 class Kilit {
  public:
-  Kilit(const fs::path& yol, int tur) : fd_(::open(yol.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+  Kilit(int klasor, int tur)
+      : fd_(::openat(klasor, KILIT_DOSYASI, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)) {
     if (!fd_.acik()) {
       hata_ = errno;
       return;
@@ -179,24 +195,58 @@ class Kilit {
   int hata_ = 0;
 };
 
-constexpr std::string_view DURUM_OKUNAMADI = "makine durumu okunamadı";
-constexpr std::string_view DURUM_YAZILAMADI = "makine durumu yazılamadı";
+// The whole state file of the open folder; none when it does not exist.
+Sonuc<std::optional<std::string>> durum_metni(int klasor) {
+  ortak::Tanimlayici fd(::openat(klasor, DURUM_DOSYASI, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.acik()) {
+    if (errno == ENOENT) return std::nullopt;
+    return hata(DURUM_OKUNAMADI, ortak::sistem_hatasi(errno));
+  }
+  std::string metin;
+  char tampon[16384];
+  for (;;) {
+    auto n = ::read(fd.fd(), tampon, sizeof tampon);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return hata(DURUM_OKUNAMADI, ortak::sistem_hatasi(errno));
+    if (n == 0) break;
+    metin.append(tampon, static_cast<std::size_t>(n));
+  }
+  return metin;
+}
 
-Sonuc<MakineDurumu> durum_yukle(const fs::path& yol) {
-  std::error_code ec;
-  if (!fs::exists(yol, ec)) return MakineDurumu::yeni();
-  auto metin = ortak::dosya_oku(yol);
-  if (!metin) return hata(ortak::Hata::sebepli(DURUM_OKUNAMADI, metin.error()));
+Sonuc<MakineDurumu> durum_yukle(int klasor) {
+  auto metin = durum_metni(klasor);
+  if (!metin) return hata(metin.error());
+  if (!*metin) return MakineDurumu::yeni();
   try {
-    return json::parse(*metin).get<MakineDurumu>();
+    return json::parse(**metin).get<MakineDurumu>();
   } catch (const std::exception& e) {
     return hata(DURUM_OKUNAMADI, e.what());
   }
 }
 
+// Replaces the state file inside the open folder: a new file beside it, flushed and renamed over it.
+Sonuc<> durum_yaz(int klasor, std::string_view metin) {
+  static thread_local std::mt19937_64 rastgele{std::random_device{}()};
+  auto gecici = fmt::format(".{}.{:016x}.gecici", DURUM_DOSYASI, rastgele());
+  ortak::Tanimlayici fd(::openat(klasor, gecici.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.acik()) return hata(ortak::sistem_hatasi(errno));
+  auto sil = [&](ortak::Hata h) -> Sonuc<> {
+    fd = ortak::Tanimlayici();
+    ::unlinkat(klasor, gecici.c_str(), 0);
+    return hata(std::move(h));
+  };
+  if (auto r = ortak::hepsini_yaz(fd.fd(), metin); !r) return sil(r.error());
+  if (::fsync(fd.fd()) != 0) return sil({ortak::sistem_hatasi(errno)});
+  if (auto r = fd.kapat(); !r) return sil(r.error());
+  if (::renameat(klasor, gecici.c_str(), klasor, DURUM_DOSYASI) != 0) return sil({ortak::sistem_hatasi(errno)});
+  return {};
+}
+
 }  // namespace
 
-SimuleMakine::SimuleMakine(fs::path klasor, const ortak::Saat& saat) : klasor_(std::move(klasor)), saat_(saat) {}
+SimuleMakine::SimuleMakine(fs::path klasor, const ortak::Saat& saat, Baglanti baglanti)
+    : klasor_(std::move(klasor)), saat_(saat), baglanti_(baglanti) {}
 
 fs::path SimuleMakine::yerel_yol(std::string_view windows_yolu) const {
   return windows_yolu_esle(disk_koku(), windows_yolu);
@@ -214,9 +264,11 @@ std::int64_t SimuleMakine::simdi_ms() const {
 
 Sonuc<> SimuleMakine::degistir(const std::function<Sonuc<>(MakineDurumu&)>& f) {
   if (auto r = ortak::klasor_olustur(klasor_); !r) return hata(ortak::Hata::sebepli(DURUM_OKUNAMADI, r.error()));
-  Kilit kilit(klasor_ / "kilit", LOCK_EX);
+  auto klasor = klasor_ac(klasor_, baglanti_);
+  if (!klasor.acik()) return hata(DURUM_OKUNAMADI, ortak::sistem_hatasi(errno));
+  Kilit kilit(klasor.fd(), LOCK_EX);
   if (kilit.hata()) return hata(DURUM_OKUNAMADI, ortak::sistem_hatasi(kilit.hata()));
-  auto durum = durum_yukle(klasor_ / "makine.json");
+  auto durum = durum_yukle(klasor.fd());
   if (!durum) return hata(durum.error());
   if (auto r = f(*durum); !r) return r;
   std::string metin;
@@ -225,17 +277,22 @@ Sonuc<> SimuleMakine::degistir(const std::function<Sonuc<>(MakineDurumu&)>& f) {
   } catch (const json::exception& e) {  // a text that is not UTF-8
     return hata(DURUM_YAZILAMADI, e.what());
   }
-  if (auto r = ortak::atomik_yaz(klasor_ / "makine.json", metin); !r)
-    return hata(ortak::Hata::sebepli(DURUM_YAZILAMADI, r.error()));
+  if (auto r = durum_yaz(klasor.fd(), metin); !r) return hata(ortak::Hata::sebepli(DURUM_YAZILAMADI, r.error()));
   return {};
 }
 
 Sonuc<MakineDurumu> SimuleMakine::oku() const {
-  std::error_code ec;
-  if (!fs::exists(klasor_ / "makine.json", ec)) return MakineDurumu::yeni();
-  Kilit kilit(klasor_ / "kilit", LOCK_SH);
+  auto klasor = klasor_ac(klasor_, baglanti_);
+  if (!klasor.acik()) {
+    if (errno == ENOENT) return MakineDurumu::yeni();
+    return hata(DURUM_OKUNAMADI, ortak::sistem_hatasi(errno));
+  }
+  // A machine nobody has changed yet has no state file: reading it creates no lock file either.
+  if (::faccessat(klasor.fd(), DURUM_DOSYASI, F_OK, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+    return MakineDurumu::yeni();
+  Kilit kilit(klasor.fd(), LOCK_SH);
   if (kilit.hata()) return hata(DURUM_OKUNAMADI, ortak::sistem_hatasi(kilit.hata()));
-  return durum_yukle(klasor_ / "makine.json");
+  return durum_yukle(klasor.fd());
 }
 
 }  // namespace sistem

@@ -112,6 +112,10 @@ struct MakineDurumu {
   std::vector<SimCikis> cikislar(std::int64_t simdi_ms) const;
 };
 
+// Whether the machine's folder itself may be a link. Its state files (the lock and makine.json) are
+// never followed through one.
+enum class Baglanti { Izlenir, Izlenmez };
+
 // The state folder of one simulated machine. Cheap to construct; holds no open files between calls.
 class SimuleMakine {
  public:
@@ -121,7 +125,10 @@ class SimuleMakine {
   static constexpr std::string_view SURUCU_AYAR_DOSYASI = "C:\\VirtualDizovedDriver\\vdd_settings.xml";
   static constexpr std::string_view SURUCU_INF = "mttvdd.inf";
 
-  explicit SimuleMakine(std::filesystem::path klasor, const ortak::Saat& saat = ortak::SistemSaati::ortak());
+  // `baglanti` Izlenmez: a link in place of the folder is refused (a machine kept inside a folder of
+  // the program's own, where nobody else put anything).
+  explicit SimuleMakine(std::filesystem::path klasor, const ortak::Saat& saat = ortak::SistemSaati::ortak(),
+                        Baglanti baglanti = Baglanti::Izlenir);
 
   const std::filesystem::path& klasor() const { return klasor_; }
   // The folder that holds the machine's drives: "C:\X" is disk_koku()/C/X.
@@ -134,13 +141,16 @@ class SimuleMakine {
   std::int64_t simdi_ms() const;
 
   // Reads the state, lets `f` change it and stores it, all under the machine's lock, so processes
-  // sharing the folder take turns. Nothing is stored when `f` fails.
+  // sharing the folder take turns. Nothing is stored when `f` fails. The folder is created (owner
+  // only) when missing.
   ortak::Sonuc<> degistir(const std::function<ortak::Sonuc<>(MakineDurumu&)>& f);
+  // A missing folder or state file is a new machine; nothing is created.
   ortak::Sonuc<MakineDurumu> oku() const;
 
  private:
   std::filesystem::path klasor_;
   const ortak::Saat& saat_;
+  Baglanti baglanti_;
 };
 
 }  // namespace sistem

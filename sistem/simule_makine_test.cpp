@@ -213,3 +213,68 @@ TEST_F(Makine, UTF8OlmayanMetinSaklanmaz) {
   EXPECT_TRUE(r.error().mesaj.starts_with("makine durumu yazılamadı: ")) << r.error().mesaj;
   EXPECT_EQ(aygitlar.ekran_aygitlari()->size(), 1u);
 }
+
+// Nothing of the machine's is read or written through a link: not its lock or state file (whoever
+// opens the folder), and not the folder itself when it lives inside a folder of the program's own.
+TEST(MakineBaglanti, BaglantiIzlenmez) {
+  ortak::test::GeciciKlasor k;
+  ortak::SahteSaat saat;
+  auto hedef = k.yol() / "hedef";
+  fs::create_directories(hedef);
+  ASSERT_TRUE(SimuleMakine(hedef, saat).degistir([](MakineDurumu& d) -> ortak::Sonuc<> {
+    d.gorevler.push_back({.ad = "Ravez Oduvavi"});
+    return {};
+  }));
+  fs::remove(hedef / "kilit");
+  auto metin = ortak::dosya_oku(hedef / "makine.json").value();
+  auto degistir = [](SimuleMakine& m) {
+    return m.degistir([](MakineDurumu& d) -> ortak::Sonuc<> {
+      d.gorevler.clear();
+      return {};
+    });
+  };
+  struct Durum {
+    const char* ad;
+    std::function<fs::path()> kur;  // the machine's folder
+    Baglanti baglanti;
+  } durumlar[] = {
+      {"the folder is a link",
+       [&] {
+         fs::create_directory_symlink(hedef, k.yol() / "makine");
+         return k.yol() / "makine";
+       },
+       Baglanti::Izlenmez},
+      {"the state file is a link",
+       [&] {
+         fs::create_directories(k.yol() / "m2");
+         fs::create_symlink(hedef / "makine.json", k.yol() / "m2" / "makine.json");
+         return k.yol() / "m2";
+       },
+       Baglanti::Izlenir},
+      {"the lock file is a link",
+       [&] {
+         fs::create_directories(k.yol() / "m3");
+         (void)ortak::atomik_yaz(k.yol() / "m3" / "makine.json", metin);
+         fs::create_symlink(hedef / "kilit", k.yol() / "m3" / "kilit");
+         return k.yol() / "m3";
+       },
+       Baglanti::Izlenir},
+  };
+  for (auto& d : durumlar) {
+    SimuleMakine m(d.kur(), saat, d.baglanti);
+    auto okunan = m.oku();
+    ASSERT_FALSE(okunan) << d.ad;
+    EXPECT_TRUE(okunan.error().mesaj.starts_with("makine durumu okunamadı: ")) << okunan.error().mesaj;
+    auto r = degistir(m);
+    ASSERT_FALSE(r) << d.ad;
+    EXPECT_TRUE(r.error().mesaj.starts_with("makine durumu okunamadı: ")) << r.error().mesaj;
+    std::vector<std::string> hedefte;
+    for (auto& e : fs::directory_iterator(hedef)) hedefte.push_back(e.path().filename().string());
+    EXPECT_EQ(hedefte, std::vector<std::string>{"makine.json"}) << d.ad << ": nothing made in the link's target";
+    EXPECT_EQ(ortak::dosya_oku(hedef / "makine.json").value_or(""), metin) << d.ad;
+  }
+  // A folder of the user's naming may be a link (RAVEZ_SANAL_MAKINE).
+  SimuleMakine izlenen(k.yol() / "makine", saat);
+  ASSERT_TRUE(izlenen.oku());
+  EXPECT_EQ(izlenen.oku()->gorevler.size(), 1u);
+}

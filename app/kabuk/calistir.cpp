@@ -18,6 +18,8 @@ namespace app {
 namespace {
 
 constexpr auto HAVUZ_BEKLEMESI = std::chrono::seconds(2);
+// How long quitting waits for the listener to let its port go before it lets the data folder go.
+constexpr auto DINLEYICI_BEKLEMESI = std::chrono::milliseconds(2000);
 
 bool var_mi(const std::vector<std::string>& argumanlar, std::string_view aranan) {
   return std::find(argumanlar.begin(), argumanlar.end(), aranan) != argumanlar.end();
@@ -105,12 +107,45 @@ ortak::Sonuc<> hazirla(const std::shared_ptr<Kabuk>& kabuk, masaustu::Uygulama& 
 }
 
 void calisma_olayi(Kabuk& kabuk, masaustu::CalismaOlayi& olay) {
-  if (std::holds_alternative<masaustu::Cikiyor>(olay)) {
+  if (auto* c = std::get_if<masaustu::Cikiyor>(&olay)) {
+    if (c->yeniden_baslatma) {
+      // The lock stays until the new run has started (the descriptor is close-on-exec), and the
+      // sessions stay listed in case it does not.
+      kabuk.host->kullanimi_kaydet();
+      return;
+    }
+    // A copy started from now on finds no listener to hand its request to and takes the data folder
+    // as soon as this one has let it go: the sessions and ports first, then the usage, then the lock.
+    // The windows and the bridge go after that, however long they take.
+    kabuk.tek_ornek.reset();
+    kabuk.host->durdur();
+    (void)kabuk.host->dinleyici_bitti(DINLEYICI_BEKLEMESI);
     kabuk.host->cikista_kaydet();
+    kabuk.host->veri_klasorunu_birak();
+    return;
+  }
+  if (auto* y = std::get_if<masaustu::YenidenBaslamadi>(&olay)) {
+    yeniden_baslamadi(kabuk, y->pencereler);
     return;
   }
   auto& istek = std::get<masaustu::CikisIstegi>(olay);
   if (!istek.kod) istek.engelle();  // the last window closed: the program stays in the tray
+}
+
+void yeniden_baslamadi(Kabuk& kabuk, const std::vector<std::string>& pencereler) {
+  kabuk.yeniden_baslatilamadi.store(true);
+  auto uygulama = kabuk.uygulama.lock();
+  if (!uygulama) return;
+  // Their pages were told to close: each window is made anew by its label, as it first opens.
+  for (auto& etiket : pencereler)
+    if (auto p = uygulama->pencere(etiket)) (void)p->kapat();
+  for (auto& etiket : pencereler) {
+    if (etiket == PANEL_ETIKETI) {
+      if (auto r = menu_penceresi_kur(*uygulama); !r) satir_yaz("menü paneli kurulamadı: " + r.error().mesaj);
+    } else {
+      pencere_ac(kabuk, *uygulama, etiket);
+    }
+  }
 }
 
 void pencere_olayi(Kabuk& kabuk, masaustu::Uygulama& uygulama, const masaustu::Pencere& pencere,

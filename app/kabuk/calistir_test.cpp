@@ -4,7 +4,13 @@
 
 #include <vector>
 
+#include <asio/io_context.hpp>
+#include <asio/ip/udp.hpp>
+
+#include "app/kabuk/tek_ornek.hpp"
+#include "app/kabuk/tepsi.hpp"
 #include "app/kabuk/test/kabuk_duzeni.hpp"
+#include "app/kullanim.hpp"
 #include "app/uygulama_ayari.hpp"
 
 using namespace app;
@@ -139,6 +145,97 @@ TEST(CalismaOlayi, YenidenBaslamadanOnceKullanimKaydedilir) {
   d.sahte->uygulama->yeniden_baslat();
   d.isle();
   EXPECT_NE(d.dosya("kullanim.json").find(satir.acik), std::string::npos);
+}
+
+namespace {
+
+// A UDP port can be bound again on the loopback address.
+bool udp_bos(std::uint16_t port) {
+  asio::io_context io;
+  asio::ip::udp::socket s(io);
+  std::error_code ec;
+  s.open(asio::ip::udp::v4(), ec);
+  if (!ec) s.bind({asio::ip::address_v4::any(), port}, ec);
+  return !ec;
+}
+
+}  // namespace
+
+// Quitting lets a copy started meanwhile take over before the windows and the bridge go, however
+// long they take: nothing answers on the single-instance port any more, the host's UDP port is
+// free, the usage is saved, and the data folder is no longer held (nor written into).
+TEST(CalismaOlayi, CikistaVeriKlasoruPencerelerdenOnceBirakilir) {
+  KabukDuzeni d;
+  d.kabuk->tek_ornek_ayari = TekOrnekDinleyici::Ayar{.port = 0};
+  ASSERT_TRUE(d.hazirla());
+  ASSERT_TRUE(d.kabuk->tek_ornek);
+  auto tek_ornek = d.kabuk->tek_ornek->port();
+  ASSERT_TRUE(test::bekle([&] { return d.h.host->kesif.ile([](KesifYuvasi& k) { return k.quic_portu != 0; }); }));
+  auto quic = d.h.host->kesif.ile([](KesifYuvasi& k) { return k.quic_portu; });
+  ASSERT_FALSE(udp_bos(quic));
+  BagliCihaz satir{.acik = test::anahtar_metni(1), .baslangic = d.h.host->simdi_ms()};
+  d.h.host->baglilar.ile([&](auto& b) { b.push_back(satir); });
+  d.h.saat.ilerlet(std::chrono::seconds(42));
+
+  d.sahte->uygulama->cik(0);
+  d.isle();
+  ASSERT_TRUE(d.sahte->uygulama->dongu().bitti_mi());
+  EXPECT_EQ(d.sahte->platform->kayitlar().back(), "cikiyor") << "the pages were told to close after that";
+  // The application (the bridge and its windows) is still there.
+  EXPECT_FALSE(calisan_ornege_ilet({"p"}, tek_ornek));
+  EXPECT_TRUE(udp_bos(quic));
+  EXPECT_NE(d.dosya("kullanim.json").find("\"toplam\": 42"), std::string::npos) << d.dosya("kullanim.json");
+  EXPECT_TRUE(VeriKilidi::al(d.h.veri())) << "another copy can take the data folder";
+  auto yaz = d.h.host->uygulama_yaz({});
+  ASSERT_FALSE(yaz);
+  EXPECT_EQ(yaz.error().mesaj, "program kapanıyor");
+}
+
+// A restart whose new program cannot be started: the program keeps its data folder and goes on.
+// The sessions stay listed and count on from the save (never twice), the windows there were come
+// back in their first state, and the tray's status line says what happened.
+TEST(CalismaOlayi, OlmayanYenidenBaslatmadaProgramSurer) {
+  KabukDuzeni d;
+  ASSERT_TRUE(d.hazirla());
+  ASSERT_EQ(d.pencere_etiketleri(), (Etiketler{"menu", "ayarlar"}));
+  auto once = d.pencere("ayarlar");
+  ASSERT_TRUE(d.sahte->uygulama->pencere("ayarlar")->boyut_ayarla({500, 400}));
+  auto baslangic = d.h.host->simdi_ms();
+  BagliCihaz satir{.acik = test::anahtar_metni(1), .ad = "Tablet", .baslangic = baslangic};
+  d.h.host->baglilar.ile([&](auto& b) { b.push_back(satir); });
+  d.h.saat.ilerlet(std::chrono::milliseconds(42'500));
+
+  d.sahte->yeniden_baslatma_hatasi("program yeniden başlatılamadı: Exec format error");
+  std::optional<ortak::Sonuc<>> sonuc;
+  d.sahte->uygulama->yeniden_baslat([&](ortak::Sonuc<> s) { sonuc = std::move(s); });
+  d.isle();
+  ASSERT_TRUE(sonuc);
+  EXPECT_FALSE(*sonuc);
+  EXPECT_FALSE(d.sahte->uygulama->dongu().bitti_mi());
+  EXPECT_NE(d.dosya("kullanim.json").find("\"toplam\": 42"), std::string::npos) << "saved before the restart";
+  EXPECT_EQ(d.h.host->baglilar.ile([](auto& b) { return b.size(); }), 1u) << "still listed";
+  auto kilit = VeriKilidi::al(d.h.veri());
+  ASSERT_FALSE(kilit) << "the data folder is still this program's";
+  EXPECT_NE(kilit.error().mesaj.find("başka bir Ravez Oduvavi kullanıyor"), std::string::npos);
+
+  EXPECT_EQ(d.pencere_etiketleri(), (Etiketler{"menu", "ayarlar"}));
+  auto sonra = d.pencere("ayarlar");
+  ASSERT_TRUE(once && sonra);
+  EXPECT_NE(sonra->kimlik, once->kimlik) << "made anew";
+  EXPECT_EQ(sonra->boyut, (masaustu::MantiksalBoyut{920, 640})) << "in its first state";
+  EXPECT_FALSE(d.pencere("menu")->gorunur);
+
+  durum_yay(*d.kabuk, **d.sahte);
+  d.isle();
+  EXPECT_EQ(d.sahte->platform->son_tepsi()->menu[0].metin, "Yeniden başlatılamadı: Ayarlar'a bakın");
+
+  // The session goes on 10 s more; at quit it counts 52 s in all, as one session.
+  d.h.saat.ilerlet(std::chrono::milliseconds(9'500));
+  d.sahte->uygulama->cik(0);
+  d.isle();
+  auto kayit = kayit_oku(d.dosya("kullanim.json"));
+  ASSERT_TRUE(kayit);
+  EXPECT_EQ(kayit->cihazlar.at(satir.acik), (CihazKullanimi{baslangic, 52, 52}));
 }
 
 TEST(Bildiriciler, UygulamaGidinceBirSeyYapmaz) {

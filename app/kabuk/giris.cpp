@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <iostream>
 #include <system_error>
+#include <thread>
 
 #include "app/platform.hpp"
 #include "ekran-win/gorev.hpp"
@@ -13,14 +14,10 @@ namespace app {
 namespace fs = std::filesystem;
 
 HizmetKurucu makine_hizmetleri(const sistem::Ortam& ortam) {
-  return [&ortam]() -> ortak::Sonuc<std::shared_ptr<PlatformHizmetleri>> {
-    auto veri = veri_klasoru(ortam);
-    auto makine = sanal_makine_klasoru(ortam, veri ? std::optional<fs::path>(*veri) : std::nullopt);
-    if (!makine) return ortak::hata(veri.error());
-    if (veri && makine->parent_path() == *veri) {
-      if (auto r = veri_klasorunu_olustur(*veri); !r) return ortak::hata(r.error());
-    }
-    return std::make_shared<PlatformHizmetleri>(*makine, arac_klasoru(), ortak::SistemSaati::ortak());
+  return [&ortam](const VeriKlasoru& veri) -> ortak::Sonuc<std::shared_ptr<PlatformHizmetleri>> {
+    auto h = makine_hizmetleri_kur(ortam, veri.kabul_edilen(), ortak::SistemSaati::ortak());
+    if (!h) return ortak::hata(veri.kilit.error());
+    return h;
   };
 }
 
@@ -50,11 +47,11 @@ ortak::Sonuc<> kur(const ekranwin::Hizmetler& h, const GirisAyari& ayar) {
 
 }  // namespace
 
-KurulumSonucu kurulum_modu(const GirisAyari& ayar) {
+KurulumSonucu kurulum_modu(const GirisAyari& ayar, const VeriKlasoru& veri) {
   if (ayar.argumanlar.size() < 2) return {};
   const auto& anahtar = ayar.argumanlar[1];
   if (anahtar != "--kaldir" && anahtar != "--kur") return {};
-  auto hizmetler = ayar.hizmetler();
+  auto hizmetler = ayar.hizmetler(veri);
   ortak::Sonuc<> r;
   if (!hizmetler)
     r = ortak::hata(hizmetler.error());
@@ -72,15 +69,59 @@ bool gorevle_baslat(const ekranwin::Hizmetler& h) {
   return ekranwin::yonetici_gorevi_var_mi(h) && ekranwin::yonetici_gorevini_calistir(h).has_value();
 }
 
-int giris(const GirisAyari& ayar, const std::function<int()>& calistir) {
-  if (auto k = kurulum_modu(ayar); k.islendi) return k.kod;
+namespace {
+
+enum class Bekleme { Iletildi, Kilitlendi, Olmadi };
+
+// The lock without waiting: true while another holder has it. A lock that cannot be asked for at
+// all refuses the folder.
+bool kilitlenmedi(VeriKlasoru& veri) {
+  auto r = veri.kilit->kilitle();
+  if (!r) veri.kilit = ortak::hata(r.error());
+  return r && !*r;
+}
+
+// Another copy holds the data folder: it may be ending (it lets the folder go before its windows),
+// or starting, or too busy to take a hand-off at once. Both are tried until the time is up.
+Bekleme kilidi_bekle(const GirisAyari& ayar, VeriKlasoru& veri) {
+  auto son = ayar.saat->monoton() + KILIT_BEKLEMESI;
+  for (;;) {
+    if (calisan_ornege_ilet(ayar.argumanlar, ayar.tek_ornek_portu)) return Bekleme::Iletildi;
+    if (!kilitlenmedi(veri)) return Bekleme::Kilitlendi;
+    if (ayar.saat->monoton() >= son) return Bekleme::Olmadi;
+    if (ayar.uyu)
+      ayar.uyu(KILIT_ARALIGI);
+    else
+      std::this_thread::sleep_for(KILIT_ARALIGI);
+  }
+}
+
+}  // namespace
+
+int giris(const GirisAyari& ayar, const std::function<int(VeriKlasoru)>& calistir) {
+  auto veri = ayar.veri ? ayar.veri() : VeriKlasoru{{}, ortak::hata("veri klasörü bulunamadı")};
+  if (auto k = kurulum_modu(ayar, veri); k.islendi) return k.kod;
   if (calisan_ornege_ilet(ayar.argumanlar, ayar.tek_ornek_portu)) return 0;
+  if (veri.kilit && kilitlenmedi(veri)) {
+    switch (kilidi_bekle(ayar, veri)) {
+      case Bekleme::Iletildi:
+        return 0;
+      case Bekleme::Kilitlendi:
+        break;
+      case Bekleme::Olmadi: {
+        auto& akis = ayar.hata_akisi ? *ayar.hata_akisi : std::cerr;
+        akis << veri.kilit->kullanimda().mesaj << "\n" << std::flush;
+        return 1;
+      }
+    }
+  }
   bool yonetici = ayar.yonetici_mi ? ayar.yonetici_mi() : yonetici_mi();
   if (!yonetici) {
     // A copy started by the task is elevated, so it never comes back here: one hand-over at most.
-    if (auto h = ayar.hizmetler(); h && gorevle_baslat((*h)->hizmetler())) return 0;
+    // It waits for this process to let the data folder go.
+    if (auto h = ayar.hizmetler(veri); h && gorevle_baslat((*h)->hizmetler())) return 0;
   }
-  return calistir();
+  return calistir(std::move(veri));
 }
 
 }  // namespace app

@@ -31,6 +31,7 @@ struct GirisDuzeni {
   fs::path program = klasor.yol() / "program" / "dovuv-avuzora-vuve";
   std::shared_ptr<PlatformHizmetleri> hizmetler =
       std::make_shared<PlatformHizmetleri>(klasor.yol() / "makine", sistem::test::arac_klasoru(), saat);
+  fs::path veri_yolu = klasor.yol() / "veri";
   std::ostringstream hata;
 
   GirisDuzeni() {
@@ -41,12 +42,16 @@ struct GirisDuzeni {
     GirisAyari a;
     a.argumanlar = {program.string()};
     a.argumanlar.insert(a.argumanlar.end(), argumanlar.begin(), argumanlar.end());
-    a.hizmetler = [h = hizmetler]() -> ortak::Sonuc<std::shared_ptr<PlatformHizmetleri>> { return h; };
+    a.veri = [this] { return veri(); };
+    a.hizmetler = [h = hizmetler](const VeriKlasoru&) -> ortak::Sonuc<std::shared_ptr<PlatformHizmetleri>> {
+      return h;
+    };
     a.program_yolu = [p = program]() -> ortak::Sonuc<fs::path> { return p; };
     a.yonetici_mi = [] { return true; };
     a.hata_akisi = &hata;
     return a;
   }
+  VeriKlasoru veri() const { return {veri_yolu, VeriKilidi::ac(veri_yolu)}; }
   const ekranwin::Hizmetler& h() const { return hizmetler->hizmetler(); }
   sistem::MakineDurumu makine() const {
     return sistem::SimuleMakine(klasor.yol() / "makine", saat).oku().value_or(sistem::MakineDurumu::yeni());
@@ -113,7 +118,7 @@ TEST(Giris, KurulumModu) {
       {"no machine",
        {"--kaldir"},
        [](GirisDuzeni&, GirisAyari& a) {
-         a.hizmetler = []() -> ortak::Sonuc<std::shared_ptr<PlatformHizmetleri>> {
+         a.hizmetler = [](const VeriKlasoru&) -> ortak::Sonuc<std::shared_ptr<PlatformHizmetleri>> {
            return ortak::hata("veri klasörü bulunamadı");
          };
        },
@@ -126,7 +131,7 @@ TEST(Giris, KurulumModu) {
     GirisDuzeni g;
     auto a = g.ayar(d.argumanlar);
     if (d.ayarla) d.ayarla(g, a);
-    EXPECT_EQ(kurulum_modu(a), d.beklenen) << d.ad;
+    EXPECT_EQ(kurulum_modu(a, g.veri()), d.beklenen) << d.ad;
     EXPECT_EQ(g.hata.str(), d.hata_satiri) << d.ad;
     EXPECT_EQ(g.gorevler(), d.gorevler) << d.ad;
     EXPECT_EQ(ekranwin::surucu_kurulu_mu(g.h()), d.surucu) << d.ad;
@@ -137,18 +142,18 @@ TEST(Giris, KurulumModu) {
 // only the driver's installation needs); `--kaldir` removes both tasks and the driver.
 TEST(Giris, KurTekrarVeKaldir) {
   GirisDuzeni g;
-  ASSERT_EQ(kurulum_modu(g.ayar({"--kur"})), (KurulumSonucu{true, 0})) << g.hata.str();
+  ASSERT_EQ(kurulum_modu(g.ayar({"--kur"}), g.veri()), (KurulumSonucu{true, 0})) << g.hata.str();
   ASSERT_TRUE(ekranwin::giris_gorevi_ayarla(g.h(), false));
   auto aygitlar = g.makine().aygitlar.size();
 
   auto a = g.ayar({"--kur"});
   a.program_yolu = []() -> ortak::Sonuc<fs::path> { return fs::path("dovuv-avuzora-vuve"); };
-  EXPECT_EQ(kurulum_modu(a), (KurulumSonucu{true, 0})) << g.hata.str();
+  EXPECT_EQ(kurulum_modu(a, g.veri()), (KurulumSonucu{true, 0})) << g.hata.str();
   EXPECT_EQ(g.makine().aygitlar.size(), aygitlar);
   EXPECT_EQ(g.gorevler(), IKI_GOREV);
   EXPECT_TRUE(ekranwin::giris_gorevi_etkin_mi(g.h())) << "the logon task is enabled again";
 
-  EXPECT_EQ(kurulum_modu(g.ayar({"--kaldir"})), (KurulumSonucu{true, 0})) << g.hata.str();
+  EXPECT_EQ(kurulum_modu(g.ayar({"--kaldir"}), g.veri()), (KurulumSonucu{true, 0})) << g.hata.str();
   EXPECT_TRUE(g.gorevler().empty());
   EXPECT_FALSE(ekranwin::surucu_kurulu_mu(g.h()));
   EXPECT_EQ(g.hata.str(), "");
@@ -214,7 +219,7 @@ TEST(Giris, BaslangicSirasi) {
     a.yonetici_mi = [y = d.yonetici] { return y; };
     bool calisti = false;
     EXPECT_EQ(giris(a,
-                    [&] {
+                    [&](VeriKlasoru) {
                       calisti = true;
                       return 7;
                     }),
@@ -231,6 +236,105 @@ TEST(Giris, BaslangicSirasi) {
     EXPECT_EQ(iletilen, d.iletilen) << d.ad;
     EXPECT_EQ(g.hata.str(), "") << d.ad << ": nothing is printed";
   }
+}
+
+// A start whose data folder another copy holds tries the hand-off and the lock for ten seconds
+// (on the test's clock): a copy that comes to answer takes the request, a lock that comes free
+// starts the application with the folder held, and otherwise one line and exit code 1. Until then
+// nothing in the folder is used: the machine's services are not even asked for.
+TEST(Giris, KilitliVeriKlasoruBeklenir) {
+  struct Durum {
+    const char* ad;
+    int birakilan_tur;  // the holder lets go after this many pauses (0: never)
+    int cevaplanan_tur;  // a copy answers from this pause on (0: never)
+    int kod;
+    bool uygulama_calisti;
+    std::size_t bekleme_sayisi;
+    std::vector<std::string> iletilen;
+  } durumlar[] = {
+      {"the holder lets go", 3, 0, 7, true, 3, {}},
+      {"a copy comes to answer", 0, 2, 0, false, 2, {"cihaz-ekle"}},
+      {"in use for ten seconds", 0, 0, 1, false, 100, {}},
+  };
+  for (auto& d : durumlar) {
+    GirisDuzeni g;
+    auto tutan = VeriKilidi::al(g.veri_yolu);
+    ASSERT_TRUE(tutan) << d.ad;
+    std::mutex kilit;
+    std::vector<std::string> iletilen;
+    auto kapali = std::make_unique<KapaliPort>();
+    std::unique_ptr<TekOrnekDinleyici> dinleyici;
+    auto a = g.ayar({"--cihaz-ekle"});
+    a.tek_ornek_portu = kapali->port;
+    std::size_t hizmet_istendi = 0;
+    a.hizmetler = [&](const VeriKlasoru&) -> ortak::Sonuc<std::shared_ptr<PlatformHizmetleri>> {
+      ++hizmet_istendi;
+      return g.hizmetler;
+    };
+    a.saat = &g.saat;
+    std::vector<std::chrono::milliseconds> beklemeler;
+    a.uyu = [&](std::chrono::milliseconds s) {
+      beklemeler.push_back(s);
+      g.saat.ilerlet(s);
+      if (static_cast<int>(beklemeler.size()) == d.birakilan_tur) tutan->birak();
+      if (static_cast<int>(beklemeler.size()) == d.cevaplanan_tur) {
+        auto port = kapali->port;
+        kapali.reset();
+        TekOrnekDinleyici::Ayar t;
+        t.port = port;
+        dinleyici = TekOrnekDinleyici::baslat(
+            [&](std::string_view e) {
+              std::lock_guard k(kilit);
+              iletilen.emplace_back(e);
+            },
+            t);
+        ASSERT_TRUE(dinleyici);
+      }
+    };
+    bool calisti = false, kilitli = false;
+    EXPECT_EQ(giris(a,
+                    [&](VeriKlasoru v) {
+                      calisti = true;
+                      kilitli = v.kilit && v.kilit->kilitli();
+                      return 7;
+                    }),
+              d.kod)
+        << d.ad;
+    EXPECT_EQ(calisti, d.uygulama_calisti) << d.ad;
+    EXPECT_EQ(kilitli, d.uygulama_calisti) << d.ad << ": the application holds the folder";
+    EXPECT_EQ(beklemeler, std::vector<std::chrono::milliseconds>(d.bekleme_sayisi, KILIT_ARALIGI)) << d.ad;
+    if (!d.iletilen.empty())
+      ortak::test::bekle([&] {
+        std::lock_guard k(kilit);
+        return !iletilen.empty();
+      });
+    dinleyici.reset();
+    EXPECT_EQ(iletilen, d.iletilen) << d.ad;
+    EXPECT_EQ(hizmet_istendi, 0u) << d.ad << ": elevated, nothing asks the machine";
+    EXPECT_EQ(g.hata.str(), d.kod == 1 ? fmt::format("veri klasörü kullanılamıyor ({}): başka bir Ravez Oduvavi "
+                                                     "kullanıyor\n",
+                                                     g.veri_yolu.string())
+                                       : "")
+        << d.ad;
+    EXPECT_TRUE(fs::is_empty(g.veri_yolu)) << d.ad << ": nothing written into the folder";
+  }
+}
+
+// Not elevated and the data folder in use: the elevated task is not asked before the folder is
+// this copy's (asking reads the simulated machine in it).
+TEST(Giris, KilitBeklenirkenMakineSorulmaz) {
+  GirisDuzeni g;
+  ASSERT_TRUE(ekranwin::gorevleri_kur(g.h(), "/bin/true", false));
+  auto tutan = VeriKilidi::al(g.veri_yolu);
+  ASSERT_TRUE(tutan);
+  KapaliPort kapali;
+  auto a = g.ayar({});
+  a.tek_ornek_portu = kapali.port;
+  a.yonetici_mi = [] { return false; };
+  a.saat = &g.saat;
+  a.uyu = [&](std::chrono::milliseconds s) { g.saat.ilerlet(s); };
+  EXPECT_EQ(giris(a, [](VeriKlasoru) { return 7; }), 1);
+  EXPECT_EQ(g.yonetici_calistirmalari(), 0u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 //
 // Built once by `calistir` before the application exists; reached from the main thread (set-up,
 // tray and window events), from command tasks and from the host's threads.
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -58,8 +59,11 @@ struct Kabuk {
   // Set by the tray set-up; none until then (and when it failed).
   ortak::Kilitli<std::optional<TepsiOgeleri>> tepsi_ogeleri;
 
-  // The listener the set-up step started; none without one or when the port was taken.
+  // The listener the set-up step started; none without one or when the port was taken. Only the
+  // main thread touches it.
   std::unique_ptr<TekOrnekDinleyici> tek_ornek;
+  // A restart after an update failed and the program went on: the tray's status line says so.
+  std::atomic<bool> yeniden_baslatilamadi{false};
 
   void giris_kur(masaustu::Uygulama& uygulama) {
     giris = std::make_unique<GiristeBaslat>(*gorevler, uygulama.oturum_acilisi());

@@ -76,12 +76,15 @@ std::optional<Portlar> portlari_oku(std::string_view metin) {
   return Portlar{p[0], p[1], p[2]};
 }
 
-CalistirAyari olagan_ayar(int argc, char** argv) {
+CalistirAyari olagan_ayar(int argc, char** argv, VeriKlasoru veri) {
   // The process's variables; the simulated machine's drives are the host's platform's own.
   static const sistem::SistemOrtami ortam(fs::path{});
   CalistirAyari a;
   a.argumanlar.assign(argv, argv + argc);
   a.host.ortam = &ortam;
+  // Nothing in a refused data folder is used: no simulated machine there, no browser profile.
+  auto kabul = veri.kabul_edilen();
+  a.host.veri = std::move(veri);
 
   Portlar portlar;
   if (auto m = ortam.degisken(DENEME_PORTLARI)) {
@@ -95,20 +98,18 @@ CalistirAyari olagan_ayar(int argc, char** argv) {
 
   auto gorunum = ortam.degisken("DISPLAY");
   if (gorunum && gorunum->empty()) gorunum.reset();
-  auto veri = veri_klasoru(ortam);
   // Start at login asks the same simulated machine as the host's platform.
-  if (auto makine = sanal_makine_klasoru(ortam, veri ? std::optional(*veri) : std::nullopt))
-    a.gorevler = std::make_shared<MakineGorevleri>(
-        std::make_shared<PlatformHizmetleri>(*makine, arac_klasoru(), ortak::SistemSaati::ortak()));
+  if (auto h = makine_hizmetleri_kur(ortam, kabul, ortak::SistemSaati::ortak()))
+    a.gorevler = std::make_shared<MakineGorevleri>(std::move(h));
 
-  a.uygulama_kur = [veri = std::move(veri), monitorler = monitor_kaynagi(gorunum), kopru = portlar.kopru](
+  a.uygulama_kur = [kabul, monitorler = monitor_kaynagi(gorunum), kopru = portlar.kopru](
                        masaustu::UygulamaKurulumu kurulum,
                        const masaustu::UygulamaBaglami& baglam) -> ortak::Sonuc<masaustu::UygulamaTutamaci> {
-    // The browser's profile and the windows' forwarding files live in the data folder.
-    if (!veri) return ortak::hata(veri.error());
+    // The browser's profile and the windows' forwarding files live in the data folder, or in a
+    // private temporary folder when it was refused.
     masaustu::KopruUygulamasiAyari k;
     k.baglam = &baglam;
-    k.veri_klasoru = *veri;
+    k.veri_klasoru = kabul;
     k.program = program_yolu();
     k.port = kopru;
     k.monitorler = monitorler;

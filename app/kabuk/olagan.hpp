@@ -21,8 +21,9 @@ struct Portlar {
 // "7180,7181,0" and the like; none for any other text.
 std::optional<Portlar> portlari_oku(std::string_view metin);
 
-// The run's settings from the process's arguments and environment.
-CalistirAyari olagan_ayar(int argc, char** argv);
+// The run's settings from the process's arguments and environment, over the data folder as the
+// start decided it.
+CalistirAyari olagan_ayar(int argc, char** argv, VeriKlasoru veri);
 
 // From now on the first SIGINT or SIGTERM asks the application to exit with code 0 (the live
 // sessions' usage is saved on the way); a second one ends the process at once.

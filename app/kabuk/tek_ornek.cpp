@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <deque>
+#include <string>
 
 #include "ortak/utf8.hpp"
 
@@ -57,6 +59,13 @@ std::string_view istenen_pencere(std::string_view alinan) {
   return ortak::bosluk_kirp(metin) == "cihaz-ekle" ? "cihaz-ekle" : "ayarlar";
 }
 
+bool IstekBirlestirici::acilir(std::string_view etiket, ortak::MonotonZaman simdi) {
+  auto [o, yeni] = son_.try_emplace(std::string(etiket), simdi);
+  bool yakin = !yeni && simdi - o->second < sure_;
+  o->second = simdi;
+  return !yakin;
+}
+
 bool calisan_ornege_ilet(const std::vector<std::string>& argumanlar, std::uint16_t port) {
   auto fd = baglan(port, TEK_ORNEK_BAGLANMA_SURESI);
   if (!fd.acik()) return false;
@@ -71,46 +80,94 @@ bool calisan_ornege_ilet(const std::vector<std::string>& argumanlar, std::uint16
 }
 
 std::unique_ptr<TekOrnekDinleyici> TekOrnekDinleyici::baslat(std::function<void(std::string_view)> ac, Ayar ayar) {
-  ortak::Tanimlayici fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  ortak::Tanimlayici fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!fd.acik()) return nullptr;
   int bir = 1;
   ::setsockopt(fd.fd(), SOL_SOCKET, SO_REUSEADDR, &bir, sizeof bir);
   auto a = geri_donus(ayar.port);
   socklen_t boy = sizeof a;
-  if (::bind(fd.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd.fd(), 16) != 0 ||
+  // The largest backlog the system allows: connections that send nothing must not fill it.
+  if (::bind(fd.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd.fd(), SOMAXCONN) != 0 ||
       ::getsockname(fd.fd(), reinterpret_cast<sockaddr*>(&a), &boy) != 0)
     return nullptr;
   std::unique_ptr<TekOrnekDinleyici> d(new TekOrnekDinleyici(std::move(fd), ntohs(a.sin_port)));
   if (!ayar.uyu) ayar.uyu = [](std::chrono::milliseconds s) { std::this_thread::sleep_for(s); };
   auto* ben = d.get();
-  d->iplik_ = std::thread([ben, ac = std::move(ac), ayar = std::move(ayar)] {
-    while (!ben->duruyor_.load()) {
-      if (!bir_istek(ben->fd_.fd(), ayar.okuma_suresi, ac) && !ben->duruyor_.load()) ayar.uyu(TEK_ORNEK_KABUL_ARASI);
-    }
-  });
+  d->iplik_ = std::thread([ben, ac = std::move(ac), ayar = std::move(ayar)] { ben->dongu(ac, ayar); });
   return d;
 }
 
 TekOrnekDinleyici::~TekOrnekDinleyici() {
   duruyor_.store(true);
-  ::shutdown(fd_.fd(), SHUT_RDWR);  // wakes the blocked accept
+  ::shutdown(fd_.fd(), SHUT_RDWR);  // wakes the poll
   if (iplik_.joinable()) iplik_.join();
 }
 
-bool TekOrnekDinleyici::bir_istek(int dinleyici, std::chrono::milliseconds okuma_suresi,
-                                  const std::function<void(std::string_view)>& ac) {
-  ortak::Tanimlayici baglanti(::accept4(dinleyici, nullptr, nullptr, SOCK_CLOEXEC));
-  if (!baglanti.acik()) return false;
-  timeval sure{static_cast<time_t>(okuma_suresi.count() / 1000),
-               static_cast<suseconds_t>(okuma_suresi.count() % 1000 * 1000)};
-  ::setsockopt(baglanti.fd(), SOL_SOCKET, SO_RCVTIMEO, &sure, sizeof sure);
-  std::array<char, TEK_ORNEK_EN_COK> tampon{};
-  ssize_t n;
-  do {
-    n = ::recv(baglanti.fd(), tampon.data(), tampon.size(), 0);
-  } while (n < 0 && errno == EINTR);
-  ac(istenen_pencere(std::string_view(tampon.data(), n > 0 ? static_cast<std::size_t>(n) : 0)));
-  return true;
+void TekOrnekDinleyici::dongu(const std::function<void(std::string_view)>& ac, const Ayar& ayar) {
+  using Saat = std::chrono::steady_clock;
+  struct Okunan {
+    ortak::Tanimlayici fd;
+    Saat::time_point son;
+  };
+  std::deque<Okunan> okunanlar;  // oldest first, so the first one's time is up first
+  IstekBirlestirici birlestirici(ayar.birlestirme);
+  auto istek = [&](std::string_view alinan) {
+    auto etiket = istenen_pencere(alinan);
+    if (birlestirici.acilir(etiket, ayar.saat->monoton())) ac(etiket);
+  };
+
+  std::vector<pollfd> izlenen;
+  while (!duruyor_.load()) {
+    izlenen.assign(1, pollfd{fd_.fd(), POLLIN, 0});
+    for (auto& o : okunanlar) izlenen.push_back({o.fd.fd(), POLLIN, 0});
+    int bekleme = -1;
+    if (!okunanlar.empty()) {
+      auto kalan = std::chrono::ceil<std::chrono::milliseconds>(okunanlar.front().son - Saat::now()).count();
+      bekleme = static_cast<int>(std::clamp<long long>(kalan, 0, 60'000));
+    }
+    if (::poll(izlenen.data(), izlenen.size(), bekleme) < 0 && errno != EINTR) {
+      ayar.uyu(TEK_ORNEK_KABUL_ARASI);
+      continue;
+    }
+    if (duruyor_.load()) break;
+
+    // One receive for each connection that has something (or has closed); nothing for those whose
+    // time is up.
+    auto simdi = Saat::now();
+    std::deque<Okunan> kalanlar;
+    for (std::size_t i = 0; i < okunanlar.size(); ++i) {
+      auto& o = okunanlar[i];
+      if (izlenen[i + 1].revents != 0) {
+        std::array<char, TEK_ORNEK_EN_COK> tampon{};
+        ssize_t n;
+        do {
+          n = ::recv(o.fd.fd(), tampon.data(), tampon.size(), MSG_DONTWAIT);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0 && errno == EAGAIN) {
+          kalanlar.push_back(std::move(o));
+          continue;
+        }
+        istek(std::string_view(tampon.data(), n > 0 ? static_cast<std::size_t>(n) : 0));
+      } else if (simdi >= o.son) {
+        istek({});
+      } else {
+        kalanlar.push_back(std::move(o));
+      }
+    }
+    okunanlar = std::move(kalanlar);
+
+    if ((izlenen[0].revents & POLLIN) == 0) continue;
+    for (;;) {
+      ortak::Tanimlayici baglanti(::accept4(fd_.fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+      if (!baglanti.acik()) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK && !duruyor_.load()) ayar.uyu(TEK_ORNEK_KABUL_ARASI);
+        break;
+      }
+      if (okunanlar.size() == TEK_ORNEK_BAGLANTI_SINIRI) okunanlar.pop_front();  // dropped: opens nothing
+      okunanlar.push_back({std::move(baglanti), Saat::now() + ayar.okuma_suresi});
+    }
+  }
 }
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +14,9 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+
+#include "ortak/saat.hpp"
+#include "ortak/tanimlayici.hpp"
 
 namespace app {
 namespace {
@@ -58,9 +62,9 @@ class Istekler {
       cv_.notify_all();
     };
   }
-  std::optional<std::string> bekle() {
+  std::optional<std::string> bekle(std::chrono::milliseconds sure = 5s) {
     std::unique_lock k(kilit_);
-    if (!cv_.wait_for(k, 5s, [&] { return !gelen_.empty(); })) return std::nullopt;
+    if (!cv_.wait_for(k, sure, [&] { return !gelen_.empty(); })) return std::nullopt;
     auto e = gelen_.front();
     gelen_.pop_front();
     return e;
@@ -101,7 +105,7 @@ TEST(TekOrnek, IkinciBaslangicIstediginiIletir) {
 // What the listener makes of connections that do not send one whole word.
 TEST(TekOrnek, DinleyiciTekOkumaYapar) {
   Istekler istekler;
-  auto d = TekOrnekDinleyici::baslat(istekler.ac(), {.port = 0, .okuma_suresi = 50ms});
+  auto d = TekOrnekDinleyici::baslat(istekler.ac(), {.port = 0, .okuma_suresi = 50ms, .birlestirme = 0ms});
   ASSERT_TRUE(d);
   auto gonder = [&](std::vector<std::string> parcalar) {
     int fd = baglan(d->port());
@@ -121,9 +125,102 @@ TEST(TekOrnek, DinleyiciTekOkumaYapar) {
   EXPECT_EQ(gonder({" cihaz-ekle\r\n"}), "cihaz-ekle");
 }
 
-// The death test's child: a listener whose accept fails (no descriptor left). It ends itself at the
-// third rest; a loop that spun instead would never rest. The limit falls before the listener exists:
-// a waiting accept already holds its descriptor, so lowering it later would race the thread.
+// A connection that sends nothing: set up within five seconds (it waits in the listener's backlog
+// or has been accepted), else none.
+std::optional<ortak::Tanimlayici> bos_baglanti(std::uint16_t port) {
+  ortak::Tanimlayici fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port);
+  if (::connect(fd.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    pollfd p{fd.fd(), POLLOUT, 0};
+    int hata = 0;
+    socklen_t boy = sizeof hata;
+    if (errno != EINPROGRESS || ::poll(&p, 1, 5000) != 1 ||
+        ::getsockopt(fd.fd(), SOL_SOCKET, SO_ERROR, &hata, &boy) != 0 || hata != 0)
+      return std::nullopt;
+  }
+  return fd;
+}
+
+// A local process holding idle connections (more than the old backlog of 16) neither keeps a real
+// second start from handing over nor delays its request: each connection waits on its own.
+TEST(TekOrnek, BosBaglantilarIstegiBekletmez) {
+  Istekler istekler;
+  auto d = TekOrnekDinleyici::baslat(istekler.ac(), {.port = 0, .okuma_suresi = 60s});
+  ASSERT_TRUE(d);
+  std::vector<ortak::Tanimlayici> bos;
+  for (int i = 0; i < 40; ++i) {
+    auto b = bos_baglanti(d->port());
+    ASSERT_TRUE(b) << i;
+    bos.push_back(std::move(*b));
+  }
+  EXPECT_TRUE(calisan_ornege_ilet({"program", "--cihaz-ekle"}, d->port()));
+  EXPECT_EQ(istekler.bekle(), "cihaz-ekle");
+}
+
+// Beyond 32 connections waiting at once, the oldest is closed and opens nothing.
+TEST(TekOrnek, EnEskiBaglantiBirakilir) {
+  Istekler istekler;
+  auto d = TekOrnekDinleyici::baslat(istekler.ac(), {.port = 0, .okuma_suresi = 60s});
+  ASSERT_TRUE(d);
+  std::vector<ortak::Tanimlayici> bos;
+  for (std::size_t i = 0; i <= TEK_ORNEK_BAGLANTI_SINIRI; ++i) {
+    auto b = bos_baglanti(d->port());
+    ASSERT_TRUE(b) << i;
+    bos.push_back(std::move(*b));
+  }
+  // The listener closes the first: its end reads the end of the stream.
+  pollfd p{bos.front().fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 5000), 1);
+  char c;
+  EXPECT_EQ(::recv(bos.front().fd(), &c, 1, 0), 0);
+  pollfd ikinci{bos[1].fd(), POLLIN, 0};
+  EXPECT_EQ(::poll(&ikinci, 1, 200), 0) << "the second still waits";
+  EXPECT_TRUE(calisan_ornege_ilet({"program"}, d->port()));
+  EXPECT_EQ(istekler.bekle(), "ayarlar");
+  EXPECT_EQ(istekler.bekle(500ms), std::nullopt) << "the dropped one opened nothing";
+}
+
+// Requests for one window within a second of the one before open it once; another window's do
+// not count.
+TEST(TekOrnek, BirlestirmeTablosu) {
+  struct Istek {
+    std::string_view etiket;
+    int ms;
+    bool acilir;
+  } istekler[] = {
+      {"ayarlar", 0, true},       {"ayarlar", 999, false},  {"cihaz-ekle", 999, true},
+      {"ayarlar", 1998, false},   // within a second of the one merged before
+      {"cihaz-ekle", 1998, false}, {"ayarlar", 2998, true}, {"cihaz-ekle", 3500, true},
+  };
+  IstekBirlestirici b(TEK_ORNEK_BIRLESTIRME);
+  for (auto& i : istekler)
+    EXPECT_EQ(b.acilir(i.etiket, ortak::MonotonZaman{} + std::chrono::milliseconds(i.ms)), i.acilir)
+        << i.etiket << " " << i.ms;
+}
+
+// The same over the socket, on a clock that stands still until the test moves it.
+TEST(TekOrnek, YakinIsteklerBirlesir) {
+  ortak::SahteSaat saat;
+  Istekler istekler;
+  auto d = TekOrnekDinleyici::baslat(istekler.ac(), {.port = 0, .saat = &saat});
+  ASSERT_TRUE(d);
+  auto ilet = [&](std::vector<std::string> argumanlar) { ASSERT_TRUE(calisan_ornege_ilet(argumanlar, d->port())); };
+  ilet({"program"});
+  ilet({"program"});
+  ilet({"program", "--cihaz-ekle"});
+  EXPECT_EQ(istekler.bekle(), "ayarlar");
+  EXPECT_EQ(istekler.bekle(), "cihaz-ekle") << "the second settings request was merged";
+  saat.ilerlet(1000ms);
+  ilet({"program"});
+  EXPECT_EQ(istekler.bekle(), "ayarlar");
+}
+
+// The death test's child: a listener whose accept fails (no descriptor left) while a connection
+// waits. It ends itself at the third rest; a loop that spun instead would never rest. The limit
+// leaves room for the listening socket and the waiting connection's client end alone.
 [[noreturn]] void kabul_hatasi_cocugu() {
   ::alarm(10);
   int dinlenen = 0;
@@ -133,13 +230,22 @@ TEST(TekOrnek, DinleyiciTekOkumaYapar) {
     if (s != TEK_ORNEK_KABUL_ARASI) _exit(4);
     if (++dinlenen == 3) _exit(0);
   };
+  // The two lowest free descriptors, and none above them.
   int bos = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (bos < 0) _exit(6);
+  int bos2 = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (bos < 0 || bos2 < 0) _exit(6);
   ::close(bos);
-  rlimit s{static_cast<rlim_t>(bos) + 1, static_cast<rlim_t>(bos) + 1};  // room for the listening socket alone
+  ::close(bos2);
+  rlimit s{static_cast<rlim_t>(bos2) + 1, static_cast<rlim_t>(bos2) + 1};
   if (::setrlimit(RLIMIT_NOFILE, &s) != 0) _exit(7);
   auto d = TekOrnekDinleyici::baslat([](std::string_view) { _exit(3); }, ayar);
   if (!d) _exit(5);
+  int istemci = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(d->port());
+  if (istemci < 0 || ::connect(istemci, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) _exit(8);
   for (;;) ::pause();
 }
 

@@ -97,7 +97,7 @@ void tepsi_guncelle(const Kabuk& kabuk, masaustu::Uygulama& uygulama, const std:
                     const std::optional<BagliCihaz>& bagli, const std::optional<std::string>& hata,
                     const std::optional<std::string>& yeni_surum) {
   if (auto ogeler = kabuk.tepsi_ogeleri.kopya()) {
-    (void)ogeler->durum.metin_ayarla(durum_satiri(baglilar, bagli, hata));
+    (void)ogeler->durum.metin_ayarla(durum_satiri(baglilar, bagli, hata, kabuk.yeniden_baslatilamadi.load()));
     (void)ogeler->kes.etkin_ayarla(bagli.has_value());
   }
   if (auto tepsi = uygulama.tepsi(TEPSI_KIMLIGI)) {
@@ -107,7 +107,8 @@ void tepsi_guncelle(const Kabuk& kabuk, masaustu::Uygulama& uygulama, const std:
 }
 
 std::string durum_satiri(const std::vector<BagliCihaz>& baglilar, const std::optional<BagliCihaz>& bagli,
-                         const std::optional<std::string>& hata) {
+                         const std::optional<std::string>& hata, bool yeniden_baslatilamadi) {
+  if (yeniden_baslatilamadi) return "Yeniden başlatılamadı: Ayarlar'a bakın";
   if (baglilar.size() > 1) return fmt::format("{} cihaz bağlı: {}", baglilar.size(), adlar(baglilar));
   if (bagli) return fmt::format("{} bağlı · {} × {}, {} Hz", bagli->ad, bagli->genislik, bagli->yukseklik, bagli->hz);
   if (hata) return "Başlatılamadı: Ayarlar'a bakın";

@@ -36,9 +36,9 @@ void tepsi_guncelle(const Kabuk& kabuk, masaustu::Uygulama& uygulama, const std:
                     const std::optional<BagliCihaz>& bagli, const std::optional<std::string>& hata,
                     const std::optional<std::string>& yeni_surum);
 
-// The status line of the menu's first entry.
+// The status line of the menu's first entry. A restart that failed is told before anything else.
 std::string durum_satiri(const std::vector<BagliCihaz>& baglilar, const std::optional<BagliCihaz>& bagli,
-                         const std::optional<std::string>& hata);
+                         const std::optional<std::string>& hata, bool yeniden_baslatilamadi = false);
 // The icon's tooltip.
 std::string ipucu_metni(const std::vector<BagliCihaz>& baglilar, const std::optional<BagliCihaz>& bagli,
                         const std::optional<std::string>& yeni_surum);

@@ -41,6 +41,7 @@ TEST(TepsiMetinleri, DurumSatiriVeIpucu) {
     Metin yeni_surum;
     std::string durum_satiri;
     std::string ipucu;
+    bool yeniden_baslatilamadi = false;
   };
   const std::vector<Durum> durumlar = {
       {"boş", {}, {}, {}, "Bağlı cihaz yok", "Ravez Oduvavi"},
@@ -51,11 +52,13 @@ TEST(TepsiMetinleri, DurumSatiriVeIpucu) {
        "Ravez Oduvavi: Galaxy Tab bağlı"},
       {"güncelleme", {}, {}, "0.2.0", "Bağlı cihaz yok", "Ravez Oduvavi: yeni sürüm var"},
       {"oturum ve güncelleme", {ipad}, {}, "0.2.0", "iPad bağlı · 2048 × 1536, 60 Hz", "Ravez Oduvavi: iPad bağlı"},
+      {"yeniden başlatılamadı", {ipad}, {}, "0.2.0", "Yeniden başlatılamadı: Ayarlar'a bakın", "Ravez Oduvavi: iPad bağlı",
+       true},
   };
   for (auto& d : durumlar) {
     std::optional<BagliCihaz> bagli;
     if (!d.baglilar.empty()) bagli = d.baglilar.front();
-    EXPECT_EQ(durum_satiri(d.baglilar, bagli, d.hata), d.durum_satiri) << d.ad;
+    EXPECT_EQ(durum_satiri(d.baglilar, bagli, d.hata, d.yeniden_baslatilamadi), d.durum_satiri) << d.ad;
     EXPECT_EQ(ipucu_metni(d.baglilar, bagli, d.yeni_surum), d.ipucu) << d.ad;
   }
 }
