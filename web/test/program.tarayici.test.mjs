@@ -1,4 +1,5 @@
-// The settings window against the real program (build/dovuv-avuzora-vuve) on a data folder of its
+// The settings window against the real program (its test build, build/dovuv-avuzora-vuve-deneme, so
+// that a copy already running on this machine does not take its start over) on a data folder of its
 // own, without a display, so that it prints the window's address: a change on the device page
 // reaches taninanlar.json, and the next run of the host reads it back.
 import { after, before, test } from 'node:test';
@@ -14,7 +15,7 @@ import { anahtar } from './destek/durum_ornegi.mjs';
 import { bekle, tarayiciAc, temizOlmali } from './destek/tarayici.mjs';
 
 const kok = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-const PROGRAM = process.env.PROGRAM ?? resolve(kok, 'build/dovuv-avuzora-vuve');
+const PROGRAM = process.env.PROGRAM ?? resolve(kok, 'build/dovuv-avuzora-vuve-deneme');
 const VERI_KLASORU_ADI = 'Dovuv Avuzora Vuve';
 
 let tarayici;
@@ -40,6 +41,7 @@ async function programBaslat() {
     XDG_CONFIG_HOME: join(klasor, 'config'),
     COMPUTERNAME: 'DENEME-PC',
     RAVEZ_DENEME_PORTLARI: '0,0,0',
+    RAVEZ_DENEME_TEK_ORNEK_PORTU: '0',
   });
   const cocuk = spawn(PROGRAM, ['--ayarlar'], { env: ortam, stdio: ['ignore', 'pipe', 'inherit'] });
   const adres = await new Promise((tamam, red) => {
