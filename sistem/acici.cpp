@@ -1,8 +1,10 @@
 #include "sistem/acici.hpp"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +84,9 @@ ortak::Sonuc<> baslat_ve_birak(const std::string& program, const std::vector<std
       // dup2 leaves the copies open across exec; the original closes with it.
       if (gunluk.acik() && (::dup2(gunluk.fd(), STDOUT_FILENO) < 0 || ::dup2(gunluk.fd(), STDERR_FILENO) < 0))
         hatayi_yaz_ve_cik(boru[1], errno);
+      // Descriptors opened without the flag (the host's sockets, libraries' pipes) must not live on
+      // in a browser that outlasts us: it would hold our ports after we quit.
+      ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
       ::execve(yol->c_str(), argv.data(), environ);
       hatayi_yaz_ve_cik(boru[1], errno);
     }

@@ -106,3 +106,20 @@ TEST_F(AciciTest, AdYoluPathIcindeAranir) {
   ASSERT_TRUE(r) << r.error().mesaj;
   EXPECT_EQ(cikti(), "bir\niki üç\n");
 }
+
+// A descriptor opened without close-on-exec (asio's sockets are) must not reach the program: a
+// browser that outlives us would keep our ports.
+TEST_F(AciciTest, AcikTanimlayicilarProgramaGecmez) {
+  int boru[2];
+  ASSERT_EQ(::pipe(boru), 0);
+  auto betik = klasor_ / "bakan";
+  std::ofstream(betik) << "#!/bin/sh\n"
+                          "if [ -e /proc/$$/fd/$1 ]; then echo acik; else echo kapali; fi > \"$0.gecici\"\n"
+                          "mv \"$0.gecici\" \"$0.cikti\"\n";
+  ::chmod(betik.c_str(), 0700);
+  ASSERT_TRUE(baslat_ve_birak(betik.string(), {std::to_string(boru[1])}));
+  program_ = betik;
+  EXPECT_EQ(cikti(), "kapali\n");
+  ::close(boru[0]);
+  ::close(boru[1]);
+}

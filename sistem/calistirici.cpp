@@ -86,6 +86,8 @@ Sonuc<IslemSonucu> SurecCalistirici::calistir(const Program& program, std::span<
   posix_spawn_file_actions_addopen(&eylemler, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&eylemler, cikti_yaz.fd(), 1);
   posix_spawn_file_actions_adddup2(&eylemler, hata_yaz.fd(), 2);
+  // Nothing else of ours crosses over: descriptors opened without the flag would outlive us in it.
+  posix_spawn_file_actions_addclosefrom_np(&eylemler, 3);
 
   std::vector<std::string> arg{program.yol.string()};
   arg.insert(arg.end(), argumanlar.begin(), argumanlar.end());

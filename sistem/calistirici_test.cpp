@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <thread>
 
 #include "ortak/dosya.hpp"
@@ -83,4 +85,17 @@ TEST(SurecCalistirici, IsParcaciklariBirbirineKarismaz) {
     });
   for (auto& x : t) x.join();
   EXPECT_EQ(sonuc, std::vector<std::string>(8, "tamam"));
+}
+
+// Only the three standard streams cross over; a descriptor opened without close-on-exec would
+// outlive us in the child.
+TEST(SurecCalistirici, AcikTanimlayicilarCocugaGecmez) {
+  int boru[2];
+  ASSERT_EQ(::pipe(boru), 0);
+  SurecCalistirici c;
+  auto r = sh(c, "if [ -e /proc/$$/fd/$1 ]; then echo acik; else echo kapali; fi", {std::to_string(boru[1])});
+  ::close(boru[0]);
+  ::close(boru[1]);
+  ASSERT_TRUE(r) << r.error().mesaj;
+  EXPECT_EQ(r->cikti, "kapali\n");
 }
