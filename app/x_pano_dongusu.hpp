@@ -179,6 +179,9 @@ class Dongu {
   void donustur(xcb_atom_t hedef);
   void okuma_secim(const xcb_selection_notify_event_t* e);
   void okuma_parcasi(const xcb_property_notify_event_t* e);
+  // Takes our property's value, at most `bayt` bytes of it (rounded up to whole 32-bit units), and
+  // deletes it, which tells an INCR owner to send its next part. None when the server refuses.
+  Yanit<xcb_get_property_reply_t> ozellik_al(std::size_t bayt);
   // The bytes of one property value appended; false when the value is not what the target needs.
   bool parca_ekle(const xcb_get_property_reply_t* y);
   // How many bytes the present target may take. More are never fetched: the read asks for one

@@ -56,12 +56,7 @@ void Dongu::okuma_secim(const xcb_selection_notify_event_t* e) {
     return;
   }
   if (e->property != a_.ozellik) return;  // an answer to a read given up on
-  const std::size_t sinir = okuma_siniri();
-  Yanit<xcb_get_property_reply_t> y(
-      xcb_get_property_reply(c_,
-                             xcb_get_property(c_, 1, pencere_, a_.ozellik, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                                              static_cast<std::uint32_t>(sinir / 4 + 1)),
-                             nullptr));
+  auto y = ozellik_al(okuma_siniri() + 1);
   if (!y) {
     hedef_olmadi();
     return;
@@ -82,12 +77,7 @@ void Dongu::okuma_secim(const xcb_selection_notify_event_t* e) {
 void Dongu::okuma_parcasi(const xcb_property_notify_event_t* e) {
   if (!okuma_ || !okuma_->parcali || e->atom != a_.ozellik || e->state != XCB_PROPERTY_NEW_VALUE) return;
   const std::size_t sinir = okuma_siniri();
-  const std::size_t kalan = sinir + 1 - std::min(sinir + 1, okuma_->veri.size());
-  Yanit<xcb_get_property_reply_t> y(
-      xcb_get_property_reply(c_,
-                             xcb_get_property(c_, 1, pencere_, a_.ozellik, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                                              static_cast<std::uint32_t>(kalan / 4 + 1)),
-                             nullptr));
+  auto y = ozellik_al(sinir + 1 - std::min(sinir + 1, okuma_->veri.size()));
   if (!y) {
     ozellik_yenile();
     hedef_olmadi();
@@ -107,6 +97,12 @@ void Dongu::okuma_parcasi(const xcb_property_notify_event_t* e) {
     ozellik_yenile();
     hedef_tamam();
   }
+}
+
+Yanit<xcb_get_property_reply_t> Dongu::ozellik_al(std::size_t bayt) {
+  const auto uzunluk = static_cast<std::uint32_t>((bayt + 3) / 4);
+  return Yanit<xcb_get_property_reply_t>(xcb_get_property_reply(
+      c_, xcb_get_property(c_, 1, pencere_, a_.ozellik, XCB_GET_PROPERTY_TYPE_ANY, 0, uzunluk), nullptr));
 }
 
 bool Dongu::parca_ekle(const xcb_get_property_reply_t* y) {
