@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <random>
 
 #include <nlohmann/json.hpp>
 
@@ -225,24 +224,6 @@ Sonuc<MakineDurumu> durum_yukle(int klasor) {
   }
 }
 
-// Replaces the state file inside the open folder: a new file beside it, flushed and renamed over it.
-Sonuc<> durum_yaz(int klasor, std::string_view metin) {
-  static thread_local std::mt19937_64 rastgele{std::random_device{}()};
-  auto gecici = fmt::format(".{}.{:016x}.gecici", DURUM_DOSYASI, rastgele());
-  ortak::Tanimlayici fd(::openat(klasor, gecici.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!fd.acik()) return hata(ortak::sistem_hatasi(errno));
-  auto sil = [&](ortak::Hata h) -> Sonuc<> {
-    fd = ortak::Tanimlayici();
-    ::unlinkat(klasor, gecici.c_str(), 0);
-    return hata(std::move(h));
-  };
-  if (auto r = ortak::hepsini_yaz(fd.fd(), metin); !r) return sil(r.error());
-  if (::fsync(fd.fd()) != 0) return sil({ortak::sistem_hatasi(errno)});
-  if (auto r = fd.kapat(); !r) return sil(r.error());
-  if (::renameat(klasor, gecici.c_str(), klasor, DURUM_DOSYASI) != 0) return sil({ortak::sistem_hatasi(errno)});
-  return {};
-}
-
 }  // namespace
 
 SimuleMakine::SimuleMakine(fs::path klasor, const ortak::Saat& saat, Baglanti baglanti)
@@ -277,7 +258,8 @@ Sonuc<> SimuleMakine::degistir(const std::function<Sonuc<>(MakineDurumu&)>& f) {
   } catch (const json::exception& e) {  // a text that is not UTF-8
     return hata(DURUM_YAZILAMADI, e.what());
   }
-  if (auto r = durum_yaz(klasor.fd(), metin); !r) return hata(ortak::Hata::sebepli(DURUM_YAZILAMADI, r.error()));
+  if (auto r = ortak::klasorde_atomik_yaz(klasor.fd(), DURUM_DOSYASI, metin, fs::perms(0600)); !r)
+    return hata(ortak::Hata::sebepli(DURUM_YAZILAMADI, r.error()));
   return {};
 }
 
