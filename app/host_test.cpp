@@ -19,6 +19,7 @@
 #include "ekran-win/sanal.hpp"
 #include "ekran-win/test/sanal_makine.hpp"
 #include "ekran-win/test/xvfb.hpp"
+#include "ortak/test/geri_donus.hpp"
 #include "ortak/test/ortam_degiskeni.hpp"
 #include "sistem/calistirici.hpp"
 
@@ -33,10 +34,7 @@ namespace {
 // Whether a UDP port on 127.0.0.1 can be bound, that is nobody holds it.
 bool bos_mu(std::uint16_t port) {
   int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  auto a = ortak::test::geri_donus_adresi(port);
   bool bos = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   ::close(fd);
   return bos;
@@ -622,11 +620,12 @@ TEST(HostVeri, UstKlasorlerDenetlenir) {
     fs::permissions(ust, c.ust_izin);
     auto v = VeriKilidi::ac(veri);
     EXPECT_EQ(v.has_value(), c.kabul) << c.ad << ": " << (v ? "" : v.error().mesaj);
-    if (!c.kabul && !v)
+    if (!c.kabul && !v) {
       EXPECT_EQ(v.error().mesaj, fmt::format("veri klasörü kullanılamıyor ({}): üst klasörüne ({}) grubu ya da "
                                              "başkaları yazabiliyor",
                                              veri.string(), ust.string()))
           << c.ad;
+    }
     fs::permissions(ust, fs::perms::owner_all);
   }
 }

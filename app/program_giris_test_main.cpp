@@ -31,10 +31,10 @@
 #include "ekran-win/test/sanal_makine.hpp"
 #include "ortak/dosya.hpp"
 #include "ortak/test/bekle.hpp"
-#include "ortak/test/bos_port.hpp"
 #include "ortak/saat.hpp"
 #include "ortak/tanimlayici.hpp"
 #include "ortak/test/gecici_klasor.hpp"
+#include "ortak/test/geri_donus.hpp"
 #include "sistem/simule_makine.hpp"
 #include "sistem/test/arac_klasoru.hpp"
 
@@ -249,26 +249,10 @@ TEST(ProgramGiris, YukseltilmemisBaslangicGorevleBirKezDevreder) {
 
 namespace {
 
-// A UDP port the system just handed out and took back.
-std::uint16_t bos_udp_port() {
-  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t boy = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &boy);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 // Whether a TCP connection to 127.0.0.1:port is accepted (it is closed again at once).
 bool tcp_acik(std::uint16_t port) {
   ortak::Tanimlayici fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(port);
+  auto a = ortak::test::geri_donus_adresi(port);
   return ::connect(fd.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
 }
 
@@ -288,7 +272,7 @@ bool kesif_cevaplar(std::uint16_t port, ch::seconds sure) {
 TEST(ProgramGiris, KapanirkenBaslayanKopyaDevralir) {
   Kurulum k;
   auto tek = ortak::test::bos_port();
-  auto kesif = bos_udp_port();
+  auto kesif = ortak::test::bos_port(SOCK_DGRAM);
   std::map<std::string, std::string> ortam{{"RAVEZ_DENEME_TEK_ORNEK_PORTU", std::to_string(tek)},
                                            {"RAVEZ_DENEME_PORTLARI", fmt::format("0,{},0", kesif)}};
   auto eski = k.baslat({}, ortam);
@@ -323,10 +307,7 @@ TEST(ProgramGiris, TekOrnekSelindeIkinciBaslangicIletir) {
   std::vector<ortak::Tanimlayici> sel;
   for (int i = 0; i < 40; ++i) {
     ortak::Tanimlayici fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(tek);
+    auto a = ortak::test::geri_donus_adresi(tek);
     (void)::connect(fd.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a);
     sel.push_back(std::move(fd));
   }

@@ -23,7 +23,7 @@
 #include "ekran/test/tablet.hpp"
 #include "ortak/kilitli.hpp"
 #include "ortak/test/bekle.hpp"
-#include "ortak/test/bos_port.hpp"
+#include "ortak/test/geri_donus.hpp"
 
 using namespace ekran::usb;
 using ekran::usb::test::IpadUygulamasi;

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "ekran-usb/test/sahte_usbmuxd.hpp"
-#include "ortak/test/bos_port.hpp"
+#include "ortak/test/geri_donus.hpp"
 #include "ortak/test/gecici_klasor.hpp"
 
 using namespace ekran::usb;

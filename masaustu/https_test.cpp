@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "masaustu/test/https_sunucusu.hpp"
+#include "ortak/test/geri_donus.hpp"
 #include "ortak/tanimlayici.hpp"
 
 namespace masaustu {
@@ -117,9 +118,7 @@ TEST(Https, DurdurmaIstegiAktarimiHemenBitirir) {
   d.sunucu.yanit("/yavas", {200, std::string(20, 'a'), {}, false, 10, std::chrono::seconds(60)});
   // Takes connections into its queue and never reads them.
   ortak::Tanimlayici sessiz(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  auto a = ortak::test::geri_donus_adresi();
   socklen_t boy = sizeof a;
   ASSERT_EQ(::bind(sessiz.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   ASSERT_EQ(::listen(sessiz.fd(), 8), 0);

@@ -16,6 +16,7 @@
 #include "ortak/tanimlayici.hpp"
 #include "ortak/test/bekle.hpp"
 #include "ortak/test/gecici_klasor.hpp"
+#include "ortak/test/geri_donus.hpp"
 #include "sistem/test/arac_klasoru.hpp"
 
 namespace app {
@@ -165,9 +166,7 @@ struct KapaliPort {
   ortak::Tanimlayici fd{::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
   std::uint16_t port = 0;
   KapaliPort() {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    auto a = ortak::test::geri_donus_adresi();
     socklen_t boy = sizeof a;
     if (::bind(fd.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
         ::getsockname(fd.fd(), reinterpret_cast<sockaddr*>(&a), &boy) == 0)

@@ -17,6 +17,7 @@
 
 #include "ortak/saat.hpp"
 #include "ortak/tanimlayici.hpp"
+#include "ortak/test/geri_donus.hpp"
 
 namespace app {
 namespace {
@@ -78,10 +79,7 @@ class Istekler {
 
 int baglan(std::uint16_t port) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(port);
+  auto a = ortak::test::geri_donus_adresi(port);
   EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   return fd;
 }
@@ -129,10 +127,7 @@ TEST(TekOrnek, DinleyiciTekOkumaYapar) {
 // or has been accepted), else none.
 std::optional<ortak::Tanimlayici> bos_baglanti(std::uint16_t port) {
   ortak::Tanimlayici fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(port);
+  auto a = ortak::test::geri_donus_adresi(port);
   if (::connect(fd.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     pollfd p{fd.fd(), POLLOUT, 0};
     int hata = 0;
@@ -241,10 +236,7 @@ TEST(TekOrnek, YakinIsteklerBirlesir) {
   auto d = TekOrnekDinleyici::baslat([](std::string_view) { _exit(3); }, ayar);
   if (!d) _exit(5);
   int istemci = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(d->port());
+  auto a = ortak::test::geri_donus_adresi(d->port());
   if (istemci < 0 || ::connect(istemci, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) _exit(8);
   for (;;) ::pause();
 }

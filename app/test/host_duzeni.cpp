@@ -6,6 +6,7 @@
 
 #include <cctype>
 
+#include "ortak/test/geri_donus.hpp"
 #include "ortak/dosya.hpp"
 #include "ortak/onaltilik.hpp"
 
@@ -23,10 +24,7 @@ std::optional<std::string> kesif_yokla(std::uint16_t port) {
   int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   timeval t{2, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  auto a = ortak::test::geri_donus_adresi(port);
   ::sendto(fd, "OMBD?", 5, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
   char b[512];
   auto n = ::recv(fd, b, sizeof b, 0);

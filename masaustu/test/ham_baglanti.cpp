@@ -13,6 +13,8 @@
 
 #include <fmt/format.h>
 
+#include "ortak/test/geri_donus.hpp"
+
 namespace masaustu::test {
 
 namespace {
@@ -28,10 +30,7 @@ int kalan_ms(Saat::time_point son) {
 
 HamBaglanti::HamBaglanti(std::uint16_t port) {
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  auto a = ortak::test::geri_donus_adresi(port);
   if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     if (fd_ >= 0) ::close(fd_);
     throw std::runtime_error("bağlanılamadı");
