@@ -34,6 +34,7 @@ ortak::Sonuc<std::unique_ptr<Xvfb>> Xvfb::baslat(std::uint32_t genislik, std::ui
   close(boru[1]);
   auto x = std::unique_ptr<Xvfb>(new Xvfb);
   x->pid_ = pid;
+  x->boyut_ = ekran;
   std::string satir;
   for (;;) {
     pollfd p{boru[0], POLLIN, 0};
@@ -56,6 +57,34 @@ void Xvfb::durdur() {
   int durum = 0;
   waitpid(pid_, &durum, 0);
   pid_ = -1;
+}
+
+ortak::Sonuc<void> Xvfb::yeniden_baslat() {
+  durdur();
+  pid_t pid = fork();
+  if (pid < 0) return ortak::hata("fork", ortak::sistem_hatasi(errno));
+  if (pid == 0) {
+    int bos = open("/dev/null", O_RDWR);
+    if (bos >= 0) {
+      dup2(bos, 1);
+      dup2(bos, 2);
+    }
+    execlp("Xvfb", "Xvfb", gorunum_.c_str(), "-screen", "0", boyut_.c_str(), "-nolisten", "tcp", "-noreset",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  pid_ = pid;
+  // The old server's socket may linger for a moment; the new one answers once it has its own.
+  for (int i = 0; i < 2000; ++i) {
+    int durum = 0;
+    if (waitpid(pid_, &durum, WNOHANG) == pid_) {
+      pid_ = -1;
+      return ortak::hata("Xvfb yeniden başlamadı");
+    }
+    if (x_baglan(gorunum_)) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return ortak::hata("Xvfb yeniden başlayınca cevap vermedi");
 }
 
 void resmi_koy(xcb_connection_t* c, xcb_drawable_t hedef, xcb_gcontext_t gc, const Doku& resim, std::int32_t x,

@@ -28,6 +28,9 @@ class Xvfb {
   pid_t pid() const { return pid_; }
   // Ends the server (the display vanishes under its clients).
   void durdur();
+  // Ends the server if it runs and starts a new one of the same size on the same display, as when
+  // a user's X server restarts under running programs; returns once the new one answers.
+  ortak::Sonuc<void> yeniden_baslat();
 
   // Moves the pointer; returns once the server has done it.
   void imleci_tasi(std::int32_t x, std::int32_t y);
@@ -41,6 +44,7 @@ class Xvfb {
   Xvfb() = default;
   pid_t pid_ = -1;
   std::string gorunum_;
+  std::string boyut_;  // WxHx24
 };
 
 // Puts `resim` onto `hedef` (a window or a pixmap) at (x, y); returns without waiting for the server.
