@@ -16,6 +16,7 @@ import {
   uygulamaAyari,
 } from './destek/durum_ornegi.mjs';
 import { arkaliDuzen } from './destek/duzen.mjs';
+import { karsitlik, onaltilik, rgb } from './destek/renk.mjs';
 import { ciktiYolu, temizOlmali } from './destek/tarayici.mjs';
 import { olcumYazilari, sureYaz } from '../src/mantik/bicim.js';
 import { vurguRenkleri } from '../src/mantik/vurgu.js';
@@ -513,20 +514,6 @@ test('her düğme kendi komutlarını gönderir; başarısız komut bir şey gö
   await s.kapat();
 });
 
-// WCAG contrast of two colours given as [r, g, b] in 0..255.
-function karsitlik(a, b) {
-  const parlaklik = (c) => {
-    const [r, g, m] = c.map((v) => {
-      const x = v / 255;
-      return x <= 0.04045 ? x / 12.92 : ((x + 0.055) / 1.055) ** 2.4;
-    });
-    return 0.2126 * r + 0.7152 * g + 0.0722 * m;
-  };
-  const [k, a2] = [parlaklik(a), parlaklik(b)].sort((x, y) => x - y);
-  return (a2 + 0.05) / (k + 0.05);
-}
-const onaltilik = (renk) => [1, 3, 5].map((i) => parseInt(renk.slice(i, i + 2), 16));
-
 test('oturum kartının düğmelerinde klavye odağı beş vurguda, iki temada kartın üstünde görünür', async () => {
   for (const renkDuzeni of ['dark', 'light']) {
     const s = await ac({ renkDuzeni });
@@ -550,7 +537,7 @@ test('oturum kartının düğmelerinde klavye odağı beş vurguda, iki temada k
           return { sinif: e.className, gorunur: e.matches(':focus-visible'), bicim: st.outlineStyle, kalinlik: st.outlineWidth, renk: st.outlineColor };
         });
         assert.deepEqual([halka.sinif, halka.gorunur, halka.bicim, halka.kalinlik], [sinif, true, 'solid', '2px'], `${ad} ${yazi}`);
-        const cizgi = halka.renk.match(/\d+(\.\d+)?/g).slice(0, 3).map(Number);
+        const cizgi = rgb(halka.renk);
         for (const uc of uclar) {
           const k = karsitlik(cizgi, uc);
           assert.ok(k >= 3, `${renkDuzeni} ${ad} ${yazi}: ${halka.renk} on the card, contrast ${k.toFixed(2)}`);
@@ -569,6 +556,59 @@ test('oturum kartının düğmelerinde klavye odağı beş vurguda, iki temada k
     await temizOlmali(s);
     await s.kapat();
   }
+});
+
+test('Tab paneli iki yönde de dolaşır: sondan ilke, ilkten sona; odak sayfadan çıkmaz', async () => {
+  const s = await ac();
+  // The focused control by its accessible name, and whether the focus is still inside the card.
+  const odak = () =>
+    s.evaluate(() => {
+      const e = document.activeElement;
+      const icinde = Boolean(e?.closest('.mn'));
+      return { ad: icinde ? e.getAttribute('aria-label') ?? e.textContent : null, gorunur: icinde && e.matches(':focus-visible') };
+    });
+  const tablo = [
+    // why, snapshot, how the focus gets into the page before the first key
+    ['a fresh host', durumOrnegi(), null],
+    [
+      'a live session with the update bar, the file row and recent devices',
+      durumOrnegi({
+        cihazlar: [ipad({ son_baglanti: [AN - 86_400_000, 4000] }), tab({ son_baglanti: [AN - 3_600_000, 1500] })],
+        baglilar: [oturum1()],
+        dosya: dosyaDurumu({ ad: 'rapor.pdf', gelen: false, bitti: false, binde: 420, cihaz: 'iPad Pro', an: AN }),
+        guncelleme: guncellemeDurumu({ surum: '0.2.0' }),
+      }),
+      null,
+    ],
+    // A click below the last control leaves nothing after the point the browser would go on from.
+    ['a click on the card below the footer', durumOrnegi({ baglilar: [oturum1()] }), 'alt'],
+  ];
+  for (const [neden, durum, tikla] of tablo) {
+    await yay(s, durum);
+    const sira = await s.$$eval('.mn button:not(:disabled)', (l) => l.map((e) => e.getAttribute('aria-label') ?? e.textContent));
+    assert.ok(sira.length >= 5, neden);
+    await s.evaluate(() => document.activeElement?.blur());
+    if (tikla) {
+      const r = await s.$eval('.mn', (e) => e.getBoundingClientRect().toJSON());
+      await s.mouse.click(r.x + r.width / 2, r.y + r.height - 6);
+    }
+    const ileri = [];
+    for (let i = 0; i <= sira.length; i++) {
+      await s.keyboard.press('Tab');
+      ileri.push(await odak());
+    }
+    assert.deepEqual(ileri.map((o) => o.ad), [...sira, sira[0]], `${neden}: Tab`);
+    const geri = [];
+    for (let i = 0; i <= sira.length; i++) {
+      await s.keyboard.press('Shift+Tab');
+      geri.push(await odak());
+    }
+    assert.deepEqual(geri.map((o) => o.ad), [...sira].reverse().concat(sira.at(-1)), `${neden}: Shift+Tab`);
+    // The ring shows on the control the focus went round to.
+    assert.ok([ileri.at(-1), geri.at(-1)].every((o) => o.gorunur), neden);
+  }
+  await temizOlmali(s);
+  await s.kapat();
 });
 
 test('süre, gecikme ve akış değerleri kuralların her biçiminde hücresine sığar; dört hücre eşit kalır', async () => {

@@ -5,6 +5,7 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import { durumuIzle } from '../durum.js';
 import { komutlar } from '../komutlar.js';
 import { getCurrentWindow, listen, LogicalSize } from '../kopru.js';
+import { sekmeHedefi } from '../mantik/odak.js';
 import { birakmaHedefi, panelBolumleri, sayfaNoktasi } from '../mantik/panel.js';
 import { vurguyuIzle } from '../tema.js';
 import { BagliKarti } from './panel/BagliKarti.jsx';
@@ -28,6 +29,19 @@ function birakilacak(kayit) {
   return () => {
     kayit.then((birak) => birak(), () => {});
   };
+}
+
+const ODAKLANABILIR = 'button, input, select, textarea, a[href], [tabindex]:not([tabindex="-1"])';
+
+// Tab past either end would take the focus out of the page, and the window hides when it loses
+// the focus: the keyboard goes round the card's controls instead, from wherever the focus is.
+function sekmeyiCevir(e, kok) {
+  if (e.key !== 'Tab' || e.altKey || e.ctrlKey || e.metaKey || !kok) return;
+  const sira = [...kok.querySelectorAll(ODAKLANABILIR)].filter((x) => !x.disabled && x.getClientRects().length > 0);
+  const i = sekmeHedefi(sira.length, sira.indexOf(document.activeElement), e.shiftKey);
+  if (i === null) return;
+  e.preventDefault();
+  sira[i].focus();
 }
 
 // The drop, with the status of its moment: the session card under the pointer, else the first
@@ -69,10 +83,13 @@ export function MenuPaneli() {
         }
       }),
     );
+    const sekme = (e) => sekmeyiCevir(e, kok.current);
+    document.addEventListener('keydown', sekme);
     return () => {
       clearInterval(saat);
       acildi();
       surukle();
+      document.removeEventListener('keydown', sekme);
     };
   }, []);
 
