@@ -14,7 +14,9 @@ import {
   uygulamaAyari,
 } from './destek/durum_ornegi.mjs';
 import { ekranDuzeni, saatleBekle } from './destek/duzen.mjs';
+import { karsitlik, rgb } from './destek/renk.mjs';
 import { ciktiYolu, temizOlmali } from './destek/tarayici.mjs';
+import { vurguRenkleri } from '../src/mantik/vurgu.js';
 
 const duzen = ekranDuzeni();
 let arka;
@@ -150,6 +152,75 @@ test('kenar çubuğu: bağlı nokta, işaretin ekranı, artı düğmesi ve iki u
   assert.equal(await s.$eval('.marka rect', (r) => getComputedStyle(r).fill), 'none');
   await temizOlmali(s);
   await s.kapat();
+});
+
+// The colours met going out from the focused element's edge, 0.5 px at a time, from its computed
+// outline and box shadow: 'oge' (its own background), 'golge' (a shadow ring, no offset or blur),
+// 'cizgi' (the outline) and 'kenar' (what lies around it, where neither draws).
+function halkaKatmanlari(st) {
+  const cizgi = { ad: 'cizgi', renk: st.outlineColor };
+  const [bas, son] = [parseFloat(st.outlineOffset), parseFloat(st.outlineOffset) + parseFloat(st.outlineWidth)];
+  const g = st.boxShadow.match(/^(rgba?\([^)]*\)) 0px 0px 0px (\d+(?:\.\d+)?)px$/);
+  const golge = g ? { ad: 'golge', renk: g[1], genislik: parseFloat(g[2]) } : null;
+  const katmanlar = [{ ad: 'oge' }];
+  for (let d = 0.25; d < Math.max(son, golge?.genislik ?? 0) + 1; d += 0.5) {
+    let k = { ad: 'kenar' };
+    if (st.outlineStyle !== 'none' && d >= bas && d < son) k = cizgi;
+    else if (golge && d < golge.genislik) k = golge;
+    if (katmanlar.at(-1).ad !== k.ad) katmanlar.push(k);
+  }
+  return katmanlar;
+}
+
+test('kenar çubuğu: seçili öğenin odak halkası beş vurguda, iki temada hem öğeye hem kenar çubuğuna karşı en az 3:1', async () => {
+  for (const renkDuzeni of ['dark', 'light']) {
+    const tema = renkDuzeni === 'dark' ? 'koyu' : 'acik';
+    const s = await ac(durumOrnegi({ cihazlar: [IPAD, PC] }), { renkDuzeni });
+    for (const { ad, renk } of vurguRenkleri) {
+      arka.durumYay((d) => ({ ...d, uygulama: { ...d.uygulama, vurgu: renk } }));
+      await s.waitForFunction((r) => getComputedStyle(document.documentElement).getPropertyValue('--vurgu').trim() === r, renk);
+      // From the add button the keyboard goes on to the selected first device.
+      await s.focus('.kenar-ekle');
+      await s.keyboard.press('Tab');
+      const h = await s.evaluate(() => {
+        const e = document.activeElement;
+        const st = getComputedStyle(e);
+        const alanlar = ['outlineStyle', 'outlineWidth', 'outlineOffset', 'outlineColor', 'boxShadow', 'backgroundColor'];
+        return {
+          secili: e.getAttribute('aria-current'),
+          gorunur: e.matches(':focus-visible'),
+          st: Object.fromEntries(alanlar.map((k) => [k, st[k]])),
+          kenar: getComputedStyle(e.closest('.kenar')).backgroundColor,
+        };
+      });
+      const neden = `${tema} ${ad}`;
+      assert.deepEqual([h.secili, h.gorunur], ['page', true], neden);
+      const renkler = { oge: h.st.backgroundColor, kenar: h.kenar };
+      const katmanlar = halkaKatmanlari(h.st).map((k) => ({ ...k, renk: k.renk ?? renkler[k.ad] }));
+      assert.equal(katmanlar.at(-1).ad, 'kenar', neden);
+      const halka = katmanlar.filter((k) => k.ad !== 'oge' && k.ad !== 'kenar');
+      assert.ok(halka.length > 0, `${neden}: no ring`);
+      // The ring's inner edge against the row, its outer edge and any gap against the sidebar.
+      const sinirlar = [[halka[0], renkler.oge, 'oge']];
+      for (let i = 1; i < katmanlar.length; i++) {
+        const [a, b] = [katmanlar[i - 1], katmanlar[i]];
+        if (a.ad === 'kenar' && b.ad !== 'oge') sinirlar.push([b, renkler.kenar, 'kenar']);
+        if (b.ad === 'kenar' && a.ad !== 'oge') sinirlar.push([a, renkler.kenar, 'kenar']);
+      }
+      for (const [k, zemin, yan] of sinirlar) {
+        const oran = karsitlik(rgb(k.renk), rgb(zemin));
+        assert.ok(oran >= 3, `${neden}: ${k.ad} ${k.renk} against ${yan} ${zemin}: ${oran.toFixed(2)}`);
+      }
+      const kutu = await s.$eval('.kenar-oge[aria-current="page"]', (e) => {
+        const r = e.getBoundingClientRect();
+        return { x: r.x - 8, y: r.y - 8, width: r.width + 16, height: r.height + 16 };
+      });
+      await s.screenshot({ path: await ciktiYolu(`ayarlar-kenar-odak-${ad.toLowerCase()}-${tema}.png`), clip: kutu });
+    }
+    await temizOlmali(s);
+    await s.kapat();
+    await duzen.bitir();
+  }
 });
 
 test('uyarılar: okunamayan kayıt dosyaları satır satır, öbür uyarılardan sonra, her sayfada', async () => {
