@@ -689,6 +689,64 @@ test('genel sayfa: denetim düğmesi iki kez basılamaz; sonuç yazısı sayfa a
   await s.kapat();
 });
 
+test('genel sayfa yakınlaştırmada: satırlar sığmayınca denetim açıklamanın altına geçer; üst üste binme ve yana kayma yok', async () => {
+  const durum = durumOrnegi({
+    uygulama: uygulamaAyari({ ad: 'Masam' }),
+    ag: { anahtar: '192.168.1', ad: 'Ev' },
+    ipad_kablo: { takili: false, apple: false },
+    sanal_ekran: { kurulu: true, yonetici: false },
+    guncelleme: guncellemeDurumu({ surum: '0.2.0', notlar: 'Daha hızlı bağlantı' }),
+  });
+  // Chromium's page zoom z lays the 920 × 640 window out at 920/z × 640/z CSS pixels with a device
+  // pixel ratio of z: the same layout as a viewport of that size at that scale.
+  const tablo = [
+    // zoom, where the name field goes: beside its text, under it, or either
+    [1, 'yan'],
+    [1.25, null],
+    [1.5, null],
+    [2, 'alt'],
+  ];
+  for (const [yakinlik, yer] of tablo) {
+    const boyut = { width: Math.round(920 / yakinlik), height: Math.round(640 / yakinlik) };
+    const s = await ac(durum, { boyut, olcek: yakinlik });
+    await s.waitForSelector('.ad-alani');
+    const o = await s.evaluate(() => {
+      const kutu = (e) => e.getBoundingClientRect();
+      const kesisir = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+      const hatalar = [];
+      for (const satir of document.querySelectorAll('.icerik-govde .satir')) {
+        const ad = satir.querySelector('.etiket').textContent;
+        const r = kutu(satir);
+        const cocuklar = [...satir.children];
+        for (const c of cocuklar) {
+          const k = kutu(c);
+          if (k.left < r.left || k.right > r.right + 0.5) hatalar.push(`${ad}: ${c.className || c.tagName} outside its row`);
+        }
+        for (let i = 0; i < cocuklar.length; i++)
+          for (let j = i + 1; j < cocuklar.length; j++)
+            if (kesisir(kutu(cocuklar[i]), kutu(cocuklar[j]))) hatalar.push(`${ad}: ${cocuklar[i].className} over ${cocuklar[j].className}`);
+      }
+      // Text wider than its own box spills over what lies beside it.
+      for (const e of document.querySelectorAll('.icerik-govde :is(h2, .grup-not, .etiket, .aciklama)'))
+        if (e.scrollWidth > e.clientWidth + 1) hatalar.push(`${e.textContent}: ${e.scrollWidth} > ${e.clientWidth}`);
+      const govde = document.querySelector('.icerik-govde');
+      if (govde.scrollWidth > govde.clientWidth) hatalar.push(`the page scrolls sideways: ${govde.scrollWidth} > ${govde.clientWidth}`);
+      const alan = kutu(document.querySelector('.ad-alani'));
+      const metin = kutu(document.querySelector('.ad-alani').closest('.satir').querySelector('.metin'));
+      return { hatalar, yer: alan.top >= metin.bottom ? 'alt' : alan.left >= metin.right ? 'yan' : 'ustunde' };
+    });
+    assert.deepEqual(o.hatalar, [], `zoom ${yakinlik}`);
+    if (yer) assert.equal(o.yer, yer, `zoom ${yakinlik}`);
+    const ad = `ayarlar-genel-yakin-${Math.round(yakinlik * 100)}`;
+    await s.screenshot({ path: await ciktiYolu(`${ad}.png`) });
+    await s.setViewportSize({ width: boyut.width, height: 1800 });
+    await s.clock.runFor(100);
+    await s.screenshot({ path: await ciktiYolu(`${ad}-tam.png`) });
+    await temizOlmali(s);
+    await s.kapat();
+  }
+});
+
 test('görünüm sayfası: renkler, açılış anahtarı ve önizleme', async () => {
   const s = await ac(durumOrnegi({ uygulama: uygulamaAyari({ vurgu: '#ff8a3d', acilis: false }) }));
   await sec(s, 'Görünüm');
