@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sodium.h>
+#include <strings.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -114,6 +115,30 @@ std::string_view deger(MHD_Connection* c, const char* ad, MHD_ValueKind tur = MH
 }
 
 bool var_mi(MHD_Connection* c, const char* ad) { return MHD_lookup_connection_value(c, MHD_HEADER_KIND, ad); }
+
+// Whether every `Content-Length` the request gives says the same. The library reads the first one;
+// a proxy or another reader may take another.
+bool uzunluklar_tutarli(MHD_Connection* c) {
+  struct Uzunluklar {
+    const char* ilk = nullptr;
+    bool celisik = false;
+  } u;
+  MHD_get_connection_values(
+      c, MHD_HEADER_KIND,
+      [](void* cls, MHD_ValueKind, const char* ad, const char* deger) -> MHD_Result {
+        auto& u = *static_cast<Uzunluklar*>(cls);
+        if (::strcasecmp(ad, MHD_HTTP_HEADER_CONTENT_LENGTH) != 0) return MHD_YES;
+        if (!deger) deger = "";
+        if (!u.ilk) {
+          u.ilk = deger;
+          return MHD_YES;
+        }
+        u.celisik = std::strcmp(u.ilk, deger) != 0;
+        return u.celisik ? MHD_NO : MHD_YES;
+      },
+      &u);
+  return !u.celisik;
+}
 
 // An answer the handler queues; a refusal also closes its connection.
 struct Cevap {
@@ -529,6 +554,7 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
     if (yontem == "OPTIONS") return gonder(c, red(403, "ön istek reddedildi"));
     // The pages never send one; a body's length is known before it is read.
     if (var_mi(c, "Transfer-Encoding")) return gonder(c, red(411, "gövdenin uzunluğu bildirilmeli"));
+    if (!uzunluklar_tutarli(c)) return gonder(c, red(400, "çelişen Content-Length"));
     if (yontem == "POST") {
       if (yol != YOL_KOMUT && yol != YOL_ISLEM) return gonder(c, red(405, "yöntem kabul edilmez"));
       if (var_mi(c, "Content-Length")) {

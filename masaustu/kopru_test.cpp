@@ -208,6 +208,10 @@ TEST_F(KopruTest, GovdeOkunmadanBasliklarlaReddedilir) {
        "yabancı köken"},
       {"sınırı aşan gövde", "POST /_kopru/komut HTTP/1.1\r\n" + ev + sirli + "Content-Length: 4194305\r\n", 413,
        "istek çok büyük"},
+      {"çelişen uzunluklar", "POST /_kopru/komut HTTP/1.1\r\n" + ev + sirli + "Content-Length: 40\r\ncontent-length: 4\r\n",
+       400, "çelişen Content-Length"},
+      {"çelişen uzunluklar, GET", "GET / HTTP/1.1\r\n" + ev + "Content-Length: 0\r\nContent-Length: 5\r\n", 400,
+       "çelişen Content-Length"},
   };
   for (auto& d : durumlar) {
     test::HamBaglanti b(duzen.port());
@@ -233,6 +237,16 @@ TEST_F(KopruTest, GovdeOkunmadanBasliklarlaReddedilir) {
   s->akis_ac();
   EXPECT_EQ(s->gonder("/_kopru/komut", bas + std::string(4 * 1024 * 1024 - bas.size() - son.size(), 'a') + son), 202);
   EXPECT_EQ(s->satir()->at("id"), 1);
+  // A length given twice alike is taken.
+  auto istek = s->ham_komut(2, "yankila");
+  auto uzunluk = istek.find("Content-Length:");
+  istek.insert(uzunluk, istek.substr(uzunluk, istek.find("\r\n", uzunluk) + 2 - uzunluk));
+  test::HamBaglanti b(duzen.port());
+  ASSERT_TRUE(b.yaz(istek));
+  auto c = b.cevap();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->durum, 202);
+  EXPECT_EQ(s->satir()->at("id"), 2);
 }
 
 // 200 connections that each send one header line every 2 s hold no thread: a page loads and its
