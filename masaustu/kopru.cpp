@@ -481,9 +481,12 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
     }
     // Its completion forgets the stream, whether or not the answer could be queued.
     *baglam = new IstekDurumu{IstekDurumu::Tur::Akis, w, {}, {}, a};
-    auto* r = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024, &Ic::akis_oku, new AkisPtr(a),
+    // The response owns its reader's reference once it exists; until then it is freed here.
+    auto okuyucu = std::make_unique<AkisPtr>(a);
+    auto* r = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024, &Ic::akis_oku, okuyucu.get(),
                                                 [](void* p) { delete static_cast<AkisPtr*>(p); });
     if (!r) return MHD_NO;
+    okuyucu.release();
     MHD_add_response_header(r, "X-Content-Type-Options", "nosniff");
     MHD_add_response_header(r, "Cache-Control", "no-store");
     MHD_add_response_header(r, "Content-Type", "application/x-ndjson");
