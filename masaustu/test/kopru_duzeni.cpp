@@ -41,6 +41,9 @@ KopruDuzeni::KopruDuzeni(UygulamaKurulumu kurulum, KopruDuzeniAyari a) {
   ayar.ayrilma_payi = a.ayrilma_payi;
   ayar.kuyruk_siniri = a.kuyruk_siniri;
   ayar.zaman_asimi = a.zaman_asimi;
+  ayar.baslik_suresi = a.baslik_suresi;
+  ayar.okunmayan_bayt = a.okunmayan_bayt;
+  ayar.okunmayan_sure = a.okunmayan_sure;
   auto k = WebKoprusu::baslat(std::move(ayar));
   if (!k) throw std::runtime_error(k.error().mesaj);
   kopru_ = k->get();

@@ -44,6 +44,10 @@ struct KopruDuzeniAyari {
   std::chrono::milliseconds ayrilma_payi{1000};
   std::size_t kuyruk_siniri = 1024;
   std::chrono::seconds zaman_asimi{5};
+  // Longer than the bridge's own, so that a test's slow headers outlive a slow machine's test.
+  std::chrono::milliseconds baslik_suresi{30000};
+  std::size_t okunmayan_bayt = 256 * 1024;
+  std::chrono::milliseconds okunmayan_sure{30000};
 };
 
 // The application object over the bridge; the main loop runs on a thread of its own.
