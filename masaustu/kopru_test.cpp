@@ -1,5 +1,7 @@
 #include "masaustu/kopru.hpp"
 
+#include <dlfcn.h>
+#include <microhttpd.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -11,6 +13,21 @@
 
 #include "masaustu/test/ham_baglanti.hpp"
 #include "masaustu/test/kopru_duzeni.hpp"
+
+namespace {
+std::atomic<bool> yanit_yapilamaz{false};
+}  // namespace
+
+// The library fails to make a stream's response only when it runs out of memory; here the next one
+// fails when a test asks.
+extern "C" MHD_Response* MHD_create_response_from_callback(std::uint64_t boy, std::size_t blok,
+                                                           MHD_ContentReaderCallback okuyucu, void* cls,
+                                                           MHD_ContentReaderFreeCallback birak) {
+  if (yanit_yapilamaz.exchange(false)) return nullptr;
+  static auto* gercek = reinterpret_cast<decltype(&MHD_create_response_from_callback)>(
+      ::dlsym(RTLD_NEXT, "MHD_create_response_from_callback"));
+  return gercek(boy, blok, okuyucu, cls, birak);
+}
 
 namespace masaustu {
 namespace {
@@ -407,9 +424,7 @@ TEST(KopruSinirlari, OkumayanSayfaninAkisiKesilir) {
     test::DenemeSayfasi s(duzen.port(), p.kimlik(), duzen.sir(p), fmt::format("sayfa{:04}", ++n));
     ASSERT_EQ(s.islem(1, "event|listen", R"({"olay":"x"})"), 202) << d.ad;
     test::HamBaglanti akis(duzen.port());
-    std::string istek = "GET /_kopru/akis?son=0 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(duzen.port()) + "\r\n";
-    for (auto& [ad, deger] : s.basliklar()) istek += ad + ": " + deger + "\r\n";
-    ASSERT_TRUE(akis.yaz(istek + "\r\n")) << d.ad;
+    ASSERT_TRUE(akis.yaz(s.ham_akis())) << d.ad;
     for (int i = 0; i < d.olay; ++i) duzen.app().yay("x", dolgu);
     if (d.okur)
       EXPECT_FALSE(akis.kapanir_mi(std::chrono::seconds(3))) << d.ad;
@@ -538,6 +553,21 @@ TEST_F(KopruTest, OkumayanSayfaHostuBekletmez) {
   // The socket holds what the page did not read; the queue holds at most its bound of entries,
   // of which the durum run between two other events is one.
   EXPECT_LT(duzen.kopru().kuyruk_bayti(p.kimlik()), 1024u * (buyuk.size() / 2 + 100));
+}
+
+// A stream whose response cannot be made ends its request and keeps nothing of it (the leak
+// checker of the sanitizer build sees what would be kept); the page's next stream is served.
+TEST_F(KopruTest, YanitiYapilamayanAkisIzBirakmaz) {
+  auto p = duzen.pencere("ayarlar");
+  auto s = sayfa(p);
+  test::HamBaglanti akis(duzen.port());
+  yanit_yapilamaz = true;
+  ASSERT_TRUE(akis.yaz(s->ham_akis()));
+  EXPECT_TRUE(akis.kapanir_mi());
+  EXPECT_FALSE(yanit_yapilamaz) << "yanıt yapılmaya çalışılmadı";
+  s->akis_ac();
+  ASSERT_EQ(s->komut(1, "yankila"), 202);
+  EXPECT_EQ(s->satir()->at("id"), 1);
 }
 
 // --- windows follow the registry ---

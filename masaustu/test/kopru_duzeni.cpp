@@ -100,6 +100,12 @@ std::string DenemeSayfasi::ham_komut(std::uint64_t id, const std::string& komut)
       port_, kimlik_, sir_, sayfa_, govde.size(), govde);
 }
 
+std::string DenemeSayfasi::ham_akis(std::uint64_t son) const {
+  auto istek = fmt::format("GET /_kopru/akis?son={} HTTP/1.1\r\nHost: 127.0.0.1:{}\r\n", son, port_);
+  for (auto& [ad, deger] : basliklar()) istek += fmt::format("{}: {}\r\n", ad, deger);
+  return istek + "\r\n";
+}
+
 int DenemeSayfasi::gonder(const std::string& yol, const std::string& govde, httplib::Headers ek, std::string* cevap) {
   auto b = basliklar();
   b.emplace("X-Kopru-Alinan", std::to_string(alinan_->load()));

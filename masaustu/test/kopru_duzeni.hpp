@@ -103,6 +103,8 @@ class DenemeSayfasi {
   // The whole HTTP request of a command as this page load sends it, for a raw connection (one a
   // browser keeps alive between calls).
   std::string ham_komut(std::uint64_t id, const std::string& komut) const;
+  // The whole HTTP request of this page load's stream, for a raw connection (one that never reads).
+  std::string ham_akis(std::uint64_t son = 0) const;
 
  private:
   std::uint16_t port_;
