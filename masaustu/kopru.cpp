@@ -1,10 +1,13 @@
 #include "masaustu/kopru.hpp"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sodium.h>
+#include <strings.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -115,6 +118,30 @@ std::string_view deger(MHD_Connection* c, const char* ad, MHD_ValueKind tur = MH
 
 bool var_mi(MHD_Connection* c, const char* ad) { return MHD_lookup_connection_value(c, MHD_HEADER_KIND, ad); }
 
+// Whether every `Content-Length` the request gives says the same. The library reads the first one;
+// a proxy or another reader may take another.
+bool uzunluklar_tutarli(MHD_Connection* c) {
+  struct Uzunluklar {
+    const char* ilk = nullptr;
+    bool celisik = false;
+  } u;
+  MHD_get_connection_values(
+      c, MHD_HEADER_KIND,
+      [](void* cls, MHD_ValueKind, const char* ad, const char* deger) -> MHD_Result {
+        auto& u = *static_cast<Uzunluklar*>(cls);
+        if (::strcasecmp(ad, MHD_HTTP_HEADER_CONTENT_LENGTH) != 0) return MHD_YES;
+        if (!deger) deger = "";
+        if (!u.ilk) {
+          u.ilk = deger;
+          return MHD_YES;
+        }
+        u.celisik = std::strcmp(u.ilk, deger) != 0;
+        return u.celisik ? MHD_NO : MHD_YES;
+      },
+      &u);
+  return !u.celisik;
+}
+
 // An answer the handler queues; a refusal also closes its connection.
 struct Cevap {
   unsigned durum = 0;
@@ -183,6 +210,16 @@ ortak::Sonuc<int> dinleme_soketi(std::uint16_t port) {
   return s;
 }
 
+// What the watcher knows of one connection (under `baglanti_kilidi`).
+struct BaglantiKaydi {
+  MHD_socket soket = MHD_INVALID_SOCKET;
+  Saat::time_point bas;          // accepted, or its previous request ended: its headers' clock
+  bool basliklar_tamam = false;  // the handler has seen its current request
+  bool akis = false;             // it carries an event stream
+  std::optional<Saat::time_point> dolu;  // since when its unsent bytes are over the bound
+  bool kesildi = false;
+};
+
 // One event stream: its connection while the library holds it, and the line being written.
 struct Akis {
   WebKoprusu::Ic* ic = nullptr;
@@ -219,6 +256,11 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   std::thread bekci;
 
   mutable std::mutex kilit;
+  // The connections' records; taken after `kilit` when both are held (the library's thread takes
+  // it alone).
+  std::mutex baglanti_kilidi;
+  std::map<MHD_Connection*, BaglantiKaydi> baglantilar;
+  Saat::time_point denetim_vakti = Saat::time_point::max();  // the watcher's next look at them
   std::condition_variable akis_cv;   // the destructor waits here for the streams to end
   std::condition_variable bekci_cv;  // the watcher waits here
   Saat::time_point bekci_uyanisi;
@@ -456,14 +498,18 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
     }
     // Its completion forgets the stream, whether or not the answer could be queued.
     *baglam = new IstekDurumu{IstekDurumu::Tur::Akis, w, {}, {}, a};
-    auto* r = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024, &Ic::akis_oku, new AkisPtr(a),
+    // The response owns its reader's reference once it exists; until then it is freed here.
+    auto okuyucu = std::make_unique<AkisPtr>(a);
+    auto* r = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024, &Ic::akis_oku, okuyucu.get(),
                                                 [](void* p) { delete static_cast<AkisPtr*>(p); });
     if (!r) return MHD_NO;
+    okuyucu.release();
     MHD_add_response_header(r, "X-Content-Type-Options", "nosniff");
     MHD_add_response_header(r, "Cache-Control", "no-store");
     MHD_add_response_header(r, "Content-Type", "application/x-ndjson");
     auto sonuc = MHD_queue_response(c, 200, r);
     MHD_destroy_response(r);
+    if (sonuc == MHD_YES) akis_izle(c);
     return sonuc;
   }
 
@@ -529,6 +575,7 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
     if (yontem == "OPTIONS") return gonder(c, red(403, "ön istek reddedildi"));
     // The pages never send one; a body's length is known before it is read.
     if (var_mi(c, "Transfer-Encoding")) return gonder(c, red(411, "gövdenin uzunluğu bildirilmeli"));
+    if (!uzunluklar_tutarli(c)) return gonder(c, red(400, "çelişen Content-Length"));
     if (yontem == "POST") {
       if (yol != YOL_KOMUT && yol != YOL_ISLEM) return gonder(c, red(405, "yöntem kabul edilmez"));
       if (var_mi(c, "Content-Length")) {
@@ -553,7 +600,10 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
                            const char* veri, std::size_t* veri_boyu, void** baglam) {
     auto* ic = static_cast<Ic*>(cls);
     auto* d = static_cast<IstekDurumu*>(*baglam);
-    if (!d) return ic->ilk_cagri(c, yol, yontem, baglam);
+    if (!d) {
+      ic->basliklar_geldi(c);
+      return ic->ilk_cagri(c, yol, yontem, baglam);
+    }
     if (d->tur == IstekDurumu::Tur::Akis) return MHD_YES;  // its answer is queued
     if (*veri_boyu) {
       // Within the length the headers stated, which is within the limit.
@@ -566,10 +616,116 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   }
 
   // The library reports every request it showed the handler as complete, the streams' included.
-  static void tamamlandi(void* cls, MHD_Connection*, void** baglam, MHD_RequestTerminationCode) {
+  static void tamamlandi(void* cls, MHD_Connection* c, void** baglam, MHD_RequestTerminationCode) {
     std::unique_ptr<IstekDurumu> d(static_cast<IstekDurumu*>(*baglam));
     *baglam = nullptr;
-    if (d && d->akis) static_cast<Ic*>(cls)->akis_bitti(*d->akis);
+    auto* ic = static_cast<Ic*>(cls);
+    ic->istek_bitti(c);
+    if (d && d->akis) ic->akis_bitti(*d->akis);
+  }
+
+  // --- the connections' deadlines, kept by the watcher ---
+  // The library gives no deadline for a whole header (its inactivity timeout restarts with every
+  // byte) and none for a page that does not read; the watcher shuts such a connection's socket
+  // down, and the library closes it then.
+
+  static BaglantiKaydi* kayit(MHD_Connection* c) {
+    auto* b = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return b ? static_cast<BaglantiKaydi*>(b->socket_context) : nullptr;
+  }
+
+  // The library closes the socket only after it reports the connection closed, so a socket in the
+  // records is never another one under the same number.
+  static void baglanti_bildirimi(void* cls, MHD_Connection* c, void** baglam, MHD_ConnectionNotificationCode kod) {
+    auto* ic = static_cast<Ic*>(cls);
+    std::unique_lock k(ic->baglanti_kilidi);
+    if (kod != MHD_CONNECTION_NOTIFY_STARTED) {
+      ic->baglantilar.erase(c);
+      *baglam = nullptr;
+      return;
+    }
+    auto& b = ic->baglantilar[c];
+    auto* bilgi = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (bilgi) b.soket = bilgi->connect_fd;
+    b.bas = Saat::now();
+    *baglam = &b;
+    ic->denetim_iste(k, b.bas + ic->ayar.baslik_suresi);
+  }
+
+  // A look due before the watcher's next one wakes it; `k` holds `baglanti_kilidi`.
+  void denetim_iste(std::unique_lock<std::mutex>& k, Saat::time_point vakit) {
+    if (vakit >= denetim_vakti) return;
+    k.unlock();
+    // Under `kilit` the watcher is either before its look or waiting.
+    std::lock_guard bk(kilit);
+    bekci_cv.notify_all();
+  }
+
+  std::chrono::milliseconds akis_denetim_araligi() const {
+    return std::clamp<std::chrono::milliseconds>(ayar.okunmayan_sure / 4, std::chrono::milliseconds(10),
+                                                  std::chrono::seconds(1));
+  }
+
+  void basliklar_geldi(MHD_Connection* c) {
+    std::lock_guard k(baglanti_kilidi);
+    if (auto* b = kayit(c)) b->basliklar_tamam = true;
+  }
+
+  // A kept connection's next request has its own time for its headers.
+  void istek_bitti(MHD_Connection* c) {
+    std::lock_guard k(baglanti_kilidi);
+    if (auto* b = kayit(c)) {
+      b->basliklar_tamam = false;
+      b->akis = false;
+      b->dolu.reset();
+      b->bas = Saat::now();
+    }
+  }
+
+  void akis_izle(MHD_Connection* c) {
+    std::unique_lock k(baglanti_kilidi);
+    if (auto* b = kayit(c)) {
+      b->akis = true;
+      denetim_iste(k, Saat::now() + akis_denetim_araligi());
+    }
+  }
+
+  // Under `kilit`, from the watcher: shuts down every connection whose headers are late and every
+  // stream whose page has not read for the while; when it wants to look again.
+  Saat::time_point baglantilari_denetle(Saat::time_point simdi) {
+    std::lock_guard k(baglanti_kilidi);
+    auto sonraki = Saat::time_point::max();
+    for (auto& [_, b] : baglantilar) {
+      if (b.kesildi || b.soket == MHD_INVALID_SOCKET) continue;
+      if (!b.basliklar_tamam) {
+        auto vakit = b.bas + ayar.baslik_suresi;
+        if (vakit <= simdi) {
+          ::shutdown(b.soket, SHUT_RDWR);
+          b.kesildi = true;
+        } else {
+          sonraki = std::min(sonraki, vakit);
+        }
+        continue;
+      }
+      if (!b.akis) continue;
+      // Unsent bytes that stay over the bound: the page has not read for the while.
+      int gonderilmemis = 0;
+      if (::ioctl(b.soket, SIOCOUTQ, &gonderilmemis) != 0 || std::size_t(gonderilmemis) <= ayar.okunmayan_bayt) {
+        b.dolu.reset();
+      } else if (!b.dolu) {
+        b.dolu = simdi;
+      } else if (simdi - *b.dolu >= ayar.okunmayan_sure) {
+        // Reset rather than closed, so the unsent bytes are dropped now, not held for the page.
+        linger hemen{1, 0};
+        ::setsockopt(b.soket, SOL_SOCKET, SO_LINGER, &hemen, sizeof hemen);
+        ::shutdown(b.soket, SHUT_RDWR);
+        b.kesildi = true;
+        continue;
+      }
+      sonraki = std::min(sonraki, simdi + akis_denetim_araligi());
+    }
+    denetim_vakti = sonraki;
+    return sonraki;
   }
 
   void bekci_dongusu() {
@@ -586,6 +742,7 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
         else
           bekci_uyanisi = std::min(bekci_uyanisi, vakit);
       }
+      bekci_uyanisi = std::min(bekci_uyanisi, baglantilari_denetle(simdi));
       bekci_cv.wait_until(k, bekci_uyanisi);
       if (duruyor) break;
       auto acilacak = std::move(acilacaklar);
@@ -645,7 +802,7 @@ ortak::Sonuc<std::unique_ptr<WebKoprusu>> WebKoprusu::baslat(KopruAyari ayar) {
       MHD_OPTION_LISTEN_SOCKET, MHD_socket{*soket}, MHD_OPTION_CONNECTION_LIMIT, baglanti_siniri,
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, std::size_t{ic->ayar.baglanti_bellegi}, MHD_OPTION_CONNECTION_TIMEOUT,
       static_cast<unsigned>(ic->ayar.zaman_asimi.count()), MHD_OPTION_NOTIFY_COMPLETED, &Ic::tamamlandi, p,
-      MHD_OPTION_END);
+      MHD_OPTION_NOTIFY_CONNECTION, &Ic::baglanti_bildirimi, p, MHD_OPTION_END);
   // The socket is the server's from here on (it closes it when it stops).
   if (!ic->sunucu) return ortak::hata("köprü açılamadı: HTTP sunucusu başlatılamadı");
   ic->bekci = std::thread([p] { p->bekci_dongusu(); });

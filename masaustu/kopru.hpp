@@ -6,7 +6,8 @@
 //
 // Threads: the HTTP server's one polling thread (every connection; an event stream with nothing to
 // send is suspended, not waited on) and one watcher thread (heartbeats, opening browser windows,
-// noticing pages that went away). Both end in the destructor, which waits for no connection.
+// noticing pages that went away, ending connections whose headers are late or whose page does not
+// read). Both end in the destructor, which waits for no connection.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -40,6 +41,13 @@ struct KopruAyari {
   unsigned baglanti_siniri = 1024;
   std::size_t baglanti_bellegi = 32 * 1024;  // per connection: its request's headers must fit
   std::chrono::seconds zaman_asimi{5};       // without a byte either way, a connection is closed
+  // A request's headers must be whole this long after its connection was accepted or its previous
+  // request ended (above `zaman_asimi`, so that an idle kept connection times out first).
+  std::chrono::milliseconds baslik_suresi{10000};
+  // A stream whose unsent bytes stay above `okunmayan_bayt` for `okunmayan_sure` is ended: its page
+  // does not read.
+  std::size_t okunmayan_bayt = 256 * 1024;
+  std::chrono::milliseconds okunmayan_sure{30000};
   std::size_t govde_siniri = 4 * 1024 * 1024;
 };
 

@@ -1,5 +1,7 @@
 #include "masaustu/kopru.hpp"
 
+#include <dlfcn.h>
+#include <microhttpd.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -11,6 +13,21 @@
 
 #include "masaustu/test/ham_baglanti.hpp"
 #include "masaustu/test/kopru_duzeni.hpp"
+
+namespace {
+std::atomic<bool> yanit_yapilamaz{false};
+}  // namespace
+
+// The library fails to make a stream's response only when it runs out of memory; here the next one
+// fails when a test asks.
+extern "C" MHD_Response* MHD_create_response_from_callback(std::uint64_t boy, std::size_t blok,
+                                                           MHD_ContentReaderCallback okuyucu, void* cls,
+                                                           MHD_ContentReaderFreeCallback birak) {
+  if (yanit_yapilamaz.exchange(false)) return nullptr;
+  static auto* gercek = reinterpret_cast<decltype(&MHD_create_response_from_callback)>(
+      ::dlsym(RTLD_NEXT, "MHD_create_response_from_callback"));
+  return gercek(boy, blok, okuyucu, cls, birak);
+}
 
 namespace masaustu {
 namespace {
@@ -60,6 +77,46 @@ struct Komutlar {
     };
     return u;
   }
+};
+
+// Runs `adim` every `aralik` on a thread of its own until it is destroyed.
+class Yinele {
+ public:
+  Yinele(std::chrono::milliseconds aralik, std::function<void()> adim)
+      : t_([this, aralik, adim = std::move(adim)] {
+          std::unique_lock k(m_);
+          while (!cv_.wait_for(k, aralik, [&] { return dur_; })) {
+            k.unlock();
+            adim();
+            k.lock();
+            ++tur_;
+            cv_.notify_all();
+          }
+        }) {}
+  ~Yinele() {
+    {
+      std::lock_guard k(m_);
+      dur_ = true;
+    }
+    cv_.notify_all();
+    t_.join();
+  }
+  // Waits until `adim` has run `n` times.
+  void bekle(int n) {
+    std::unique_lock k(m_);
+    cv_.wait(k, [&] { return tur_ >= n; });
+  }
+  int tur() {
+    std::lock_guard k(m_);
+    return tur_;
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool dur_ = false;
+  int tur_ = 0;
+  std::thread t_;
 };
 
 struct KopruTest : ::testing::Test {
@@ -208,6 +265,10 @@ TEST_F(KopruTest, GovdeOkunmadanBasliklarlaReddedilir) {
        "yabancı köken"},
       {"sınırı aşan gövde", "POST /_kopru/komut HTTP/1.1\r\n" + ev + sirli + "Content-Length: 4194305\r\n", 413,
        "istek çok büyük"},
+      {"çelişen uzunluklar", "POST /_kopru/komut HTTP/1.1\r\n" + ev + sirli + "Content-Length: 40\r\ncontent-length: 4\r\n",
+       400, "çelişen Content-Length"},
+      {"çelişen uzunluklar, GET", "GET / HTTP/1.1\r\n" + ev + "Content-Length: 0\r\nContent-Length: 5\r\n", 400,
+       "çelişen Content-Length"},
   };
   for (auto& d : durumlar) {
     test::HamBaglanti b(duzen.port());
@@ -233,10 +294,20 @@ TEST_F(KopruTest, GovdeOkunmadanBasliklarlaReddedilir) {
   s->akis_ac();
   EXPECT_EQ(s->gonder("/_kopru/komut", bas + std::string(4 * 1024 * 1024 - bas.size() - son.size(), 'a') + son), 202);
   EXPECT_EQ(s->satir()->at("id"), 1);
+  // A length given twice alike is taken.
+  auto istek = s->ham_komut(2, "yankila");
+  auto uzunluk = istek.find("Content-Length:");
+  istek.insert(uzunluk, istek.substr(uzunluk, istek.find("\r\n", uzunluk) + 2 - uzunluk));
+  test::HamBaglanti b(duzen.port());
+  ASSERT_TRUE(b.yaz(istek));
+  auto c = b.cevap();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->durum, 202);
+  EXPECT_EQ(s->satir()->at("id"), 2);
 }
 
 // 200 connections that each send one header line every 2 s hold no thread: a page loads and its
-// commands are answered while they trickle, and they are kept.
+// commands are answered while they trickle, and they are kept while their headers are not late.
 TEST_F(KopruTest, YavasBasliklarSayfalariBekletmez) {
   auto p = duzen.pencere("ayarlar");
   std::vector<std::unique_ptr<test::HamBaglanti>> yavaslar;
@@ -245,33 +316,12 @@ TEST_F(KopruTest, YavasBasliklarSayfalariBekletmez) {
     ASSERT_TRUE(yavaslar.back()->yaz("GET / HTTP/1.1\r\n" + ev()));
   }
   // Each sends one more header line every 2 s until the test ends.
-  struct Damla {
-    std::mutex m;
-    std::condition_variable cv;
-    bool dur = false;
-    int tur = 0;
-    std::thread t;
-    ~Damla() {
-      {
-        std::lock_guard k(m);
-        dur = true;
-      }
-      cv.notify_all();
-      t.join();
-    }
-  } d;
-  d.t = std::thread([&] {
-    std::unique_lock k(d.m);
-    while (!d.cv.wait_for(k, std::chrono::seconds(2), [&] { return d.dur; })) {
-      for (auto& b : yavaslar) b->yaz(fmt::format("X-Damla-{}: 1\r\n", d.tur), std::chrono::milliseconds(100));
-      ++d.tur;
-      d.cv.notify_all();
-    }
+  int satir = 0;
+  Yinele d(std::chrono::seconds(2), [&] {
+    for (auto& b : yavaslar) b->yaz(fmt::format("X-Damla-{}: 1\r\n", satir), std::chrono::milliseconds(100));
+    ++satir;
   });
-  {
-    std::unique_lock k(d.m);
-    d.cv.wait(k, [&] { return d.tur > 0; });
-  }
+  d.bekle(1);
   auto c = istemci();
   c->set_read_timeout(20, 0);
   auto r = c->Get("/?w=" + std::to_string(p.kimlik()));
@@ -297,6 +347,90 @@ TEST(KopruSinirlari, SessizBaglantiKapanirTanimlayicilarYeter) {
   rlimit r{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &r), 0);
   EXPECT_GE(r.rlim_cur, std::min<rlim_t>(r.rlim_max, 2048));
+}
+
+// 1,100 connections that trickle their headers a byte at a time, more than the connection limit,
+// are shut once their headers are late, those that waited in the kernel's queue too: a page loads,
+// and a stream opened before them, whose headers were whole, still carries answers.
+TEST(KopruSinirlari, BasligiGeciktirenBaglantilarKesilir) {
+  constexpr int ADET = 1100;
+  // Both ends of every connection are this process's; the bridge raises the limit only for its own.
+  rlimit r{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &r), 0);
+  const rlim_t gereken = 2 * ADET + 1024;
+  if (r.rlim_cur < gereken) {
+    if (r.rlim_max < gereken) GTEST_SKIP() << "tanımlayıcı sınırı yetmiyor: " << r.rlim_max;
+    r.rlim_cur = gereken;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &r), 0);
+  }
+  test::KopruDuzeni duzen({}, {.baslik_suresi = std::chrono::milliseconds(1000)});
+  auto p = duzen.pencere("ayarlar");
+  test::DenemeSayfasi s(duzen.port(), p.kimlik(), duzen.sir(p));
+  s.akis_ac();
+  const auto ev = "Host: 127.0.0.1:" + std::to_string(duzen.port()) + "\r\n";
+  std::vector<std::unique_ptr<test::HamBaglanti>> yavaslar;
+  for (int i = 0; i < ADET; ++i) {
+    yavaslar.push_back(std::make_unique<test::HamBaglanti>(duzen.port()));
+    ASSERT_TRUE(yavaslar.back()->yaz("GET / HTTP/1.1\r\n" + ev + "X-Damla: "));
+  }
+  // Each sends one more byte of its header every 250 ms while it is open, well within the
+  // inactivity timeout.
+  std::vector<bool> kapali(ADET);
+  std::atomic<int> kapanan{0};
+  Yinele d(std::chrono::milliseconds(250), [&] {
+    for (int i = 0; i < ADET; ++i) {
+      if (kapali[i]) continue;
+      if (yavaslar[i]->okumadan_kapanir_mi(std::chrono::milliseconds(0)) ||
+          !yavaslar[i]->yaz("a", std::chrono::milliseconds(100))) {
+        kapali[i] = true;
+        ++kapanan;
+      }
+    }
+  });
+  d.bekle(1);
+  httplib::Client c("127.0.0.1", duzen.port());
+  c.set_read_timeout(30, 0);
+  auto sayfa = c.Get("/?w=" + std::to_string(p.kimlik()));
+  ASSERT_TRUE(sayfa) << "sayfa yüklenmedi";
+  EXPECT_EQ(sayfa->status, 200);
+  for (int i = 0; i < 600 && kapanan < ADET; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(kapanan, ADET);
+  EXPECT_EQ(s.komut(1, "yok"), 202);
+  auto y = s.satir();
+  ASSERT_TRUE(y) << "akış kesildi";
+  EXPECT_EQ(y->at("id"), 1);
+}
+
+// A stream whose page does not read is ended once its unsent bytes stayed over the bound for the
+// while; a page that reads, or one that is sent little, keeps its stream.
+TEST(KopruSinirlari, OkumayanSayfaninAkisiKesilir) {
+  test::KopruDuzeni duzen({}, {.okunmayan_bayt = 64 * 1024, .okunmayan_sure = std::chrono::milliseconds(1000)});
+  auto p = duzen.pencere("ayarlar");
+  struct Durum {
+    std::string ad;
+    bool okur;
+    int olay;  // of 16 KiB each
+    bool kesilir;
+  };
+  const std::vector<Durum> durumlar = {
+      {"okuyan sayfa", true, 300, false},
+      {"okumayan sayfa, yalnız nabız", false, 0, false},
+      {"okumayan sayfa", false, 300, true},
+  };
+  const std::string dolgu(16 * 1024, 'a');
+  int n = 0;
+  for (auto& d : durumlar) {
+    // Each case is a new page load of the window, whose stream replaces the last one's.
+    test::DenemeSayfasi s(duzen.port(), p.kimlik(), duzen.sir(p), fmt::format("sayfa{:04}", ++n));
+    ASSERT_EQ(s.islem(1, "event|listen", R"({"olay":"x"})"), 202) << d.ad;
+    test::HamBaglanti akis(duzen.port());
+    ASSERT_TRUE(akis.yaz(s.ham_akis())) << d.ad;
+    for (int i = 0; i < d.olay; ++i) duzen.app().yay("x", dolgu);
+    if (d.okur)
+      EXPECT_FALSE(akis.kapanir_mi(std::chrono::seconds(3))) << d.ad;
+    else
+      EXPECT_EQ(akis.okumadan_kapanir_mi(std::chrono::seconds(d.kesilir ? 20 : 3)), d.kesilir) << d.ad;
+  }
 }
 
 // Stopping the bridge (quitting) waits for no connection a browser holds: its stream, an idle
@@ -419,6 +553,21 @@ TEST_F(KopruTest, OkumayanSayfaHostuBekletmez) {
   // The socket holds what the page did not read; the queue holds at most its bound of entries,
   // of which the durum run between two other events is one.
   EXPECT_LT(duzen.kopru().kuyruk_bayti(p.kimlik()), 1024u * (buyuk.size() / 2 + 100));
+}
+
+// A stream whose response cannot be made ends its request and keeps nothing of it (the leak
+// checker of the sanitizer build sees what would be kept); the page's next stream is served.
+TEST_F(KopruTest, YanitiYapilamayanAkisIzBirakmaz) {
+  auto p = duzen.pencere("ayarlar");
+  auto s = sayfa(p);
+  test::HamBaglanti akis(duzen.port());
+  yanit_yapilamaz = true;
+  ASSERT_TRUE(akis.yaz(s->ham_akis()));
+  EXPECT_TRUE(akis.kapanir_mi());
+  EXPECT_FALSE(yanit_yapilamaz) << "yanıt yapılmaya çalışılmadı";
+  s->akis_ac();
+  ASSERT_EQ(s->komut(1, "yankila"), 202);
+  EXPECT_EQ(s->satir()->at("id"), 1);
 }
 
 // --- windows follow the registry ---

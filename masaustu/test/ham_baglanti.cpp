@@ -100,6 +100,17 @@ bool HamBaglanti::kapanir_mi(std::chrono::milliseconds sure) {
   }
 }
 
+bool HamBaglanti::okumadan_kapanir_mi(std::chrono::milliseconds sure) {
+  auto son = Saat::now() + sure;
+  for (;;) {
+    // Only the end is asked for: what waits to be read does not wake the poll.
+    pollfd p{fd_, POLLRDHUP, 0};
+    int n = ::poll(&p, 1, kalan_ms(son));
+    if (n > 0) return true;
+    if (n == 0 || errno != EINTR) return false;
+  }
+}
+
 bool HamBaglanti::acik_mi() {
   char c;
   auto n = ::recv(fd_, &c, 1, MSG_PEEK);

@@ -1,6 +1,7 @@
 #pragma once
 // A raw TCP connection to the bridge, for what no well-behaved client sends: headers that announce a
-// body never sent, headers trickled a line at a time, a body pushed after a refusal.
+// body never sent, headers trickled a line or a byte at a time, a body pushed after a refusal, a
+// stream never read.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,9 @@ class HamBaglanti {
   std::optional<HamCevap> cevap(std::chrono::milliseconds sure = std::chrono::seconds(10));
   // Whether the peer closes (or resets) the connection within `sure`; what arrives before is dropped.
   bool kapanir_mi(std::chrono::milliseconds sure = std::chrono::seconds(10));
+  // Whether the peer ends (or resets) the connection within `sure`, reading nothing of what it sent,
+  // as a page that does not read.
+  bool okumadan_kapanir_mi(std::chrono::milliseconds sure);
   // Whether the connection is still open now: nothing to read and no end.
   bool acik_mi();
   // Writes chunks of a chunked body until a write fails or `en_cok` bytes went; the bytes that went.

@@ -41,6 +41,9 @@ KopruDuzeni::KopruDuzeni(UygulamaKurulumu kurulum, KopruDuzeniAyari a) {
   ayar.ayrilma_payi = a.ayrilma_payi;
   ayar.kuyruk_siniri = a.kuyruk_siniri;
   ayar.zaman_asimi = a.zaman_asimi;
+  ayar.baslik_suresi = a.baslik_suresi;
+  ayar.okunmayan_bayt = a.okunmayan_bayt;
+  ayar.okunmayan_sure = a.okunmayan_sure;
   auto k = WebKoprusu::baslat(std::move(ayar));
   if (!k) throw std::runtime_error(k.error().mesaj);
   kopru_ = k->get();
@@ -95,6 +98,12 @@ std::string DenemeSayfasi::ham_komut(std::uint64_t id, const std::string& komut)
       "POST /_kopru/komut HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nX-Kopru-Pencere: {}\r\nX-Kopru-Sir: {}\r\n"
       "X-Kopru-Sayfa: {}\r\nContent-Type: application/json\r\nContent-Length: {}\r\n\r\n{}",
       port_, kimlik_, sir_, sayfa_, govde.size(), govde);
+}
+
+std::string DenemeSayfasi::ham_akis(std::uint64_t son) const {
+  auto istek = fmt::format("GET /_kopru/akis?son={} HTTP/1.1\r\nHost: 127.0.0.1:{}\r\n", son, port_);
+  for (auto& [ad, deger] : basliklar()) istek += fmt::format("{}: {}\r\n", ad, deger);
+  return istek + "\r\n";
 }
 
 int DenemeSayfasi::gonder(const std::string& yol, const std::string& govde, httplib::Headers ek, std::string* cevap) {

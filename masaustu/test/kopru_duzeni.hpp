@@ -44,6 +44,10 @@ struct KopruDuzeniAyari {
   std::chrono::milliseconds ayrilma_payi{1000};
   std::size_t kuyruk_siniri = 1024;
   std::chrono::seconds zaman_asimi{5};
+  // Longer than the bridge's own, so that a test's slow headers outlive a slow machine's test.
+  std::chrono::milliseconds baslik_suresi{30000};
+  std::size_t okunmayan_bayt = 256 * 1024;
+  std::chrono::milliseconds okunmayan_sure{30000};
 };
 
 // The application object over the bridge; the main loop runs on a thread of its own.
@@ -99,6 +103,8 @@ class DenemeSayfasi {
   // The whole HTTP request of a command as this page load sends it, for a raw connection (one a
   // browser keeps alive between calls).
   std::string ham_komut(std::uint64_t id, const std::string& komut) const;
+  // The whole HTTP request of this page load's stream, for a raw connection (one that never reads).
+  std::string ham_akis(std::uint64_t son = 0) const;
 
  private:
   std::uint16_t port_;
