@@ -8,13 +8,17 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "ekran-usb/test/sahte_usbmuxd.hpp"
+#include "ortak/onaltilik.hpp"
 #include "ortak/test/geri_donus.hpp"
 #include "ortak/test/gecici_klasor.hpp"
 
@@ -62,6 +66,72 @@ Dinleme dinle(const UsbmuxdAdresi& adres) {
   Dinleme d{usbmux_dinle(g, adres), {}};
   while (auto b = a.al_dene()) d.bildirimler.push_back(std::move(*b));
   return d;
+}
+
+// Hex with spaces for reading; the bytes.
+std::vector<std::uint8_t> baytlar(std::string onaltilik) {
+  std::erase(onaltilik, ' ');
+  return ortak::onaltilik_oku(onaltilik).value();
+}
+
+// A binary dictionary written by hand, not by any plist library: each value is one object given
+// in hex; offsets and references are one byte.
+std::vector<std::uint8_t> ikili_sozluk(const std::vector<std::pair<std::string, std::string>>& ogeler) {
+  const auto n = ogeler.size();
+  std::vector<std::uint8_t> b{'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+  std::vector<std::size_t> yerler{b.size()};
+  b.push_back(static_cast<std::uint8_t>(0xD0 | n));
+  for (std::size_t i = 1; i <= 2 * n; ++i) b.push_back(static_cast<std::uint8_t>(i));
+  for (const auto& [ad, _] : ogeler) {
+    yerler.push_back(b.size());
+    b.push_back(static_cast<std::uint8_t>(0x50 | ad.size()));  // an ASCII string
+    b.insert(b.end(), ad.begin(), ad.end());
+  }
+  for (const auto& [_, deger] : ogeler) {
+    yerler.push_back(b.size());
+    auto d = baytlar(deger);
+    b.insert(b.end(), d.begin(), d.end());
+  }
+  const auto tablo = b.size();
+  for (auto y : yerler) b.push_back(static_cast<std::uint8_t>(y));
+  std::uint8_t kuyruk[32] = {};
+  kuyruk[6] = kuyruk[7] = 1;
+  kuyruk[15] = static_cast<std::uint8_t>(yerler.size());
+  kuyruk[31] = static_cast<std::uint8_t>(tablo);
+  b.insert(b.end(), std::begin(kuyruk), std::end(kuyruk));
+  return b;
+}
+
+std::string ikili_metin(const std::string& s) {
+  return ortak::onaltilik_yaz(std::vector<std::uint8_t>{static_cast<std::uint8_t>(0x50 | s.size())}) +
+         ortak::onaltilik_yaz(std::vector<std::uint8_t>(s.begin(), s.end()));
+}
+
+// One integer as a message carries it, written by hand.
+struct Tamsayi {
+  const char* ad;
+  const char* bicim;    // "xml": the whole value element; "ikili": the integer object in hex
+  const char* yazilan;
+  std::optional<std::uint64_t> sayi;  // what it counts as; none: absent
+  bool okunur = true;                 // false: the whole message is unreadable
+};
+void PrintTo(const Tamsayi& t, std::ostream* os) { *os << t.ad; }
+
+// A message of `tur` with the row's integer under `anahtar`, sent as raw payload bytes.
+J tamsayili_mesaj(const Tamsayi& t, const std::string& tur, const std::string& anahtar) {
+  std::vector<std::uint8_t> yuk;
+  if (std::string_view(t.bicim) == "xml") {
+    std::string x = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>MessageType</key>
+	<string>)" + tur + "</string>\n\t<key>" + anahtar + "</key>\n\t" + t.yazilan + "\n</dict>\n</plist>\n";
+    yuk.assign(x.begin(), x.end());
+  } else {
+    yuk = ikili_sozluk({{"MessageType", ikili_metin(tur)}, {anahtar, t.yazilan}});
+  }
+  return {{"yuk", ortak::onaltilik_yaz(yuk)}};
 }
 
 }  // namespace
@@ -142,6 +212,49 @@ INSTANTIATE_TEST_SUITE_P(
             ConnectYaniti{"DiziKok", J::array({"Result", 0}), Tur::GecersizVeri, "usbmuxd: sözlük değil"}),
         ::testing::Values("xml", "ikili")),
     [](const auto& i) { return std::string(std::get<0>(i.param).ad) + "_" + std::get<1>(i.param); });
+
+// A Connect reply's Number: 0 is success, another number a refusal, anything else an unexpected
+// reply. libplist 2.2 alone read each absent one as the number in brackets.
+class UsbmuxYanitSayisi : public ::testing::TestWithParam<Tamsayi> {};
+
+TEST_P(UsbmuxYanitSayisi, YalnizSifirIle2Uzeri64Eksi1ArasiSayilir) {
+  const auto& t = GetParam();
+  SahteUsbmuxd s(J::array({J::array({OKU, tamsayili_mesaj(t, "Result", "Number")})}));
+  auto boru = cihaza_baglan(5, 7182, s.adres());
+  if (t.sayi == 0u) {
+    EXPECT_TRUE(boru) << boru.error().mesaj;
+  } else if (t.sayi) {
+    ASSERT_FALSE(boru);
+    EXPECT_EQ(boru.error(), (UsbmuxHatasi{Tur::BaglantiReddedildi, fmt::format("usbmuxd: bağlanılamadı ({})", *t.sayi)}));
+  } else {
+    ASSERT_FALSE(boru);
+    EXPECT_EQ(boru.error(), (UsbmuxHatasi{Tur::GecersizVeri, "usbmuxd: beklenmeyen yanıt"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tablo, UsbmuxYanitSayisi,
+    ::testing::Values(
+        Tamsayi{"XmlSifir", "xml", "<integer>0</integer>", 0},
+        Tamsayi{"XmlUc", "xml", "<integer>3</integer>", 3},
+        Tamsayi{"XmlEnBuyuk", "xml", "<integer>18446744073709551615</integer>", UINT64_MAX},
+        Tamsayi{"XmlEksi2Us64Arti3", "xml", "<integer>-18446744073709551613</integer>", {}},     // 3
+        Tamsayi{"XmlEksi2Us64", "xml", "<integer>-18446744073709551616</integer>", {}},          // 1
+        Tamsayi{"Xml2Us64", "xml", "<integer>18446744073709551616</integer>", {}},               // 2^64 - 1
+        Tamsayi{"XmlCokBasamak", "xml", "<integer>100000000000000000000000</integer>", {}},      // 2^64 - 1
+        Tamsayi{"XmlCiftSifir", "xml", "<integer>00</integer>", {}},                             // 0
+        Tamsayi{"XmlOnaltilikSifir", "xml", "<integer>0x0</integer>", {}},                       // 0
+        Tamsayi{"XmlEksiSifir", "xml", "<integer>-0</integer>", {}},                             // 0
+        Tamsayi{"XmlBos", "xml", "<integer></integer>", {}},                                     // 0
+        Tamsayi{"XmlBosEleman", "xml", "<integer/>", {}},                                        // 0
+        Tamsayi{"Ikili1Bayt", "ikili", "10 00", 0},
+        Tamsayi{"Ikili16BaytSifir", "ikili", "14 0000000000000000 0000000000000000", 0},
+        Tamsayi{"Ikili16BaytEnBuyuk", "ikili", "14 0000000000000000 FFFFFFFFFFFFFFFF", UINT64_MAX},
+        Tamsayi{"Ikili16Bayt2Us64", "ikili", "14 0000000000000001 0000000000000000", {}},        // 0
+        Tamsayi{"Ikili16Bayt2Us64Arti3", "ikili", "14 0000000000000001 0000000000000003", {}},   // 3
+        Tamsayi{"Ikili16BaytEksiBir", "ikili", "14 FFFFFFFFFFFFFFFF FFFFFFFFFFFFFFFF", {}},      // 2^64 - 1
+        Tamsayi{"Ikili8BaytEksiUc", "ikili", "13 FFFFFFFFFFFFFFFD", {}}),                        // 2^64 - 3
+    [](const auto& i) { return std::string(i.param.ad); });
 
 TEST(UsbmuxYanitBasari, FarkliBaslikAlanlariOlagancaOkunurIkiBicimde) {
   for (std::string bicim : {"xml", "ikili"}) {
@@ -241,6 +354,62 @@ TEST(UsbmuxDinleme, BildirimlerSirasiylaSuzulmedenIletilirIkiBicimde) {
   EXPECT_EQ(d.bildirimler[1].sayi("DeviceID"), 4294967296u);
   EXPECT_EQ(d.bildirimler[2].anahtarlar(), std::vector<std::string>{"MessageType"});
 }
+
+// An Attached notice's DeviceID as the listening forwards it. libplist 2.2 alone read each absent
+// one as the number in brackets; an unreadable notice ends the listening.
+class UsbmuxAttachedCihazi : public ::testing::TestWithParam<Tamsayi> {};
+
+TEST_P(UsbmuxAttachedCihazi, YalnizSifirIle2Uzeri64Eksi1ArasiSayilir) {
+  const auto& t = GetParam();
+  SahteUsbmuxd s(J::array({J::array({OKU, sonuc(0), tamsayili_mesaj(t, "Attached", "DeviceID")})}));
+  auto d = dinle(s.adres());
+  ASSERT_FALSE(d.sonuc);
+  if (!t.okunur) {
+    EXPECT_EQ(d.sonuc.error(), (UsbmuxHatasi{Tur::Diger, "usbmuxd: plist okunamadı"}));
+    EXPECT_TRUE(d.bildirimler.empty());
+    return;
+  }
+  EXPECT_EQ(d.sonuc.error().tur, Tur::BeklenmeyenSon) << d.sonuc.error().mesaj;
+  ASSERT_EQ(d.bildirimler.size(), 1u);
+  EXPECT_EQ(d.bildirimler[0].metin("MessageType"), "Attached");
+  EXPECT_EQ(d.bildirimler[0].sayi("DeviceID"), t.sayi);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tablo, UsbmuxAttachedCihazi,
+    ::testing::Values(
+        Tamsayi{"XmlSifir", "xml", "<integer>0</integer>", 0},
+        Tamsayi{"XmlDokuz", "xml", "<integer>9</integer>", 9},
+        Tamsayi{"XmlEnBuyuk", "xml", "<integer>18446744073709551615</integer>", UINT64_MAX},
+        Tamsayi{"XmlEksi2Us64Arti1", "xml", "<integer>-18446744073709551615</integer>", {}},     // 1
+        Tamsayi{"XmlEksi2Us64", "xml", "<integer>-18446744073709551616</integer>", {}},          // 1
+        Tamsayi{"XmlEnKucukEksiBir", "xml", "<integer>-9223372036854775809</integer>", {}},      // 2^63 - 1
+        Tamsayi{"XmlEksiBir", "xml", "<integer>-1</integer>", {}},
+        Tamsayi{"Xml2Us64", "xml", "<integer>18446744073709551616</integer>", {}},               // 2^64 - 1
+        Tamsayi{"XmlOnaltilik", "xml", "<integer>0x10</integer>", {}},                           // 16
+        Tamsayi{"XmlSekizlik", "xml", "<integer>010</integer>", {}},                             // 8
+        Tamsayi{"XmlArtiIsaretli", "xml", "<integer>+9</integer>", {}},                          // 9
+        Tamsayi{"XmlBosluklu", "xml", "<integer> 9 </integer>", {}},                             // 9
+        Tamsayi{"XmlArdindaHarf", "xml", "<integer>9x</integer>", {}},                           // 9
+        Tamsayi{"XmlUslu", "xml", "<integer>9e3</integer>", {}},                                 // 9
+        Tamsayi{"XmlKarakterBaslangici", "xml", "<integer>&#57;</integer>", {}},                 // 0
+        Tamsayi{"XmlBos", "xml", "<integer></integer>", {}},                                     // 0
+        Tamsayi{"XmlBosEleman", "xml", "<integer/>", {}},                                        // 0
+        Tamsayi{"XmlOzellikli", "xml", R"(<integer a="b">9</integer>)", {}, false},              // 9
+        Tamsayi{"XmlIcindeYorum", "xml", "<integer>9<!-- --></integer>", {}, false},             // 9
+        Tamsayi{"XmlYorumdakiAtlanir", "xml", R"(<!-- <integer a="b"> --><integer>9</integer>)", 9},
+        Tamsayi{"Ikili1Bayt", "ikili", "10 07", 7},
+        Tamsayi{"Ikili2Bayt", "ikili", "11 0100", 256},
+        Tamsayi{"Ikili4Bayt", "ikili", "12 FFFFFFFF", 4294967295u},
+        Tamsayi{"Ikili8BaytEnBuyuk", "ikili", "13 7FFFFFFFFFFFFFFF", 9223372036854775807u},
+        Tamsayi{"Ikili8BaytEksiBir", "ikili", "13 FFFFFFFFFFFFFFFF", {}},                        // 2^64 - 1
+        Tamsayi{"Ikili16BaytEnBuyuk", "ikili", "14 0000000000000000 FFFFFFFFFFFFFFFF", UINT64_MAX},
+        Tamsayi{"Ikili16Bayt2Us64", "ikili", "14 0000000000000001 0000000000000000", {}},        // 0
+        Tamsayi{"Ikili16Bayt2Us64Arti7", "ikili", "14 0000000000000001 0000000000000007", {}},   // 7
+        Tamsayi{"Ikili16BaytEksiBir", "ikili", "14 FFFFFFFFFFFFFFFF FFFFFFFFFFFFFFFF", {}},      // 2^64 - 1
+        Tamsayi{"Ikili32Bayt", "ikili", "15 00000000000000000000000000000000 00000000000000000000000000000007",
+                {}}),  // unreadable to libplist
+    [](const auto& i) { return std::string(i.param.ad); });
 
 TEST(UsbmuxDinleme, ListenReddiVeYanlisYanit) {
   for (J cevap : {sonuc(1), sonuc(1, "ikili"), yanit({{"MessageType", "Attached"}, {"DeviceID", 1}})}) {

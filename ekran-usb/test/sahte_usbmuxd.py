@@ -13,6 +13,7 @@ Steps:
    "ardindan": "<hex>"}                 send one message (extra raw bytes in the same send)
   {"dolgulu": N, "bicim": ...}          send a dictionary message of exactly N bytes, header included
   {"baslik_uzunlugu": N, "ham": "<hex>"} send a header announcing N bytes, then the raw bytes
+  {"yuk": "<hex>"}                      send one message of these payload bytes as they are
   {"ham": "<hex>"}                      send raw bytes
   {"kapanis_bekle": ms}                 report whether the client closes within ms without sending
   {"yanki": true}                       echo every byte until the client closes; report the count
@@ -113,6 +114,8 @@ def adim(s, a):
         s.sendall(mesaj(yuk, tuple(a.get("baslik", (1, 8, 1)))) + bytes.fromhex(a.get("ardindan", "")))
     elif "dolgulu" in a:
         s.sendall(dolgulu(a["dolgulu"], a.get("bicim", "xml")))
+    elif "yuk" in a:
+        s.sendall(mesaj(bytes.fromhex(a["yuk"])))
     elif "baslik_uzunlugu" in a:
         s.sendall(struct.pack("<IIII", a["baslik_uzunlugu"], 1, 8, 1) + bytes.fromhex(a.get("ham", "")))
     elif "ham" in a:
