@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "ekran-usb/test/elle_plist.hpp"
 #include "ekran-usb/test/sahte_usbmuxd.hpp"
 #include "ortak/onaltilik.hpp"
 #include "ortak/test/geri_donus.hpp"
@@ -24,6 +25,9 @@
 
 using namespace ekran::usb;
 using ekran::usb::test::SahteUsbmuxd;
+using ekran::usb::test::ikili_metin;
+using ekran::usb::test::ikili_sozluk;
+using ekran::usb::test::xml_sozluk;
 using J = nlohmann::json;
 using Tur = UsbmuxHatasi::Tur;
 using namespace std::chrono_literals;
@@ -68,45 +72,6 @@ Dinleme dinle(const UsbmuxdAdresi& adres) {
   return d;
 }
 
-// Hex with spaces for reading; the bytes.
-std::vector<std::uint8_t> baytlar(std::string onaltilik) {
-  std::erase(onaltilik, ' ');
-  return ortak::onaltilik_oku(onaltilik).value();
-}
-
-// A binary dictionary written by hand, not by any plist library: each value is one object given
-// in hex; offsets and references are one byte.
-std::vector<std::uint8_t> ikili_sozluk(const std::vector<std::pair<std::string, std::string>>& ogeler) {
-  const auto n = ogeler.size();
-  std::vector<std::uint8_t> b{'b', 'p', 'l', 'i', 's', 't', '0', '0'};
-  std::vector<std::size_t> yerler{b.size()};
-  b.push_back(static_cast<std::uint8_t>(0xD0 | n));
-  for (std::size_t i = 1; i <= 2 * n; ++i) b.push_back(static_cast<std::uint8_t>(i));
-  for (const auto& [ad, _] : ogeler) {
-    yerler.push_back(b.size());
-    b.push_back(static_cast<std::uint8_t>(0x50 | ad.size()));  // an ASCII string
-    b.insert(b.end(), ad.begin(), ad.end());
-  }
-  for (const auto& [_, deger] : ogeler) {
-    yerler.push_back(b.size());
-    auto d = baytlar(deger);
-    b.insert(b.end(), d.begin(), d.end());
-  }
-  const auto tablo = b.size();
-  for (auto y : yerler) b.push_back(static_cast<std::uint8_t>(y));
-  std::uint8_t kuyruk[32] = {};
-  kuyruk[6] = kuyruk[7] = 1;
-  kuyruk[15] = static_cast<std::uint8_t>(yerler.size());
-  kuyruk[31] = static_cast<std::uint8_t>(tablo);
-  b.insert(b.end(), std::begin(kuyruk), std::end(kuyruk));
-  return b;
-}
-
-std::string ikili_metin(const std::string& s) {
-  return ortak::onaltilik_yaz(std::vector<std::uint8_t>{static_cast<std::uint8_t>(0x50 | s.size())}) +
-         ortak::onaltilik_yaz(std::vector<std::uint8_t>(s.begin(), s.end()));
-}
-
 // One integer as a message carries it, written by hand.
 struct Tamsayi {
   const char* ad;
@@ -119,19 +84,11 @@ void PrintTo(const Tamsayi& t, std::ostream* os) { *os << t.ad; }
 
 // A message of `tur` with the row's integer under `anahtar`, sent as raw payload bytes.
 J tamsayili_mesaj(const Tamsayi& t, const std::string& tur, const std::string& anahtar) {
-  std::vector<std::uint8_t> yuk;
   if (std::string_view(t.bicim) == "xml") {
-    std::string x = R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">
-<dict>
-	<key>MessageType</key>
-	<string>)" + tur + "</string>\n\t<key>" + anahtar + "</key>\n\t" + t.yazilan + "\n</dict>\n</plist>\n";
-    yuk.assign(x.begin(), x.end());
-  } else {
-    yuk = ikili_sozluk({{"MessageType", ikili_metin(tur)}, {anahtar, t.yazilan}});
+    auto x = xml_sozluk({{"MessageType", "<string>" + tur + "</string>"}, {anahtar, t.yazilan}});
+    return {{"yuk", ortak::onaltilik_yaz(std::vector<std::uint8_t>(x.begin(), x.end()))}};
   }
-  return {{"yuk", ortak::onaltilik_yaz(yuk)}};
+  return {{"yuk", ortak::onaltilik_yaz(ikili_sozluk({{"MessageType", ikili_metin(tur)}, {anahtar, t.yazilan}}))}};
 }
 
 }  // namespace
