@@ -82,6 +82,46 @@ struct Tamsayi {
 };
 void PrintTo(const Tamsayi& t, std::ostream* os) { *os << t.ad; }
 
+// How Number and DeviceID are read; the comment gives what libplist 2.2 alone read.
+const Tamsayi TAMSAYILAR[] = {
+    {"XmlSifir", "xml", "<integer>0</integer>", 0},
+    {"XmlUc", "xml", "<integer>3</integer>", 3},
+    {"XmlEnBuyuk", "xml", "<integer>18446744073709551615</integer>", UINT64_MAX},
+    {"XmlEksi2Us64Arti1", "xml", "<integer>-18446744073709551615</integer>", {}},  // 1
+    {"XmlEksi2Us64", "xml", "<integer>-18446744073709551616</integer>", {}},       // 1
+    {"XmlEnKucukEksiBir", "xml", "<integer>-9223372036854775809</integer>", {}},   // 2^63 - 1
+    {"XmlEksiBir", "xml", "<integer>-1</integer>", {}},
+    {"Xml2Us64", "xml", "<integer>18446744073709551616</integer>", {}},             // 2^64 - 1
+    {"XmlCokBasamak", "xml", "<integer>100000000000000000000000</integer>", {}},    // 2^64 - 1
+    {"XmlCiftSifir", "xml", "<integer>00</integer>", {}},                           // 0
+    {"XmlOnaltilik", "xml", "<integer>0x10</integer>", {}},                         // 16
+    {"XmlSekizlik", "xml", "<integer>010</integer>", {}},                           // 8
+    {"XmlArtiIsaretli", "xml", "<integer>+9</integer>", {}},                        // 9
+    {"XmlEksiSifir", "xml", "<integer>-0</integer>", {}},                           // 0
+    {"XmlBosluklu", "xml", "<integer> 9 </integer>", {}},                           // 9
+    {"XmlArdindaHarf", "xml", "<integer>9x</integer>", {}},                         // 9
+    {"XmlUslu", "xml", "<integer>9e3</integer>", {}},                               // 9
+    {"XmlKarakterBaslangici", "xml", "<integer>&#57;</integer>", {}},               // 0
+    {"XmlBos", "xml", "<integer></integer>", {}},                                   // 0
+    {"XmlBosEleman", "xml", "<integer/>", {}},                                      // 0
+    {"XmlOzellikli", "xml", R"(<integer a="b">9</integer>)", {}, false},            // 9
+    {"XmlIcindeYorum", "xml", "<integer>9<!-- --></integer>", {}, false},           // 9
+    {"XmlYorumdakiAtlanir", "xml", R"(<!-- <integer a="b"> --><integer>9</integer>)", 9},
+    {"Ikili1BaytSifir", "ikili", "10 00", 0},
+    {"Ikili1Bayt", "ikili", "10 07", 7},
+    {"Ikili2Bayt", "ikili", "11 0100", 256},
+    {"Ikili4Bayt", "ikili", "12 FFFFFFFF", 4294967295u},
+    {"Ikili8BaytEnBuyuk", "ikili", "13 7FFFFFFFFFFFFFFF", 9223372036854775807u},
+    {"Ikili8BaytEksiBir", "ikili", "13 FFFFFFFFFFFFFFFF", {}},                      // 2^64 - 1
+    {"Ikili16BaytSifir", "ikili", "14 0000000000000000 0000000000000000", 0},
+    {"Ikili16BaytEnBuyuk", "ikili", "14 0000000000000000 FFFFFFFFFFFFFFFF", UINT64_MAX},
+    {"Ikili16Bayt2Us64", "ikili", "14 0000000000000001 0000000000000000", {}},      // 0
+    {"Ikili16Bayt2Us64Arti7", "ikili", "14 0000000000000001 0000000000000007", {}}, // 7
+    {"Ikili16BaytEksiBir", "ikili", "14 FFFFFFFFFFFFFFFF FFFFFFFFFFFFFFFF", {}},    // 2^64 - 1
+    // No reading at all: libplist refuses the whole list.
+    {"Ikili32Bayt", "ikili", "15 00000000000000000000000000000000 00000000000000000000000000000007", {}},
+};
+
 // A message of `tur` with the row's integer under `anahtar`, sent as raw payload bytes.
 J tamsayili_mesaj(const Tamsayi& t, const std::string& tur, const std::string& anahtar) {
   if (std::string_view(t.bicim) == "xml") {
@@ -171,14 +211,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(std::get<0>(i.param).ad) + "_" + std::get<1>(i.param); });
 
 // A Connect reply's Number: 0 is success, another number a refusal, anything else an unexpected
-// reply. libplist 2.2 alone read each absent one as the number in brackets.
+// reply.
 class UsbmuxYanitSayisi : public ::testing::TestWithParam<Tamsayi> {};
 
 TEST_P(UsbmuxYanitSayisi, YalnizSifirIle2Uzeri64Eksi1ArasiSayilir) {
   const auto& t = GetParam();
   SahteUsbmuxd s(J::array({J::array({OKU, tamsayili_mesaj(t, "Result", "Number")})}));
   auto boru = cihaza_baglan(5, 7182, s.adres());
-  if (t.sayi == 0u) {
+  if (!t.okunur) {
+    ASSERT_FALSE(boru);
+    EXPECT_EQ(boru.error(), (UsbmuxHatasi{Tur::Diger, "usbmuxd: plist okunamadı"}));
+  } else if (t.sayi == 0u) {
     EXPECT_TRUE(boru) << boru.error().mesaj;
   } else if (t.sayi) {
     ASSERT_FALSE(boru);
@@ -189,29 +232,8 @@ TEST_P(UsbmuxYanitSayisi, YalnizSifirIle2Uzeri64Eksi1ArasiSayilir) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tablo, UsbmuxYanitSayisi,
-    ::testing::Values(
-        Tamsayi{"XmlSifir", "xml", "<integer>0</integer>", 0},
-        Tamsayi{"XmlUc", "xml", "<integer>3</integer>", 3},
-        Tamsayi{"XmlEnBuyuk", "xml", "<integer>18446744073709551615</integer>", UINT64_MAX},
-        Tamsayi{"XmlEksi2Us64Arti3", "xml", "<integer>-18446744073709551613</integer>", {}},     // 3
-        Tamsayi{"XmlEksi2Us64", "xml", "<integer>-18446744073709551616</integer>", {}},          // 1
-        Tamsayi{"Xml2Us64", "xml", "<integer>18446744073709551616</integer>", {}},               // 2^64 - 1
-        Tamsayi{"XmlCokBasamak", "xml", "<integer>100000000000000000000000</integer>", {}},      // 2^64 - 1
-        Tamsayi{"XmlCiftSifir", "xml", "<integer>00</integer>", {}},                             // 0
-        Tamsayi{"XmlOnaltilikSifir", "xml", "<integer>0x0</integer>", {}},                       // 0
-        Tamsayi{"XmlEksiSifir", "xml", "<integer>-0</integer>", {}},                             // 0
-        Tamsayi{"XmlBos", "xml", "<integer></integer>", {}},                                     // 0
-        Tamsayi{"XmlBosEleman", "xml", "<integer/>", {}},                                        // 0
-        Tamsayi{"Ikili1Bayt", "ikili", "10 00", 0},
-        Tamsayi{"Ikili16BaytSifir", "ikili", "14 0000000000000000 0000000000000000", 0},
-        Tamsayi{"Ikili16BaytEnBuyuk", "ikili", "14 0000000000000000 FFFFFFFFFFFFFFFF", UINT64_MAX},
-        Tamsayi{"Ikili16Bayt2Us64", "ikili", "14 0000000000000001 0000000000000000", {}},        // 0
-        Tamsayi{"Ikili16Bayt2Us64Arti3", "ikili", "14 0000000000000001 0000000000000003", {}},   // 3
-        Tamsayi{"Ikili16BaytEksiBir", "ikili", "14 FFFFFFFFFFFFFFFF FFFFFFFFFFFFFFFF", {}},      // 2^64 - 1
-        Tamsayi{"Ikili8BaytEksiUc", "ikili", "13 FFFFFFFFFFFFFFFD", {}}),                        // 2^64 - 3
-    [](const auto& i) { return std::string(i.param.ad); });
+INSTANTIATE_TEST_SUITE_P(Tablo, UsbmuxYanitSayisi, ::testing::ValuesIn(TAMSAYILAR),
+                         [](const auto& i) { return std::string(i.param.ad); });
 
 TEST(UsbmuxYanitBasari, FarkliBaslikAlanlariOlagancaOkunurIkiBicimde) {
   for (std::string bicim : {"xml", "ikili"}) {
@@ -312,8 +334,8 @@ TEST(UsbmuxDinleme, BildirimlerSirasiylaSuzulmedenIletilirIkiBicimde) {
   EXPECT_EQ(d.bildirimler[2].anahtarlar(), std::vector<std::string>{"MessageType"});
 }
 
-// An Attached notice's DeviceID as the listening forwards it. libplist 2.2 alone read each absent
-// one as the number in brackets; an unreadable notice ends the listening.
+// An Attached notice's DeviceID as the listening forwards it; an unreadable notice ends the
+// listening.
 class UsbmuxAttachedCihazi : public ::testing::TestWithParam<Tamsayi> {};
 
 TEST_P(UsbmuxAttachedCihazi, YalnizSifirIle2Uzeri64Eksi1ArasiSayilir) {
@@ -332,41 +354,8 @@ TEST_P(UsbmuxAttachedCihazi, YalnizSifirIle2Uzeri64Eksi1ArasiSayilir) {
   EXPECT_EQ(d.bildirimler[0].sayi("DeviceID"), t.sayi);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tablo, UsbmuxAttachedCihazi,
-    ::testing::Values(
-        Tamsayi{"XmlSifir", "xml", "<integer>0</integer>", 0},
-        Tamsayi{"XmlDokuz", "xml", "<integer>9</integer>", 9},
-        Tamsayi{"XmlEnBuyuk", "xml", "<integer>18446744073709551615</integer>", UINT64_MAX},
-        Tamsayi{"XmlEksi2Us64Arti1", "xml", "<integer>-18446744073709551615</integer>", {}},     // 1
-        Tamsayi{"XmlEksi2Us64", "xml", "<integer>-18446744073709551616</integer>", {}},          // 1
-        Tamsayi{"XmlEnKucukEksiBir", "xml", "<integer>-9223372036854775809</integer>", {}},      // 2^63 - 1
-        Tamsayi{"XmlEksiBir", "xml", "<integer>-1</integer>", {}},
-        Tamsayi{"Xml2Us64", "xml", "<integer>18446744073709551616</integer>", {}},               // 2^64 - 1
-        Tamsayi{"XmlOnaltilik", "xml", "<integer>0x10</integer>", {}},                           // 16
-        Tamsayi{"XmlSekizlik", "xml", "<integer>010</integer>", {}},                             // 8
-        Tamsayi{"XmlArtiIsaretli", "xml", "<integer>+9</integer>", {}},                          // 9
-        Tamsayi{"XmlBosluklu", "xml", "<integer> 9 </integer>", {}},                             // 9
-        Tamsayi{"XmlArdindaHarf", "xml", "<integer>9x</integer>", {}},                           // 9
-        Tamsayi{"XmlUslu", "xml", "<integer>9e3</integer>", {}},                                 // 9
-        Tamsayi{"XmlKarakterBaslangici", "xml", "<integer>&#57;</integer>", {}},                 // 0
-        Tamsayi{"XmlBos", "xml", "<integer></integer>", {}},                                     // 0
-        Tamsayi{"XmlBosEleman", "xml", "<integer/>", {}},                                        // 0
-        Tamsayi{"XmlOzellikli", "xml", R"(<integer a="b">9</integer>)", {}, false},              // 9
-        Tamsayi{"XmlIcindeYorum", "xml", "<integer>9<!-- --></integer>", {}, false},             // 9
-        Tamsayi{"XmlYorumdakiAtlanir", "xml", R"(<!-- <integer a="b"> --><integer>9</integer>)", 9},
-        Tamsayi{"Ikili1Bayt", "ikili", "10 07", 7},
-        Tamsayi{"Ikili2Bayt", "ikili", "11 0100", 256},
-        Tamsayi{"Ikili4Bayt", "ikili", "12 FFFFFFFF", 4294967295u},
-        Tamsayi{"Ikili8BaytEnBuyuk", "ikili", "13 7FFFFFFFFFFFFFFF", 9223372036854775807u},
-        Tamsayi{"Ikili8BaytEksiBir", "ikili", "13 FFFFFFFFFFFFFFFF", {}},                        // 2^64 - 1
-        Tamsayi{"Ikili16BaytEnBuyuk", "ikili", "14 0000000000000000 FFFFFFFFFFFFFFFF", UINT64_MAX},
-        Tamsayi{"Ikili16Bayt2Us64", "ikili", "14 0000000000000001 0000000000000000", {}},        // 0
-        Tamsayi{"Ikili16Bayt2Us64Arti7", "ikili", "14 0000000000000001 0000000000000007", {}},   // 7
-        Tamsayi{"Ikili16BaytEksiBir", "ikili", "14 FFFFFFFFFFFFFFFF FFFFFFFFFFFFFFFF", {}},      // 2^64 - 1
-        Tamsayi{"Ikili32Bayt", "ikili", "15 00000000000000000000000000000000 00000000000000000000000000000007",
-                {}}),  // unreadable to libplist
-    [](const auto& i) { return std::string(i.param.ad); });
+INSTANTIATE_TEST_SUITE_P(Tablo, UsbmuxAttachedCihazi, ::testing::ValuesIn(TAMSAYILAR),
+                         [](const auto& i) { return std::string(i.param.ad); });
 
 TEST(UsbmuxDinleme, ListenReddiVeYanlisYanit) {
   for (J cevap : {sonuc(1), sonuc(1, "ikili"), yanit({{"MessageType", "Attached"}, {"DeviceID", 1}})}) {
