@@ -90,6 +90,9 @@ bool xml_tamsayilari_ayikla(std::string& xml) {
     auto j = xml.find(son, i);
     return j == std::string::npos ? j : j + son.size();
   };
+  // Built anew rather than replaced in place, so that many replacements stay linear.
+  std::string cikti;
+  std::size_t yazilan = 0;  // xml before this is in cikti
   for (std::size_t i = xml.find('<'); i != std::string::npos; i = xml.find('<', i)) {
     std::string_view kalan = std::string_view(xml).substr(i);
     if (kalan.starts_with("<!--")) {
@@ -115,16 +118,20 @@ bool xml_tamsayilari_ayikla(std::string& xml) {
         son = metin_sonu + KAPA.size();
         gecerli = xml_tamsayi_gecerli(std::string_view(xml).substr(i + AC.size(), metin_sonu - i - AC.size()));
       }
-      if (gecerli) {
-        i = son;
-      } else {
-        xml.replace(i, son - i, YERINE);
-        i += YERINE.size();
+      if (!gecerli) {
+        cikti.append(xml, yazilan, i - yazilan);
+        cikti += YERINE;
+        yazilan = son;
       }
+      i = son;
     } else {
       ++i;
     }
     if (i == std::string::npos) break;
+  }
+  if (yazilan > 0) {
+    cikti.append(xml, yazilan);
+    xml = std::move(cikti);
   }
   return true;
 }
