@@ -14,6 +14,7 @@
 #include <asio/detached.hpp>
 #include <gtest/gtest.h>
 
+#include "ekran-usb/test/elle_plist.hpp"
 #include "ekran-usb/test/ipad_uygulamasi.hpp"
 #include "ekran-usb/test/sahte_usbmuxd.hpp"
 #include "ekran/etiketler.hpp"
@@ -22,12 +23,16 @@
 #include "ekran/test/oturum_duzeni.hpp"
 #include "ekran/test/tablet.hpp"
 #include "ortak/kilitli.hpp"
+#include "ortak/onaltilik.hpp"
 #include "ortak/test/bekle.hpp"
 #include "ortak/test/geri_donus.hpp"
 
 using namespace ekran::usb;
 using ekran::usb::test::IpadUygulamasi;
 using ekran::usb::test::SahteUsbmuxd;
+using ekran::usb::test::ikili_metin;
+using ekran::usb::test::ikili_sozluk;
+using ekran::usb::test::xml_sozluk;
 using J = nlohmann::json;
 using ortak::test::bekle;
 using namespace std::chrono_literals;
@@ -187,6 +192,13 @@ TEST_F(KabloIpad, UygunsuzBildirimlerYokSayilirCiftAttachedTekGorev) {
       detached(1),  // its Attached was ignored: changes nothing
   };
   for (const auto& b : yok_sayilanlar) bildir(b);
+  // By hand: libplist alone reads these DeviceIDs as 1 and as 2^64 - 1.
+  for (std::string cihaz : {"-18446744073709551615", "18446744073709551616"}) {
+    auto xml = xml_sozluk({{"MessageType", "<string>Attached</string>"},
+                           {"DeviceID", "<integer>" + cihaz + "</integer>"},
+                           {"Properties", "<dict><key>ConnectionType</key><string>USB</string></dict>"}});
+    hizmet.komut({{"bildir_yuk", ortak::onaltilik_yaz(std::vector<std::uint8_t>(xml.begin(), xml.end()))}});
+  }
   // Twice for one device: one task, one link.
   bildir(attached(9));
   bildir(attached(9));
@@ -257,4 +269,17 @@ TEST_F(KabloIpad, UygulamaDinlemiyorkenSessizDenemeler) {
     EXPECT_EQ(c, (J{{"connect", 7}, {"port", 7182}, {"sonuc", 3}}));
   }
   EXPECT_TRUE(satirlar().empty());
+}
+
+TEST_F(KabloIpad, YanitSayisi64BitiAsanRetBaglantiSayilmaz) {
+  dinlemeye_basla();
+  // Number 2^64 in 16 bytes: libplist alone keeps its low 64 bits, 0, a success.
+  auto ret = ikili_sozluk({{"MessageType", ikili_metin("Result")}, {"Number", "14 0000000000000001 0000000000000000"}});
+  hizmet.komut({{"cihaz_yaniti", 9}, {"yuk", ortak::onaltilik_yaz(ret)}});
+  bildir(attached(9));
+  // The second attempt starts only after the first has ended and printed what it was to print.
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(hizmet.rapor_bekle("connect"), (J{{"connect", 9}, {"port", 7182}, {"yanit", "elle"}}));
+  }
+  EXPECT_EQ(satirlar(), std::vector<std::string>{});
 }

@@ -25,15 +25,16 @@ class PlistSozlugu {
   PlistSozlugu(const PlistSozlugu& o);
   PlistSozlugu& operator=(const PlistSozlugu& o);
 
-  // An XML or binary property list.
+  // An XML or binary property list. An integer outside 0..2^64 - 1, or in XML one not written in
+  // plain decimal (no sign, no leading zero), is read as no integer; an XML integer element with
+  // attributes or with markup inside makes the whole list unreadable.
   static std::expected<PlistSozlugu, PlistOkumaHatasi> oku(std::span<const std::uint8_t> bayt);
 
   // A new key goes last; a key already present takes the new value.
   void metin_koy(std::string_view anahtar, std::string_view deger);
   void sayi_koy(std::string_view anahtar, std::uint64_t deger);
 
-  // The value when the key holds one of that type, else none. A negative integer is none; one
-  // above 2^64 - 1 reads as 2^64 - 1 (libplist 2.2 reads no more).
+  // The value when the key holds one of that type, else none.
   std::optional<std::string> metin(std::string_view anahtar) const;
   std::optional<std::uint64_t> sayi(std::string_view anahtar) const;
   std::optional<PlistSozlugu> sozluk(std::string_view anahtar) const;

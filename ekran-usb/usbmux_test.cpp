@@ -8,18 +8,26 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "ekran-usb/test/elle_plist.hpp"
 #include "ekran-usb/test/sahte_usbmuxd.hpp"
+#include "ortak/onaltilik.hpp"
 #include "ortak/test/geri_donus.hpp"
 #include "ortak/test/gecici_klasor.hpp"
 
 using namespace ekran::usb;
 using ekran::usb::test::SahteUsbmuxd;
+using ekran::usb::test::ikili_metin;
+using ekran::usb::test::ikili_sozluk;
+using ekran::usb::test::xml_sozluk;
 using J = nlohmann::json;
 using Tur = UsbmuxHatasi::Tur;
 using namespace std::chrono_literals;
@@ -62,6 +70,65 @@ Dinleme dinle(const UsbmuxdAdresi& adres) {
   Dinleme d{usbmux_dinle(g, adres), {}};
   while (auto b = a.al_dene()) d.bildirimler.push_back(std::move(*b));
   return d;
+}
+
+// One integer as a message carries it, written by hand.
+struct Tamsayi {
+  const char* ad;
+  const char* bicim;    // "xml": the whole value element; "ikili": the integer object in hex
+  const char* yazilan;
+  std::optional<std::uint64_t> sayi;  // what it counts as; none: absent
+  bool okunur = true;                 // false: the whole message is unreadable
+};
+void PrintTo(const Tamsayi& t, std::ostream* os) { *os << t.ad; }
+
+// How Number and DeviceID are read; the comment gives what libplist 2.2 alone read.
+const Tamsayi TAMSAYILAR[] = {
+    {"XmlSifir", "xml", "<integer>0</integer>", 0},
+    {"XmlUc", "xml", "<integer>3</integer>", 3},
+    {"XmlEnBuyuk", "xml", "<integer>18446744073709551615</integer>", UINT64_MAX},
+    {"XmlEksi2Us64Arti1", "xml", "<integer>-18446744073709551615</integer>", {}},  // 1
+    {"XmlEksi2Us64", "xml", "<integer>-18446744073709551616</integer>", {}},       // 1
+    {"XmlEnKucukEksiBir", "xml", "<integer>-9223372036854775809</integer>", {}},   // 2^63 - 1
+    {"XmlEksiBir", "xml", "<integer>-1</integer>", {}},
+    {"Xml2Us64", "xml", "<integer>18446744073709551616</integer>", {}},             // 2^64 - 1
+    {"XmlCokBasamak", "xml", "<integer>100000000000000000000000</integer>", {}},    // 2^64 - 1
+    {"XmlCiftSifir", "xml", "<integer>00</integer>", {}},                           // 0
+    {"XmlOnaltilik", "xml", "<integer>0x10</integer>", {}},                         // 16
+    {"XmlSekizlik", "xml", "<integer>010</integer>", {}},                           // 8
+    {"XmlArtiIsaretli", "xml", "<integer>+9</integer>", {}},                        // 9
+    {"XmlEksiSifir", "xml", "<integer>-0</integer>", {}},                           // 0
+    {"XmlBosluklu", "xml", "<integer> 9 </integer>", {}},                           // 9
+    {"XmlArdindaHarf", "xml", "<integer>9x</integer>", {}},                         // 9
+    {"XmlUslu", "xml", "<integer>9e3</integer>", {}},                               // 9
+    {"XmlKarakterBaslangici", "xml", "<integer>&#57;</integer>", {}},               // 0
+    {"XmlBos", "xml", "<integer></integer>", {}},                                   // 0
+    {"XmlBosEleman", "xml", "<integer/>", {}},                                      // 0
+    {"XmlOzellikli", "xml", R"(<integer a="b">9</integer>)", {}, false},            // 9
+    {"XmlIcindeYorum", "xml", "<integer>9<!-- --></integer>", {}, false},           // 9
+    {"XmlYorumdakiAtlanir", "xml", R"(<!-- <integer a="b"> --><integer>9</integer>)", 9},
+    {"Ikili1BaytSifir", "ikili", "10 00", 0},
+    {"Ikili1Bayt", "ikili", "10 07", 7},
+    {"Ikili2Bayt", "ikili", "11 0100", 256},
+    {"Ikili4Bayt", "ikili", "12 FFFFFFFF", 4294967295u},
+    {"Ikili8BaytEnBuyuk", "ikili", "13 7FFFFFFFFFFFFFFF", 9223372036854775807u},
+    {"Ikili8BaytEksiBir", "ikili", "13 FFFFFFFFFFFFFFFF", {}},                      // 2^64 - 1
+    {"Ikili16BaytSifir", "ikili", "14 0000000000000000 0000000000000000", 0},
+    {"Ikili16BaytEnBuyuk", "ikili", "14 0000000000000000 FFFFFFFFFFFFFFFF", UINT64_MAX},
+    {"Ikili16Bayt2Us64", "ikili", "14 0000000000000001 0000000000000000", {}},      // 0
+    {"Ikili16Bayt2Us64Arti7", "ikili", "14 0000000000000001 0000000000000007", {}}, // 7
+    {"Ikili16BaytEksiBir", "ikili", "14 FFFFFFFFFFFFFFFF FFFFFFFFFFFFFFFF", {}},    // 2^64 - 1
+    // No reading at all: libplist refuses the whole list.
+    {"Ikili32Bayt", "ikili", "15 00000000000000000000000000000000 00000000000000000000000000000007", {}},
+};
+
+// A message of `tur` with the row's integer under `anahtar`, sent as raw payload bytes.
+J tamsayili_mesaj(const Tamsayi& t, const std::string& tur, const std::string& anahtar) {
+  if (std::string_view(t.bicim) == "xml") {
+    auto x = xml_sozluk({{"MessageType", "<string>" + tur + "</string>"}, {anahtar, t.yazilan}});
+    return {{"yuk", ortak::onaltilik_yaz(std::vector<std::uint8_t>(x.begin(), x.end()))}};
+  }
+  return {{"yuk", ortak::onaltilik_yaz(ikili_sozluk({{"MessageType", ikili_metin(tur)}, {anahtar, t.yazilan}}))}};
 }
 
 }  // namespace
@@ -142,6 +209,31 @@ INSTANTIATE_TEST_SUITE_P(
             ConnectYaniti{"DiziKok", J::array({"Result", 0}), Tur::GecersizVeri, "usbmuxd: sözlük değil"}),
         ::testing::Values("xml", "ikili")),
     [](const auto& i) { return std::string(std::get<0>(i.param).ad) + "_" + std::get<1>(i.param); });
+
+// A Connect reply's Number: 0 is success, another number a refusal, anything else an unexpected
+// reply.
+class UsbmuxYanitSayisi : public ::testing::TestWithParam<Tamsayi> {};
+
+TEST_P(UsbmuxYanitSayisi, YalnizSifirIle2Uzeri64Eksi1ArasiSayilir) {
+  const auto& t = GetParam();
+  SahteUsbmuxd s(J::array({J::array({OKU, tamsayili_mesaj(t, "Result", "Number")})}));
+  auto boru = cihaza_baglan(5, 7182, s.adres());
+  if (!t.okunur) {
+    ASSERT_FALSE(boru);
+    EXPECT_EQ(boru.error(), (UsbmuxHatasi{Tur::Diger, "usbmuxd: plist okunamadı"}));
+  } else if (t.sayi == 0u) {
+    EXPECT_TRUE(boru) << boru.error().mesaj;
+  } else if (t.sayi) {
+    ASSERT_FALSE(boru);
+    EXPECT_EQ(boru.error(), (UsbmuxHatasi{Tur::BaglantiReddedildi, fmt::format("usbmuxd: bağlanılamadı ({})", *t.sayi)}));
+  } else {
+    ASSERT_FALSE(boru);
+    EXPECT_EQ(boru.error(), (UsbmuxHatasi{Tur::GecersizVeri, "usbmuxd: beklenmeyen yanıt"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tablo, UsbmuxYanitSayisi, ::testing::ValuesIn(TAMSAYILAR),
+                         [](const auto& i) { return std::string(i.param.ad); });
 
 TEST(UsbmuxYanitBasari, FarkliBaslikAlanlariOlagancaOkunurIkiBicimde) {
   for (std::string bicim : {"xml", "ikili"}) {
@@ -241,6 +333,29 @@ TEST(UsbmuxDinleme, BildirimlerSirasiylaSuzulmedenIletilirIkiBicimde) {
   EXPECT_EQ(d.bildirimler[1].sayi("DeviceID"), 4294967296u);
   EXPECT_EQ(d.bildirimler[2].anahtarlar(), std::vector<std::string>{"MessageType"});
 }
+
+// An Attached notice's DeviceID as the listening forwards it; an unreadable notice ends the
+// listening.
+class UsbmuxAttachedCihazi : public ::testing::TestWithParam<Tamsayi> {};
+
+TEST_P(UsbmuxAttachedCihazi, YalnizSifirIle2Uzeri64Eksi1ArasiSayilir) {
+  const auto& t = GetParam();
+  SahteUsbmuxd s(J::array({J::array({OKU, sonuc(0), tamsayili_mesaj(t, "Attached", "DeviceID")})}));
+  auto d = dinle(s.adres());
+  ASSERT_FALSE(d.sonuc);
+  if (!t.okunur) {
+    EXPECT_EQ(d.sonuc.error(), (UsbmuxHatasi{Tur::Diger, "usbmuxd: plist okunamadı"}));
+    EXPECT_TRUE(d.bildirimler.empty());
+    return;
+  }
+  EXPECT_EQ(d.sonuc.error().tur, Tur::BeklenmeyenSon) << d.sonuc.error().mesaj;
+  ASSERT_EQ(d.bildirimler.size(), 1u);
+  EXPECT_EQ(d.bildirimler[0].metin("MessageType"), "Attached");
+  EXPECT_EQ(d.bildirimler[0].sayi("DeviceID"), t.sayi);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tablo, UsbmuxAttachedCihazi, ::testing::ValuesIn(TAMSAYILAR),
+                         [](const auto& i) { return std::string(i.param.ad); });
 
 TEST(UsbmuxDinleme, ListenReddiVeYanlisYanit) {
   for (J cevap : {sonuc(1), sonuc(1, "ikili"), yanit({{"MessageType", "Attached"}, {"DeviceID", 1}})}) {

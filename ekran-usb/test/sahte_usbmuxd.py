@@ -13,6 +13,7 @@ Steps:
    "ardindan": "<hex>"}                 send one message (extra raw bytes in the same send)
   {"dolgulu": N, "bicim": ...}          send a dictionary message of exactly N bytes, header included
   {"baslik_uzunlugu": N, "ham": "<hex>"} send a header announcing N bytes, then the raw bytes
+  {"yuk": "<hex>"}                      send one message of these payload bytes as they are
   {"ham": "<hex>"}                      send raw bytes
   {"kapanis_bekle": ms}                 report whether the client closes within ms without sending
   {"yanki": true}                       echo every byte until the client closes; report the count
@@ -23,11 +24,15 @@ With {"hizmet": {"bicim": "xml" | "ikili"}} in place of "baglantilar" it plays t
 for any number of connections at once, driven by JSON lines on stdin:
   {"cihaz": id, "hedef": tcp-port}  a Connect to device id, port 7182, is joined to 127.0.0.1:hedef
   {"cihaz_sil": id}                 such a Connect is refused again (Result 3)
+  {"cihaz_yaniti": id, "yuk": "<hex>"} a Connect to device id is answered with a message of these
+                                    payload bytes as they are, then closed
   {"bildir": <object>}              send a notice to every listening connection
+  {"bildir_yuk": "<hex>"}           the same with these payload bytes as they are
   {"dinlemeyi_kes": true}           close every listening connection
   {"borulari_kes": true}            close every joined pipe (the app on the device closed its side)
 Reports: every request ({"istek": ...}), {"dinleme": n} when a Listen was answered (n listening),
-{"dinleme_bitti": true}, {"connect": id, "port": p, "sonuc": number}, {"boru_bitti": id}.
+{"dinleme_bitti": true}, {"connect": id, "port": p, "sonuc": number} (or "yanit": "elle" for a
+reply by hand), {"boru_bitti": id}.
 """
 import json
 import plistlib
@@ -113,6 +118,8 @@ def adim(s, a):
         s.sendall(mesaj(yuk, tuple(a.get("baslik", (1, 8, 1)))) + bytes.fromhex(a.get("ardindan", "")))
     elif "dolgulu" in a:
         s.sendall(dolgulu(a["dolgulu"], a.get("bicim", "xml")))
+    elif "yuk" in a:
+        s.sendall(mesaj(bytes.fromhex(a["yuk"])))
     elif "baslik_uzunlugu" in a:
         s.sendall(struct.pack("<IIII", a["baslik_uzunlugu"], 1, 8, 1) + bytes.fromhex(a.get("ham", "")))
     elif "ham" in a:
@@ -149,6 +156,7 @@ class Hizmet:
         self.dinleyenler = []
         self.borular = []
         self.cihazlar = {}
+        self.elle_yanitlar = {}
 
     def gonder(self, s, sozluk):
         s.sendall(mesaj(plist_yap(sozluk, self.bicim)))
@@ -191,6 +199,15 @@ class Hizmet:
         port = ((port_numarasi & 0xFF) << 8) | (port_numarasi >> 8)
         with self.kilit:
             hedef = self.cihazlar.get(cihaz) if port == 7182 else None
+            elle = self.elle_yanitlar.get(cihaz)
+        if elle is not None:
+            rapor({"connect": cihaz, "port": port, "yanit": "elle"})
+            try:
+                s.sendall(mesaj(elle))
+            except OSError:
+                pass
+            s.close()
+            return
         uc = None
         if hedef is not None:
             try:
@@ -244,12 +261,15 @@ class Hizmet:
         with self.kilit:
             if "cihaz" in k:
                 self.cihazlar[k["cihaz"]] = k["hedef"]
+            if "cihaz_yaniti" in k:
+                self.elle_yanitlar[k["cihaz_yaniti"]] = bytes.fromhex(k["yuk"])
             if "cihaz_sil" in k:
                 self.cihazlar.pop(k["cihaz_sil"], None)
-            if "bildir" in k:
+            if "bildir" in k or "bildir_yuk" in k:
+                yuk = bytes.fromhex(k["bildir_yuk"]) if "bildir_yuk" in k else plist_yap(k["bildir"], self.bicim)
                 for s in list(self.dinleyenler):
                     try:
-                        self.gonder(s, k["bildir"])
+                        s.sendall(mesaj(yuk))
                     except OSError:
                         pass
             if k.get("dinlemeyi_kes"):

@@ -6,10 +6,9 @@
 //       the same amount over HTTP/3 on loopback, with its default congestion control and with BBR
 //       (ours); left out when they are not installed;
 //   (b) video-like load: 60 unidirectional streams per second of 100 KB each, delivery latency;
-//   (c) heap per idle connection.
+//   (c) heap per idle connection, each accepted as the session accepts its peer.
 // Usage: tasima_bench [MiB for (a)] [frames for (b)] [connections for (c)]
 // Pin it with taskset to compare on equal CPU: the example pair then shares the same CPUs.
-#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/udp.h>
 #include <sched.h>
@@ -36,6 +35,7 @@
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "ekran/tasima/test/bosta_baglantilar.hpp"
 #include "ekran/tasima/test/test_esi.hpp"
 #include "ekran/tasima/tls.hpp"
 #include "ekran/tasima/udp_soketi.hpp"
@@ -245,10 +245,8 @@ struct QuicCift {
   UcNoktaPtr sunucu;
   std::optional<TestEsi> esi;
   std::shared_ptr<BozanSoket::Denetim> olcum = std::make_shared<BozanSoket::Denetim>();
-  explicit QuicCift(bool olc = false, std::size_t adres_basina = KabulSinirlari{}.adres_basina) {
-    auto kabul = serbest_kabul(*tasima_ayari());
-    kabul.adres_basina = adres_basina;
-    sunucu = *test_sunucusu(ctx.get_executor(), nullptr, {}, ekran::ALPN, kabul);
+  explicit QuicCift(bool olc = false) {
+    sunucu = *test_sunucusu(ctx.get_executor(), nullptr, {}, ekran::ALPN, serbest_kabul(*tasima_ayari()));
     esi = *TestEsi::kur(ctx.get_executor(), TestEsiAyari{.sarici = olc ? bozan({}, {}, 1, olcum) : SoketSarici{}});
   }
   void kapat() {
@@ -343,48 +341,12 @@ Yuzdelik quic_video_ms(std::size_t kare_boyu, int kare) {
   return yuzdelik(gecikme);
 }
 
-std::size_t yigin() { return mallinfo2().uordblks; }
-
 // Times this process was taken off the CPU against its will: other load on the machine shows up
 // in the latencies, this tells how much.
 long zorla_cikarilma() {
   rusage r{};
   getrusage(RUSAGE_SELF, &r);
   return r.ru_nivcsw;
-}
-
-// (c) heap growth for `adet` idle connections, both ends together, per connection. They all come
-// from one address, so the server lets that many in.
-double bosta_baglanti_bayt(int adet) {
-  QuicCift q(false, static_cast<std::size_t>(adet) + 1);
-  double sonuc = 0;
-  auto is = [&]() -> awaitable<void> {
-    std::vector<BaglantiPtr> tut;
-    // One connection first, so that lazily made things are not counted.
-    tut.push_back(*co_await q.esi->baglan(q.sunucu->yerel_adres()));
-    tut.push_back(co_await q.sunucu->kabul());
-    asio::steady_timer t(co_await asio::this_coro::executor, std::chrono::milliseconds(100));
-    co_await t.async_wait(asio::use_awaitable);
-    auto once = yigin();
-    for (int i = 0; i < adet; ++i) {
-      auto b = co_await q.esi->baglan(q.sunucu->yerel_adres());
-      if (!b) {
-        std::fprintf(stderr, "bağlantı %d kurulamadı: %s\n", i, b.error().mesaj.c_str());
-        q.kapat();
-        co_return;
-      }
-      tut.push_back(*b);
-      tut.push_back(co_await q.sunucu->kabul());
-    }
-    t.expires_after(std::chrono::milliseconds(500));
-    co_await t.async_wait(asio::use_awaitable);
-    sonuc = static_cast<double>(yigin() - once) / adet;
-    tut.clear();
-    q.kapat();
-  };
-  asio::co_spawn(q.ctx, is(), asio::detached);
-  q.ctx.run();
-  return sonuc;
 }
 
 }  // namespace
@@ -432,8 +394,14 @@ int main(int argc, char** argv) {
   getloadavg(yuk, 1);
   std::printf("    işlemci dışına itilme: ham %ld, QUIC %ld kez; sistem yükü %.1f\n\n", cs1 - cs0, cs2 - cs1, yuk[0]);
 
-  double bayt = bosta_baglanti_bayt(baglanti);
-  std::printf("(c) boşta bağlantı başına yığın (iki uç birlikte, %d bağlantı): %.0f bayt (%.1f datagram)\n", baglanti,
-              bayt, bayt / static_cast<double>(datagram));
+  // A connection that cannot be opened leaves no figure worth printing.
+  auto bayt = bosta_baglanti_yigini(baglanti);
+  if (!bayt) {
+    std::fprintf(stderr, "(c) ölçülemedi: %s\n", bayt.error().mesaj.c_str());
+    return 1;
+  }
+  std::printf("(c) boşta bağlantı başına yığın (iki uç birlikte, %d bağlantı, oturumun kabul ettiği gibi): %.0f bayt "
+              "(%.1f datagram)\n",
+              baglanti, *bayt, *bayt / static_cast<double>(datagram));
   return 0;
 }
