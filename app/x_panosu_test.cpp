@@ -312,6 +312,19 @@ TEST_F(XPano, YazilanMetinBaskaProgramlaraSunulur) {
   EXPECT_EQ(test::xclip_oku(gorunum()), "çok güzel");
 }
 
+TEST_F(XPano, SecimBildirimininSonBaytlariSifir) {
+  // The notice's fields end at byte 24; the 8 bytes after them reach every program that pastes.
+  auto p = ac();
+  ASSERT_TRUE(p->metin_yaz("yapıştırılan"));
+  auto i = isteyici();
+  for (const char* hedef : {"UTF8_STRING", "text/html"}) {
+    i->iste(hedef);
+    const auto& b = i->son_bildirim();
+    EXPECT_EQ(b[0] & 0x7F, XCB_SELECTION_NOTIFY) << hedef;
+    EXPECT_EQ(std::vector<std::uint8_t>(b.begin() + 24, b.end()), std::vector<std::uint8_t>(8, 0)) << hedef;
+  }
+}
+
 TEST_F(XPano, TablettenGelenGorselRgbaOlarakSunulur) {
   auto p = ac();
   PanoEsitleme e(*p);

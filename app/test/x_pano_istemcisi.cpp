@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ekran-win/x11_olay.hpp"
 #include "sistem/calistirici.hpp"
 
 namespace app::test {
@@ -159,7 +160,7 @@ void XSahibi::cevapla(const xcb_selection_request_event_t* e) {
   n.selection = e->selection;
   n.target = e->target;
   n.property = tamam ? e->property : XCB_NONE;
-  xcb_send_event(c, 0, e->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
+  ekranwin::x_olay_gonder(c, e->requestor, XCB_EVENT_MASK_NO_EVENT, n);
 }
 
 // --- the requestor ---
@@ -208,6 +209,7 @@ std::optional<xcb_atom_t> XIsteyici::donustur(xcb_atom_t hedef, xcb_atom_t ozell
            reinterpret_cast<xcb_selection_notify_event_t*>(o)->target == hedef;
   }));
   if (!o) return std::nullopt;
+  std::memcpy(son_bildirim_.data(), o.get(), son_bildirim_.size());
   return reinterpret_cast<xcb_selection_notify_event_t*>(o.get())->property;
 }
 

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <xcb/xcb.h>
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -104,6 +105,8 @@ class XIsteyici {
 
   xcb_atom_t atom(std::string_view ad);
   std::string atom_adi(xcb_atom_t a);
+  // The 32 bytes of the owner's last SelectionNotify as they arrived.
+  const std::array<std::uint8_t, 32>& son_bildirim() const { return son_bildirim_; }
 
  private:
   XIsteyici() = default;
@@ -116,6 +119,7 @@ class XIsteyici {
   ekranwin::XBaglantisi b_;
   xcb_window_t pencere_ = 0;
   xcb_atom_t clipboard_ = 0, incr_ = 0;
+  std::array<std::uint8_t, 32> son_bildirim_{};
 };
 
 // xclip owning CLIPBOARD with `veri` as `hedef` (its default, UTF8_STRING, when empty), in the
