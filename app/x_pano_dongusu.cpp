@@ -138,12 +138,12 @@ ortak::Sonuc<std::unique_ptr<Dongu>> Dongu::kur(const XPanoAyari& ayar, std::sha
       xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
   if (!surum) return ortak::hata("X sunucusunda XFIXES yok");
 
-  const std::string_view adlar[] = {"CLIPBOARD", "TARGETS",    "TIMESTAMP",       "MULTIPLE",
-                                    "INCR",      "ATOM_PAIR",  "UTF8_STRING",     "text/plain;charset=utf-8",
-                                    "image/png", "RAVEZ_PANO", "RAVEZ_PANO_ZAMAN"};
-  xcb_atom_t* hedefler[] = {&d->a_.clipboard, &d->a_.targets,   &d->a_.timestamp, &d->a_.multiple,
-                            &d->a_.incr,      &d->a_.atom_pair, &d->a_.utf8,      &d->a_.metin_utf8,
-                            &d->a_.png,       &d->a_.ozellik,   &d->a_.zaman};
+  const std::string_view adlar[] = {"CLIPBOARD",  "TARGETS",          "TIMESTAMP",   "MULTIPLE",
+                                    "INCR",       "UTF8_STRING",      "text/plain;charset=utf-8",
+                                    "image/png",  "RAVEZ_PANO",       "RAVEZ_PANO_ZAMAN"};
+  xcb_atom_t* hedefler[] = {&d->a_.clipboard, &d->a_.targets,    &d->a_.timestamp, &d->a_.multiple,
+                            &d->a_.incr,      &d->a_.utf8,       &d->a_.metin_utf8,
+                            &d->a_.png,       &d->a_.ozellik,    &d->a_.zaman};
   xcb_intern_atom_cookie_t istekler[std::size(adlar)];
   for (std::size_t i = 0; i < std::size(adlar); ++i)
     istekler[i] = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(adlar[i].size()), adlar[i].data());
@@ -159,10 +159,9 @@ ortak::Sonuc<std::unique_ptr<Dongu>> Dongu::kur(const XPanoAyari& ayar, std::sha
   d->parca_ = en_cok > 1024 ? en_cok - 64 : en_cok / 2;
   if (ayar.parca != 0) d->parca_ = std::min(d->parca_, ayar.parca);
 
-  d->pencere_ = xcb_generate_id(c);
-  const std::uint32_t maske = XCB_EVENT_MASK_PROPERTY_CHANGE;
-  xcb_create_window(c, XCB_COPY_FROM_PARENT, d->pencere_, it.data->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                    XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &maske);
+  d->kok_ = it.data->root;
+  d->pencere_ = d->pencere_ac();
+  d->okuma_penceresi_ = d->pencere_ac();
   xcb_xfixes_select_selection_input(c, d->pencere_, d->a_.clipboard,
                                     XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                         XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
@@ -231,12 +230,12 @@ void Dongu::olay(const xcb_generic_event_t* o) {
       break;
     case XCB_PROPERTY_NOTIFY: {
       auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(o);
-      if (e->window != pencere_) {
-        aktarim_ilerlet(e);
-      } else if (e->atom == a_.zaman && yazma_) {
-        zaman_geldi(e->time);
-      } else {
+      if (e->window == okuma_penceresi_) {
         okuma_parcasi(e);
+      } else if (e->window == pencere_) {
+        if (e->atom == a_.zaman && yazma_) zaman_geldi(e->time);
+      } else {
+        aktarim_ilerlet(e);
       }
       break;
     }
@@ -256,8 +255,7 @@ void Dongu::hata(const xcb_generic_error_t* h) {
 bool Dongu::sureleri_isle(Saat::time_point simdi) {
   bool is = false;
   if (okuma_ && simdi >= okuma_->son) {
-    ozellik_yenile();
-    okuma_->veri.clear();
+    okuma_penceresi_yenile();
     okuma_bitti();
     is = true;
   }
@@ -310,6 +308,14 @@ void Dongu::zaman_geldi(xcb_timestamp_t zaman) {
   // already queued, is then passed over.
   ortak_->sira.fetch_add(1);
   y.istek.sonuc.set_value(true);
+}
+
+xcb_window_t Dongu::pencere_ac() {
+  const xcb_window_t w = xcb_generate_id(c_);
+  const std::uint32_t maske = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, kok_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                    XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &maske);
+  return w;
 }
 
 xcb_window_t Dongu::sahip_penceresi() {

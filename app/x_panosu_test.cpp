@@ -18,6 +18,8 @@
 #include "app/x_pano_dongusu.hpp"
 #include "ekran-win/test/kayitli.hpp"
 #include "ekran-win/test/xvfb.hpp"
+#include "ekran/tasima/test/yigin.hpp"
+#include "ortak/kilitli.hpp"
 #include "ortak/test/bekle.hpp"
 
 using namespace app;
@@ -26,6 +28,7 @@ using app::test::XclipKopyasi;
 using app::test::XIsteyici;
 using app::test::XSahibi;
 using ekran::PanoOgesi;
+using ekran::tasima::test::yigin_bayt;
 using ortak::test::bekle;
 using sistem::RgbaGorsel;
 namespace pano = ekran::pano;
@@ -252,6 +255,60 @@ TEST_F(XPano, GorselOkumaSinirlari) {
   }
 }
 
+TEST_F(XPano, SiniriAsanGorselOkunmadanReddedilir) {
+  // Noise does not compress: about 3 MB of PNG.
+  auto resim = gurultu(1000, 750, 5);
+  const auto png = metin(png_kodla(resim).value());
+  constexpr std::size_t PARCA = 64 << 10;
+  struct Durum {
+    const char* ad;
+    std::size_t png_siniri;
+    XSahibi::Ayar sahip;
+    bool okunur;
+    std::size_t tepe;  // the most the heap may grow by while reading
+  };
+  const std::size_t boy = png.size();
+  constexpr std::size_t REDDEDILEN = 512 << 10;
+  std::vector<std::unique_ptr<XSahibi>> sahipler;  // until the end, as above
+  for (auto& d : std::vector<Durum>{
+           {"INCR, duyurulan boy sınırı aşıyor", boy - 1, {.parca = PARCA}, false, REDDEDILEN},
+           {"tek parça, özelliğin boyu sınırı aşıyor", boy - 1, {}, false, REDDEDILEN},
+           {"INCR, sınırda", boy, {.parca = PARCA}, true, boy + boy / 4},
+           // The announced size is only a lower bound: the buffer still stops at the bound, though
+           // its last doubling holds the old and the new one for a moment.
+           {"INCR, duyurulan boy eksik", boy, {.parca = PARCA, .duyurulan = 1000}, true, 2 * boy},
+       }) {
+    auto p = ac({.png_siniri = d.png_siniri});
+    sahipler.push_back(sahip());
+    const auto onceki = p->sira();
+    ASSERT_TRUE(sahipler.back()->sahiplen({{"image/png", png}}, d.sahip));
+    ASSERT_TRUE(degisti(*p, onceki));
+    // The heap while the read runs, and what it keeps: the item it fetched.
+    const auto taban = yigin_bayt();
+    std::atomic<std::size_t> tepe{taban};
+    std::atomic<bool> bitti{false};
+    std::thread olcer([&] {
+      while (!bitti) {
+        tepe = std::max(tepe.load(), yigin_bayt());
+        std::this_thread::sleep_for(ch::microseconds(200));
+      }
+    });
+    EXPECT_EQ(p->metin_oku(), std::nullopt) << d.ad;
+    const auto kalan = yigin_bayt();
+    bitti = true;
+    olcer.join();
+    const auto tepe_artisi = std::max(tepe.load(), kalan) - taban;
+    EXPECT_LT(tepe_artisi, d.tepe) << d.ad << ": the heap grew by " << tepe_artisi << " bytes";
+    if (d.okunur) {
+      const auto kalan_artisi = kalan > taban ? kalan - taban : 0;
+      EXPECT_LT(kalan_artisi, boy + (256 << 10)) << d.ad << ": the buffer kept " << kalan_artisi << " bytes";
+      EXPECT_EQ(p->gorsel_oku(), resim) << d.ad;
+    } else {
+      EXPECT_EQ(p->gorsel_oku(), std::nullopt) << d.ad;
+    }
+  }
+}
+
 TEST_F(XPano, BuyukGorselXclipIleParcaParcaOkunur) {
   // Larger than xclip sends at once: it comes by INCR.
   auto resim = gurultu(1200, 1000, 11);
@@ -381,6 +438,51 @@ TEST_F(XPano, YaridaKaybolanIsteyiciSahibiDurdurmaz) {
   EXPECT_TRUE(cevap->parcali);
   EXPECT_EQ(cevap->veri, uzun);
   EXPECT_EQ(test::xclip_oku(gorunum()), uzun);
+}
+
+TEST_F(XPano, BirakilanOkumalarAtomBiriktirmezGecParcaSonrakineUlasmaz) {
+  auto p = ac({.okuma_suresi = ch::milliseconds(300), .metin_siniri = 2000, .png_siniri = 2000});
+  struct Durum {
+    const char* ad;
+    std::vector<XBicim> bicimler;
+    XSahibi::Ayar ayar;
+    std::optional<std::string> okunan;
+  };
+  // Each owner is given up on while it still has more to send, and stays.
+  const std::vector<Durum> durumlar{
+      {"INCR görsel, duyurulan boy sınırı aşıyor", {{"image/png", std::string(4000, 'g')}}, {.parca = 1000}, {}},
+      {"INCR metin, sınırı aşınca kesilir",
+       {{"UTF8_STRING", std::string(5000, 'm')}},
+       {.parca = 1000},
+       std::string(2001, 'm')},
+      {"hiç cevap vermeyen", {{"UTF8_STRING", "sessiz"}}, {.sessiz = true}, {}},
+  };
+  const std::string dogru = [] {
+    std::string s;
+    while (s.size() < 1900) s += "sonraki kopya ";
+    return s;
+  }();
+  auto i = isteyici();
+  const auto ilk_sonda = i->atom("DENEME_SONDA_ILK");
+  std::vector<std::unique_ptr<XSahibi>> birakilanlar;
+  auto sonraki = sahip();
+  for (int tur = 0; tur < 4; ++tur) {
+    for (auto& d : durumlar) {
+      birakilanlar.push_back(sahip());
+      auto onceki = p->sira();
+      ASSERT_TRUE(birakilanlar.back()->sahiplen(d.bicimler, d.ayar)) << d.ad;
+      ASSERT_TRUE(degisti(*p, onceki)) << d.ad;
+      EXPECT_EQ(p->metin_oku(), d.okunan) << d.ad;
+      // The next owner's answer comes in parts too, into the same property name: a part of the
+      // owner given up on would land among them.
+      onceki = p->sira();
+      ASSERT_TRUE(sonraki->sahiplen({{"UTF8_STRING", dogru}}, {.parca = 300})) << d.ad;
+      ASSERT_TRUE(degisti(*p, onceki)) << d.ad;
+      EXPECT_EQ(pano_oku(*p), PanoOgesi(pano::Metin{dogru})) << d.ad << ", tur " << tur;
+    }
+  }
+  // Atoms are numbered in order and never freed: only the second probe is new.
+  EXPECT_EQ(i->atom("DENEME_SONDA_SON"), ilk_sonda + 1);
 }
 
 TEST_F(XPano, KendiYazisiGeriGelmezBaskasininkiGelir) {
