@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "ortak/utf8.hpp"
 
 namespace app::xpano {
@@ -45,6 +47,23 @@ std::optional<Istek> Ortak::al() {
   auto i = std::move(istekler_.front());
   istekler_.pop_front();
   return i;
+}
+
+void Ortak::bekleyenleri_reddet() {
+  std::deque<Istek> kalan;
+  {
+    std::lock_guard k(kilit_);
+    kalan.swap(istekler_);
+  }
+  for (auto& i : kalan) reddet(i, sira.load());
+}
+
+bool Ortak::uyandirmayi_bekle(std::chrono::milliseconds sure) {
+  pollfd p{uyandirma, POLLIN, 0};
+  if (::poll(&p, 1, static_cast<int>(sure.count())) <= 0) return false;
+  std::uint64_t n;
+  [[maybe_unused]] auto r = ::read(uyandirma, &n, sizeof n);
+  return true;
 }
 
 void Ortak::durdur() {
@@ -200,7 +219,6 @@ void Dongu::calistir() {
     }
   }
   // Nothing more is answered: the selection goes with the connection.
-  ortak_->bitir();
   const auto sira = ortak_->sira.load();
   if (okuma_) okuma_->sonuc.set_value(Okunan{sira, std::nullopt, nullptr});
   if (yazma_) yazma_->istek.sonuc.set_value(false);
@@ -352,6 +370,49 @@ void Dongu::sahiplen(SahipOgesi oge, xcb_timestamp_t zaman) {
 void Dongu::birak() {
   sahip_.reset();
   cevaplar_.clear();
+}
+
+// --- connecting again ---
+
+namespace {
+
+// The first wait after a failed try; it doubles up to the setting's longest.
+constexpr std::chrono::milliseconds ILK_BEKLEME{250};
+
+}  // namespace
+
+void surdur(const XPanoAyari& ayar, std::shared_ptr<Ortak> ortak, std::unique_ptr<Dongu> d) {
+  auto gunluk = ayar.gunluk ? ayar.gunluk : [](std::string_view satir) { fmt::print(stderr, "{}\n", satir); };
+  const auto en_cok = std::max(ayar.yeniden_baglanma, std::chrono::milliseconds{1});
+  auto bekleme = std::min(ILK_BEKLEME, en_cok);
+  auto sonraki = Saat::now() + bekleme;
+  while (!ortak->durmali()) {
+    if (d) {
+      ortak->bagli = true;
+      d->calistir();
+      d.reset();
+      ortak->bagli = false;
+      if (ortak->durmali()) break;
+      const char* ortam = std::getenv("DISPLAY");
+      gunluk(fmt::format("X panosu kayboldu ({}): X bağlantısı koptu; ekran dönünce yeniden bağlanılacak",
+                         !ayar.gorunum.empty() ? ayar.gorunum : ortam ? ortam : ""));
+      bekleme = std::min(ILK_BEKLEME, en_cok);
+      sonraki = Saat::now() + bekleme;
+    }
+    // Without a connection: a request or the time of the next try, whichever comes first.
+    const auto kalan = std::chrono::ceil<std::chrono::milliseconds>(sonraki - Saat::now());
+    if (kalan.count() > 0) ortak->uyandirmayi_bekle(kalan);
+    if (ortak->durmali()) break;
+    if (auto y = Dongu::kur(ayar, ortak)) {
+      d = std::move(*y);
+      ortak->sira.fetch_add(1);
+      continue;
+    }
+    ortak->bekleyenleri_reddet();
+    sonraki = Saat::now() + bekleme;
+    bekleme = std::min(bekleme * 2, en_cok);
+  }
+  ortak->bitir();
 }
 
 }  // namespace app::xpano

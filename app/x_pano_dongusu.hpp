@@ -1,8 +1,8 @@
 #pragma once
 // The thread of the X clipboard (XPanosu): the requests it takes, the state it shares with the
-// clipboard, and its event loop over the connection it alone uses. The owner's side (answering
-// other programs) is in x_pano_sahibi.cpp, the requestor's side (fetching their items) in
-// x_pano_okuma.cpp.
+// clipboard, its event loop over the connection it alone uses, and connecting again after the
+// connection is lost. The owner's side (answering other programs) is in x_pano_sahibi.cpp, the
+// requestor's side (fetching their items) in x_pano_okuma.cpp.
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
@@ -74,14 +74,19 @@ struct Ortak {
   void gonder(Istek istek);
   // Thread side: the next request, none when there is none.
   std::optional<Istek> al();
+  // Thread side: refuses what waits (there is no connection to answer it with).
+  void bekleyenleri_reddet();
+  // Thread side: waits up to `sure` for a request or for the stop; whether one came.
+  bool uyandirmayi_bekle(std::chrono::milliseconds sure);
   // Asks the thread to end and wakes it.
   void durdur();
   bool durmali();
-  // Thread side, on the way out (or instead of starting): refuses what waits and what comes.
+  // Thread side, on the way out: refuses what waits and what comes.
   void bitir();
   bool bitti();
 
   std::atomic<std::uint32_t> sira{0};  // raised by the thread only
+  std::atomic<bool> bagli{false};      // whether the thread has a connection now
   const int uyandirma;                 // eventfd the thread polls beside its connection
 
  private:
@@ -109,7 +114,8 @@ class Dongu {
   Dongu(const Dongu&) = delete;
   Dongu& operator=(const Dongu&) = delete;
 
-  // Runs until asked to stop or until the connection breaks; then ends `ortak`.
+  // Runs until asked to stop or until the connection breaks; then refuses the read and the write
+  // it had in hand.
   void calistir();
 
  private:
@@ -222,5 +228,11 @@ class Dongu {
   std::optional<Okuma> okuma_;
   std::optional<Yazma> yazma_;
 };
+
+// The thread's whole life: runs `ilk` (none: not connected yet), and after a loss says so once on
+// `ayar.gunluk` and connects again, after a wait that grows to `ayar.yeniden_baglanma` and at once
+// when a request comes; the change number is raised once for each new connection. Requests that
+// come while there is none are refused. Ends `ortak` when asked to stop.
+void surdur(const XPanoAyari& ayar, std::shared_ptr<Ortak> ortak, std::unique_ptr<Dongu> ilk);
 
 }  // namespace app::xpano

@@ -586,6 +586,53 @@ TEST_F(XPano, BaglantiKopuncaOkumaBosYazmaBasarisiz) {
   EXPECT_FALSE(yok.metin_yaz("x"));
 }
 
+TEST_F(XPano, EkranYenidenBaslayincaYenidenBaglanir) {
+  struct Durum {
+    const char* ad;
+    bool kurulurken_yok;  // the display is down when the clipboard is made
+    std::size_t kayip_satiri;
+  };
+  for (auto& d : std::vector<Durum>{
+           {"ekran pano çalışırken yeniden başlar", false, 1},
+           {"pano ekran yokken kurulur", true, 0},
+       }) {
+    auto satirlar = std::make_shared<ortak::Kilitli<std::vector<std::string>>>();
+    XPanoAyari a;
+    a.gorunum = gorunum();
+    a.yeniden_baglanma = ch::milliseconds(100);
+    a.gunluk = [satirlar](std::string_view s) { satirlar->ile([&](auto& v) { v.emplace_back(s); }); };
+    if (d.kurulurken_yok) x_->durdur();
+    XPanosu p(a);
+    PanoEsitleme e(p);
+    std::uint32_t son = p.sira();
+    auto acik = [] { return true; };
+    if (!d.kurulurken_yok) {
+      ASSERT_TRUE(p.bagli()) << d.ad;
+      ASSERT_TRUE(e.uygula(pano::Metin{"önce"})) << d.ad;
+    }
+    ASSERT_TRUE(x_->yeniden_baslat()) << d.ad;
+    if (!d.kurulurken_yok) {
+      ASSERT_TRUE(bekle([&] { return !satirlar->kopya().empty(); })) << d.ad;
+    }
+    ASSERT_TRUE(bekle([&] { return p.bagli(); })) << d.ad;
+    // Both ways again: the tablet's text can be pasted here, and a copy here goes to the tablet.
+    ASSERT_TRUE(e.uygula(pano::Metin{"tabletten, yeni sunucuya"})) << d.ad;
+    EXPECT_EQ(test::xclip_oku(gorunum()), "tabletten, yeni sunucuya") << d.ad;
+    e.yokla(son, acik);
+    const auto onceki = p.sira();
+    auto x = xclip("burada kopyalandı");
+    ASSERT_TRUE(degisti(p, onceki)) << d.ad;
+    EXPECT_EQ(e.yokla(son, acik), PanoOgesi(pano::Metin{"burada kopyalandı"})) << d.ad;
+    const auto s = satirlar->kopya();
+    ASSERT_EQ(s.size(), d.kayip_satiri) << d.ad;
+    if (!s.empty()) {
+      EXPECT_EQ(s.front(), fmt::format("X panosu kayboldu ({}): X bağlantısı koptu; ekran dönünce yeniden bağlanılacak",
+                                        gorunum()))
+          << d.ad;
+    }
+  }
+}
+
 TEST_F(XPano, PlatformPanosuEkranaGore) {
   ekranwin::test::SabitOrtam ortam;
   EXPECT_NE(dynamic_cast<sistem::BellekPanosu*>(platform_panosu(ortam).get()), nullptr);
