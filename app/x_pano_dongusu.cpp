@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "ortak/utf8.hpp"
 
 namespace app::xpano {
@@ -45,6 +47,23 @@ std::optional<Istek> Ortak::al() {
   auto i = std::move(istekler_.front());
   istekler_.pop_front();
   return i;
+}
+
+void Ortak::bekleyenleri_reddet() {
+  std::deque<Istek> kalan;
+  {
+    std::lock_guard k(kilit_);
+    kalan.swap(istekler_);
+  }
+  for (auto& i : kalan) reddet(i, sira.load());
+}
+
+bool Ortak::uyandirmayi_bekle(std::chrono::milliseconds sure) {
+  pollfd p{uyandirma, POLLIN, 0};
+  if (::poll(&p, 1, static_cast<int>(sure.count())) <= 0) return false;
+  std::uint64_t n;
+  [[maybe_unused]] auto r = ::read(uyandirma, &n, sizeof n);
+  return true;
 }
 
 void Ortak::durdur() {
@@ -138,12 +157,12 @@ ortak::Sonuc<std::unique_ptr<Dongu>> Dongu::kur(const XPanoAyari& ayar, std::sha
       xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
   if (!surum) return ortak::hata("X sunucusunda XFIXES yok");
 
-  const std::string_view adlar[] = {"CLIPBOARD", "TARGETS",    "TIMESTAMP",       "MULTIPLE",
-                                    "INCR",      "ATOM_PAIR",  "UTF8_STRING",     "text/plain;charset=utf-8",
-                                    "image/png", "RAVEZ_PANO", "RAVEZ_PANO_ZAMAN"};
-  xcb_atom_t* hedefler[] = {&d->a_.clipboard, &d->a_.targets,   &d->a_.timestamp, &d->a_.multiple,
-                            &d->a_.incr,      &d->a_.atom_pair, &d->a_.utf8,      &d->a_.metin_utf8,
-                            &d->a_.png,       &d->a_.ozellik,   &d->a_.zaman};
+  const std::string_view adlar[] = {"CLIPBOARD",  "TARGETS",          "TIMESTAMP",   "MULTIPLE",
+                                    "INCR",       "UTF8_STRING",      "text/plain;charset=utf-8",
+                                    "image/png",  "RAVEZ_PANO",       "RAVEZ_PANO_ZAMAN"};
+  xcb_atom_t* hedefler[] = {&d->a_.clipboard, &d->a_.targets,    &d->a_.timestamp, &d->a_.multiple,
+                            &d->a_.incr,      &d->a_.utf8,       &d->a_.metin_utf8,
+                            &d->a_.png,       &d->a_.ozellik,    &d->a_.zaman};
   xcb_intern_atom_cookie_t istekler[std::size(adlar)];
   for (std::size_t i = 0; i < std::size(adlar); ++i)
     istekler[i] = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(adlar[i].size()), adlar[i].data());
@@ -159,10 +178,9 @@ ortak::Sonuc<std::unique_ptr<Dongu>> Dongu::kur(const XPanoAyari& ayar, std::sha
   d->parca_ = en_cok > 1024 ? en_cok - 64 : en_cok / 2;
   if (ayar.parca != 0) d->parca_ = std::min(d->parca_, ayar.parca);
 
-  d->pencere_ = xcb_generate_id(c);
-  const std::uint32_t maske = XCB_EVENT_MASK_PROPERTY_CHANGE;
-  xcb_create_window(c, XCB_COPY_FROM_PARENT, d->pencere_, it.data->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                    XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &maske);
+  d->kok_ = it.data->root;
+  d->pencere_ = d->pencere_ac();
+  d->okuma_penceresi_ = d->pencere_ac();
   xcb_xfixes_select_selection_input(c, d->pencere_, d->a_.clipboard,
                                     XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                         XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
@@ -201,7 +219,6 @@ void Dongu::calistir() {
     }
   }
   // Nothing more is answered: the selection goes with the connection.
-  ortak_->bitir();
   const auto sira = ortak_->sira.load();
   if (okuma_) okuma_->sonuc.set_value(Okunan{sira, std::nullopt, nullptr});
   if (yazma_) yazma_->istek.sonuc.set_value(false);
@@ -231,12 +248,12 @@ void Dongu::olay(const xcb_generic_event_t* o) {
       break;
     case XCB_PROPERTY_NOTIFY: {
       auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(o);
-      if (e->window != pencere_) {
-        aktarim_ilerlet(e);
-      } else if (e->atom == a_.zaman && yazma_) {
-        zaman_geldi(e->time);
-      } else {
+      if (e->window == okuma_penceresi_) {
         okuma_parcasi(e);
+      } else if (e->window == pencere_) {
+        if (e->atom == a_.zaman && yazma_) zaman_geldi(e->time);
+      } else {
+        aktarim_ilerlet(e);
       }
       break;
     }
@@ -256,8 +273,7 @@ void Dongu::hata(const xcb_generic_error_t* h) {
 bool Dongu::sureleri_isle(Saat::time_point simdi) {
   bool is = false;
   if (okuma_ && simdi >= okuma_->son) {
-    ozellik_yenile();
-    okuma_->veri.clear();
+    okuma_penceresi_yenile();
     okuma_bitti();
     is = true;
   }
@@ -312,6 +328,14 @@ void Dongu::zaman_geldi(xcb_timestamp_t zaman) {
   y.istek.sonuc.set_value(true);
 }
 
+xcb_window_t Dongu::pencere_ac() {
+  const xcb_window_t w = xcb_generate_id(c_);
+  const std::uint32_t maske = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, kok_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                    XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &maske);
+  return w;
+}
+
 xcb_window_t Dongu::sahip_penceresi() {
   Yanit<xcb_get_selection_owner_reply_t> y(
       xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, a_.clipboard), nullptr));
@@ -346,6 +370,49 @@ void Dongu::sahiplen(SahipOgesi oge, xcb_timestamp_t zaman) {
 void Dongu::birak() {
   sahip_.reset();
   cevaplar_.clear();
+}
+
+// --- connecting again ---
+
+namespace {
+
+// The first wait after a failed try; it doubles up to the setting's longest.
+constexpr std::chrono::milliseconds ILK_BEKLEME{250};
+
+}  // namespace
+
+void surdur(const XPanoAyari& ayar, std::shared_ptr<Ortak> ortak, std::unique_ptr<Dongu> d) {
+  auto gunluk = ayar.gunluk ? ayar.gunluk : [](std::string_view satir) { fmt::print(stderr, "{}\n", satir); };
+  const auto en_cok = std::max(ayar.yeniden_baglanma, std::chrono::milliseconds{1});
+  auto bekleme = std::min(ILK_BEKLEME, en_cok);
+  auto sonraki = Saat::now() + bekleme;
+  while (!ortak->durmali()) {
+    if (d) {
+      ortak->bagli = true;
+      d->calistir();
+      d.reset();
+      ortak->bagli = false;
+      if (ortak->durmali()) break;
+      const char* ortam = std::getenv("DISPLAY");
+      gunluk(fmt::format("X panosu kayboldu ({}): X bağlantısı koptu; ekran dönünce yeniden bağlanılacak",
+                         !ayar.gorunum.empty() ? ayar.gorunum : ortam ? ortam : ""));
+      bekleme = std::min(ILK_BEKLEME, en_cok);
+      sonraki = Saat::now() + bekleme;
+    }
+    // Without a connection: a request or the time of the next try, whichever comes first.
+    const auto kalan = std::chrono::ceil<std::chrono::milliseconds>(sonraki - Saat::now());
+    if (kalan.count() > 0) ortak->uyandirmayi_bekle(kalan);
+    if (ortak->durmali()) break;
+    if (auto y = Dongu::kur(ayar, ortak)) {
+      d = std::move(*y);
+      ortak->sira.fetch_add(1);
+      continue;
+    }
+    ortak->bekleyenleri_reddet();
+    sonraki = Saat::now() + bekleme;
+    bekleme = std::min(bekleme * 2, en_cok);
+  }
+  ortak->bitir();
 }
 
 }  // namespace app::xpano

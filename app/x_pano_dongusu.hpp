@@ -1,8 +1,8 @@
 #pragma once
 // The thread of the X clipboard (XPanosu): the requests it takes, the state it shares with the
-// clipboard, and its event loop over the connection it alone uses. The owner's side (answering
-// other programs) is in x_pano_sahibi.cpp, the requestor's side (fetching their items) in
-// x_pano_okuma.cpp.
+// clipboard, its event loop over the connection it alone uses, and connecting again after the
+// connection is lost. The owner's side (answering other programs) is in x_pano_sahibi.cpp, the
+// requestor's side (fetching their items) in x_pano_okuma.cpp.
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
@@ -74,14 +74,19 @@ struct Ortak {
   void gonder(Istek istek);
   // Thread side: the next request, none when there is none.
   std::optional<Istek> al();
+  // Thread side: refuses what waits (there is no connection to answer it with).
+  void bekleyenleri_reddet();
+  // Thread side: waits up to `sure` for a request or for the stop; whether one came.
+  bool uyandirmayi_bekle(std::chrono::milliseconds sure);
   // Asks the thread to end and wakes it.
   void durdur();
   bool durmali();
-  // Thread side, on the way out (or instead of starting): refuses what waits and what comes.
+  // Thread side, on the way out: refuses what waits and what comes.
   void bitir();
   bool bitti();
 
   std::atomic<std::uint32_t> sira{0};  // raised by the thread only
+  std::atomic<bool> bagli{false};      // whether the thread has a connection now
   const int uyandirma;                 // eventfd the thread polls beside its connection
 
  private:
@@ -103,20 +108,21 @@ std::optional<std::string> latin1_yaz(std::string_view utf8);
 
 class Dongu {
  public:
-  // Connects and gets ready: the atoms, the unmapped window, the reports of owner changes.
+  // Connects and gets ready: the atoms, the unmapped windows, the reports of owner changes.
   // Error: no display, or no XFIXES on it.
   static ortak::Sonuc<std::unique_ptr<Dongu>> kur(const XPanoAyari& ayar, std::shared_ptr<Ortak> ortak);
   Dongu(const Dongu&) = delete;
   Dongu& operator=(const Dongu&) = delete;
 
-  // Runs until asked to stop or until the connection breaks; then ends `ortak`.
+  // Runs until asked to stop or until the connection breaks; then refuses the read and the write
+  // it had in hand.
   void calistir();
 
  private:
   Dongu() = default;
 
   struct Atomlar {
-    xcb_atom_t clipboard, targets, timestamp, multiple, incr, atom_pair, utf8, metin_utf8, png, ozellik, zaman;
+    xcb_atom_t clipboard, targets, timestamp, multiple, incr, utf8, metin_utf8, png, ozellik, zaman;
   };
 
   // One format the host's item offers: the target, the property type of the answer and its bytes.
@@ -164,6 +170,8 @@ class Dongu {
   void sahiplen(SahipOgesi oge, xcb_timestamp_t zaman);
   void birak();
   xcb_window_t sahip_penceresi();
+  // A 1×1 input-only window that is never shown, with property changes reported.
+  xcb_window_t pencere_ac();
 
   // --- the owner's side (x_pano_sahibi.cpp) ---
   void istek_cevapla(const xcb_selection_request_event_t* e);
@@ -180,31 +188,37 @@ class Dongu {
   void okuma_secim(const xcb_selection_notify_event_t* e);
   void okuma_parcasi(const xcb_property_notify_event_t* e);
   // Takes our property's value, at most `bayt` bytes of it (rounded up to whole 32-bit units), and
-  // deletes it, which tells an INCR owner to send its next part. None when the server refuses.
-  Yanit<xcb_get_property_reply_t> ozellik_al(std::size_t bayt);
+  // with `sil` deletes it once all of it is taken, which tells an INCR owner to send its next part.
+  // None when the server refuses.
+  Yanit<xcb_get_property_reply_t> ozellik_al(std::size_t bayt, bool sil = true);
   // The bytes of one property value appended; false when the value is not what the target needs.
   bool parca_ekle(const xcb_get_property_reply_t* y);
   // How many bytes the present target may take. More are never fetched: the read asks for one
   // byte past it, and a text that long is cut, an image refused.
   std::size_t okuma_siniri() const;
+  // Whether the present target is refused past its bound (an image) rather than cut (a text, whose
+  // length after a NUL or a conversion is not known unread).
+  bool siniri_asan_reddedilir() const;
   void hedef_tamam();
   void hedef_olmadi();
   // The next offered format in the order of preference; none left: the read ends with nothing.
   void siradakine_gec();
   void okuma_bitti();
-  // A new name for the property answers come into, so a late answer of an owner given up on
-  // cannot land in the next read.
-  void ozellik_yenile();
+  // A new window for answers to come to, the old one destroyed: a late answer or part of an owner
+  // given up on goes to a window that is gone, never into the next read. (A new property name
+  // would do the same, but the server keeps every name ever interned.)
+  void okuma_penceresi_yenile();
 
   XPanoAyari ayar_;
   std::shared_ptr<Ortak> ortak_;
   ekranwin::XBaglantisi b_;
   xcb_connection_t* c_ = nullptr;
-  xcb_window_t pencere_ = XCB_NONE;
+  xcb_window_t kok_ = XCB_NONE;
+  xcb_window_t pencere_ = XCB_NONE;          // owns the selection and takes the server's time
+  xcb_window_t okuma_penceresi_ = XCB_NONE;  // where other programs' answers come to
   std::uint8_t fixes_tabani_ = 0;
   Atomlar a_{};
   std::size_t parca_ = 0;  // bytes of one answer's property
-  std::uint32_t ozellik_no_ = 0;
 
   std::optional<SahipOgesi> sahip_;
   xcb_timestamp_t sahip_zamani_ = 0;
@@ -214,5 +228,11 @@ class Dongu {
   std::optional<Okuma> okuma_;
   std::optional<Yazma> yazma_;
 };
+
+// The thread's whole life: runs `ilk` (none: not connected yet), and after a loss says so once on
+// `ayar.gunluk` and connects again, after a wait that grows to `ayar.yeniden_baglanma` and at once
+// when a request comes; the change number is raised once for each new connection. Requests that
+// come while there is none are refused. Ends `ortak` when asked to stop.
+void surdur(const XPanoAyari& ayar, std::shared_ptr<Ortak> ortak, std::unique_ptr<Dongu> ilk);
 
 }  // namespace app::xpano

@@ -1,7 +1,5 @@
 // The requestor's side of the X clipboard: fetching another program's item, the formats it
 // offers first, within a time and size limit, large items in parts (INCR).
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -37,10 +35,10 @@ void Dongu::okuma_baslat(OkumaIstegi istek) {
 void Dongu::donustur(xcb_atom_t hedef) {
   okuma_->hedef = hedef;
   okuma_->parcali = false;
-  okuma_->veri.clear();
-  xcb_delete_property(c_, pencere_, a_.ozellik);
+  okuma_->veri = Baytlar{};
+  xcb_delete_property(c_, okuma_penceresi_, a_.ozellik);
   // Owners take CurrentTime from requestors; the change number tells which ownership was read.
-  xcb_convert_selection(c_, pencere_, a_.clipboard, hedef, a_.ozellik, XCB_CURRENT_TIME);
+  xcb_convert_selection(c_, okuma_penceresi_, a_.clipboard, hedef, a_.ozellik, XCB_CURRENT_TIME);
 }
 
 std::size_t Dongu::okuma_siniri() const {
@@ -49,21 +47,49 @@ std::size_t Dongu::okuma_siniri() const {
   return ayar_.metin_siniri;
 }
 
+bool Dongu::siniri_asan_reddedilir() const { return okuma_->hedef == a_.png; }
+
 void Dongu::okuma_secim(const xcb_selection_notify_event_t* e) {
-  if (!okuma_ || e->requestor != pencere_ || e->selection != a_.clipboard || e->target != okuma_->hedef) return;
+  if (!okuma_ || e->requestor != okuma_penceresi_ || e->selection != a_.clipboard || e->target != okuma_->hedef)
+    return;
   if (e->property == XCB_NONE) {
     hedef_olmadi();
     return;
   }
-  if (e->property != a_.ozellik) return;  // an answer to a read given up on
-  auto y = ozellik_al(okuma_siniri() + 1);
-  if (!y) {
+  if (e->property != a_.ozellik) return;
+  const std::size_t sinir = okuma_siniri();
+  // The type and the length, with nothing of the value but an INCR size.
+  auto bas = ozellik_al(4, false);
+  if (!bas) {
     hedef_olmadi();
     return;
   }
-  if (y->type == a_.incr) {
-    // Deleting the size (done by the read above) asks for the first part.
+  if (bas->type == a_.incr) {
+    // The announced size is only a lower bound: the parts may bring more.
+    std::uint32_t duyurulan = 0;
+    if (bas->format == 32 && xcb_get_property_value_length(bas.get()) >= 4)
+      std::memcpy(&duyurulan, xcb_get_property_value(bas.get()), 4);
+    if (duyurulan > sinir && siniri_asan_reddedilir()) {
+      // Refused unread: the size is left undeleted, and the owner waits on a window that goes.
+      okuma_penceresi_yenile();
+      hedef_olmadi();
+      return;
+    }
+    okuma_->veri.reserve(std::min<std::size_t>(duyurulan, sinir + 1));
+    // Deleting the size asks for the first part.
+    xcb_delete_property(c_, okuma_penceresi_, a_.ozellik);
     okuma_->parcali = true;
+    return;
+  }
+  if (xcb_get_property_value_length(bas.get()) + std::size_t{bas->bytes_after} > sinir && siniri_asan_reddedilir()) {
+    // Refused unread; the server's copy is dropped too.
+    xcb_delete_property(c_, okuma_penceresi_, a_.ozellik);
+    hedef_olmadi();
+    return;
+  }
+  auto y = ozellik_al(sinir + 1);
+  if (!y) {
+    hedef_olmadi();
     return;
   }
   if (!parca_ekle(y.get())) {
@@ -79,7 +105,7 @@ void Dongu::okuma_parcasi(const xcb_property_notify_event_t* e) {
   const std::size_t sinir = okuma_siniri();
   auto y = ozellik_al(sinir + 1 - std::min(sinir + 1, okuma_->veri.size()));
   if (!y) {
-    ozellik_yenile();
+    okuma_penceresi_yenile();
     hedef_olmadi();
     return;
   }
@@ -88,28 +114,33 @@ void Dongu::okuma_parcasi(const xcb_property_notify_event_t* e) {
     return;
   }
   if (!parca_ekle(y.get())) {
-    ozellik_yenile();
+    okuma_penceresi_yenile();
     hedef_olmadi();
     return;
   }
   if (okuma_->veri.size() > sinir || y->bytes_after > 0) {
     // Past the limit: the rest is not fetched, and the owner's next part must not reach the next read.
-    ozellik_yenile();
+    okuma_penceresi_yenile();
     hedef_tamam();
   }
 }
 
-Yanit<xcb_get_property_reply_t> Dongu::ozellik_al(std::size_t bayt) {
+Yanit<xcb_get_property_reply_t> Dongu::ozellik_al(std::size_t bayt, bool sil) {
   const auto uzunluk = static_cast<std::uint32_t>((bayt + 3) / 4);
   return Yanit<xcb_get_property_reply_t>(xcb_get_property_reply(
-      c_, xcb_get_property(c_, 1, pencere_, a_.ozellik, XCB_GET_PROPERTY_TYPE_ANY, 0, uzunluk), nullptr));
+      c_, xcb_get_property(c_, sil, okuma_penceresi_, a_.ozellik, XCB_GET_PROPERTY_TYPE_ANY, 0, uzunluk), nullptr));
 }
 
 bool Dongu::parca_ekle(const xcb_get_property_reply_t* y) {
   const int bicim = okuma_->hedef == a_.targets ? 32 : 8;
   if (y->format != bicim) return false;
   auto* p = static_cast<const std::uint8_t*>(xcb_get_property_value(y));
-  okuma_->veri.insert(okuma_->veri.end(), p, p + xcb_get_property_value_length(y));  // in bytes
+  const std::size_t n = xcb_get_property_value_length(y);  // in bytes
+  auto& v = okuma_->veri;
+  // Doubling as usual, but never past what the read may take: an item just under the bound would
+  // otherwise hold nearly twice its size.
+  if (v.size() + n > v.capacity()) v.reserve(std::max(v.size() + n, std::min(v.capacity() * 2, okuma_siniri() + 1)));
+  v.insert(v.end(), p, p + n);
   return true;
 }
 
@@ -164,11 +195,9 @@ void Dongu::okuma_bitti() {
   o.sonuc.set_value(std::move(o.okunan));
 }
 
-void Dongu::ozellik_yenile() {
-  const auto ad = fmt::format("RAVEZ_PANO_{}", ++ozellik_no_);
-  Yanit<xcb_intern_atom_reply_t> y(
-      xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(ad.size()), ad.data()), nullptr));
-  if (y) a_.ozellik = y->atom;
+void Dongu::okuma_penceresi_yenile() {
+  xcb_destroy_window(c_, okuma_penceresi_);
+  okuma_penceresi_ = pencere_ac();
 }
 
 }  // namespace app::xpano

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/x_pano_dongusu.hpp"
+#include "ekran-win/x11_olay.hpp"
 
 namespace app::xpano {
 
@@ -25,7 +26,7 @@ void Dongu::istek_cevapla(const xcb_selection_request_event_t* e) {
   n.selection = e->selection;
   n.target = e->target;
   n.property = tamam ? ozellik : XCB_NONE;
-  xcb_send_event(c_, 0, e->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
+  ekranwin::x_olay_gonder(c_, e->requestor, XCB_EVENT_MASK_NO_EVENT, n);
 }
 
 bool Dongu::cevapla(xcb_window_t pencere, xcb_atom_t hedef, xcb_atom_t ozellik) {

@@ -26,15 +26,15 @@ XPanosu::XPanosu(XPanoAyari ayar) : ayar_(std::move(ayar)), ortak_(std::make_sha
     ortak_->bitir();
     return;
   }
+  // The first connection is made here, so the clipboard answers as soon as it is made.
   auto d = xpano::Dongu::kur(ayar_, ortak_);
-  if (!d) {
-    ortak_->bitir();
-    return;
-  }
+  std::unique_ptr<xpano::Dongu> ilk = d ? std::move(*d) : nullptr;
+  ortak_->bagli = ilk != nullptr;
   try {
-    is_ = std::thread([d = std::move(*d)] { d->calistir(); });
+    is_ = std::thread([a = ayar_, o = ortak_, ilk = std::move(ilk)]() mutable { xpano::surdur(a, o, std::move(ilk)); });
     pthread_setname_np(is_.native_handle(), "pano-x");
   } catch (const std::system_error&) {
+    ortak_->bagli = false;
     ortak_->bitir();
   }
 }
@@ -44,7 +44,7 @@ XPanosu::~XPanosu() {
   if (is_.joinable()) is_.join();
 }
 
-bool XPanosu::bagli() const { return !ortak_->bitti(); }
+bool XPanosu::bagli() const { return ortak_->bagli.load(); }
 
 std::uint32_t XPanosu::sira() const { return ortak_->sira.load(); }
 

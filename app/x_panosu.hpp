@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,6 +36,10 @@ struct XPanoAyari {
   std::size_t png_siniri = X_PANO_PNG_SINIRI;
   // Answers larger than this go in parts of this size; 0: what the server takes in one request.
   std::size_t parca = 0;
+  // After the connection is lost, the longest wait between two tries to connect again.
+  std::chrono::milliseconds yeniden_baglanma{4000};
+  // Where the line telling of a lost connection goes; empty: standard error.
+  std::function<void(std::string_view)> gunluk;
 };
 
 namespace xpano {
@@ -55,10 +60,14 @@ struct Okunan;
 // selection.
 //
 // When the display cannot be reached, or the connection breaks, reads give nothing and writes
-// fail; the counter stays.
+// fail. A lost connection is told once, on `gunluk`; the thread connects again as soon as the
+// display answers (it tries again and again, at most `yeniden_baglanma` apart, and at each read or
+// write), and the counter is raised once then: the new server's clipboard is another one. The
+// host's item is not offered again on it.
 class XPanosu final : public sistem::Pano {
  public:
-  // Connects (ekranwin::x_baglan) and starts the thread "pano-x".
+  // Connects (ekranwin::x_baglan) and starts the thread "pano-x", which connects again later
+  // when this fails.
   explicit XPanosu(XPanoAyari ayar = {});
   // Ends and joins the thread; the selection goes with the connection.
   ~XPanosu() override;
@@ -71,7 +80,7 @@ class XPanosu final : public sistem::Pano {
   bool metin_yaz(std::string_view metin) override;
   bool gorsel_yaz(const sistem::RgbaGorsel& gorsel) override;
 
-  // Whether the thread still has its connection.
+  // Whether the thread has a connection now.
   bool bagli() const;
 
  private:

@@ -18,6 +18,8 @@
 #include "app/x_pano_dongusu.hpp"
 #include "ekran-win/test/kayitli.hpp"
 #include "ekran-win/test/xvfb.hpp"
+#include "ekran/tasima/test/yigin.hpp"
+#include "ortak/kilitli.hpp"
 #include "ortak/test/bekle.hpp"
 
 using namespace app;
@@ -26,6 +28,7 @@ using app::test::XclipKopyasi;
 using app::test::XIsteyici;
 using app::test::XSahibi;
 using ekran::PanoOgesi;
+using ekran::tasima::test::yigin_bayt;
 using ortak::test::bekle;
 using sistem::RgbaGorsel;
 namespace pano = ekran::pano;
@@ -252,6 +255,60 @@ TEST_F(XPano, GorselOkumaSinirlari) {
   }
 }
 
+TEST_F(XPano, SiniriAsanGorselOkunmadanReddedilir) {
+  // Noise does not compress: about 3 MB of PNG.
+  auto resim = gurultu(1000, 750, 5);
+  const auto png = metin(png_kodla(resim).value());
+  constexpr std::size_t PARCA = 64 << 10;
+  struct Durum {
+    const char* ad;
+    std::size_t png_siniri;
+    XSahibi::Ayar sahip;
+    bool okunur;
+    std::size_t tepe;  // the most the heap may grow by while reading
+  };
+  const std::size_t boy = png.size();
+  constexpr std::size_t REDDEDILEN = 512 << 10;
+  std::vector<std::unique_ptr<XSahibi>> sahipler;  // until the end, as above
+  for (auto& d : std::vector<Durum>{
+           {"INCR, duyurulan boy sınırı aşıyor", boy - 1, {.parca = PARCA}, false, REDDEDILEN},
+           {"tek parça, özelliğin boyu sınırı aşıyor", boy - 1, {}, false, REDDEDILEN},
+           {"INCR, sınırda", boy, {.parca = PARCA}, true, boy + boy / 4},
+           // The announced size is only a lower bound: the buffer still stops at the bound, though
+           // its last doubling holds the old and the new one for a moment.
+           {"INCR, duyurulan boy eksik", boy, {.parca = PARCA, .duyurulan = 1000}, true, 2 * boy},
+       }) {
+    auto p = ac({.png_siniri = d.png_siniri});
+    sahipler.push_back(sahip());
+    const auto onceki = p->sira();
+    ASSERT_TRUE(sahipler.back()->sahiplen({{"image/png", png}}, d.sahip));
+    ASSERT_TRUE(degisti(*p, onceki));
+    // The heap while the read runs, and what it keeps: the item it fetched.
+    const auto taban = yigin_bayt();
+    std::atomic<std::size_t> tepe{taban};
+    std::atomic<bool> bitti{false};
+    std::thread olcer([&] {
+      while (!bitti) {
+        tepe = std::max(tepe.load(), yigin_bayt());
+        std::this_thread::sleep_for(ch::microseconds(200));
+      }
+    });
+    EXPECT_EQ(p->metin_oku(), std::nullopt) << d.ad;
+    const auto kalan = yigin_bayt();
+    bitti = true;
+    olcer.join();
+    const auto tepe_artisi = std::max(tepe.load(), kalan) - taban;
+    EXPECT_LT(tepe_artisi, d.tepe) << d.ad << ": the heap grew by " << tepe_artisi << " bytes";
+    if (d.okunur) {
+      const auto kalan_artisi = kalan > taban ? kalan - taban : 0;
+      EXPECT_LT(kalan_artisi, boy + (256 << 10)) << d.ad << ": the buffer kept " << kalan_artisi << " bytes";
+      EXPECT_EQ(p->gorsel_oku(), resim) << d.ad;
+    } else {
+      EXPECT_EQ(p->gorsel_oku(), std::nullopt) << d.ad;
+    }
+  }
+}
+
 TEST_F(XPano, BuyukGorselXclipIleParcaParcaOkunur) {
   // Larger than xclip sends at once: it comes by INCR.
   auto resim = gurultu(1200, 1000, 11);
@@ -312,6 +369,19 @@ TEST_F(XPano, YazilanMetinBaskaProgramlaraSunulur) {
   EXPECT_EQ(test::xclip_oku(gorunum()), "çok güzel");
 }
 
+TEST_F(XPano, SecimBildirimininSonBaytlariSifir) {
+  // The notice's fields end at byte 24; the 8 bytes after them reach every program that pastes.
+  auto p = ac();
+  ASSERT_TRUE(p->metin_yaz("yapıştırılan"));
+  auto i = isteyici();
+  for (const char* hedef : {"UTF8_STRING", "text/html"}) {
+    i->iste(hedef);
+    const auto& b = i->son_bildirim();
+    EXPECT_EQ(b[0] & 0x7F, XCB_SELECTION_NOTIFY) << hedef;
+    EXPECT_EQ(std::vector<std::uint8_t>(b.begin() + 24, b.end()), std::vector<std::uint8_t>(8, 0)) << hedef;
+  }
+}
+
 TEST_F(XPano, TablettenGelenGorselRgbaOlarakSunulur) {
   auto p = ac();
   PanoEsitleme e(*p);
@@ -368,6 +438,51 @@ TEST_F(XPano, YaridaKaybolanIsteyiciSahibiDurdurmaz) {
   EXPECT_TRUE(cevap->parcali);
   EXPECT_EQ(cevap->veri, uzun);
   EXPECT_EQ(test::xclip_oku(gorunum()), uzun);
+}
+
+TEST_F(XPano, BirakilanOkumalarAtomBiriktirmezGecParcaSonrakineUlasmaz) {
+  auto p = ac({.okuma_suresi = ch::milliseconds(300), .metin_siniri = 2000, .png_siniri = 2000});
+  struct Durum {
+    const char* ad;
+    std::vector<XBicim> bicimler;
+    XSahibi::Ayar ayar;
+    std::optional<std::string> okunan;
+  };
+  // Each owner is given up on while it still has more to send, and stays.
+  const std::vector<Durum> durumlar{
+      {"INCR görsel, duyurulan boy sınırı aşıyor", {{"image/png", std::string(4000, 'g')}}, {.parca = 1000}, {}},
+      {"INCR metin, sınırı aşınca kesilir",
+       {{"UTF8_STRING", std::string(5000, 'm')}},
+       {.parca = 1000},
+       std::string(2001, 'm')},
+      {"hiç cevap vermeyen", {{"UTF8_STRING", "sessiz"}}, {.sessiz = true}, {}},
+  };
+  const std::string dogru = [] {
+    std::string s;
+    while (s.size() < 1900) s += "sonraki kopya ";
+    return s;
+  }();
+  auto i = isteyici();
+  const auto ilk_sonda = i->atom("DENEME_SONDA_ILK");
+  std::vector<std::unique_ptr<XSahibi>> birakilanlar;
+  auto sonraki = sahip();
+  for (int tur = 0; tur < 4; ++tur) {
+    for (auto& d : durumlar) {
+      birakilanlar.push_back(sahip());
+      auto onceki = p->sira();
+      ASSERT_TRUE(birakilanlar.back()->sahiplen(d.bicimler, d.ayar)) << d.ad;
+      ASSERT_TRUE(degisti(*p, onceki)) << d.ad;
+      EXPECT_EQ(p->metin_oku(), d.okunan) << d.ad;
+      // The next owner's answer comes in parts too, into the same property name: a part of the
+      // owner given up on would land among them.
+      onceki = p->sira();
+      ASSERT_TRUE(sonraki->sahiplen({{"UTF8_STRING", dogru}}, {.parca = 300})) << d.ad;
+      ASSERT_TRUE(degisti(*p, onceki)) << d.ad;
+      EXPECT_EQ(pano_oku(*p), PanoOgesi(pano::Metin{dogru})) << d.ad << ", tur " << tur;
+    }
+  }
+  // Atoms are numbered in order and never freed: only the second probe is new.
+  EXPECT_EQ(i->atom("DENEME_SONDA_SON"), ilk_sonda + 1);
 }
 
 TEST_F(XPano, KendiYazisiGeriGelmezBaskasininkiGelir) {
@@ -469,6 +584,53 @@ TEST_F(XPano, BaglantiKopuncaOkumaBosYazmaBasarisiz) {
   EXPECT_FALSE(yok.bagli());
   EXPECT_EQ(yok.metin_oku(), std::nullopt);
   EXPECT_FALSE(yok.metin_yaz("x"));
+}
+
+TEST_F(XPano, EkranYenidenBaslayincaYenidenBaglanir) {
+  struct Durum {
+    const char* ad;
+    bool kurulurken_yok;  // the display is down when the clipboard is made
+    std::size_t kayip_satiri;
+  };
+  for (auto& d : std::vector<Durum>{
+           {"ekran pano çalışırken yeniden başlar", false, 1},
+           {"pano ekran yokken kurulur", true, 0},
+       }) {
+    auto satirlar = std::make_shared<ortak::Kilitli<std::vector<std::string>>>();
+    XPanoAyari a;
+    a.gorunum = gorunum();
+    a.yeniden_baglanma = ch::milliseconds(100);
+    a.gunluk = [satirlar](std::string_view s) { satirlar->ile([&](auto& v) { v.emplace_back(s); }); };
+    if (d.kurulurken_yok) x_->durdur();
+    XPanosu p(a);
+    PanoEsitleme e(p);
+    std::uint32_t son = p.sira();
+    auto acik = [] { return true; };
+    if (!d.kurulurken_yok) {
+      ASSERT_TRUE(p.bagli()) << d.ad;
+      ASSERT_TRUE(e.uygula(pano::Metin{"önce"})) << d.ad;
+    }
+    ASSERT_TRUE(x_->yeniden_baslat()) << d.ad;
+    if (!d.kurulurken_yok) {
+      ASSERT_TRUE(bekle([&] { return !satirlar->kopya().empty(); })) << d.ad;
+    }
+    ASSERT_TRUE(bekle([&] { return p.bagli(); })) << d.ad;
+    // Both ways again: the tablet's text can be pasted here, and a copy here goes to the tablet.
+    ASSERT_TRUE(e.uygula(pano::Metin{"tabletten, yeni sunucuya"})) << d.ad;
+    EXPECT_EQ(test::xclip_oku(gorunum()), "tabletten, yeni sunucuya") << d.ad;
+    e.yokla(son, acik);
+    const auto onceki = p.sira();
+    auto x = xclip("burada kopyalandı");
+    ASSERT_TRUE(degisti(p, onceki)) << d.ad;
+    EXPECT_EQ(e.yokla(son, acik), PanoOgesi(pano::Metin{"burada kopyalandı"})) << d.ad;
+    const auto s = satirlar->kopya();
+    ASSERT_EQ(s.size(), d.kayip_satiri) << d.ad;
+    if (!s.empty()) {
+      EXPECT_EQ(s.front(), fmt::format("X panosu kayboldu ({}): X bağlantısı koptu; ekran dönünce yeniden bağlanılacak",
+                                        gorunum()))
+          << d.ad;
+    }
+  }
 }
 
 TEST_F(XPano, PlatformPanosuEkranaGore) {

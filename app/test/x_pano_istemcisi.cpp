@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ekran-win/x11_olay.hpp"
 #include "sistem/calistirici.hpp"
 
 namespace app::test {
@@ -75,7 +76,7 @@ xcb_atom_t XSahibi::atom(std::string_view ad) { return atom_al(b_.get(), ad); }
 bool XSahibi::sahiplen(std::vector<XBicim> bicimler, Ayar ayar) {
   {
     std::lock_guard k(kilit_);
-    bicimler_ = std::move(bicimler);
+    bicimler_ = std::make_shared<const std::vector<XBicim>>(std::move(bicimler));
     ayar_ = ayar;
   }
   xcb_connection_t* c = b_.get();
@@ -117,7 +118,7 @@ void XSahibi::dongu() {
 }
 
 void XSahibi::cevapla(const xcb_selection_request_event_t* e) {
-  std::vector<XBicim> bicimler;
+  Bicimler bicimler;
   Ayar ayar;
   {
     std::lock_guard k(kilit_);
@@ -129,21 +130,21 @@ void XSahibi::cevapla(const xcb_selection_request_event_t* e) {
   bool tamam = false;
   if (e->target == targets_) {
     std::vector<xcb_atom_t> v{targets_};
-    for (auto& b : bicimler) v.push_back(atom(b.hedef));
+    for (auto& b : *bicimler) v.push_back(atom(b.hedef));
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, e->requestor, e->property, XCB_ATOM_ATOM, 32,
                         static_cast<std::uint32_t>(v.size()), v.data());
     tamam = true;
   } else {
-    for (auto& b : bicimler) {
+    for (auto& b : *bicimler) {
       if (atom(b.hedef) != e->target) continue;
       if (b.reddet) break;
       const xcb_atom_t tur = atom(b.tur.empty() ? b.hedef : b.tur);
       if (ayar.parca != 0 && b.veri.size() > ayar.parca) {
         const std::uint32_t maske = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(c, e->requestor, XCB_CW_EVENT_MASK, &maske);
-        const auto boy = static_cast<std::uint32_t>(b.veri.size());
+        const auto boy = ayar.duyurulan.value_or(static_cast<std::uint32_t>(b.veri.size()));
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, e->requestor, e->property, incr_, 32, 1, &boy);
-        aktarimlar_.push_back({e->requestor, e->property, tur, b.veri, ayar.parca});
+        aktarimlar_.push_back({e->requestor, e->property, tur, bicimler, b.veri, ayar.parca});
       } else {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, e->requestor, e->property, tur, b.bicim,
                             static_cast<std::uint32_t>(b.veri.size() / (b.bicim / 8)), b.veri.data());
@@ -159,7 +160,7 @@ void XSahibi::cevapla(const xcb_selection_request_event_t* e) {
   n.selection = e->selection;
   n.target = e->target;
   n.property = tamam ? e->property : XCB_NONE;
-  xcb_send_event(c, 0, e->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
+  ekranwin::x_olay_gonder(c, e->requestor, XCB_EVENT_MASK_NO_EVENT, n);
 }
 
 // --- the requestor ---
@@ -208,6 +209,7 @@ std::optional<xcb_atom_t> XIsteyici::donustur(xcb_atom_t hedef, xcb_atom_t ozell
            reinterpret_cast<xcb_selection_notify_event_t*>(o)->target == hedef;
   }));
   if (!o) return std::nullopt;
+  std::memcpy(son_bildirim_.data(), o.get(), son_bildirim_.size());
   return reinterpret_cast<xcb_selection_notify_event_t*>(o.get())->property;
 }
 

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <xcb/xcb.h>
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -36,6 +37,8 @@ struct XBicim {
 struct XSahipAyari {
   bool sessiz = false;    // takes requests and never answers
   std::size_t parca = 0;  // answers longer than this go by INCR in parts of this size; 0: never
+  // The size an INCR answer announces; none: the answer's own. (The size is only a lower bound.)
+  std::optional<std::uint32_t> duyurulan;
 };
 
 // Owns CLIPBOARD from one window of its own and answers on its own thread until it is destroyed.
@@ -59,10 +62,13 @@ class XSahibi {
   void cevapla(const xcb_selection_request_event_t* e);
   xcb_atom_t atom(std::string_view ad);
 
+  using Bicimler = std::shared_ptr<const std::vector<XBicim>>;
+
   struct Aktarim {
     xcb_window_t pencere;
     xcb_atom_t ozellik, tur;
-    std::string veri;
+    Bicimler kaynak;  // keeps `veri` alive without a copy, which a test of the heap would count
+    std::string_view veri;
     std::size_t parca;
     std::size_t konum = 0;
   };
@@ -72,7 +78,7 @@ class XSahibi {
   xcb_atom_t clipboard_ = 0, targets_ = 0, incr_ = 0;
   int dur_ = -1;  // eventfd
   std::mutex kilit_;
-  std::vector<XBicim> bicimler_;
+  Bicimler bicimler_ = std::make_shared<const std::vector<XBicim>>();
   Ayar ayar_;
   std::vector<Aktarim> aktarimlar_;  // the thread's own
   std::atomic<int> istekler_{0};
@@ -104,6 +110,8 @@ class XIsteyici {
 
   xcb_atom_t atom(std::string_view ad);
   std::string atom_adi(xcb_atom_t a);
+  // The 32 bytes of the owner's last SelectionNotify as they arrived.
+  const std::array<std::uint8_t, 32>& son_bildirim() const { return son_bildirim_; }
 
  private:
   XIsteyici() = default;
@@ -116,6 +124,7 @@ class XIsteyici {
   ekranwin::XBaglantisi b_;
   xcb_window_t pencere_ = 0;
   xcb_atom_t clipboard_ = 0, incr_ = 0;
+  std::array<std::uint8_t, 32> son_bildirim_{};
 };
 
 // xclip owning CLIPBOARD with `veri` as `hedef` (its default, UTF8_STRING, when empty), in the

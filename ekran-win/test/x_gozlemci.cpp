@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "ekran-win/x11_olay.hpp"
+
 namespace ekranwin::test {
 
 XGozlemci::XGozlemci(const std::string& gorunum) : c_(x_baglan(gorunum).value()) {
@@ -49,7 +51,7 @@ void XGozlemci::kok_boyutu_duyur(std::uint16_t genislik, std::uint16_t yukseklik
   o.above_sibling = XCB_NONE;
   o.width = genislik;
   o.height = yukseklik;
-  xcb_send_event(c_.get(), false, kok_, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&o));
+  x_olay_gonder(c_.get(), kok_, XCB_EVENT_MASK_STRUCTURE_NOTIFY, o);
   imlec();  // handled before we go on
 }
 
