@@ -23,12 +23,15 @@ bool degisken_var(const char* ad) {
   return d && *d;
 }
 
+std::string dosya_adresi(const fs::path& dosya) { return "file://" + dosya.string(); }
+
 }  // namespace
 
 TarayiciSecimi tarayici_sec() {
   TarayiciSecimi s;
   s.ekran_var = degisken_var("DISPLAY") || degisken_var("WAYLAND_DISPLAY");
   if (auto yol = sistem::program_yolu("chromium")) s.chromium = fs::absolute(*yol);
+  if (degisken_var("DISPLAY")) s.x_baglan = x_baglayici("");
   s.yonetici = ::geteuid() == 0;
   return s;
 }
@@ -38,7 +41,9 @@ std::string yonlendirme_sayfasi(const std::string& adres) {
                      nlohmann::json(adres).dump());
 }
 
-TarayiciAcici::TarayiciAcici(fs::path klasor, TarayiciSecimi secim) : klasor_(std::move(klasor)), secim_(std::move(secim)) {}
+TarayiciAcici::TarayiciAcici(fs::path klasor, TarayiciSecimi secim) : klasor_(std::move(klasor)), secim_(std::move(secim)) {
+  if (secim_.ekran_var && secim_.chromium) yerlestirici_ = XYerlestirici::baslat(secim_.x_baglan);
+}
 
 fs::path TarayiciAcici::yonlendirme_dosyasi(std::uint64_t kimlik) const {
   return klasor_ / fmt::format("ac-{}.html", kimlik);
@@ -46,7 +51,7 @@ fs::path TarayiciAcici::yonlendirme_dosyasi(std::uint64_t kimlik) const {
 
 std::vector<std::string> TarayiciAcici::chromium_argumanlari(const PencereDurumu& d, const fs::path& dosya) const {
   std::vector<std::string> a = {
-      "--app=file://" + dosya.string(),
+      "--app=" + dosya_adresi(dosya),
       "--user-data-dir=" + (klasor_ / "profil").string(),
       "--no-first-run",
       "--no-default-browser-check",
@@ -84,9 +89,14 @@ void TarayiciAcici::ac(const PencereDurumu& d, const std::string& adres) {
     (void)ortak::atomik_yaz(tercihler, R"({"translate":{"enabled":false}})");
   // The browser's own messages go to a file beside its profile, not into the program's output.
   auto cikti = klasor_ / "tarayici.log";
+  if (yerlestirici_) yerlestirici_->bekle(d.kimlik, uygulama_adi(dosya_adresi(dosya)), x_yerlesimi(d));
   auto r = secim_.chromium ? sistem::baslat_ve_birak(secim_.chromium->string(), chromium_argumanlari(d, dosya), cikti)
-                           : sistem::baslat_ve_birak(secim_.xdg_open, {"file://" + dosya.string()}, cikti);
+                           : sistem::baslat_ve_birak(secim_.xdg_open, {dosya_adresi(dosya)}, cikti);
   if (!r) std::fprintf(stderr, "%s penceresi açılamadı: %s\n", d.ayar.etiket.c_str(), r.error().mesaj.c_str());
+}
+
+void TarayiciAcici::degisti(const PencereDurumu& d) {
+  if (yerlestirici_) yerlestirici_->degistir(d.kimlik, x_yerlesimi(d));
 }
 
 void TarayiciAcici::bitti(std::uint64_t kimlik) {
