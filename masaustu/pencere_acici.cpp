@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,9 +24,20 @@ bool degisken_var(const char* ad) {
   return d && *d;
 }
 
-std::string dosya_adresi(const fs::path& dosya) { return "file://" + dosya.string(); }
-
 }  // namespace
+
+std::string dosya_adresi(const fs::path& dosya) {
+  // What a URL path keeps as it is; the browser names an app window after the escaped form.
+  static constexpr std::string_view SADE = "-._~/!$&'()*+,;=:@";
+  std::string a = "file://";
+  for (unsigned char c : dosya.string()) {
+    if ((c < 0x80 && std::isalnum(c)) || SADE.find(static_cast<char>(c)) != std::string_view::npos)
+      a.push_back(static_cast<char>(c));
+    else
+      a += fmt::format("%{:02X}", c);
+  }
+  return a;
+}
 
 TarayiciSecimi tarayici_sec() {
   TarayiciSecimi s;

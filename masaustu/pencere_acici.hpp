@@ -59,6 +59,10 @@ class TarayiciAcici final : public PencereAcici {
   std::unique_ptr<XYerlestirici> yerlestirici_;  // made at start, when there is an X display
 };
 
+// A local file's address, every byte a URL path does not keep percent-escaped: the browser takes
+// no other form on a command line it hands to its running instance.
+std::string dosya_adresi(const std::filesystem::path& dosya);
+
 // The forwarding page: replaces itself with the address, leaving no history entry behind.
 std::string yonlendirme_sayfasi(const std::string& adres);
 

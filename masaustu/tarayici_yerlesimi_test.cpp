@@ -63,7 +63,8 @@ TEST(TarayiciYerlesimi, DortPencereKendiAyariylaAcilir) {
   };
   std::uint32_t tarayici = 0;
   {
-    TarayiciAcici acici(k.yol() / "tarayici", secim);
+    // The data folder's name has spaces; a user's home may have any letter.
+    TarayiciAcici acici(k.yol() / "Dovuv Avuzora Vuve ğ" / "tarayici", secim);
     for (auto& d : durumlar) {
       SCOPED_TRACE(d.etiket);
       PencereDurumu p;
