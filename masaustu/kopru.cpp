@@ -871,9 +871,11 @@ void WebKoprusu::pencere_degisti(PencereIslemi islem, const PencereDurumu& d) {
       break;
     case PencereIslemi::BoyutAyarla:
       ic_->sayfaya_soyle(w, "boyut", JsonDeger{{"genislik", d.boyut.genislik}, {"yukseklik", d.boyut.yukseklik}});
+      if (w.gorunur) ic_->ayar.acici->degisti(d);
       break;
     case PencereIslemi::KonumAyarla:
       if (d.konum) ic_->sayfaya_soyle(w, "konum", JsonDeger{{"x", d.konum->x}, {"y", d.konum->y}});
+      if (w.gorunur) ic_->ayar.acici->degisti(d);
       break;
     case PencereIslemi::Kapat:
       w.gorunur = false;

@@ -624,6 +624,21 @@ TEST_F(KopruTest, GizlenenPencereninSayfasiKapatilirVeGizliKalir) {
   EXPECT_FALSE(p.gorunur_mu().value());
 }
 
+// A browser does not let a page move its window: a shown window's new size and place go to the
+// opener, which places its browser window; a hidden window's wait for its next show.
+TEST_F(KopruTest, GosterilenPencereninBoyutuVeYeriAciciyaGider) {
+  auto p = duzen.pencere("menu");
+  ASSERT_TRUE(p.konum_ayarla({10, 20}));
+  ASSERT_TRUE(p.goster());
+  ASSERT_TRUE(p.boyut_ayarla({380, 612}));
+  ASSERT_TRUE(p.konum_ayarla({30, 40}));
+  auto d = duzen.acici->degisenler();
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_EQ(d[0].boyut, (MantiksalBoyut{380, 612}));
+  EXPECT_EQ(d[1].konum, (FizikselKonum{30, 40}));
+  EXPECT_EQ(d[1].kimlik, p.kimlik());
+}
+
 TEST_F(KopruTest, SayfaKendiPenceresiniYonetir) {
   auto p = duzen.pencere("menu");
   auto s = sayfa(p);

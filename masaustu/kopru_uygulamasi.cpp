@@ -37,6 +37,7 @@ class GeciciKlasordeAcici final : public PencereAcici {
   }
   void ac(const PencereDurumu& durum, const std::string& adres) override { ic_->ac(durum, adres); }
   void bitti(std::uint64_t kimlik) override { ic_->bitti(kimlik); }
+  void degisti(const PencereDurumu& durum) override { ic_->degisti(durum); }
 
  private:
   GeciciKlasordeAcici(std::filesystem::path klasor, TarayiciSecimi secim)
@@ -54,10 +55,12 @@ ortak::Sonuc<UygulamaTutamaci> kopru_uygulamasi(UygulamaKurulumu kurulum, const 
   k.politika = ayar.baglam->kayit.politika;
   k.izinler = &ayar.baglam->izinler;
   k.monitorler = ayar.monitorler;
+  auto secim = tarayici_sec();
+  if (ayar.x_baglan) secim.x_baglan = ayar.x_baglan;
   if (ayar.veri_klasoru) {
-    k.acici = std::make_unique<TarayiciAcici>(*ayar.veri_klasoru / "tarayici", tarayici_sec());
+    k.acici = std::make_unique<TarayiciAcici>(*ayar.veri_klasoru / "tarayici", std::move(secim));
   } else {
-    auto acici = GeciciKlasordeAcici::kur(tarayici_sec());
+    auto acici = GeciciKlasordeAcici::kur(std::move(secim));
     if (!acici) return ortak::hata(acici.error());
     k.acici = std::move(*acici);
   }

@@ -10,6 +10,7 @@
 
 #include "masaustu/sni/oge.hpp"
 #include "masaustu/uygulama.hpp"
+#include "masaustu/x_yerlestirici.hpp"
 #include "masaustu/yapilandirma.hpp"
 
 namespace masaustu {
@@ -24,6 +25,8 @@ struct KopruUygulamasiAyari {
   std::uint16_t port = 0;
   // Where the displays are; when not given, as the pages report them.
   std::function<std::vector<Monitor>()> monitorler;
+  // How the browser's windows are reached on the X display to be placed; none: DISPLAY through xcb.
+  XBaglayici x_baglan;
   // The tray also on the desktop's panel, as a StatusNotifierItem on the session bus; none: the tray
   // stays inside the program (the framework's model).
   std::optional<sni::Ayar> masaustu_tepsisi;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,10 +26,24 @@ bool degisken_var(const char* ad) {
 
 }  // namespace
 
+std::string dosya_adresi(const fs::path& dosya) {
+  // What a URL path keeps as it is; the browser names an app window after the escaped form.
+  static constexpr std::string_view SADE = "-._~/!$&'()*+,;=:@";
+  std::string a = "file://";
+  for (unsigned char c : dosya.string()) {
+    if ((c < 0x80 && std::isalnum(c)) || SADE.find(static_cast<char>(c)) != std::string_view::npos)
+      a.push_back(static_cast<char>(c));
+    else
+      a += fmt::format("%{:02X}", c);
+  }
+  return a;
+}
+
 TarayiciSecimi tarayici_sec() {
   TarayiciSecimi s;
   s.ekran_var = degisken_var("DISPLAY") || degisken_var("WAYLAND_DISPLAY");
   if (auto yol = sistem::program_yolu("chromium")) s.chromium = fs::absolute(*yol);
+  if (degisken_var("DISPLAY")) s.x_baglan = x_baglayici("");
   s.yonetici = ::geteuid() == 0;
   return s;
 }
@@ -38,7 +53,9 @@ std::string yonlendirme_sayfasi(const std::string& adres) {
                      nlohmann::json(adres).dump());
 }
 
-TarayiciAcici::TarayiciAcici(fs::path klasor, TarayiciSecimi secim) : klasor_(std::move(klasor)), secim_(std::move(secim)) {}
+TarayiciAcici::TarayiciAcici(fs::path klasor, TarayiciSecimi secim) : klasor_(std::move(klasor)), secim_(std::move(secim)) {
+  if (secim_.ekran_var && secim_.chromium) yerlestirici_ = XYerlestirici::baslat(secim_.x_baglan);
+}
 
 fs::path TarayiciAcici::yonlendirme_dosyasi(std::uint64_t kimlik) const {
   return klasor_ / fmt::format("ac-{}.html", kimlik);
@@ -46,7 +63,7 @@ fs::path TarayiciAcici::yonlendirme_dosyasi(std::uint64_t kimlik) const {
 
 std::vector<std::string> TarayiciAcici::chromium_argumanlari(const PencereDurumu& d, const fs::path& dosya) const {
   std::vector<std::string> a = {
-      "--app=file://" + dosya.string(),
+      "--app=" + dosya_adresi(dosya),
       "--user-data-dir=" + (klasor_ / "profil").string(),
       "--no-first-run",
       "--no-default-browser-check",
@@ -84,9 +101,14 @@ void TarayiciAcici::ac(const PencereDurumu& d, const std::string& adres) {
     (void)ortak::atomik_yaz(tercihler, R"({"translate":{"enabled":false}})");
   // The browser's own messages go to a file beside its profile, not into the program's output.
   auto cikti = klasor_ / "tarayici.log";
+  if (yerlestirici_) yerlestirici_->bekle(d.kimlik, uygulama_adi(dosya_adresi(dosya)), x_yerlesimi(d));
   auto r = secim_.chromium ? sistem::baslat_ve_birak(secim_.chromium->string(), chromium_argumanlari(d, dosya), cikti)
-                           : sistem::baslat_ve_birak(secim_.xdg_open, {"file://" + dosya.string()}, cikti);
+                           : sistem::baslat_ve_birak(secim_.xdg_open, {dosya_adresi(dosya)}, cikti);
   if (!r) std::fprintf(stderr, "%s penceresi açılamadı: %s\n", d.ayar.etiket.c_str(), r.error().mesaj.c_str());
+}
+
+void TarayiciAcici::degisti(const PencereDurumu& d) {
+  if (yerlestirici_) yerlestirici_->degistir(d.kimlik, x_yerlesimi(d));
 }
 
 void TarayiciAcici::bitti(std::uint64_t kimlik) {

@@ -57,6 +57,23 @@ TEST(TarayiciAcici, ChromiumSirriKomutSatirindaGormez) {
   EXPECT_FALSE(std::filesystem::exists(dosya));
 }
 
+// The data folder's name has spaces and a user's may have any letter: a raw one on the command
+// line opened an empty browser window instead of the page.
+TEST(DosyaAdresi, YolunOzelKarakterleriKacirilir) {
+  struct Durum {
+    std::string yol, adres;
+  };
+  const Durum durumlar[] = {
+      {"/tmp/k/ac-1.html", "file:///tmp/k/ac-1.html"},
+      {"/root/.config/Dovuv Avuzora Vuve/tarayici/ac-2.html",
+       "file:///root/.config/Dovuv%20Avuzora%20Vuve/tarayici/ac-2.html"},
+      {"/home/çağrı/a ğü/ac-3.html", "file:///home/%C3%A7a%C4%9Fr%C4%B1/a%20%C4%9F%C3%BC/ac-3.html"},
+      {"/t/%#?\"<>`{}|^[]/x", "file:///t/%25%23%3F%22%3C%3E%60%7B%7D%7C%5E%5B%5D/x"},
+      {"/t/a-b_c.d~e!$&'()*+,;=:@", "file:///t/a-b_c.d~e!$&'()*+,;=:@"},
+  };
+  for (auto& d : durumlar) EXPECT_EQ(dosya_adresi(d.yol), d.adres) << d.yol;
+}
+
 TEST(TarayiciAcici, EkranYoksaAdresBirKezYazilir) {
   ortak::test::GeciciKlasor k;
   TarayiciAcici a(k.yol() / "tarayici", {false, std::nullopt, false});

@@ -15,6 +15,7 @@
 
 #include "app/kabuk/monitorler.hpp"
 #include "app/platform_hizmetleri.hpp"
+#include "ekran-win/x11_baglanti.hpp"
 #include "masaustu/guncelleyici.hpp"
 #include "masaustu/https.hpp"
 #include "masaustu/kopru_uygulamasi.hpp"
@@ -102,7 +103,7 @@ CalistirAyari olagan_ayar(int argc, char** argv, VeriKlasoru veri) {
   if (auto h = makine_hizmetleri_kur(ortam, kabul, ortak::SistemSaati::ortak()))
     a.gorevler = std::make_shared<MakineGorevleri>(std::move(h));
 
-  a.uygulama_kur = [kabul, monitorler = monitor_kaynagi(gorunum), kopru = portlar.kopru](
+  a.uygulama_kur = [kabul, monitorler = monitor_kaynagi(gorunum), kopru = portlar.kopru, gorunum](
                        masaustu::UygulamaKurulumu kurulum,
                        const masaustu::UygulamaBaglami& baglam) -> ortak::Sonuc<masaustu::UygulamaTutamaci> {
     // The browser's profile and the windows' forwarding files live in the data folder, or in a
@@ -113,6 +114,12 @@ CalistirAyari olagan_ayar(int argc, char** argv, VeriKlasoru veri) {
     k.program = program_yolu();
     k.port = kopru;
     k.monitorler = monitorler;
+    // Connects one at a time with the rest of the program's X clients.
+    if (gorunum)
+      k.x_baglan = [g = *gorunum]() -> masaustu::XBaglantisi {
+        auto b = ekranwin::x_baglan(g);
+        return b ? masaustu::XBaglantisi(b->release()) : nullptr;
+      };
     k.masaustu_tepsisi = masaustu::sni::Ayar{};  // on the session bus of the environment
     return masaustu::kopru_uygulamasi(std::move(kurulum), k);
   };

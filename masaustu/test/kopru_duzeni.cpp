@@ -18,6 +18,11 @@ void KayitliAcici::bitti(std::uint64_t kimlik) {
   bitenler_.push_back(kimlik);
 }
 
+void KayitliAcici::degisti(const PencereDurumu& d) {
+  std::lock_guard k(kilit_);
+  degisenler_.push_back(d);
+}
+
 std::vector<KayitliAcici::Acilis> KayitliAcici::acilislar() const {
   std::lock_guard k(kilit_);
   return acilislar_;
@@ -26,6 +31,11 @@ std::vector<KayitliAcici::Acilis> KayitliAcici::acilislar() const {
 std::vector<std::uint64_t> KayitliAcici::bitenler() const {
   std::lock_guard k(kilit_);
   return bitenler_;
+}
+
+std::vector<PencereDurumu> KayitliAcici::degisenler() const {
+  std::lock_guard k(kilit_);
+  return degisenler_;
 }
 
 KopruDuzeni::KopruDuzeni(UygulamaKurulumu kurulum, KopruDuzeniAyari a) {

@@ -30,13 +30,16 @@ class KayitliAcici final : public PencereAcici {
   };
   void ac(const PencereDurumu& d, const std::string& adres) override;
   void bitti(std::uint64_t kimlik) override;
+  void degisti(const PencereDurumu& d) override;
   std::vector<Acilis> acilislar() const;
   std::vector<std::uint64_t> bitenler() const;
+  std::vector<PencereDurumu> degisenler() const;
 
  private:
   mutable std::mutex kilit_;
   std::vector<Acilis> acilislar_;
   std::vector<std::uint64_t> bitenler_;
+  std::vector<PencereDurumu> degisenler_;
 };
 
 struct KopruDuzeniAyari {

@@ -1,0 +1,131 @@
+#include "masaustu/test/x_masasi.hpp"
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+#include <fmt/format.h>
+
+namespace masaustu::test {
+
+namespace {
+
+template <class T>
+using Yanit = std::unique_ptr<T, decltype(&std::free)>;
+
+}  // namespace
+
+XMasasi::XMasasi(bool pencere_yoneticisi, std::uint32_t genislik, std::uint32_t yukseklik) {
+  // The servers' chatter stays out of the test's output.
+  sunucu_ = std::make_unique<AltSurec>(
+      "/bin/sh", std::vector<std::string>{"-c", fmt::format("exec Xvfb -displayfd 1 -screen 0 {}x{}x24 -nolisten tcp "
+                                                            "-noreset 2>/dev/null",
+                                                            genislik, yukseklik)});
+  auto no = sunucu_->satir(std::chrono::seconds(30));
+  if (!no || no->empty()) throw std::runtime_error("Xvfb başlamadı");
+  gorunum_ = ":" + *no;
+  if (!pencere_yoneticisi) return;
+  const std::vector<std::pair<std::string, std::string>> ortam = {
+      {"XDG_CONFIG_HOME", (klasor_.yol() / "ayar").string()},
+      {"XDG_CACHE_HOME", (klasor_.yol() / "onbellek").string()},
+      {"DISPLAY", gorunum_}};
+  veri_yolu_ = std::make_unique<OzelVeriYolu>(std::vector<std::filesystem::path>{"/usr/share/dbus-1/services"}, ortam);
+  auto yonetici_ortami = ortam;
+  yonetici_ortami.emplace_back("DBUS_SESSION_BUS_ADDRESS", veri_yolu_->adres());
+  yonetici_ = std::make_unique<AltSurec>(
+      "/bin/sh", std::vector<std::string>{"-c", "exec xfwm4 --compositor=off --sm-client-disable 2>/dev/null"},
+      yonetici_ortami);
+  XIstemcisi istemci(gorunum_);
+  if (sonunda([&] { return istemci.yonetici_var(); }, std::chrono::seconds(30))) return;
+  throw std::runtime_error("xfwm4 ekranı almadı");
+}
+
+std::ostream& operator<<(std::ostream& o, const Gorunen& g) {
+  return o << g.x << "," << g.y << " " << g.genislik << "x" << g.yukseklik << (g.cerceve ? " çerçeveli" : "")
+           << (g.ustte ? " üstte" : "") << (g.gorev_yok ? " görev çubuğunda yok" : "");
+}
+
+XIstemcisi::XIstemcisi(const std::string& gorunum) : c_(xcb_connect(gorunum.c_str(), nullptr)) {
+  if (xcb_connection_has_error(c_)) throw std::runtime_error("X ekranına bağlanılamadı");
+  kok_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+}
+
+XIstemcisi::~XIstemcisi() { xcb_disconnect(c_); }
+
+xcb_window_t XIstemcisi::yap(const std::string& ad) {
+  xcb_window_t w = xcb_generate_id(c_);
+  xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, kok_, 0, 0, 920, 640, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    XCB_COPY_FROM_PARENT, 0, nullptr);
+  const std::string sinif = ad + '\0' + "ravez-oduvavi" + '\0';
+  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                      static_cast<std::uint32_t>(sinif.size()), sinif.data());
+  xcb_flush(c_);
+  return w;
+}
+
+void XIstemcisi::goster(xcb_window_t w) {
+  xcb_map_window(c_, w);
+  xcb_flush(c_);
+}
+
+Gorunen XIstemcisi::gorunen(xcb_window_t w) {
+  Gorunen g;
+  Yanit<xcb_get_geometry_reply_t> b(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr), &std::free);
+  Yanit<xcb_translate_coordinates_reply_t> t(
+      xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, kok_, 0, 0), nullptr), &std::free);
+  if (!b || !t) return g;
+  auto kenar = ozellik(w, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+  kenar.resize(4, 0);  // left, right, top, bottom
+  g.x = t->dst_x - static_cast<std::int32_t>(kenar[0]);
+  g.y = t->dst_y - static_cast<std::int32_t>(kenar[2]);
+  g.genislik = b->width;
+  g.yukseklik = b->height;
+  g.cerceve = std::any_of(kenar.begin(), kenar.end(), [](std::uint32_t k) { return k != 0; });
+  auto durum = ozellik(w, "_NET_WM_STATE", XCB_ATOM_ATOM);
+  g.ustte = std::find(durum.begin(), durum.end(), atom("_NET_WM_STATE_ABOVE")) != durum.end();
+  g.gorev_yok = std::find(durum.begin(), durum.end(), atom("_NET_WM_STATE_SKIP_TASKBAR")) != durum.end();
+  return g;
+}
+
+std::vector<std::pair<xcb_window_t, std::string>> XIstemcisi::pencereler() {
+  std::vector<std::pair<xcb_window_t, std::string>> v;
+  for (auto w : ozellik(kok_, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
+    Yanit<xcb_get_property_reply_t> r(
+        xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr),
+        &std::free);
+    std::string ad;
+    if (r && r->format == 8)
+      ad.assign(static_cast<const char*>(xcb_get_property_value(r.get())),
+                static_cast<std::size_t>(xcb_get_property_value_length(r.get())));
+    v.emplace_back(w, ad.substr(0, ad.find('\0')));
+  }
+  return v;
+}
+
+bool XIstemcisi::yonetici_var() { return ozellik(kok_, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).size() == 1; }
+
+std::uint32_t XIstemcisi::pid(xcb_window_t w) {
+  auto p = ozellik(w, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+  return p.empty() ? 0 : p[0];
+}
+
+xcb_atom_t XIstemcisi::atom(const std::string& ad) {
+  Yanit<xcb_intern_atom_reply_t> r(
+      xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(ad.size()), ad.data()), nullptr),
+      &std::free);
+  return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+std::vector<std::uint32_t> XIstemcisi::ozellik(xcb_window_t w, const std::string& ad, xcb_atom_t tur) {
+  Yanit<xcb_get_property_reply_t> r(
+      xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, atom(ad), tur, 0, 1024), nullptr), &std::free);
+  if (!r || r->format != 32) return {};
+  auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(r.get()));
+  return {v, v + xcb_get_property_value_length(r.get()) / 4};
+}
+
+}  // namespace masaustu::test
