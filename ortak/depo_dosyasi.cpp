@@ -19,39 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kDosyaDegil = "sıradan bir dosya değil";
-
 Sonuc<Tanimlayici> klasoru_ac(const fs::path& yol) {
   auto klasor = yol.parent_path();
   Tanimlayici kfd(::open(klasor.empty() ? "." : klasor.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!kfd.acik()) return hata(sistem_hatasi(errno));
   return kfd;
-}
-
-// The entry `ad` of the folder open as `kfd`, read whole when it is a regular file. A link is not
-// followed, and a FIFO is neither waited for nor read.
-Sonuc<std::optional<std::string>> klasorde_oku(int kfd, const std::string& ad) {
-  Tanimlayici fd(::openat(kfd, ad.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd.acik()) {
-    if (errno == ENOENT) return std::nullopt;
-    if (errno == ELOOP) return hata(kDosyaDegil);
-    return hata(sistem_hatasi(errno));
-  }
-  struct stat st{};
-  if (::fstat(fd.fd(), &st) != 0) return hata(sistem_hatasi(errno));
-  if (!S_ISREG(st.st_mode)) return hata(kDosyaDegil);
-  std::string metin;
-  char parca[65536];
-  for (;;) {
-    auto n = ::read(fd.fd(), parca, sizeof parca);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return hata(sistem_hatasi(errno));
-    }
-    if (n == 0) break;
-    metin.append(parca, static_cast<std::size_t>(n));
-  }
-  return metin;
 }
 
 std::string kopya_adi(const std::string& ad, int n) {
