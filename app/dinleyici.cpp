@@ -53,7 +53,7 @@ asio::awaitable<void> dinleyici_gorevi(std::shared_ptr<Host> host, std::function
   if (auto r = host->veri_klasoru_hazir(); !r) co_return basarisiz(r.error());
   if (auto r = veri_klasorunu_olustur(host->klasor); !r) co_return basarisiz(r.error());
   bool uyarildi = false;
-  auto kimlik = ekran::kimlik_yukle(host->klasor / "kimlik.hex", [&](std::string satir) {
+  auto kimlik = ekran::kimlik_yukle(host->depo_yeri("kimlik.hex"), [&](std::string satir) {
     host->kayit_uyar(satir);
     uyarildi = true;
   });
