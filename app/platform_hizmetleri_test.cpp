@@ -83,7 +83,11 @@ TEST(PlatformHizmetleri, VeridekiMakineBaglantisiIzlenmez) {
       {"--kaldir", [&] { return ekranwin::surucu_kaldir(h->hizmetler()); }},
   };
   for (auto& a : adimlar) {
-    EXPECT_FALSE(a.yap()) << a.ad;
+    auto r = a.yap();
+    EXPECT_FALSE(r) << a.ad;
     EXPECT_EQ(girdiler(hedef), once) << a.ad;
+    if (!r && a.ad == std::string_view("--kur")) {
+      EXPECT_EQ(r.error().mesaj, "makine klasörü açılamadı: Not a directory");
+    }
   }
 }

@@ -24,10 +24,11 @@ std::string son_bilesen(const std::filesystem::path& yol);
 // 200 characters, no surrounding white space, no leading dots; "dosya" when nothing is left.
 std::string guvenli_dosya_adi(std::string_view ad);
 
-// A new file in the folder open as `klasor_fd` (whose path is `klasor`) named `ad`, or "stem (n)ext" with n = 2, 3, … when that name is taken.
-// A name longer than the file system takes loses whole characters from the end of its stem (down
-// to one), then of its extension, until it fits with its " (n)". Created exclusively and
-// owner-only: an existing entry or link is never opened, truncated or followed.
+// A new file in the folder open as `klasor_fd` (whose path is `klasor`) named `ad`, or "stem (n)ext"
+// with n = 2, 3, … when that name is taken. A name longer than the file system takes loses whole
+// characters from the end of its stem (down to one), then of its extension, until it fits with its
+// " (n)". Created exclusively and owner-only: an existing entry or link is never opened, truncated or
+// followed.
 struct YeniDosya {
   std::filesystem::path yol;
   int fd = -1;  // owned by the caller

@@ -47,8 +47,9 @@ Kimlik kimlik_uret();
 // without following a link in its place. A missing file is replaced by a new identity silently. A damaged
 // one, or anything else standing in its place, is kept aside first (ortak::bozugu_sakla), then replaced,
 // and `uyar` hears the line that tells the user. The new file is written owner-only and atomically into
-// the folder of `yer` (given by path, it is created with its parents). Errors: the system's text when the folder or the file cannot be
-// written; "kimlik.hex kenara alınamadı: …" when a damaged file cannot be kept aside (it is left as it is).
+// the folder of `yer` (given by path, it is created with its parents). Errors: the system's text when
+// the folder or the file cannot be written; "kimlik.hex kenara alınamadı: …" when a damaged file cannot
+// be kept aside (it is left as it is).
 ortak::Sonuc<Kimlik> kimlik_yukle(const ortak::DosyaYeri& yer, const std::function<void(std::string)>& uyar = {});
 
 // Ed25519 signature (64 bytes) over prefix ‖ role ‖ ":" ‖ binding.

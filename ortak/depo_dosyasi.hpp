@@ -99,10 +99,10 @@ class DepoDosyasi {
   // `sonuc` as what the store keeps.
   void bozuk(std::string_view metin, std::string_view sonuc);
 
-  // Creates the folder and its missing parents owner-only (when it was given by path), keeps a damaged file aside if that
-  // failed before (its error is returned while it still fails), then replaces the file atomically
-  // (klasorde_atomik_yaz). The error carries the system's text. An empty path is a store without a
-  // file: nothing is read, and every write fails.
+  // Creates the folder and its missing parents owner-only (when it was given by path), keeps a
+  // damaged file aside if that failed before (its error is returned while it still fails), then
+  // replaces the file atomically (klasorde_atomik_yaz). The error carries the system's text. An
+  // empty path is a store without a file: nothing is read, and every write fails.
   Sonuc<> yaz(std::string_view icerik);
 
   const std::filesystem::path& yol() const { return yer_.yol(); }

@@ -28,8 +28,8 @@ class Ortam {
   // The local path of a fixed Windows path such as "C:\Klasor\dosya".
   virtual std::filesystem::path yerel_yol(std::string_view windows_yolu) const = 0;
   // The folder of a fixed Windows path, open, reached without following a link anywhere on the
-  // drive (SimuleMakine::windows_klasoru_ac). `olustur`: missing folders are made. Error: the file
-  // system's.
+  // drive (SimuleMakine::windows_klasoru_ac, whose errors it gives). `olustur`: missing folders are
+  // made.
   virtual ortak::Sonuc<ortak::Tanimlayici> windows_klasoru_ac(std::string_view windows_yolu, bool olustur) const = 0;
 
   virtual std::uint32_t surec_no() const = 0;

@@ -219,7 +219,12 @@ Sonuc<ortak::Tanimlayici> SimuleMakine::windows_klasoru_ac(std::string_view wind
     if (auto r = ortak::klasor_olustur(klasor_); !r) return hata(r.error());
   }
   auto klasor = klasor_ac(klasor_, baglanti_);
-  if (!klasor.acik()) return hata(ortak::sistem_hatasi(errno));
+  if (!klasor.acik()) {
+    // A missing machine says enough by itself; one that is there and will not open (a link in its
+    // place) is named, since the system's text alone would not say which folder it meant.
+    if (errno == ENOENT) return hata(ortak::sistem_hatasi(errno));
+    return hata(ortak::Hata::sebepli("makine klasörü açılamadı", ortak::sistem_hatasi(errno)));
+  }
   for (auto& parca : fs::path("disk") / windows_yolu_esle({}, windows_yolu)) {
     auto ad = parca.string();
     ortak::Tanimlayici alt;

@@ -141,7 +141,8 @@ class SimuleMakine {
   // as `baglanti` says, and nothing below it is followed through a link: a link on the way is an
   // error, or, with `olustur`, removed and replaced by a folder, as a missing folder is made
   // (anything else in a folder's place stays, and is an error).
-  // Error: the file system's.
+  // Errors: "makine klasörü açılamadı: {}" for a machine's folder that is there but does not open,
+  // else the file system's.
   ortak::Sonuc<ortak::Tanimlayici> windows_klasoru_ac(std::string_view windows_yolu, bool olustur) const;
   // The driver's settings file; none when it cannot be read.
   std::optional<std::string> surucu_ayarlari() const;
