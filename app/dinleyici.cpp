@@ -49,11 +49,11 @@ asio::awaitable<void> dinleyici_gorevi(std::shared_ptr<Host> host, std::function
   };
 
   // The data folder first: the identity and every store write go into it, so a folder the host
-  // could not take stops the start, and one removed since is made again owner-only.
+  // could not take stops the start. They go into the folder that was judged, so one removed since
+  // stops it too, with the system's text.
   if (auto r = host->veri_klasoru_hazir(); !r) co_return basarisiz(r.error());
-  if (auto r = veri_klasorunu_olustur(host->klasor); !r) co_return basarisiz(r.error());
   bool uyarildi = false;
-  auto kimlik = ekran::kimlik_yukle(host->klasor / "kimlik.hex", [&](std::string satir) {
+  auto kimlik = ekran::kimlik_yukle(host->depo_yeri("kimlik.hex"), [&](std::string satir) {
     host->kayit_uyar(satir);
     uyarildi = true;
   });

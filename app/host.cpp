@@ -43,6 +43,14 @@ VeriKlasoru veri_al(HostAyari& ayar) {
   return v;
 }
 
+// The accepted folder opened once more, for the store files; none when refused or unopenable.
+std::shared_ptr<const ortak::Tanimlayici> ayri_acilmis(const VeriKlasoru& v) {
+  if (!v.kilit) return nullptr;
+  auto k = v.kilit->klasor();
+  if (!k) return nullptr;
+  return std::make_shared<const ortak::Tanimlayici>(std::move(*k));
+}
+
 std::unique_ptr<Bekleyici> ya_da_gercek(std::unique_ptr<Bekleyici> b) {
   return b ? std::move(b) : std::make_unique<GercekBekleyici>();
 }
@@ -66,14 +74,15 @@ Host::Host(HostAyari ayar)
     : ayar_(panosuyla(std::move(ayar))),
       saat_(*ayar_.saat),
       veri_(veri_al(ayar_)),
+      veri_klasoru_(ayri_acilmis(veri_)),
       klasor(veri_.yol),
-      uygulama(depo_yolu("uygulama.json")),
+      uygulama(depo_yeri("uygulama.json")),
       sistem_adi(bilgisayar_adi(*ayar_.ortam)),
       taninanlar(std::make_shared<ortak::Kilitli<ekran::TaninanDeposu>>(
-          ekran::TaninanDeposu::yukle(depo_yolu("taninanlar.json")))),
+          ekran::TaninanDeposu::yukle(depo_yeri("taninanlar.json")))),
       eslesme_acik(std::make_shared<std::atomic<bool>>(false)),
       baglantilar(std::make_shared<ekran::BagliOturumlar>()),
-      kullanim(KullanimDeposu::yukle(depo_yolu("kullanim.json"))),
+      kullanim(KullanimDeposu::yukle(depo_yeri("kullanim.json"))),
       son_olcum_yayini(saat_.monoton()),
       yayin(ekran::YAYIN_KAPASITESI),
       en_cok_tablet(std::make_shared<std::atomic<unsigned>>(1)),
@@ -93,9 +102,9 @@ Host::Host(HostAyari ayar)
   if (auto u = kullanim.ile([](const KullanimDeposu& k) { return k.uyari(); })) kayit_uyar(*u);
 }
 
-std::filesystem::path Host::depo_yolu(std::string_view ad) const {
-  if (!veri_.kilit) return {};
-  return klasor / ad;
+ortak::DosyaYeri Host::depo_yeri(std::string_view ad) const {
+  if (!veri_.kilit || !veri_klasoru_) return {};
+  return {veri_klasoru_, klasor / ad};
 }
 
 ortak::Sonuc<> Host::veri_klasoru_hazir() const {

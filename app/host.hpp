@@ -220,14 +220,17 @@ class Host {
   // --- the parts ---
  private:
   explicit Host(HostAyari ayar);
-  // A store file's path; empty (nothing to read, nothing written) while the folder is refused.
-  std::filesystem::path depo_yolu(std::string_view ad) const;
+  // Where a store file lives: in the data folder as it was judged; no file (nothing to read,
+  // nothing written) while the folder is refused.
+  ortak::DosyaYeri depo_yeri(std::string_view ad) const;
 
   HostAyari ayar_;
   // Ends the cable tasks at durdur.
   const ortak::DurdurmaPtr kablo_durdurma_ = ortak::Durdurma::yeni();
   const ortak::Saat& saat_;
   VeriKlasoru veri_;  // held until veri_klasorunu_birak or the end of the host
+  // The same folder opened apart from the lock, which closing it would not let go; none when refused.
+  const std::shared_ptr<const ortak::Tanimlayici> veri_klasoru_;
   std::atomic<bool> birakildi_{false};
 
  public:

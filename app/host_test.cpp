@@ -19,6 +19,7 @@
 #include "ekran-win/sanal.hpp"
 #include "ekran-win/test/sanal_makine.hpp"
 #include "ekran-win/test/xvfb.hpp"
+#include "ortak/dosya.hpp"
 #include "ortak/test/geri_donus.hpp"
 #include "ortak/test/ortam_degiskeni.hpp"
 #include "sistem/calistirici.hpp"
@@ -591,43 +592,85 @@ TEST(HostVeri, BaglantiHedefiDenetlenir) {
 
 // A folder above the data folder that others may write to lets them put a folder of their choosing
 // in its place: refused like the data folder itself, unless the sticky bit keeps them from renaming
-// what is not theirs (as in the temporary folder). A link is judged on both paths: where it stands
-// and where it leads.
+// what is not theirs (as in the temporary folder, which root owns). A folder above that belongs to
+// another ordinary user is refused however it is set: its owner may change its mode, and rename
+// anything in it even with the sticky bit. A link is judged on both paths: where it stands and where
+// it leads.
 TEST(HostVeri, UstKlasorlerDenetlenir) {
   struct Durum {
     const char* ad;
     fs::perms ust_izin;          // of the folder that holds the data folder (or the link's target)
     bool baglanti;               // the data folder is a link to a folder in that folder
-    bool kabul;
+    std::optional<uid_t> sahip;  // the folder's owner when not the user (only root can give it away)
+    std::string neden;           // empty when accepted
   } durumlar[] = {
-      {"everyone writes above", fs::perms::all, false, false},
-      {"the group writes above", fs::perms::owner_all | fs::perms::group_all, false, false},
-      {"sticky above", fs::perms::all | fs::perms::sticky_bit, false, true},
-      {"owner only above", fs::perms::owner_all, false, true},
-      {"a link into a folder everyone writes", fs::perms::all, true, false},
-      {"a link into a sticky folder", fs::perms::all | fs::perms::sticky_bit, true, true},
+      {"everyone writes above", fs::perms::all, false, {}, "üst klasörüne ({ust}) grubu ya da başkaları yazabiliyor"},
+      {"the group writes above", fs::perms::owner_all | fs::perms::group_all, false, {},
+       "üst klasörüne ({ust}) grubu ya da başkaları yazabiliyor"},
+      {"sticky above", fs::perms::all | fs::perms::sticky_bit, false, {}, ""},
+      {"owner only above", fs::perms::owner_all, false, {}, ""},
+      {"a link into a folder everyone writes", fs::perms::all, true, {},
+       "üst klasörüne ({ust}) grubu ya da başkaları yazabiliyor"},
+      {"a link into a sticky folder", fs::perms::all | fs::perms::sticky_bit, true, {}, ""},
+      {"root's sticky folder above", fs::perms::all | fs::perms::sticky_bit, false, 0u, ""},
+      {"another user's folder above", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec,
+       false, 12345u, "üst klasörü ({ust}) başka bir kullanıcıya ait"},
+      {"another user's sticky folder above", fs::perms::all | fs::perms::sticky_bit, false, 12345u,
+       "üst klasörü ({ust}) başka bir kullanıcıya ait"},
+      {"a link into another user's folder", fs::perms::owner_all, true, 12345u,
+       "üst klasörü ({ust}) başka bir kullanıcıya ait"},
   };
   for (auto& c : durumlar) {
+    if (c.sahip && *c.sahip != ::geteuid() && ::geteuid() != 0) continue;
     ortak::test::GeciciKlasor k;
     auto ust = k.yol() / "ust";
     fs::create_directories(ust);
     auto veri = ust / "Dovuv Avuzora Vuve";
+    // The user's own folder below it, as the other user would have pointed it out.
+    ASSERT_TRUE(veri_klasorunu_olustur(ust / (c.baglanti ? "hedef" : "Dovuv Avuzora Vuve")));
     if (c.baglanti) {
-      ASSERT_TRUE(veri_klasorunu_olustur(ust / "hedef"));
       veri = k.yol() / "baglanti";
       fs::create_directory_symlink(ust / "hedef", veri);
     }
+    if (c.sahip) {
+      ASSERT_EQ(::chown(ust.c_str(), *c.sahip, *c.sahip), 0);
+    }
     fs::permissions(ust, c.ust_izin);
     auto v = VeriKilidi::ac(veri);
-    EXPECT_EQ(v.has_value(), c.kabul) << c.ad << ": " << (v ? "" : v.error().mesaj);
-    if (!c.kabul && !v) {
-      EXPECT_EQ(v.error().mesaj, fmt::format("veri klasörü kullanılamıyor ({}): üst klasörüne ({}) grubu ya da "
-                                             "başkaları yazabiliyor",
-                                             veri.string(), ust.string()))
-          << c.ad;
+    EXPECT_EQ(v.has_value(), c.neden.empty()) << c.ad << ": " << (v ? "" : v.error().mesaj);
+    if (!c.neden.empty() && !v) {
+      auto neden = c.neden;
+      neden.replace(neden.find("{ust}"), 5, ust.string());
+      EXPECT_EQ(v.error().mesaj, fmt::format("veri klasörü kullanılamıyor ({}): {}", veri.string(), neden)) << c.ad;
     }
     fs::permissions(ust, fs::perms::owner_all);
   }
+}
+
+// Every store and the identity stay in the folder that was judged: one put in its path's place
+// afterwards (by whoever could) gets nothing written and gives nothing read, least of all an
+// identity whose seed someone else knows.
+TEST(HostVeri, YerineKonanKlasorKullanilmaz) {
+  HostDuzeni d;
+  d.kur();
+  auto yerine = d.klasor.yol() / "yerine";
+  ASSERT_TRUE(veri_klasorunu_olustur(yerine));
+  const std::string bilinen(64, '7');
+  ASSERT_TRUE(ortak::atomik_yaz(yerine / "kimlik.hex", bilinen));
+  auto denetlenen = d.klasor.yol() / "denetlenen";
+  fs::rename(d.veri(), denetlenen);
+  fs::create_directory_symlink(yerine, d.veri());
+
+  ASSERT_TRUE(d.host->uygulama_yaz({}));
+  d.baslat();
+  ASSERT_TRUE(test::bekle([&] { return d.host->sunucu.kopya() != nullptr; })) << d.host->hata.kopya().value_or("");
+  EXPECT_TRUE(fs::exists(denetlenen / "uygulama.json"));
+  EXPECT_FALSE(fs::exists(yerine / "uygulama.json"));
+  EXPECT_EQ(ortak::dosya_oku(yerine / "kimlik.hex").value_or(""), bilinen);
+  auto kimlik = ortak::dosya_oku(denetlenen / "kimlik.hex");
+  ASSERT_TRUE(kimlik) << "the identity is made in the folder that was judged";
+  EXPECT_NE(*kimlik, bilinen);
 }
 
 // The host on such a folder reads nothing planted there and writes nothing into it.

@@ -131,7 +131,7 @@ ortak::Sonuc<Kayit> kayit_oku(std::string_view metin) { return ortak::json::meti
 
 std::string kayit_metni(const Kayit& kayit) { return ortak::json::dosya_metni(ortak::json::yaz(kayit)); }
 
-KullanimDeposu KullanimDeposu::yukle(std::filesystem::path yol) {
+KullanimDeposu KullanimDeposu::yukle(ortak::DosyaYeri yol) {
   KullanimDeposu d(std::move(yol));
   if (auto kayit = d.dosya_.oku(kayit_oku, "kullanım kayıtları boş başladı")) d.kayit_ = std::move(*kayit);
   return d;

@@ -75,7 +75,7 @@ class KullanimDeposu {
  public:
   // Reads the file; a missing, unreadable or refused file gives empty records. One that is there
   // but did not read is kept aside at once (ortak::DepoDosyasi), and `uyari` tells the user.
-  static KullanimDeposu yukle(std::filesystem::path yol);
+  static KullanimDeposu yukle(ortak::DosyaYeri yer);
 
   // Adds one finished session (see Kayit::ekle) and writes the whole file, creating the data
   // folder owner-only. Failures are dropped: memory keeps the session and the next write carries it.
@@ -88,7 +88,7 @@ class KullanimDeposu {
   const std::optional<std::string>& uyari() const { return dosya_.uyari(); }
 
  private:
-  explicit KullanimDeposu(std::filesystem::path yol) : dosya_(std::move(yol)) {}
+  explicit KullanimDeposu(ortak::DosyaYeri yer) : dosya_(std::move(yer)) {}
 
   ortak::DepoDosyasi dosya_;
   Kayit kayit_;

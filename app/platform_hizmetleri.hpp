@@ -48,7 +48,7 @@ class PlatformHizmetleri {
   sistem::SimuleAygitAgaci aygitlar_{makine_};
   sistem::SimuleEkranSistemi ekranlar_{makine_};
   sistem::SurecCalistirici calistirici_;
-  sistem::SistemOrtami ortam_{makine_.disk_koku()};
+  sistem::SistemOrtami ortam_{&makine_};
   ekranwin::Hizmetler h_;
 };
 

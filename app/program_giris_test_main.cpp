@@ -44,8 +44,10 @@ namespace ch = std::chrono;
 namespace fs = std::filesystem;
 using app::test::ProgramSureci;
 
-// A folder of the test's own below the build: the installed program and its data folder.
+// A folder of the test's own below the build for the installed program, and its data folder in a
+// temporary folder: a checkout another user owns is no place the program takes for a data folder.
 struct Kurulum {
+  ortak::test::GeciciKlasor gecici;
   fs::path kok;
   fs::path program;
   fs::path veri;
@@ -61,7 +63,7 @@ struct Kurulum {
     if (ec) fs::copy_file(PROGRAM, program);
     fs::create_directory_symlink(fs::path(PROGRAM).parent_path() / "araclar", kok / "program" / "araclar");
     if (vdd) ekranwin::test::vdd_klasoru_yaz(kok / "program");
-    veri = kok / "veri";
+    veri = gecici.yol() / "veri";
     fs::create_directories(veri);
   }
   ~Kurulum() {

@@ -12,7 +12,7 @@ std::string uygulama_ayari_metni(const UygulamaAyari& ayar) {
   return ortak::json::dosya_metni(ortak::json::yaz(ayar));
 }
 
-UygulamaDeposu::UygulamaDeposu(std::filesystem::path yol) : dosya_(std::move(yol)) {
+UygulamaDeposu::UygulamaDeposu(ortak::DosyaYeri yer) : dosya_(std::move(yer)) {
   if (auto ayar = dosya_.oku(uygulama_ayari_oku, "varsayılan ayarlar kullanılıyor")) ayar_ = std::move(*ayar);
 }
 

@@ -53,7 +53,7 @@ class UygulamaDeposu {
  public:
   // Reads the file; a missing, unreadable or refused file gives the defaults. One that is there but
   // did not read is kept aside at once (ortak::DepoDosyasi), and `uyari` tells the user.
-  explicit UygulamaDeposu(std::filesystem::path yol);
+  explicit UygulamaDeposu(ortak::DosyaYeri yer);
 
   UygulamaAyari al() const;
   // Creates the data folder (owner-only) and replaces the file, then the memory copy; returns the

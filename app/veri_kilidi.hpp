@@ -17,10 +17,12 @@ class VeriKilidi {
   // Creates the folder (and missing parents) owner-only when it is missing, opens it (through a
   // link, if it is one) and judges it, without locking it. Refused with "veri klasörü kullanılamıyor
   // ({yol}): " and "başka bir kullanıcıya ait" when another user owns it, "grubu ya da başkaları
-  // yazabiliyor" when its group or others may write to it, "üst klasörüne ({üst}) grubu ya da
-  // başkaları yazabiliyor" when a folder above it (on the path as given or on the one it resolves
-  // to) may be written by its group or others without the sticky bit that keeps them from renaming
-  // what they do not own. A folder that cannot be made or opened gives the system's text.
+  // yazabiliyor" when its group or others may write to it, and, for a folder above it (on the path
+  // as given, on the one it resolves to, and above the folder that was opened), "üst klasörü ({üst})
+  // başka bir kullanıcıya ait" when neither root nor the user owns it, "üst klasörüne ({üst}) grubu
+  // ya da başkaları yazabiliyor" when its group or others may write to it, unless root owns it and
+  // its sticky bit keeps them from renaming what they do not own. A folder that cannot be made or
+  // opened gives the system's text.
   static ortak::Sonuc<VeriKilidi> ac(const std::filesystem::path& klasor);
   // ac, then kilitle: refused with "… başka bir Ravez Oduvavi kullanıyor" while another holder has it.
   static ortak::Sonuc<VeriKilidi> al(const std::filesystem::path& klasor);
@@ -34,6 +36,9 @@ class VeriKilidi {
   void birak();
 
   const std::filesystem::path& yol() const { return yol_; }
+  // The folder that was judged, opened anew (closing it does not let the lock go). Error: the
+  // system's text.
+  ortak::Sonuc<ortak::Tanimlayici> klasor() const;
   // "veri klasörü kullanılamıyor ({yol}): başka bir Ravez Oduvavi kullanıyor".
   ortak::Hata kullanimda() const;
 

@@ -25,7 +25,7 @@ struct TazeProgram {
   sistem::SimuleAygitAgaci aygitlar{makine};
   sistem::SimuleEkranSistemi ekranlar{makine};
   sistem::SurecCalistirici calistirici;
-  sistem::SistemOrtami ortam{makine.disk_koku()};
+  sistem::SistemOrtami ortam{&makine};
   Hizmetler h{aygitlar, ekranlar, calistirici, ortam, makine.programlar(arac_klasoru()),
               ortak::SistemSaati::ortak(), std::cerr};
 

@@ -24,7 +24,12 @@ constexpr auto BOYUT_ARALIGI = 100ms;
 // The size the driver is installed with.
 constexpr std::uint32_t KURULUM_GENISLIK = 1920, KURULUM_YUKSEKLIK = 1080, KURULUM_HZ = 60;
 
-fs::path surucu_klasoru(const Hizmetler& h) { return h.ortam.yerel_yol(SURUCU_KLASORU); }
+// The driver folder, open. Reached without following a link on the drive, so that a link planted
+// anywhere on the way (or in place of the machine's folder where it may not be one) leads nothing
+// written or removed elsewhere. `olustur`: made when missing.
+Sonuc<ortak::Tanimlayici> surucu_klasoru(const Hizmetler& h, bool olustur) {
+  return h.ortam.windows_klasoru_ac(SURUCU_KLASORU, olustur);
+}
 
 // The instance id of the first virtual display device in enumeration order, if any.
 Sonuc<std::optional<std::string>> aygit_bul(const Hizmetler& h) {
@@ -141,22 +146,21 @@ Sonuc<> sanal_ekran_etkinlestir(const Hizmetler& h, bool ac) {
 }
 
 Sonuc<> vdd_ayarlari_yaz(const Hizmetler& h, std::uint32_t genislik, std::uint32_t yukseklik, std::uint32_t hz) {
-  return ortak::atomik_yaz(surucu_klasoru(h) / "vdd_settings.xml", vdd_ayarlari(genislik, yukseklik, hz));
+  auto klasor = surucu_klasoru(h, false);
+  if (!klasor) return hata(klasor.error());
+  return ortak::klasorde_atomik_yaz(klasor->fd(), "vdd_settings.xml", vdd_ayarlari(genislik, yukseklik, hz));
 }
 
 Sonuc<> surucu_kur(const Hizmetler& h, const fs::path& vdd_klasoru) {
-  auto klasor = surucu_klasoru(h);
   // The folder may exist already, made by someone else: a link standing in its place is removed,
   // never followed, as the removal does.
-  if (std::error_code ec; fs::is_symlink(fs::symlink_status(klasor, ec))) {
-    if (auto r = ortak::agaci_sil(klasor); !r) return r;
-  }
-  if (auto r = ortak::klasor_olustur(klasor); !r) return r;
+  auto klasor = surucu_klasoru(h, true);
+  if (!klasor) return hata(klasor.error());
   for (std::string_view ad : {"MttVDD.inf", "MttVDD.dll", "mttvdd.cat", "vdd_settings.xml"}) {
     // Written beside and renamed over the old entry, so a link planted there is replaced, not
     // written through.
     auto icerik = ortak::dosya_oku(vdd_klasoru / ad);
-    auto r = icerik ? ortak::atomik_yaz(klasor / ad, *icerik) : Sonuc<>(hata(icerik.error()));
+    auto r = icerik ? ortak::klasorde_atomik_yaz(klasor->fd(), std::string(ad), *icerik) : Sonuc<>(hata(icerik.error()));
     if (!r) return hata(ortak::Hata::sebepli(fmt::format("{} kopyalanamadı", ad), r.error()));
   }
   if (auto r = vdd_ayarlari_yaz(h, KURULUM_GENISLIK, KURULUM_YUKSEKLIK, KURULUM_HZ); !r) return r;
@@ -182,7 +186,8 @@ Sonuc<> surucu_kaldir(const Hizmetler& h) {
       (void)h.calistirici.calistir(h.programlar.pnputil, sil, false);
     }
   }
-  (void)ortak::agaci_sil(surucu_klasoru(h));
+  auto [ust, ad] = sistem::windows_yolu_ayir(SURUCU_KLASORU);
+  if (auto klasor = h.ortam.windows_klasoru_ac(ust, false)) (void)ortak::klasorde_agaci_sil(klasor->fd(), std::string(ad));
   return {};
 }
 

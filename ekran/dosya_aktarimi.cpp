@@ -118,7 +118,7 @@ std::string aday_ad(std::string govde, std::string uzanti, std::uint64_t n, std:
 
 }  // namespace
 
-ortak::Sonuc<YeniDosya> benzersiz_olustur(const fs::path& klasor, std::string_view ad) {
+ortak::Sonuc<YeniDosya> benzersiz_olustur(int klasor_fd, const fs::path& klasor, std::string_view ad) {
   std::string_view govde = ad, uzanti;
   if (auto i = ad.rfind('.'); i != std::string_view::npos && i != 0) {
     govde = ad.substr(0, i);
@@ -128,9 +128,8 @@ ortak::Sonuc<YeniDosya> benzersiz_olustur(const fs::path& klasor, std::string_vi
   std::size_t sinir = NAME_MAX;
   for (std::uint64_t n = 1;;) {
     auto aday = aday_ad(std::string(govde), std::string(uzanti), n, sinir);
-    auto yol = klasor / aday;
-    int fd = ::open(yol.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) return YeniDosya{std::move(yol), fd};
+    int fd = ::openat(klasor_fd, aday.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) return YeniDosya{klasor / aday, fd};
     if (errno == ENAMETOOLONG && aday.size() > 1 && aday.size() <= sinir) {
       sinir = aday.size() - 1;
       continue;
@@ -140,16 +139,28 @@ ortak::Sonuc<YeniDosya> benzersiz_olustur(const fs::path& klasor, std::string_vi
   }
 }
 
-ortak::Sonuc<> indirme_klasoru_hazirla(const fs::path& klasor, bool ozel) {
-  // Files received are the user's alone (0600): a folder made for them is too.
-  if (!ozel) return ortak::klasor_olustur(klasor, fs::perms::owner_all);
-  if (auto r = ortak::klasor_olustur(klasor.parent_path()); !r) return r;
+ortak::Sonuc<Tanimlayici> indirme_klasoru_hazirla(const fs::path& klasor, bool ozel) {
+  auto yol = [&] { return ortak::utf8_kayipli(klasor.native()); };
+  if (!ozel) {
+    // Files received are the user's alone (0600): a folder made for them is too.
+    if (auto r = ortak::klasor_olustur(klasor, fs::perms::owner_all); !r) return ortak::hata(r.error());
+    Tanimlayici fd(::open(klasor.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.acik()) return ortak::hata(ortak::sistem_hatasi(errno));
+    struct stat st {};
+    if (::fstat(fd.fd(), &st) != 0) return ortak::hata(ortak::sistem_hatasi(errno));
+    // A link may lead to a folder of the user's own, a mount root keeps or a group's; never into
+    // another user's, who chose what lies there and could take what arrives.
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+      return ortak::hata(fmt::format("indirme klasörü başka bir kullanıcıya ait: {}", yol()));
+    return fd;
+  }
+  if (auto r = ortak::klasor_olustur(klasor.parent_path()); !r) return ortak::hata(r.error());
   if (::mkdir(klasor.c_str(), 0700) != 0 && errno != EEXIST) return ortak::hata(ortak::sistem_hatasi(errno));
+  Tanimlayici fd(::open(klasor.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat st {};
-  if (::lstat(klasor.c_str(), &st) != 0) return ortak::hata(ortak::sistem_hatasi(errno));
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
-    return ortak::hata(fmt::format("indirme klasörü başkalarına açık: {}", ortak::utf8_kayipli(klasor.native())));
-  return {};
+  if (!fd.acik() || ::fstat(fd.fd(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+    return ortak::hata(fmt::format("indirme klasörü başkalarına açık: {}", yol()));
+  return fd;
 }
 
 namespace {
@@ -214,9 +225,14 @@ tasima::awaitable<ortak::Sonuc<fs::path>> dosya_al(tasima::CiftYonluAkis& akis, 
   if (baslik->boyut > DOSYA_SINIRI) co_return ortak::hata("dosya çok büyük");
 
   auto ad = guvenli_dosya_adi(baslik->ad);
+  // The file is made in the folder that was judged, and a partial one removed from there.
+  Tanimlayici klasor_fd;
   auto yeni = co_await ortak::engelleyende([&]() -> ortak::Sonuc<YeniDosya> {
-    if (auto r = indirme_klasoru_hazirla(klasor, ozel); !r) return std::unexpected(r.error());
-    return benzersiz_olustur(klasor, ad);
+    auto k = indirme_klasoru_hazirla(klasor, ozel);
+    if (!k) return std::unexpected(k.error());
+    auto r = benzersiz_olustur(k->fd(), klasor, ad);
+    if (r) klasor_fd = std::move(*k);
+    return r;
   });
   if (!yeni) co_return std::unexpected(yeni.error());
   Tanimlayici dosya(yeni->fd);
@@ -238,12 +254,13 @@ tasima::awaitable<ortak::Sonuc<fs::path>> dosya_al(tasima::CiftYonluAkis& akis, 
   if (auto r = co_await kopyala(); !r) {
     co_await ortak::engelleyende([&] {
       dosya = Tanimlayici();
-      std::error_code ec;
-      fs::remove(yol, ec);
+      ::unlinkat(klasor_fd.fd(), yol.filename().c_str(), 0);
+      klasor_fd = Tanimlayici();
     });
     co_return std::unexpected(r.error());
   }
 
+  co_await ortak::engelleyende([&] { klasor_fd = Tanimlayici(); });
   static constexpr std::array<std::uint8_t, 1> TAMAM{1};
   if (auto r = co_await akis.gonder->yaz(TAMAM); !r) co_return std::unexpected(r.error());
   co_await akis.gonder->bitir();

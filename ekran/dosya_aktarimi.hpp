@@ -9,6 +9,7 @@
 #include "ekran/oturum_ortami.hpp"
 #include "ekran/tasima/baglanti.hpp"
 #include "ortak/hata.hpp"
+#include "ortak/tanimlayici.hpp"
 
 namespace ekran {
 
@@ -23,15 +24,16 @@ std::string son_bilesen(const std::filesystem::path& yol);
 // 200 characters, no surrounding white space, no leading dots; "dosya" when nothing is left.
 std::string guvenli_dosya_adi(std::string_view ad);
 
-// A new file in `klasor` named `ad`, or "stem (n)ext" with n = 2, 3, … when that name is taken.
-// A name longer than the file system takes loses whole characters from the end of its stem (down
-// to one), then of its extension, until it fits with its " (n)". Created exclusively and
-// owner-only: an existing entry or link is never opened, truncated or followed.
+// A new file in the folder open as `klasor_fd` (whose path is `klasor`) named `ad`, or "stem (n)ext"
+// with n = 2, 3, … when that name is taken. A name longer than the file system takes loses whole
+// characters from the end of its stem (down to one), then of its extension, until it fits with its
+// " (n)". Created exclusively and owner-only: an existing entry or link is never opened, truncated or
+// followed.
 struct YeniDosya {
   std::filesystem::path yol;
   int fd = -1;  // owned by the caller
 };
-ortak::Sonuc<YeniDosya> benzersiz_olustur(const std::filesystem::path& klasor, std::string_view ad);
+ortak::Sonuc<YeniDosya> benzersiz_olustur(int klasor_fd, const std::filesystem::path& klasor, std::string_view ad);
 
 // Sends the local file `yol` on a new stream of the connection: DosyaGidiyor at each whole percent,
 // then DosyaGitti with the error text when it failed. Sends at most the length announced in the
@@ -39,10 +41,12 @@ ortak::Sonuc<YeniDosya> benzersiz_olustur(const std::filesystem::path& klasor, s
 tasima::awaitable<void> dosyayi_yolla(std::filesystem::path yol, tasima::BaglantiPtr baglanti,
                                       ortak::Gonderici<OturumOlayi> olaylar, AcikAnahtar acik);
 
-// Makes the download folder ready: created owner-only, with its missing parents, when absent. The
-// private fallback (`ozel`, IndirmeYeri) is used only when it is a real folder of this user that
-// nobody else may enter.
-ortak::Sonuc<> indirme_klasoru_hazirla(const std::filesystem::path& klasor, bool ozel);
+// Makes the download folder ready and opens it: created owner-only, with its missing parents, when
+// absent. Refused ("indirme klasörü başka bir kullanıcıya ait: {klasor}") when the folder, after
+// links, belongs to another user than this one or root. The private fallback (`ozel`, IndirmeYeri)
+// is used only when it is a real folder of this user that nobody else may enter ("indirme klasörü
+// başkalarına açık: {klasor}").
+ortak::Sonuc<ortak::Tanimlayici> indirme_klasoru_hazirla(const std::filesystem::path& klasor, bool ozel);
 
 // Saves the file that the peer sends on `akis` under a cleaned, unique name in `klasor` (made ready
 // by indirme_klasoru_hazirla), answers 0x01 and sends DosyaGeldi. A failure leaves no partial file,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,7 +33,8 @@ void dosya_yaz(const fs::path& yol, std::string_view icerik) { std::ofstream(yol
 
 // Where benzersiz_olustur made the file ("" when it failed); the descriptor is closed at once.
 fs::path olusturulan(const fs::path& klasor, std::string_view ad) {
-  auto r = benzersiz_olustur(klasor, ad);
+  ortak::Tanimlayici fd(::open(klasor.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  auto r = benzersiz_olustur(fd.fd(), klasor, ad);
   if (!r) {
     ADD_FAILURE() << ad << ": " << r.error().mesaj;
     return {};
@@ -142,7 +144,12 @@ TEST(DosyaAktarimi, BaglantiVeKlasorUzerineYazilmaz) {
   EXPECT_EQ(olusturulan(k.yol(), "y.txt"), k.yol() / "y (2).txt");
   EXPECT_FALSE(fs::exists(disari.yol() / "hedef.txt"));
 
-  auto yok = benzersiz_olustur(k.yol() / "olmayan", "a.txt");
+  // A folder removed since it was opened is not made again by the path.
+  auto olmayan = k.yol() / "olmayan";
+  fs::create_directory(olmayan);
+  ortak::Tanimlayici fd(::open(olmayan.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  fs::remove(olmayan);
+  auto yok = benzersiz_olustur(fd.fd(), olmayan, "a.txt");
   ASSERT_FALSE(yok);
   EXPECT_EQ(yok.error().mesaj, "No such file or directory");
 }
@@ -228,6 +235,42 @@ TEST(DosyaAktarimi, OzelIndirmeKlasoruYalnizcaSahibinin) {
   EXPECT_EQ(izinler(k.yol() / "a" / "b"), fs::perms::owner_all);
 }
 
+// The download folder may be a link: to a folder of the user's own, one root keeps (a mount) or a
+// group's (root's, open to the group) it is used; one that belongs to another ordinary user is
+// refused, since that user chose what lies there and could take what arrives.
+TEST(DosyaAktarimi, BaskasininIndirmeKlasoruKullanilmaz) {
+  struct Durum {
+    const char* ad;
+    std::optional<uid_t> sahip;  // of the folder the link leads to; the user's own when none
+    fs::perms izin;
+    bool kabul;
+  } durumlar[] = {
+      {"the user's own", {}, fs::perms::owner_all, true},
+      {"root's mount", 0u, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec, true},
+      {"a group's folder", 0u, fs::perms::owner_all | fs::perms::group_all | fs::perms::set_gid, true},
+      {"another user's", 12345u, fs::perms::all, false},
+      {"another user's, closed to others", 12345u, fs::perms::owner_all, false},
+  };
+  for (auto& c : durumlar) {
+    if (c.sahip && *c.sahip != ::geteuid() && ::geteuid() != 0) continue;  // only root gives folders away
+    GeciciKlasor k;
+    auto hedef = k.yol() / "hedef";
+    fs::create_directory(hedef);
+    if (c.sahip) {
+      ASSERT_EQ(::chown(hedef.c_str(), *c.sahip, *c.sahip), 0);
+    }
+    fs::permissions(hedef, c.izin);
+    auto indirilenler = k.yol() / "Downloads";
+    fs::create_directory_symlink(hedef, indirilenler);
+    auto r = indirme_klasoru_hazirla(indirilenler, false);
+    EXPECT_EQ(r.has_value(), c.kabul) << c.ad;
+    if (!c.kabul && !r) {
+      EXPECT_EQ(r.error().mesaj, "indirme klasörü başka bir kullanıcıya ait: " + indirilenler.string()) << c.ad;
+    }
+  }
+}
+
 // ---- Transfers inside a session, over both transports ----
 
 namespace {
@@ -301,13 +344,19 @@ TEST_P(DosyaOturumda, TablettenGelenGuvenliVeBenzersizAdlaKaydedilir) {
   EXPECT_EQ(hepsi, beklenen);
 }
 
+// HOME set to `ev`, with no USERPROFILE, so that received files go to ev/Downloads; the variables
+// are put back when it goes.
+struct EvOrtami {
+  explicit EvOrtami(const fs::path& ev) : home("HOME", ev.string()), xdg("XDG_CONFIG_HOME", (ev / ".config").string()) {
+    profil.kaldir();
+  }
+  ortak::test::OrtamDegiskeni profil{"USERPROFILE"};
+  ortak::test::OrtamDegiskeni home, xdg;
+};
+
 TEST_P(DosyaOturumda, EvdeIndirmeKlasoruYoksaSahibineOzelKurulur) {
   GeciciKlasor ev;
-  // Put back before the folder goes.
-  ortak::test::OrtamDegiskeni profil("USERPROFILE");
-  ortak::test::OrtamDegiskeni home("HOME", ev.yol().string());
-  ortak::test::OrtamDegiskeni xdg("XDG_CONFIG_HOME", (ev.yol() / ".config").string());
-  profil.kaldir();
+  EvOrtami ortam(ev.yol());  // put back before the folder goes
   OturumDuzeni d({.tasima = GetParam(), .ortamin_indirme_klasoru = true});
   auto tk = kimlik_uret();
   d.tani(tk);
@@ -322,6 +371,34 @@ TEST_P(DosyaOturumda, EvdeIndirmeKlasoruYoksaSahibineOzelKurulur) {
     co_await d.olay_bekle<olay::Koptu>();
   }());
   EXPECT_EQ(izinler(ev.yol() / "Downloads"), fs::perms::owner_all);
+}
+
+// ~/Downloads leading into another user's folder: the file is refused with one line on standard
+// error, and nothing arrives in that folder.
+TEST_P(DosyaOturumda, BaskasininIndirmeKlasorunaYazilmaz) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+  GeciciKlasor ev;
+  GeciciKlasor baskasi;
+  ASSERT_EQ(::chown(baskasi.yol().c_str(), 12345, 12345), 0);
+  fs::permissions(baskasi.yol(), fs::perms::all);
+  fs::create_directory_symlink(baskasi.yol(), ev.yol() / "Downloads");
+  EvOrtami ortam(ev.yol());
+  OturumDuzeni d({.tasima = GetParam(), .ortamin_indirme_klasoru = true});
+  auto tk = kimlik_uret();
+  d.tani(tk);
+  testing::internal::CaptureStderr();
+  d.calistir([&]() -> awaitable<void> {
+    auto t = co_await d.kabul_edilmis(tk);
+    auto yanit = co_await t.dosya_gonder("not.txt", baytlar("merhaba"));
+    EXPECT_TRUE(!yanit || !*yanit);
+    co_await t.ayril();
+    auto v = co_await d.koptuya_kadar();
+    EXPECT_EQ(v.size(), 1u);  // no DosyaGeldi
+  }());
+  auto hata = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(hata, "dosya alınamadı: indirme klasörü başka bir kullanıcıya ait: " +
+                      (ev.yol() / "Downloads").string() + "\n");
+  EXPECT_EQ(icerik(baskasi.yol()), std::vector<std::string>{});
 }
 
 TEST_P(DosyaOturumda, UzunAdliDosyaSiginAdlaKaydedilir) {

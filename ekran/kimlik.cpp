@@ -61,8 +61,8 @@ Kimlik kimlik_uret() {
   return k;
 }
 
-ortak::Sonuc<Kimlik> kimlik_yukle(const fs::path& yol, const std::function<void(std::string)>& uyar) {
-  auto okunan = ortak::depo_oku(yol);
+ortak::Sonuc<Kimlik> kimlik_yukle(const ortak::DosyaYeri& yer, const std::function<void(std::string)>& uyar) {
+  auto okunan = ortak::depo_oku(yer);
   if (okunan && *okunan && ortak::utf8_gecerli(**okunan)) {
     auto baytlar = ortak::onaltilik_oku(ortak::bosluk_kirp(**okunan));
     if (baytlar && baytlar->size() == 32) {
@@ -77,17 +77,21 @@ ortak::Sonuc<Kimlik> kimlik_yukle(const fs::path& yol, const std::function<void(
   // new one takes its place, and stays where it is when that fails.
   std::optional<std::string> uyari;
   if (!okunan || *okunan) {
-    auto b = ortak::bozugu_sakla(yol, okunan, "yeni kimlik oluşturuldu");
-    if (!b.kopya) return ortak::hata(ortak::Hata::sebepli(yol.filename().string() + " kenara alınamadı", b.kopya.error()));
+    auto b = ortak::bozugu_sakla(yer, okunan, "yeni kimlik oluşturuldu");
+    if (!b.kopya) return ortak::hata(ortak::Hata::sebepli(yer.ad() + " kenara alınamadı", b.kopya.error()));
     uyari = std::move(b.uyari);
   }
   if (okunan && *okunan) sodium_memzero((*okunan)->data(), (*okunan)->size());
   // Folders it creates are the owner's alone, like the data folder that holds them.
-  if (auto r = ortak::klasor_olustur(yol.parent_path(), fs::perms::owner_all); !r) return ortak::hata(r.error());
+  if (!yer.acik()) {
+    if (auto r = ortak::klasor_olustur(yer.yol().parent_path(), fs::perms::owner_all); !r) return ortak::hata(r.error());
+  }
+  auto klasor = yer.klasor_ac();
+  if (!klasor) return ortak::hata(klasor.error());
   auto yeni = kimlik_uret();
   auto hex = ortak::onaltilik_yaz(yeni.tohum());
   // The seed is the PC's secret: only its owner may read it.
-  auto r = ortak::atomik_yaz(yol, hex, fs::perms::owner_read | fs::perms::owner_write);
+  auto r = ortak::klasorde_atomik_yaz(klasor->fd(), yer.ad(), hex, fs::perms::owner_read | fs::perms::owner_write);
   sodium_memzero(hex.data(), hex.size());
   if (!r) return ortak::hata(r.error());
   if (uyari && uyar) uyar(std::move(*uyari));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ekran/turler.hpp"
+#include "ortak/depo_dosyasi.hpp"
 #include "ortak/hata.hpp"
 
 namespace ekran {
@@ -45,11 +46,11 @@ Kimlik kimlik_uret();
 // Loads kimlik.hex (64 hex digits of the seed, either case, white space around them allowed), opened
 // without following a link in its place. A missing file is replaced by a new identity silently. A damaged
 // one, or anything else standing in its place, is kept aside first (ortak::bozugu_sakla), then replaced,
-// and `uyar` hears the line that tells the user. The new file is written owner-only and atomically; the
-// folder is created with its parents. Errors: the system's text when the folder or the file cannot be
-// written; "kimlik.hex kenara alınamadı: …" when a damaged file cannot be kept aside (it is left as it is).
-ortak::Sonuc<Kimlik> kimlik_yukle(const std::filesystem::path& yol,
-                                  const std::function<void(std::string)>& uyar = {});
+// and `uyar` hears the line that tells the user. The new file is written owner-only and atomically into
+// the folder of `yer` (given by path, it is created with its parents). Errors: the system's text when
+// the folder or the file cannot be written; "kimlik.hex kenara alınamadı: …" when a damaged file cannot
+// be kept aside (it is left as it is).
+ortak::Sonuc<Kimlik> kimlik_yukle(const ortak::DosyaYeri& yer, const std::function<void(std::string)>& uyar = {});
 
 // Ed25519 signature (64 bytes) over prefix ‖ role ‖ ":" ‖ binding.
 std::vector<std::uint8_t> imzala(const Kimlik& kimlik, std::string_view rol, const KanalBagi& bag);

@@ -277,7 +277,7 @@ Video video(double sure, std::optional<test::SaldiriAyari> saldiri = std::nullop
 // "bitiyor" when the time is up (the session still runs), then "sonuc <received> <highest> <p50>
 // <p99> <own RSS in KB>" after leaving.
 int tablet_sureci(const std::string& host_portu, const std::string& kimlik_yolu, double sure, double rss_olcum) {
-  auto kimlik = kimlik_yukle(kimlik_yolu);
+  auto kimlik = kimlik_yukle(fs::path(kimlik_yolu));
   if (!kimlik) return 1;
   Tablet tablet(std::move(*kimlik));
   const asio::ip::udp::endpoint host{asio::ip::address_v4::loopback(),

@@ -19,7 +19,7 @@ std::string anahtar_metni(const AcikAnahtar& acik) { return ortak::onaltilik_yaz
 
 }  // namespace
 
-TaninanDeposu TaninanDeposu::yukle(std::filesystem::path yol) {
+TaninanDeposu TaninanDeposu::yukle(ortak::DosyaYeri yol) {
   TaninanDeposu d(std::move(yol));
   auto metin = d.dosya_.oku("0 cihaz okundu");
   if (!metin) return d;

@@ -19,7 +19,7 @@ class TaninanDeposu {
   // Reads the file record by record: a refused record is skipped, the others are kept. A missing
   // file gives an empty list, silently. A file that does not read whole is kept aside at once
   // (ortak::DepoDosyasi) and left as it is until the first save; `uyari` then tells the user.
-  static TaninanDeposu yukle(std::filesystem::path yol);
+  static TaninanDeposu yukle(ortak::DosyaYeri yer);
 
   // Writes the whole list (creating the folder owner-only); the error is the system's text.
   ortak::Sonuc<> kaydet();
@@ -52,7 +52,7 @@ class TaninanDeposu {
   const std::optional<std::string>& uyari() const { return dosya_.uyari(); }
 
  private:
-  explicit TaninanDeposu(std::filesystem::path yol) : dosya_(std::move(yol)) {}
+  explicit TaninanDeposu(ortak::DosyaYeri yer) : dosya_(std::move(yer)) {}
   Taninan* bul(const AcikAnahtar& acik);
   const Taninan* bul(const AcikAnahtar& acik) const;
 

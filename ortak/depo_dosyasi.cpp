@@ -19,41 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kDosyaDegil = "sıradan bir dosya değil";
-
-Sonuc<Tanimlayici> klasoru_ac(const fs::path& yol) {
-  auto klasor = yol.parent_path();
-  Tanimlayici kfd(::open(klasor.empty() ? "." : klasor.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!kfd.acik()) return hata(sistem_hatasi(errno));
-  return kfd;
-}
-
-// The entry `ad` of the folder open as `kfd`, read whole when it is a regular file. A link is not
-// followed, and a FIFO is neither waited for nor read.
-Sonuc<std::optional<std::string>> klasorde_oku(int kfd, const std::string& ad) {
-  Tanimlayici fd(::openat(kfd, ad.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd.acik()) {
-    if (errno == ENOENT) return std::nullopt;
-    if (errno == ELOOP) return hata(kDosyaDegil);
-    return hata(sistem_hatasi(errno));
-  }
-  struct stat st{};
-  if (::fstat(fd.fd(), &st) != 0) return hata(sistem_hatasi(errno));
-  if (!S_ISREG(st.st_mode)) return hata(kDosyaDegil);
-  std::string metin;
-  char parca[65536];
-  for (;;) {
-    auto n = ::read(fd.fd(), parca, sizeof parca);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return hata(sistem_hatasi(errno));
-    }
-    if (n == 0) break;
-    metin.append(parca, static_cast<std::size_t>(n));
-  }
-  return metin;
-}
-
 std::string kopya_adi(const std::string& ad, int n) {
   return n == 1 ? ad + ".bozuk" : fmt::format("{}.bozuk.{}", ad, n);
 }
@@ -104,20 +69,37 @@ int bos_ada_tasi(int kfd, const std::string& ad, const std::string& yeni) {
 
 }  // namespace
 
-Sonuc<std::optional<std::string>> depo_oku(const fs::path& yol) {
-  Tanimlayici kfd(::open(yol.parent_path().empty() ? "." : yol.parent_path().c_str(),
-                         O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!kfd.acik()) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    return hata(sistem_hatasi(errno));
+Sonuc<Tanimlayici> DosyaYeri::klasor_ac() const {
+  int fd = -1;
+  if (klasor_) {
+    fd = ::fcntl(klasor_->fd(), F_DUPFD_CLOEXEC, 0);
+  } else {
+    auto klasor = yol_.parent_path();
+    fd = ::open(klasor.empty() ? "." : klasor.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
-  return klasorde_oku(kfd.fd(), yol.filename().string());
+  if (fd < 0) {
+    int e = errno;
+    auto h = hata(sistem_hatasi(e));
+    errno = e;  // for a caller that tells a missing folder apart
+    return h;
+  }
+  return Tanimlayici(fd);
 }
 
-Sonuc<std::string> bozugu_kenara_al(const fs::path& yol, std::optional<std::string_view> icerik) {
-  auto kfd = klasoru_ac(yol);
+Sonuc<std::optional<std::string>> depo_oku(const DosyaYeri& yer) {
+  auto kfd = yer.klasor_ac();
+  if (!kfd) {
+    // A folder given by path that is not there yet holds no file.
+    if (!yer.acik() && (errno == ENOENT || errno == ENOTDIR)) return std::nullopt;
+    return hata(kfd.error());
+  }
+  return klasorde_oku(kfd->fd(), yer.ad());
+}
+
+Sonuc<std::string> bozugu_kenara_al(const DosyaYeri& yer, std::optional<std::string_view> icerik) {
+  auto kfd = yer.klasor_ac();
   if (!kfd) return hata(kfd.error());
-  auto ad = yol.filename().string();
+  auto ad = yer.ad();
   if (icerik) {
     for (int n = 1; n <= EN_COK_BOZUK_KOPYA; ++n) {
       auto var = klasorde_oku(kfd->fd(), kopya_adi(ad, n));
@@ -143,12 +125,12 @@ Sonuc<std::string> bozugu_kenara_al(const fs::path& yol, std::optional<std::stri
   return eski;
 }
 
-BozukDosya bozugu_sakla(const fs::path& yol, const Sonuc<std::optional<std::string>>& okunan,
+BozukDosya bozugu_sakla(const DosyaYeri& yer, const Sonuc<std::optional<std::string>>& okunan,
                         std::string_view sonuc) {
   std::optional<std::string_view> icerik;
   if (okunan && *okunan) icerik = **okunan;
-  BozukDosya b{bozugu_kenara_al(yol, icerik), {}};
-  auto ad = yol.filename().string();
+  BozukDosya b{bozugu_kenara_al(yer, icerik), {}};
+  auto ad = yer.ad();
   auto bas = okunan ? fmt::format("{} okunamadı", ad) : fmt::format("{} okunamadı ({})", ad, okunan.error().mesaj);
   b.uyari = b.kopya ? fmt::format("{}; {}; dosya {} olarak saklandı", bas, sonuc, *b.kopya)
                     : fmt::format("{}; {}; dosya kenara alınamadı ({}), üzerine yazılmayacak", bas, sonuc,
@@ -157,8 +139,8 @@ BozukDosya bozugu_sakla(const fs::path& yol, const Sonuc<std::optional<std::stri
 }
 
 std::optional<std::string> DepoDosyasi::oku(std::string_view sonuc) {
-  if (yol_.empty()) return std::nullopt;
-  auto okunan = depo_oku(yol_);
+  if (yer_.yol().empty()) return std::nullopt;
+  auto okunan = depo_oku(yer_);
   if (okunan) return std::move(*okunan);
   sakla(okunan, sonuc);
   return std::nullopt;
@@ -169,7 +151,7 @@ void DepoDosyasi::bozuk(std::string_view metin, std::string_view sonuc) {
 }
 
 void DepoDosyasi::sakla(const Sonuc<std::optional<std::string>>& okunan, std::string_view sonuc) {
-  auto b = bozugu_sakla(yol_, okunan, sonuc);
+  auto b = bozugu_sakla(yer_, okunan, sonuc);
   uyari_ = std::move(b.uyari);
   // Held until a write manages to keep it aside: the text that was read, or none to move the entry.
   if (!b.kopya) bekleyen_.emplace(okunan ? *okunan : std::nullopt);
@@ -178,22 +160,25 @@ void DepoDosyasi::sakla(const Sonuc<std::optional<std::string>>& okunan, std::st
 Sonuc<> DepoDosyasi::yaz(std::string_view icerik) {
   // A store without a file (its folder was refused) writes nowhere, least of all beside the
   // working directory.
-  if (yol_.empty()) return hata(sistem_hatasi(ENOENT));
+  if (yer_.yol().empty()) return hata(sistem_hatasi(ENOENT));
   // The data folder holds keys and device lists: nobody but its owner may look inside.
-  if (auto r = klasor_olustur(yol_.parent_path(), fs::perms::owner_all); !r) return r;
+  if (!yer_.acik()) {
+    if (auto r = klasor_olustur(yer_.yol().parent_path(), fs::perms::owner_all); !r) return r;
+  }
+  auto kfd = yer_.klasor_ac();
+  if (!kfd) return hata(kfd.error());
+  auto ad = yer_.ad();
   if (bekleyen_) {
     // Nothing to keep when the entry that could not be read has gone since.
-    std::error_code ec;
-    bool gitti = !*bekleyen_ && fs::symlink_status(yol_, ec).type() == fs::file_type::not_found;
+    struct stat st{};
+    bool gitti = !*bekleyen_ && ::fstatat(kfd->fd(), ad.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
     if (!gitti) {
-      auto k = bozugu_kenara_al(yol_, *bekleyen_ ? std::optional<std::string_view>(**bekleyen_) : std::nullopt);
-      if (!k) return hata(Hata::sebepli(fmt::format("{} kenara alınamadı", yol_.filename().string()), k.error()));
+      auto k = bozugu_kenara_al(yer_, *bekleyen_ ? std::optional<std::string_view>(**bekleyen_) : std::nullopt);
+      if (!k) return hata(Hata::sebepli(fmt::format("{} kenara alınamadı", ad), k.error()));
     }
     bekleyen_.reset();
   }
-  auto kfd = klasoru_ac(yol_);
-  if (!kfd) return hata(kfd.error());
-  return klasorde_atomik_yaz(kfd->fd(), yol_.filename().string(), icerik);
+  return klasorde_atomik_yaz(kfd->fd(), ad, icerik);
 }
 
 }  // namespace ortak

@@ -23,6 +23,30 @@ Sonuc<std::string> dosya_oku(const fs::path& yol) {
   return s;
 }
 
+Sonuc<std::optional<std::string>> klasorde_oku(int kfd, const std::string& ad) {
+  Tanimlayici fd(::openat(kfd, ad.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.acik()) {
+    if (errno == ENOENT) return std::nullopt;
+    if (errno == ELOOP) return hata("sıradan bir dosya değil");
+    return hata(sistem_hatasi(errno));
+  }
+  struct stat st{};
+  if (::fstat(fd.fd(), &st) != 0) return hata(sistem_hatasi(errno));
+  if (!S_ISREG(st.st_mode)) return hata("sıradan bir dosya değil");
+  std::string metin;
+  char parca[65536];
+  for (;;) {
+    auto n = ::read(fd.fd(), parca, sizeof parca);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return hata(sistem_hatasi(errno));
+    }
+    if (n == 0) break;
+    metin.append(parca, static_cast<std::size_t>(n));
+  }
+  return metin;
+}
+
 fs::path gecici_klasor() {
   std::error_code ec;
   auto k = fs::temp_directory_path(ec);
@@ -118,13 +142,18 @@ Sonuc<> icini_sil(int fd) {
 
 }  // namespace
 
+Sonuc<> klasorde_agaci_sil(int klasor_fd, const std::string& ad) {
+  if (ad.empty() || ad == "." || ad == ".." || ad.find('/') != std::string::npos) return hata(sistem_hatasi(EINVAL));
+  return girdiyi_sil(klasor_fd, ad.c_str());
+}
+
 Sonuc<> agaci_sil(const fs::path& yol) {
   auto ust = yol.parent_path();
   auto ad = yol.filename();
   if (ad.empty() || ad == "." || ad == "..") return hata(sistem_hatasi(EINVAL));
   int ust_fd = ::open(ust.empty() ? "." : ust.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (ust_fd < 0) return errno == ENOENT ? Sonuc<>{} : hata(sistem_hatasi(errno));
-  auto sonuc = girdiyi_sil(ust_fd, ad.c_str());
+  auto sonuc = klasorde_agaci_sil(ust_fd, ad.string());
   ::close(ust_fd);
   return sonuc;
 }

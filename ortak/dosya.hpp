@@ -23,6 +23,12 @@ Sonuc<> atomik_yaz(const std::filesystem::path& yol, std::string_view icerik,
 Sonuc<> klasorde_atomik_yaz(int klasor_fd, const std::string& ad, std::string_view icerik,
                             std::optional<std::filesystem::perms> mod = std::nullopt);
 
+// The entry `ad` of the folder open as `klasor_fd`, read whole when it is a regular file; none when
+// there is no such entry. A link is not followed and a FIFO neither waited for nor read: anything but
+// a regular file is the error "sıradan bir dosya değil"; otherwise the error carries the system's
+// text.
+Sonuc<std::optional<std::string>> klasorde_oku(int klasor_fd, const std::string& ad);
+
 // The system's temporary folder, or /tmp when it cannot be told.
 std::filesystem::path gecici_klasor();
 
@@ -34,5 +40,7 @@ Sonuc<> klasor_olustur(const std::filesystem::path& yol,
 // removed itself, never what it points to, also when it is swapped in during the walk. A missing path
 // is not an error; otherwise the error carries the system's text.
 Sonuc<> agaci_sil(const std::filesystem::path& yol);
+// The same for the entry `ad` of the folder open as `klasor_fd`.
+Sonuc<> klasorde_agaci_sil(int klasor_fd, const std::string& ad);
 
 }  // namespace ortak

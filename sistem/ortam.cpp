@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cctype>
 #include <cstdlib>
 
 #include "ortak/dosya.hpp"
 #include "ortak/utf8.hpp"
+#include "sistem/simule_makine.hpp"
 
 namespace sistem {
 
@@ -29,7 +31,11 @@ fs::path windows_yolu_esle(const fs::path& kok, std::string_view yol) {
   return sonuc;
 }
 
-SistemOrtami::SistemOrtami(fs::path disk_koku) : disk_koku_(std::move(disk_koku)) {}
+std::pair<std::string_view, std::string_view> windows_yolu_ayir(std::string_view yol) {
+  auto ayrac = yol.find_last_of("\\/");
+  if (ayrac == std::string_view::npos) return {{}, yol};
+  return {yol.substr(0, ayrac), yol.substr(ayrac + 1)};
+}
 
 std::optional<std::string> SistemOrtami::degisken(std::string_view ad) const {
   const char* d = std::getenv(std::string(ad).c_str());
@@ -43,7 +49,12 @@ std::optional<std::string> SistemOrtami::degisken(std::string_view ad) const {
 fs::path SistemOrtami::gecici_klasor() const { return ortak::gecici_klasor(); }
 
 fs::path SistemOrtami::yerel_yol(std::string_view windows_yolu) const {
-  return windows_yolu_esle(disk_koku_, windows_yolu);
+  return makine_ ? makine_->yerel_yol(windows_yolu) : windows_yolu_esle({}, windows_yolu);
+}
+
+ortak::Sonuc<ortak::Tanimlayici> SistemOrtami::windows_klasoru_ac(std::string_view windows_yolu, bool olustur) const {
+  if (!makine_) return ortak::hata(ortak::sistem_hatasi(ENOENT));
+  return makine_->windows_klasoru_ac(windows_yolu, olustur);
 }
 
 std::uint32_t SistemOrtami::surec_no() const { return static_cast<std::uint32_t>(::getpid()); }

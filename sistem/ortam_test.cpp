@@ -6,6 +6,7 @@
 #include <array>
 
 #include "ortak/test/ortam_degiskeni.hpp"
+#include "sistem/simule_makine.hpp"
 
 using namespace sistem;
 
@@ -23,7 +24,8 @@ TEST(WindowsYolu, DiskKokuneEslenir) {
 }
 
 TEST(SistemOrtami, DegiskenlerYalnizcaGecerliMetinse) {
-  SistemOrtami o("/k");
+  SimuleMakine makine("/k");
+  SistemOrtami o(&makine);
   ::setenv("RAVEZ_ORTAM_DENEME", "Girişte", 1);
   EXPECT_EQ(o.degisken("RAVEZ_ORTAM_DENEME"), "Girişte");
   ::setenv("RAVEZ_ORTAM_DENEME", "a\xFF", 1);
@@ -33,11 +35,11 @@ TEST(SistemOrtami, DegiskenlerYalnizcaGecerliMetinse) {
   ::unsetenv("RAVEZ_ORTAM_DENEME");
   EXPECT_EQ(o.degisken("RAVEZ_ORTAM_DENEME"), std::nullopt);
   EXPECT_EQ(o.surec_no(), static_cast<std::uint32_t>(::getpid()));
-  EXPECT_EQ(o.yerel_yol("C:\\x"), std::filesystem::path("/k/C/x"));
+  EXPECT_EQ(o.yerel_yol("C:\\x"), std::filesystem::path("/k/disk/C/x"));
 }
 
 TEST(SistemOrtami, BilgisayarAdiYokkenMakineAdi) {
-  SistemOrtami o("/k");
+  SistemOrtami o;
   ortak::test::OrtamDegiskeni ad("COMPUTERNAME");
   std::array<char, 256> makine{};
   ASSERT_EQ(::gethostname(makine.data(), makine.size() - 1), 0);

@@ -1,8 +1,12 @@
 #include "sistem/simule_aygit_agaci.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "ortak/utf8.hpp"
+#include "sistem/ortam.hpp"
 
 namespace sistem {
 
@@ -14,6 +18,15 @@ namespace {
 // The system's texts for the failures the device installer reports here.
 constexpr std::string_view AYGIT_YOK = "The specified device instance handle does not correspond to a present device.";
 constexpr std::string_view DOSYA_YOK = "The system cannot find the file specified.";
+
+// The INF is a regular file on the machine's drive, reached without following a link.
+bool inf_var(const SimuleMakine& makine, std::string_view inf_yolu) {
+  auto [klasor_yolu, ad] = windows_yolu_ayir(inf_yolu);
+  auto klasor = makine.windows_klasoru_ac(klasor_yolu, false);
+  struct stat st {};
+  return klasor && ::fstatat(klasor->fd(), std::string(ad).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(st.st_mode);
+}
 
 // The property buffer the enumeration reads into, in UTF-16 units.
 constexpr std::size_t OZELLIK_TAMPONU = 256;
@@ -57,7 +70,6 @@ Sonuc<std::vector<AygitKaydi>> SimuleAygitAgaci::ekran_aygitlari() {
 
 Sonuc<> SimuleAygitAgaci::etkinlestir(std::string_view kimlik, bool ac) {
   auto simdi = makine_.simdi_ms();
-  auto disk = makine_.disk_koku();
   return makine_.degistir([&](MakineDurumu& d) -> Sonuc<> {
     auto* a = d.aygit(kimlik);
     if (!a) return hata(std::string(AYGIT_YOK));
@@ -65,7 +77,7 @@ Sonuc<> SimuleAygitAgaci::etkinlestir(std::string_view kimlik, bool ac) {
       a->devre_disi = true;
     } else if (a->devre_disi) {
       a->devre_disi = false;
-      d.aygit_baslat(*a, simdi, disk);
+      d.aygit_baslat(*a, simdi, makine_.surucu_ayarlari());
     }
     return {};
   });
@@ -85,10 +97,8 @@ Sonuc<> SimuleAygitAgaci::kok_aygit_olustur(std::string_view ad, std::string_vie
 Sonuc<> SimuleAygitAgaci::surucu_guncelle(std::string_view donanim_kimligi, std::string_view inf_yolu) {
   auto inf = makine_.yerel_yol(inf_yolu);
   auto simdi = makine_.simdi_ms();
-  auto disk = makine_.disk_koku();
   return makine_.degistir([&](MakineDurumu& d) -> Sonuc<> {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(inf, ec)) return hata(std::string(DOSYA_YOK));
+    if (!inf_var(makine_, inf_yolu)) return hata(std::string(DOSYA_YOK));
     std::vector<SimAygit*> hedefler;
     for (auto& a : d.aygitlar)
       if (std::ranges::any_of(a.donanim_kimlikleri, [&](auto& k) { return ortak::ascii_esit(k, donanim_kimligi); }))
@@ -107,7 +117,7 @@ Sonuc<> SimuleAygitAgaci::surucu_guncelle(std::string_view donanim_kimligi, std:
     }
     for (auto* a : hedefler) {
       a->surucu = yayim;
-      if (!a->devre_disi) d.aygit_baslat(*a, simdi, disk);
+      if (!a->devre_disi) d.aygit_baslat(*a, simdi, makine_.surucu_ayarlari());
     }
     return {};
   });

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,13 +106,12 @@ bool MakineDurumu::sanal_ekran_calisiyor(const SimAygit& a) const {
   return p && p->ozgun_ad == SimuleMakine::SURUCU_INF;
 }
 
-void MakineDurumu::aygit_baslat(SimAygit& a, std::int64_t simdi_ms, const fs::path& disk_koku) {
+void MakineDurumu::aygit_baslat(SimAygit& a, std::int64_t simdi_ms, const std::optional<std::string>& ayarlar) {
   a.baslama_ms = simdi_ms;
   a.kip_bekliyor = false;
   if (!sanal_ekran_calisiyor(a)) return;
 
-  auto ayar = ortak::dosya_oku(windows_yolu_esle(disk_koku, SimuleMakine::SURUCU_AYAR_DOSYASI));
-  a.kipler = ayar ? ayar_kipleri(*ayar) : std::vector<SimKip>{};
+  a.kipler = ayarlar ? ayar_kipleri(*ayarlar) : std::vector<SimKip>{};
   if (a.kipler.empty()) a.kipler.push_back({1920, 1080, 60});  // the driver's built-in mode
   a.kip = a.kipler.front();
 
@@ -194,28 +194,9 @@ class Kilit {
   int hata_ = 0;
 };
 
-// The whole state file of the open folder; none when it does not exist.
-Sonuc<std::optional<std::string>> durum_metni(int klasor) {
-  ortak::Tanimlayici fd(::openat(klasor, DURUM_DOSYASI, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd.acik()) {
-    if (errno == ENOENT) return std::nullopt;
-    return hata(DURUM_OKUNAMADI, ortak::sistem_hatasi(errno));
-  }
-  std::string metin;
-  char tampon[16384];
-  for (;;) {
-    auto n = ::read(fd.fd(), tampon, sizeof tampon);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return hata(DURUM_OKUNAMADI, ortak::sistem_hatasi(errno));
-    if (n == 0) break;
-    metin.append(tampon, static_cast<std::size_t>(n));
-  }
-  return metin;
-}
-
 Sonuc<MakineDurumu> durum_yukle(int klasor) {
-  auto metin = durum_metni(klasor);
-  if (!metin) return hata(metin.error());
+  auto metin = ortak::klasorde_oku(klasor, DURUM_DOSYASI);
+  if (!metin) return hata(ortak::Hata::sebepli(DURUM_OKUNAMADI, metin.error()));
   if (!*metin) return MakineDurumu::yeni();
   try {
     return json::parse(**metin).get<MakineDurumu>();
@@ -231,6 +212,47 @@ SimuleMakine::SimuleMakine(fs::path klasor, const ortak::Saat& saat, Baglanti ba
 
 fs::path SimuleMakine::yerel_yol(std::string_view windows_yolu) const {
   return windows_yolu_esle(disk_koku(), windows_yolu);
+}
+
+Sonuc<ortak::Tanimlayici> SimuleMakine::windows_klasoru_ac(std::string_view windows_yolu, bool olustur) const {
+  if (olustur) {
+    if (auto r = ortak::klasor_olustur(klasor_); !r) return hata(r.error());
+  }
+  auto klasor = klasor_ac(klasor_, baglanti_);
+  if (!klasor.acik()) {
+    // A missing machine says enough by itself; one that is there and will not open (a link in its
+    // place) is named, since the system's text alone would not say which folder it meant.
+    if (errno == ENOENT) return hata(ortak::sistem_hatasi(errno));
+    return hata(ortak::Hata::sebepli("makine klasörü açılamadı", ortak::sistem_hatasi(errno)));
+  }
+  for (auto& parca : fs::path("disk") / windows_yolu_esle({}, windows_yolu)) {
+    auto ad = parca.string();
+    ortak::Tanimlayici alt;
+    for (int deneme = 0; deneme < 2 && !alt.acik(); ++deneme) {
+      alt = ortak::Tanimlayici(::openat(klasor.fd(), ad.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (alt.acik() || !olustur) break;
+      // Whoever put a link here does not choose where the machine writes; anything else standing
+      // in a folder's place stays, and the folder cannot be had.
+      struct stat st {};
+      if (errno != ENOENT) {
+        if (::fstatat(klasor.fd(), ad.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) break;
+        if (::unlinkat(klasor.fd(), ad.c_str(), 0) != 0 && errno != ENOENT) break;
+      }
+      if (::mkdirat(klasor.fd(), ad.c_str(), 0777) != 0 && errno != EEXIST) break;
+    }
+    if (!alt.acik()) return hata(ortak::sistem_hatasi(errno));
+    klasor = std::move(alt);
+  }
+  return klasor;
+}
+
+std::optional<std::string> SimuleMakine::surucu_ayarlari() const {
+  auto [klasor_yolu, ad] = windows_yolu_ayir(SURUCU_AYAR_DOSYASI);
+  auto klasor = windows_klasoru_ac(klasor_yolu, false);
+  if (!klasor) return std::nullopt;
+  auto metin = ortak::klasorde_oku(klasor->fd(), std::string(ad));
+  if (!metin) return std::nullopt;
+  return std::move(*metin);
 }
 
 ProgramTablosu SimuleMakine::programlar(const fs::path& arac_klasoru) const {

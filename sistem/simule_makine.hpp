@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ortak/hata.hpp"
 #include "ortak/saat.hpp"
+#include "ortak/tanimlayici.hpp"
 #include "sistem/calistirici.hpp"
 #include "sistem/ekran_sistemi.hpp"
 
@@ -102,9 +104,10 @@ struct MakineDurumu {
 
   // The device runs the virtual display driver and is not disabled.
   bool sanal_ekran_calisiyor(const SimAygit& a) const;
-  // Starts (or restarts) a device: the virtual display driver reads its settings file, keeps or
-  // takes an output name and sits to the right of the other outputs until moved.
-  void aygit_baslat(SimAygit& a, std::int64_t simdi_ms, const std::filesystem::path& disk_koku);
+  // Starts (or restarts) a device: the virtual display driver reads its settings file (`ayarlar`,
+  // none when it could not be read), keeps or takes an output name and sits to the right of the
+  // other outputs until moved.
+  void aygit_baslat(SimAygit& a, std::int64_t simdi_ms, const std::optional<std::string>& ayarlar);
   // Applies a mode change that has come due.
   void bekleyen_kipi_uygula(SimAygit& a, std::int64_t simdi_ms) const;
   // The desktop at `simdi_ms`: the fixed screens, then the outputs of started virtual display devices
@@ -134,6 +137,15 @@ class SimuleMakine {
   // The folder that holds the machine's drives: "C:\X" is disk_koku()/C/X.
   std::filesystem::path disk_koku() const { return klasor_ / "disk"; }
   std::filesystem::path yerel_yol(std::string_view windows_yolu) const;
+  // The folder of a fixed Windows path on the machine's drives, open. The machine's folder is opened
+  // as `baglanti` says, and nothing below it is followed through a link: a link on the way is an
+  // error, or, with `olustur`, removed and replaced by a folder, as a missing folder is made
+  // (anything else in a folder's place stays, and is an error).
+  // Errors: "makine klasörü açılamadı: {}" for a machine's folder that is there but does not open,
+  // else the file system's.
+  ortak::Sonuc<ortak::Tanimlayici> windows_klasoru_ac(std::string_view windows_yolu, bool olustur) const;
+  // The driver's settings file; none when it cannot be read.
+  std::optional<std::string> surucu_ayarlari() const;
   // The stand-in tools built into `arac_klasoru`, pointed at this machine.
   ProgramTablosu programlar(const std::filesystem::path& arac_klasoru) const;
 

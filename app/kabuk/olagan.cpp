@@ -79,7 +79,7 @@ std::optional<Portlar> portlari_oku(std::string_view metin) {
 
 CalistirAyari olagan_ayar(int argc, char** argv, VeriKlasoru veri) {
   // The process's variables; the simulated machine's drives are the host's platform's own.
-  static const sistem::SistemOrtami ortam(fs::path{});
+  static const sistem::SistemOrtami ortam;
   CalistirAyari a;
   a.argumanlar.assign(argv, argv + argc);
   a.host.ortam = &ortam;

@@ -81,18 +81,21 @@ class KayitliCalistirici final : public sistem::Calistirici {
   Kayit& kayit_;
 };
 
-// An environment with set variables and folders.
+// An environment with set variables and folders; the drives are those of `makine`, when set.
 class SabitOrtam final : public sistem::Ortam {
  public:
   std::map<std::string, std::string> degiskenler;
   std::filesystem::path gecici;
-  std::filesystem::path disk;
+  const sistem::SimuleMakine* makine = nullptr;
   std::uint32_t no = 4242;
 
   std::optional<std::string> degisken(std::string_view ad) const override;
   std::filesystem::path gecici_klasor() const override { return gecici; }
   std::filesystem::path yerel_yol(std::string_view windows_yolu) const override {
-    return sistem::windows_yolu_esle(disk, windows_yolu);
+    return sistem::SistemOrtami(makine).yerel_yol(windows_yolu);
+  }
+  ortak::Sonuc<ortak::Tanimlayici> windows_klasoru_ac(std::string_view windows_yolu, bool olustur) const override {
+    return sistem::SistemOrtami(makine).windows_klasoru_ac(windows_yolu, olustur);
   }
   std::uint32_t surec_no() const override { return no; }
 };

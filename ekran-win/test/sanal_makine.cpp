@@ -18,7 +18,7 @@ fs::path vdd_klasoru_yaz(const fs::path& yer) {
 SanalMakine::SanalMakine() {
   ortam.degiskenler = {{"USERDOMAIN", "EV"}, {"USERNAME", "ali"}};
   ortam.gecici = klasor.yol() / "gecici";
-  ortam.disk = makine.disk_koku();
+  ortam.makine = &makine;
   fs::create_directories(ortam.gecici);
   vdd = vdd_klasoru_yaz(klasor.yol());
 }
