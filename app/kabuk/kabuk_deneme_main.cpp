@@ -55,10 +55,10 @@ void yaz(const json& j) {
 // Prints the address of every window the bridge shows, as a browser would open it.
 class YaziciAcici final : public masaustu::PencereAcici {
  public:
-  void ac(const masaustu::PencereDurumu& d, const std::string& adres) override {
+  void ac(const masaustu::PencereDurumu& d, const std::string& adres, std::uint64_t) override {
     yaz({{"pencere", d.ayar.etiket}, {"kimlik", d.kimlik}, {"adres", adres}});
   }
-  void bitti(std::uint64_t) override {}
+  void bitti(std::uint64_t, std::uint64_t) override {}
 };
 
 // One tablet's life: connect, shake hands, report the code and the decision, then stay connected
