@@ -5,7 +5,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { kabukBaslat } from './destek/kopru.mjs';
-import { bekle, tarayiciAc, temizOlmali } from './destek/tarayici.mjs';
+import { tarayiciAc, temizOlmali } from './destek/tarayici.mjs';
 
 // Gaps from the focus loss to the next click; 0.3 s would be the closing click's guard.
 const ARALIKLAR = [500, 1000, 2000, 2800];
@@ -29,12 +29,29 @@ after(async () => {
 
 const uyu = (ms) => new Promise((t) => setTimeout(t, ms));
 
+// A click elsewhere: the page reports the focus loss, the host hides the panel and the page closes
+// its browser window (a tab the test opened cannot close itself: the test closes it when asked).
+async function odagiKaybet(s) {
+  await s.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+  const an = Date.now();
+  await s.waitForFunction(() => window.__kapatildi === true);
+  await s.kapat();
+  return an;
+}
+
 // A click on the icon; the panel's page opens in a browser window after `gecikme`.
 async function panelAc(gecikme) {
   const m = await kabuk.tepsi();
   const gosterildi = Date.now();
   await uyu(gecikme);
-  const s = await tarayici.sayfa(m.adres, { etiket: 'menu', saat: kabuk.simdi });
+  const s = await tarayici.sayfa(undefined, { etiket: 'menu', saat: kabuk.simdi });
+  // What the host asks of the page's window is seen, not done.
+  await s.addInitScript(() => {
+    window.close = () => {
+      window.__kapatildi = true;
+    };
+  });
+  await s.goto(m.adres);
   await s.waitForSelector('.mn');
   return { m, s, gosterildi };
 }
@@ -45,31 +62,25 @@ test('panel kapandıktan kısa süre sonra yeniden açılınca her seferinde yü
   for (const aralik of ARALIKLAR) {
     for (let i = 0; i < TEKRAR; i++) {
       const ad = `${aralik} ms, ${i + 1}. kez`;
-      // A click elsewhere: the page reports the focus loss, the host hides the panel and its
-      // browser window closes.
-      const kapandi = s.waitForEvent('close');
-      await s.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
-      const odakKaybi = Date.now();
-      await kapandi;
+      const odakKaybi = await odagiKaybet(s);
       await uyu(Math.max(0, odakKaybi + aralik - Date.now()));
       kabuk.ilerlet(aralik);
       const yeni = await panelAc(SOGUK_BASLANGIC);
       assert.equal(yeni.m.kimlik, kimlik, `${ad}: the same panel, never made anew`);
       await uyu(Math.max(0, yeni.gosterildi + SOGUK_BASLANGIC + GOZLEM - Date.now()));
-      assert.equal(yeni.s.isClosed(), false, `${ad}: the panel stays open`);
+      // A window the host closed asks its page to close.
+      assert.equal(await yeni.s.evaluate(() => window.__kapatildi ?? false), false, `${ad}: the panel stays open`);
       assert.ok(await yeni.s.$('.mn'), ad);
       await temizOlmali(yeni.s);
       ({ m, s } = yeni);
     }
   }
   // The icon still works: the open panel closes on a click and opens on the next.
-  const kapandi = s.waitForEvent('close');
-  await s.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
-  await kapandi;
+  await odagiKaybet(s);
   await uyu(400);
   kabuk.ilerlet(400);
   const son = await panelAc(0);
   assert.equal(son.m.kimlik, kimlik);
-  await bekle(async () => !son.s.isClosed() && (await son.s.$('.mn')));
+  assert.ok(await son.s.$('.mn'));
   await son.s.kapat();
 });
