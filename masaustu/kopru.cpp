@@ -55,11 +55,10 @@ struct BagliPencere {
   std::size_t yanitsiz = 0;
   std::uint64_t akis_nesli = 0;
   bool akis_var = false;
-  std::optional<Saat::time_point> kopma;
+  std::optional<Saat::time_point> kopma;  // when the page's last stream ended, in this showing
   bool gorunur = false;
-  bool tarayici_istendi = false;  // a browser window was asked for and has not ended since
   std::uint64_t kapat_denen_nesil = 0;  // the stream generation that was told to close
-  bool kapat_bekliyor = false;  // hidden before its browser window's page connected
+  bool kapat_bekliyor = false;  // hidden before the browser window asked for had its page connect
   bool kapandi = false;
   PencereDurumu durum;
 
@@ -267,8 +266,18 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   std::map<std::uint64_t, BagliPtr> pencereler;
   std::vector<AkisPtr> akislar;
   std::map<std::tuple<std::int32_t, std::int32_t, std::uint32_t, std::uint32_t>, Monitor> monitorler;
-  std::deque<std::pair<PencereDurumu, std::string>> acilacaklar;
-  std::vector<std::uint64_t> bitenler;
+  // A browser window asked for whose page has not connected yet; it ends when a page of its window
+  // connects or at `son`, and then its forwarding file goes.
+  struct Acilis {
+    std::uint64_t kimlik = 0;
+    std::uint64_t numara = 0;
+    Saat::time_point son;
+    std::string onceki_sayfa;  // the window's page load when it was asked for: not this launch's
+  };
+  std::vector<Acilis> bekleyen_acilislar;
+  std::uint64_t son_acilis = 0;
+  std::deque<std::tuple<PencereDurumu, std::string, std::uint64_t>> acilacaklar;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> bitenler;  // (window, launch)
   Uygulama* uygulama = nullptr;
   bool duruyor = false;
 
@@ -291,13 +300,26 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
     akislari_uyandir(w);
   }
   void sayfaya_soyle(BagliPencere& w, std::string_view islem, const JsonDeger& veri = nullptr) {
-    if (!w.akis_var && !w.tarayici_istendi) return;
+    if (!w.akis_var && !acilis_bekliyor(w)) return;
     ekle(w, OlayKuyrugu::Tur::Pencere, pencere_govdesi(islem, veri));
   }
+  bool acilis_bekliyor(const BagliPencere& w) const {
+    return std::ranges::any_of(bekleyen_acilislar, [&](const Acilis& a) { return a.kimlik == w.kimlik; });
+  }
   void tarayici_iste(BagliPencere& w) {
-    w.tarayici_istendi = true;
-    acilacaklar.emplace_back(w.durum, adres(w));
+    auto numara = ++son_acilis;
+    bekleyen_acilislar.push_back({w.kimlik, numara, Saat::now() + ayar.acilis_suresi, w.sayfa});
+    acilacaklar.emplace_back(w.durum, adres(w), numara);
     bekci_cv.notify_all();
+  }
+  // A page load of the window has its stream: the browser window asked for has arrived, unless
+  // this is the page that was there before it. Whether a launch ended.
+  bool acilis_geldi(const BagliPencere& w) {
+    return std::erase_if(bekleyen_acilislar, [&](const Acilis& a) {
+             if (a.kimlik != w.kimlik || a.onceki_sayfa == w.sayfa) return false;
+             bitenler.emplace_back(a.kimlik, a.numara);
+             return true;
+           }) > 0;
   }
 
   void yanitla(const BagliPtr& w, const std::string& sayfa, std::uint64_t id, const ortak::Sonuc<JsonDeger>& s) {
@@ -480,7 +502,7 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
       std::lock_guard k(kilit);
       if (duruyor) return gonder(c, red(503, "kapanıyor"));
       w->kuyruk.yeniden_baglan(son);
-      if (w->kapat_bekliyor) {
+      if (acilis_geldi(*w) && w->kapat_bekliyor) {
         w->kapat_bekliyor = false;
         w->kuyruk.ekle(OlayKuyrugu::Tur::Pencere, pencere_govdesi("kapat", nullptr));
       }
@@ -491,7 +513,6 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
       a->son_yazma = Saat::now();
       w->akis_var = true;
       w->kopma.reset();
-      bitenler.push_back(w->kimlik);  // the forwarding file has done its work
       bekci_cv.notify_all();
       akislari_uyandir(*w);  // an older stream of this window ends
       akislar.push_back(a);
@@ -745,22 +766,35 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
       bekci_uyanisi = std::min(bekci_uyanisi, baglantilari_denetle(simdi));
       bekci_cv.wait_until(k, bekci_uyanisi);
       if (duruyor) break;
+      std::vector<std::uint64_t> gidenler;
+      simdi = Saat::now();
+      // A launch whose page never came is given up; a shown window without a page is then closed.
+      std::erase_if(bekleyen_acilislar, [&](const Acilis& a) {
+        if (simdi < a.son) return false;
+        bitenler.emplace_back(a.kimlik, a.numara);
+        if (auto it = pencereler.find(a.kimlik); it != pencereler.end()) {
+          auto& w = *it->second;
+          w.kapat_bekliyor = false;
+          w.kopma.reset();
+          if (w.gorunur && !w.akis_var) gidenler.push_back(a.kimlik);
+        }
+        return true;
+      });
+      // A window waiting for the browser it asked for is not closed by its earlier page's end.
+      for (auto& [kimlik, w] : pencereler) {
+        if (w->akis_var || !w->kopma || acilis_bekliyor(*w) || simdi - *w->kopma < ayar.ayrilma_payi) continue;
+        w->kopma.reset();
+        if (w->gorunur) gidenler.push_back(kimlik);
+      }
       auto acilacak = std::move(acilacaklar);
       acilacaklar.clear();
       auto biten = std::move(bitenler);
       bitenler.clear();
-      std::vector<std::uint64_t> gidenler;
-      simdi = Saat::now();
-      for (auto& [kimlik, w] : pencereler) {
-        if (w->akis_var || !w->kopma || simdi - *w->kopma < ayar.ayrilma_payi) continue;
-        w->kopma.reset();
-        w->tarayici_istendi = false;
-        if (w->gorunur) gidenler.push_back(kimlik);
-      }
       Uygulama* u = uygulama;
       k.unlock();
-      for (auto& [d, a] : acilacak) ayar.acici->ac(d, a);
-      for (auto kimlik : biten) ayar.acici->bitti(kimlik);
+      // Opened before anything is removed: a launch is never given up before its opening.
+      for (auto& [d, a, numara] : acilacak) ayar.acici->ac(d, a, numara);
+      for (auto [kimlik, numara] : biten) ayar.acici->bitti(kimlik, numara);
       if (u)
         for (auto kimlik : gidenler) u->pencereler().bitti_bildir(kimlik);
       k.lock();
@@ -780,6 +814,9 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
     bekci_cv.notify_all();
     if (sunucu) MHD_stop_daemon(sunucu);
     if (bekci.joinable()) bekci.join();
+    // The launches still on their way end with the program.
+    for (auto& a : bekleyen_acilislar) ayar.acici->bitti(a.kimlik, a.numara);
+    bekleyen_acilislar.clear();
   }
 };
 
@@ -854,17 +891,18 @@ void WebKoprusu::pencere_degisti(PencereIslemi islem, const PencereDurumu& d) {
     case PencereIslemi::Goster:
       w.gorunur = true;
       w.kapat_bekliyor = false;
-      // No page yet, or the page was told to close: a browser window opens on the address.
-      if ((!w.akis_var && !w.tarayici_istendi) || (w.akis_var && w.kapat_denen_nesil == w.akis_nesli))
-        ic_->tarayici_iste(w);
+      // A new showing: the end of an earlier page no longer counts against the window.
+      w.kopma.reset();
+      // No page (not yet, or the user closed its window), or the page was told to close, and no
+      // browser window on its way: one opens on the address.
+      if (!ic_->acilis_bekliyor(w) && (!w.akis_var || w.kapat_denen_nesil == w.akis_nesli)) ic_->tarayici_iste(w);
       break;
     case PencereIslemi::Gizle:
       w.gorunur = false;
-      // A browser window asked for whose page has not connected yet closes once it does.
-      if (w.tarayici_istendi && !w.akis_var) w.kapat_bekliyor = true;
+      // A browser window on its way closes once its page connects.
+      w.kapat_bekliyor = ic_->acilis_bekliyor(w);
       ic_->sayfaya_soyle(w, "kapat");
       w.kapat_denen_nesil = w.akis_nesli;
-      w.tarayici_istendi = false;
       break;
     case PencereIslemi::Odakla:
       ic_->sayfaya_soyle(w, "odakla");
@@ -881,7 +919,6 @@ void WebKoprusu::pencere_degisti(PencereIslemi islem, const PencereDurumu& d) {
       w.gorunur = false;
       w.kapandi = true;
       ic_->sayfaya_soyle(w, "kapat");
-      ic_->bitenler.push_back(w.kimlik);
       ic_->akislari_uyandir(w);
       ic_->pencereler.erase(it);
       break;

@@ -31,6 +31,10 @@ struct KopruAyari {
   std::chrono::milliseconds nabiz{1000};
   // How long a shown window's page may be away (a reload) before the window counts as closed.
   std::chrono::milliseconds ayrilma_payi{3000};
+  // How long a browser window asked for may take until its page connects (a cold start on a busy
+  // machine takes several seconds). Until then its window does not count as closed and its
+  // forwarding file stays; after it, a shown window still without a page counts as closed.
+  std::chrono::milliseconds acilis_suresi{30000};
   std::size_t kuyruk_siniri = 1024;
   std::function<std::string()> nonce;  // tests fix the nonces
   // Where the displays are; when not given, as the pages report them (`sayfa|ekran`).

@@ -596,7 +596,7 @@ TEST_F(KopruTest, GosterilenPencereTarayicidaAcilirSayfasiBitinceYikilir) {
   for (int i = 0; i < 500 && duzen.app().pencere("cihaz-ekle"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(duzen.app().pencere("cihaz-ekle"));
-  EXPECT_THAT(duzen.acici->bitenler(), ::testing::Contains(p.kimlik()));
+  EXPECT_THAT(duzen.acici->bitenler(), ::testing::Contains(std::pair{p.kimlik(), acilis[0].numara}));
 }
 
 TEST_F(KopruTest, GizlenenPencereninSayfasiKapatilirVeGizliKalir) {
@@ -637,6 +637,121 @@ TEST_F(KopruTest, GosterilenPencereninBoyutuVeYeriAciciyaGider) {
   EXPECT_EQ(d[0].boyut, (MantiksalBoyut{380, 612}));
   EXPECT_EQ(d[1].konum, (FizikselKonum{30, 40}));
   EXPECT_EQ(d[1].kimlik, p.kimlik());
+}
+
+// Waits up to `sure` for `kosul`.
+bool olana_kadar(const std::function<bool()>& kosul, std::chrono::milliseconds sure = std::chrono::seconds(10)) {
+  auto son = std::chrono::steady_clock::now() + sure;
+  while (!kosul()) {
+    if (std::chrono::steady_clock::now() >= son) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// A showing is a new start: the end of the page before it does not count against the window, and
+// a browser window on its way (a cold start takes seconds) is waited for. A window whose browser
+// window the user closed asks for a new one when it is shown again. Grace 1 s; times from the end
+// of the first page's stream.
+TEST_F(KopruTest, YenidenGosterilenPencereYeniTarayiciyiBekler) {
+  using std::chrono::milliseconds;
+  struct Durum {
+    const char* ad;
+    bool gizlenir;         // the host hid it (the page is told to close), or the user closed it
+    milliseconds goster;   // shown again
+    milliseconds sayfa;    // the new page connects
+  } durumlar[] = {
+      {"hidden, shown again at 0.9 s, page at 1.6 s", true, milliseconds(900), milliseconds(1600)},
+      {"closed by the user, shown again at 0.5 s", false, milliseconds(500), milliseconds(1800)},
+  };
+  for (auto& d : durumlar) {
+    KopruDuzeni duzen;
+    auto p = duzen.pencere("menu");
+    ASSERT_TRUE(p.goster());
+    auto s = std::make_unique<DenemeSayfasi>(duzen.port(), p.kimlik(), duzen.sir(p), "sayfa0001");
+    s->akis_ac();
+    if (d.gizlenir) {
+      ASSERT_TRUE(p.gizle());
+      ASSERT_TRUE(s->bekle([](const json& j) { return j.value("islem", "") == "kapat"; })) << d.ad;
+    }
+    s->akis_kapat();
+    auto sifir = std::chrono::steady_clock::now();
+    std::this_thread::sleep_until(sifir + d.goster);
+    ASSERT_TRUE(p.goster()) << d.ad;
+    ASSERT_TRUE(olana_kadar([&] { return duzen.acici->acilislar().size() == 2; }))
+        << d.ad << ": a browser is asked for";
+    std::this_thread::sleep_until(sifir + d.sayfa);
+    EXPECT_TRUE(duzen.app().pencere("menu")) << d.ad << ": not closed while its browser window is on its way";
+    // Its forwarding file is there for the browser until its page connects.
+    auto ikinci = duzen.acici->acilislar()[1].numara;
+    EXPECT_THAT(duzen.acici->bitenler(), ::testing::Not(::testing::Contains(std::pair{p.kimlik(), ikinci}))) << d.ad;
+    DenemeSayfasi yeni(duzen.port(), p.kimlik(), duzen.sir(p), "sayfa0002");
+    yeni.akis_ac();
+    EXPECT_TRUE(olana_kadar([&] {
+      auto b = duzen.acici->bitenler();
+      return std::ranges::find(b, std::pair{p.kimlik(), ikinci}) != b.end();
+    })) << d.ad;
+    std::this_thread::sleep_for(milliseconds(1300));
+    EXPECT_TRUE(duzen.app().pencere("menu")) << d.ad;
+    EXPECT_TRUE(p.gorunur_mu().value_or(false)) << d.ad;
+    EXPECT_EQ(duzen.acici->acilislar().size(), 2u) << d.ad;
+  }
+}
+
+// One browser window at a time for a window: shown, hidden and shown again before its page came,
+// it still waits for that one. Until its deadline; then its file goes, a shown window without a
+// page counts as closed, and a hidden one stays and asks again when shown.
+TEST(KopruAcilisi, TarayiciGelmezseSuresiDolar) {
+  using std::chrono::milliseconds;
+  struct Durum {
+    const char* ad;
+    bool son_gizli;  // hidden when the deadline comes
+  } durumlar[] = {{"shown at the deadline", false}, {"hidden at the deadline", true}};
+  for (auto& d : durumlar) {
+    test::KopruDuzeniAyari a;
+    a.acilis_suresi = milliseconds(1500);
+    KopruDuzeni duzen({}, a);
+    auto p = duzen.pencere("ayarlar");
+    ASSERT_TRUE(p.goster());
+    ASSERT_TRUE(p.gizle());
+    ASSERT_TRUE(p.goster());
+    if (d.son_gizli) ASSERT_TRUE(p.gizle());
+    ASSERT_TRUE(olana_kadar([&] { return duzen.acici->acilislar().size() == 1; }));
+    auto numara = duzen.acici->acilislar()[0].numara;
+    ASSERT_TRUE(olana_kadar([&] { return !duzen.acici->bitenler().empty(); })) << d.ad;
+    EXPECT_THAT(duzen.acici->bitenler(), ElementsAre(std::pair{p.kimlik(), numara})) << d.ad;
+    EXPECT_EQ(duzen.acici->acilislar().size(), 1u) << d.ad << ": one browser window asked for";
+    if (!d.son_gizli) {
+      EXPECT_TRUE(olana_kadar([&] { return !duzen.app().pencere("ayarlar"); })) << d.ad;
+      continue;
+    }
+    std::this_thread::sleep_for(milliseconds(300));
+    ASSERT_TRUE(duzen.app().pencere("ayarlar")) << d.ad;
+    ASSERT_TRUE(p.goster());
+    EXPECT_TRUE(olana_kadar([&] { return duzen.acici->acilislar().size() == 2; })) << d.ad;
+  }
+}
+
+// A launch ends only by its own page: the page that was there before it (here it opens its stream
+// again) does not take the forwarding file of the browser window still on its way.
+TEST_F(KopruTest, AcilisinDosyasiniOncekiSayfaAlmaz) {
+  auto p = duzen.pencere("cihaz-ekle");
+  ASSERT_TRUE(p.goster());
+  auto s = sayfa(p);
+  s->akis_ac();
+  ASSERT_TRUE(olana_kadar([&] { return duzen.acici->bitenler().size() == 1; }));
+  ASSERT_TRUE(p.gizle());
+  ASSERT_TRUE(p.goster());
+  ASSERT_EQ(acilislar(2).size(), 2u);
+  auto ikinci = duzen.acici->acilislar()[1].numara;
+  s->akis_kapat();
+  s->akis_ac();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(duzen.acici->bitenler().size(), 1u);
+  auto yeni = sayfa(p, "sayfa0002");
+  yeni->akis_ac();
+  EXPECT_TRUE(olana_kadar([&] { return duzen.acici->bitenler().size() == 2; }));
+  EXPECT_EQ(duzen.acici->bitenler().back(), (std::pair{p.kimlik(), ikinci}));
 }
 
 TEST_F(KopruTest, SayfaKendiPenceresiniYonetir) {

@@ -23,7 +23,8 @@ std::optional<std::string_view> degisken(const char* ad) {
 }
 
 // The browser windows over a folder of their own under the temporary folder: a new name made
-// owner-only by the system, so nothing of anyone else's is in it; removed with the opener.
+// owner-only by the system, so nothing of anyone else's is in it; removed with the opener, after
+// the browser on its profile has ended (it would write there again).
 class GeciciKlasordeAcici final : public PencereAcici {
  public:
   static ortak::Sonuc<std::unique_ptr<PencereAcici>> kur(TarayiciSecimi secim) {
@@ -35,13 +36,16 @@ class GeciciKlasordeAcici final : public PencereAcici {
     ic_.reset();
     (void)ortak::agaci_sil(klasor_);
   }
-  void ac(const PencereDurumu& durum, const std::string& adres) override { ic_->ac(durum, adres); }
-  void bitti(std::uint64_t kimlik) override { ic_->bitti(kimlik); }
+  void ac(const PencereDurumu& durum, const std::string& adres, std::uint64_t acilis) override {
+    ic_->ac(durum, adres, acilis);
+  }
+  void bitti(std::uint64_t kimlik, std::uint64_t acilis) override { ic_->bitti(kimlik, acilis); }
   void degisti(const PencereDurumu& durum) override { ic_->degisti(durum); }
 
  private:
   GeciciKlasordeAcici(std::filesystem::path klasor, TarayiciSecimi secim)
-      : klasor_(std::move(klasor)), ic_(std::make_unique<TarayiciAcici>(klasor_ / "tarayici", std::move(secim))) {}
+      : klasor_(std::move(klasor)),
+        ic_(std::make_unique<TarayiciAcici>(klasor_ / "tarayici", std::move(secim), TarayiciSahipligi{})) {}
   std::filesystem::path klasor_;
   std::unique_ptr<TarayiciAcici> ic_;
 };

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -53,12 +54,26 @@ std::string yonlendirme_sayfasi(const std::string& adres) {
                      nlohmann::json(adres).dump());
 }
 
-TarayiciAcici::TarayiciAcici(fs::path klasor, TarayiciSecimi secim) : klasor_(std::move(klasor)), secim_(std::move(secim)) {
+TarayiciAcici::TarayiciAcici(fs::path klasor, TarayiciSecimi secim, std::optional<TarayiciSahipligi> sahiplik)
+    : klasor_(std::move(klasor)), secim_(std::move(secim)), sahiplik_(sahiplik) {
   if (secim_.ekran_var && secim_.chromium) yerlestirici_ = XYerlestirici::baslat(secim_.x_baglan);
 }
 
-fs::path TarayiciAcici::yonlendirme_dosyasi(std::uint64_t kimlik) const {
-  return klasor_ / fmt::format("ac-{}.html", kimlik);
+TarayiciAcici::~TarayiciAcici() {
+  if (sahiplik_) {
+    using namespace std::chrono;
+    // Their windows were told to close: the browser ends by itself unless it is stuck.
+    auto son = steady_clock::now() + sahiplik_->bekleme;
+    for (auto& s : surecler_)
+      s.bekle(duration_cast<milliseconds>(std::max(son - steady_clock::now(), steady_clock::duration{})));
+    for (auto& s : surecler_) s.sonlandir(sahiplik_->pay);
+  }
+  std::error_code e;
+  for (auto& [kimlik, acilis] : dosyalar_) fs::remove(yonlendirme_dosyasi(kimlik, acilis), e);
+}
+
+fs::path TarayiciAcici::yonlendirme_dosyasi(std::uint64_t kimlik, std::uint64_t acilis) const {
+  return klasor_ / fmt::format("ac-{}-{}.html", kimlik, acilis);
 }
 
 std::vector<std::string> TarayiciAcici::chromium_argumanlari(const PencereDurumu& d, const fs::path& dosya) const {
@@ -75,7 +90,7 @@ std::vector<std::string> TarayiciAcici::chromium_argumanlari(const PencereDurumu
   return a;
 }
 
-void TarayiciAcici::ac(const PencereDurumu& d, const std::string& adres) {
+void TarayiciAcici::ac(const PencereDurumu& d, const std::string& adres, std::uint64_t acilis) {
   if (!secim_.ekran_var) {
     std::lock_guard k(kilit_);
     if (basilanlar_.insert(d.kimlik).second) {
@@ -84,7 +99,7 @@ void TarayiciAcici::ac(const PencereDurumu& d, const std::string& adres) {
     }
     return;
   }
-  auto dosya = yonlendirme_dosyasi(d.kimlik);
+  auto dosya = yonlendirme_dosyasi(d.kimlik, acilis);
   if (auto r = ortak::klasor_olustur(klasor_, fs::perms::owner_all); !r) {
     std::fprintf(stderr, "%s penceresi açılamadı: %s\n", d.ayar.etiket.c_str(), r.error().mesaj.c_str());
     return;
@@ -94,6 +109,10 @@ void TarayiciAcici::ac(const PencereDurumu& d, const std::string& adres) {
     std::fprintf(stderr, "%s penceresi açılamadı: %s\n", d.ayar.etiket.c_str(), r.error().mesaj.c_str());
     return;
   }
+  {
+    std::lock_guard k(kilit_);
+    dosyalar_.emplace(d.kimlik, acilis);
+  }
   // The program's pages are in the user's language already: a new profile offers no translation
   // (the browser has no switch for it, only this preference).
   auto tercihler = klasor_ / "profil" / "Default" / "Preferences";
@@ -102,8 +121,23 @@ void TarayiciAcici::ac(const PencereDurumu& d, const std::string& adres) {
   // The browser's own messages go to a file beside its profile, not into the program's output.
   auto cikti = klasor_ / "tarayici.log";
   if (yerlestirici_) yerlestirici_->bekle(d.kimlik, uygulama_adi(dosya_adresi(dosya)), x_yerlesimi(d));
-  auto r = secim_.chromium ? sistem::baslat_ve_birak(secim_.chromium->string(), chromium_argumanlari(d, dosya), cikti)
-                           : sistem::baslat_ve_birak(secim_.xdg_open, {dosya_adresi(dosya)}, cikti);
+  ortak::Sonuc<> r;
+  if (secim_.chromium && sahiplik_) {
+    auto s = sistem::SahipliSurec::baslat(*secim_.chromium, chromium_argumanlari(d, dosya), cikti);
+    if (s) {
+      std::lock_guard k(kilit_);
+      // A later start hands its window to the running browser and ends at once.
+      std::erase_if(surecler_, [](sistem::SahipliSurec& p) { return p.bitti(); });
+      surecler_.push_back(std::move(*s));
+    } else {
+      r = ortak::hata(s.error());
+    }
+  } else if (secim_.chromium) {
+    r = sistem::baslat_ve_birak(secim_.chromium->string(), chromium_argumanlari(d, dosya), cikti);
+  } else {
+    // The user's own browser: not ours to keep or end.
+    r = sistem::baslat_ve_birak(secim_.xdg_open, {dosya_adresi(dosya)}, cikti);
+  }
   if (!r) std::fprintf(stderr, "%s penceresi açılamadı: %s\n", d.ayar.etiket.c_str(), r.error().mesaj.c_str());
 }
 
@@ -111,9 +145,13 @@ void TarayiciAcici::degisti(const PencereDurumu& d) {
   if (yerlestirici_) yerlestirici_->degistir(d.kimlik, x_yerlesimi(d));
 }
 
-void TarayiciAcici::bitti(std::uint64_t kimlik) {
+void TarayiciAcici::bitti(std::uint64_t kimlik, std::uint64_t acilis) {
+  {
+    std::lock_guard k(kilit_);
+    if (!dosyalar_.erase({kimlik, acilis})) return;
+  }
   std::error_code e;
-  fs::remove(yonlendirme_dosyasi(kimlik), e);
+  fs::remove(yonlendirme_dosyasi(kimlik, acilis), e);
 }
 
 }  // namespace masaustu

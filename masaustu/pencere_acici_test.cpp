@@ -35,11 +35,11 @@ TEST(TarayiciAcici, ChromiumSirriKomutSatirindaGormez) {
   ASSERT_TRUE(ortak::atomik_yaz(betik, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + args.string() + "'\n"));
   ::chmod(betik.c_str(), 0700);
   TarayiciAcici a(k.yol() / "tarayici", {true, betik, true});
-  a.ac(durum(), ADRES);
+  a.ac(durum(), ADRES, 1);
   for (int i = 0; i < 200 && !std::filesystem::exists(args); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   auto satirlar = ortak::dosya_oku(args);
   ASSERT_TRUE(satirlar);
-  auto dosya = a.yonlendirme_dosyasi(3);
+  auto dosya = a.yonlendirme_dosyasi(3, 1);
   EXPECT_EQ(*satirlar, "--app=file://" + dosya.string() + "\n--user-data-dir=" + (k.yol() / "tarayici/profil").string() +
                            "\n--no-first-run\n--no-default-browser-check\n--class=ravez-oduvavi\n--window-size=380,560\n"
                            "--window-position=-10,20\n--no-sandbox\n");
@@ -53,7 +53,7 @@ TEST(TarayiciAcici, ChromiumSirriKomutSatirindaGormez) {
   EXPECT_EQ(st.st_mode & 0077, 0u);
   EXPECT_EQ(ortak::dosya_oku(dosya).value(), yonlendirme_sayfasi(ADRES));
   EXPECT_THAT(yonlendirme_sayfasi(ADRES), ::testing::HasSubstr("location.replace(\"" + ADRES + "\")"));
-  a.bitti(3);
+  a.bitti(3, 1);
   EXPECT_FALSE(std::filesystem::exists(dosya));
 }
 
@@ -74,12 +74,66 @@ TEST(DosyaAdresi, YolunOzelKarakterleriKacirilir) {
   for (auto& d : durumlar) EXPECT_EQ(dosya_adresi(d.yol), d.adres) << d.yol;
 }
 
+// Each launch has a forwarding file of its own: one launch's end removes its own file only, and
+// those left are removed when the opener goes.
+TEST(TarayiciAcici, HerAcilisinDosyasiKendisinin) {
+  ortak::test::GeciciKlasor k;
+  auto betik = k.yol() / "chromium";
+  ASSERT_TRUE(ortak::atomik_yaz(betik, "#!/bin/sh\n"));
+  ::chmod(betik.c_str(), 0700);
+  std::filesystem::path ilk, ikinci;
+  {
+    TarayiciAcici a(k.yol() / "tarayici", {true, betik, false});
+    a.ac(durum(), ADRES, 1);
+    a.ac(durum(), ADRES, 2);
+    ilk = a.yonlendirme_dosyasi(3, 1);
+    ikinci = a.yonlendirme_dosyasi(3, 2);
+    EXPECT_EQ(ilk.filename(), "ac-3-1.html");
+    EXPECT_EQ(ikinci.filename(), "ac-3-2.html");
+    a.bitti(3, 1);
+    EXPECT_FALSE(std::filesystem::exists(ilk));
+    EXPECT_EQ(ortak::dosya_oku(ikinci).value_or(""), yonlendirme_sayfasi(ADRES));
+  }
+  EXPECT_FALSE(std::filesystem::exists(ikinci));
+}
+
+// A browser on a profile that is the program's alone is ended with the opener, with whatever it
+// started, so that nothing writes into the profile once it is removed: one that ends when asked,
+// and one that does not.
+TEST(TarayiciAcici, SahiplenilenTarayiciAciciIleBiter) {
+  struct Durum {
+    const char* ad;
+    std::string tuzak;
+  } durumlar[] = {{"ends when asked", ""}, {"deaf to SIGTERM", "trap '' TERM; "}};
+  for (auto& d : durumlar) {
+    ortak::test::GeciciKlasor k;
+    auto betik = k.yol() / "chromium";
+    // As a browser does: a process of its own goes on writing into the profile after the start.
+    ASSERT_TRUE(ortak::atomik_yaz(betik, "#!/bin/sh\n" + d.tuzak + "p=\"${2#--user-data-dir=}\"\n(" + d.tuzak +
+                                             "while :; do mkdir -p \"$p/Default\"; echo x >> \"$p/Default/iz\";"
+                                             " sleep 0.02; done) &\n"));
+    ::chmod(betik.c_str(), 0700);
+    auto profil = k.yol() / "tarayici" / "profil";
+    {
+      TarayiciAcici a(k.yol() / "tarayici", {true, betik, false},
+                      TarayiciSahipligi{std::chrono::milliseconds(100), std::chrono::milliseconds(300)});
+      a.ac(durum(), ADRES, 1);
+      for (int i = 0; i < 1000 && !std::filesystem::exists(profil / "Default" / "iz"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ASSERT_TRUE(std::filesystem::exists(profil / "Default" / "iz")) << d.ad;
+    }
+    std::filesystem::remove_all(profil);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(std::filesystem::exists(profil)) << d.ad << ": written after the opener went";
+  }
+}
+
 TEST(TarayiciAcici, EkranYoksaAdresBirKezYazilir) {
   ortak::test::GeciciKlasor k;
   TarayiciAcici a(k.yol() / "tarayici", {false, std::nullopt, false});
   ::testing::internal::CaptureStdout();
-  a.ac(durum(), ADRES);
-  a.ac(durum(), ADRES);
+  a.ac(durum(), ADRES, 1);
+  a.ac(durum(), ADRES, 2);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "menu penceresi: " + ADRES + "\n");
   EXPECT_FALSE(std::filesystem::exists(k.yol() / "tarayici"));
 }

@@ -74,7 +74,7 @@ TEST(TarayiciYerlesimi, DortPencereKendiAyariylaAcilir) {
       p.konum = d.konum;
       p.ayar.cercevesiz = p.ayar.hep_ustte = d.panel;
       p.ayar.gorev_cubugunda = !d.panel;
-      acici.ac(p, "about:blank");
+      acici.ac(p, "about:blank", d.kimlik);
       // A cold browser under load takes seconds to its first window.
       std::optional<xcb_window_t> w;
       ASSERT_TRUE(test::sonunda([&] { return (w = tarayici_penceresi(istemci, d.kimlik)).has_value(); },

@@ -2,13 +2,17 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <thread>
 
 #include "ortak/tanimlayici.hpp"
 
@@ -69,6 +73,32 @@ Sonuc<> oku(Tanimlayici& cikti_fd, Tanimlayici& hata_fd, IslemSonucu& sonuc) {
   return {};
 }
 
+// Whether a process of the group runs. A member that has ended but that nobody has reaped yet (a
+// container's first process may never reap what it inherits) writes nothing and does not count.
+bool grup_yasiyor(pid_t grup) {
+  if (::kill(-grup, 0) != 0 && errno == ESRCH) return false;
+  std::error_code ec;
+  for (auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+    auto ad = e.path().filename().string();
+    if (ad.find_first_not_of("0123456789") != std::string::npos) continue;
+    char tampon[512];
+    int fd = ::open((e.path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    auto n = ::read(fd, tampon, sizeof tampon - 1);
+    ::close(fd);
+    if (n <= 0) continue;
+    // "pid (name) state ppid pgrp ...": the name may hold anything, up to the last ')'.
+    std::string_view satir(tampon, static_cast<std::size_t>(n));
+    auto son = satir.rfind(')');
+    if (son == std::string_view::npos) continue;
+    char durum = 0;
+    long ebeveyn = 0, pgrp = 0;
+    if (std::sscanf(std::string(satir.substr(son + 1)).c_str(), " %c %ld %ld", &durum, &ebeveyn, &pgrp) != 3) continue;
+    if (pgrp == grup && durum != 'Z' && durum != 'X') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Sonuc<IslemSonucu> SurecCalistirici::calistir(const Program& program, std::span<const std::string> argumanlar,
@@ -116,6 +146,86 @@ Sonuc<IslemSonucu> SurecCalistirici::calistir(const Program& program, std::span<
   if (!okundu) return hata(okundu.error());
   sonuc.cikis_kodu = WIFEXITED(durum) ? WEXITSTATUS(durum) : 128 + WTERMSIG(durum);
   return sonuc;
+}
+
+Sonuc<SahipliSurec> SahipliSurec::baslat(const std::filesystem::path& program, std::span<const std::string> argumanlar,
+                                         const std::optional<std::filesystem::path>& cikti) {
+  if (!program.is_absolute()) return hata(fmt::format("{}: {}", program.string(), sistem_hatasi(EINVAL)));
+  posix_spawn_file_actions_t eylemler;
+  posix_spawn_file_actions_init(&eylemler);
+  posix_spawn_file_actions_addopen(&eylemler, 0, "/dev/null", O_RDONLY, 0);
+  std::string gunluk = cikti ? cikti->string() : std::string();
+  if (cikti) {
+    posix_spawn_file_actions_addopen(&eylemler, 1, gunluk.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&eylemler, 1, 2);
+  }
+  posix_spawn_file_actions_addclosefrom_np(&eylemler, 3);
+  // Its own group, so that its helpers can be ended with it; none of our blocked or ignored
+  // signals.
+  posix_spawnattr_t nitelik;
+  posix_spawnattr_init(&nitelik);
+  posix_spawnattr_setflags(&nitelik, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&nitelik, 0);
+  sigset_t maske;
+  sigemptyset(&maske);
+  posix_spawnattr_setsigmask(&nitelik, &maske);
+  sigaddset(&maske, SIGPIPE);
+  posix_spawnattr_setsigdefault(&nitelik, &maske);
+
+  std::vector<std::string> arg{program.string()};
+  arg.insert(arg.end(), argumanlar.begin(), argumanlar.end());
+  auto argv = isaretciler(arg);
+  pid_t pid = -1;
+  int r = ::posix_spawn(&pid, program.c_str(), &eylemler, &nitelik, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&eylemler);
+  posix_spawnattr_destroy(&nitelik);
+  if (r != 0) return hata(sistem_hatasi(r));
+  return SahipliSurec(pid);
+}
+
+SahipliSurec::SahipliSurec(SahipliSurec&& o) noexcept
+    : pid_(std::exchange(o.pid_, -1)), bicildi_(std::exchange(o.bicildi_, false)) {}
+
+SahipliSurec& SahipliSurec::operator=(SahipliSurec&& o) noexcept {
+  if (this != &o) {
+    std::swap(pid_, o.pid_);
+    std::swap(bicildi_, o.bicildi_);
+  }
+  return *this;
+}
+
+SahipliSurec::~SahipliSurec() {
+  if (!bitti()) sonlandir(std::chrono::seconds(1));
+}
+
+bool SahipliSurec::bitti() {
+  if (pid_ < 0) return true;
+  if (!bicildi_) {
+    pid_t r = ::waitpid(pid_, nullptr, WNOHANG);
+    if (r == pid_ || (r < 0 && errno == ECHILD)) bicildi_ = true;
+  }
+  if (!bicildi_) return false;
+  // The group's id stays taken while a member lives, so it names no one else's processes.
+  if (grup_yasiyor(pid_)) return false;
+  pid_ = -1;
+  return true;
+}
+
+bool SahipliSurec::bekle(std::chrono::milliseconds sure) {
+  auto son = std::chrono::steady_clock::now() + sure;
+  for (;;) {
+    if (bitti()) return true;
+    if (std::chrono::steady_clock::now() >= son) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void SahipliSurec::sonlandir(std::chrono::milliseconds pay) {
+  if (bitti()) return;
+  ::kill(-pid_, SIGTERM);
+  if (bekle(pay)) return;
+  ::kill(-pid_, SIGKILL);
+  bekle(pay);
 }
 
 }  // namespace sistem

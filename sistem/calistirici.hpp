@@ -1,6 +1,11 @@
 #pragma once
-// Running the system's command-line tools and collecting what they print.
+// Running the system's command-line tools and collecting what they print; a child process owned
+// until it ends.
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -47,6 +52,34 @@ class SurecCalistirici final : public Calistirici {
  public:
   ortak::Sonuc<IslemSonucu> calistir(const Program& program, std::span<const std::string> argumanlar,
                                      bool pencere_yok) override;
+};
+
+// A program started as a child in a process group of its own, owned until it and everything it
+// started in that group have ended: for a program whose files are ours alone (a browser on the
+// program's private profile), so that nothing of it is left writing there once we let it go.
+// The destructor ends the group (`sonlandir`) when it is still running.
+class SahipliSurec {
+ public:
+  // Standard input empty; standard output and error appended to `cikti` (created owner-only) when
+  // given. `program`: an absolute path. Error: the system's text.
+  static ortak::Sonuc<SahipliSurec> baslat(const std::filesystem::path& program,
+                                           std::span<const std::string> argumanlar,
+                                           const std::optional<std::filesystem::path>& cikti = std::nullopt);
+  SahipliSurec(SahipliSurec&& o) noexcept;
+  SahipliSurec& operator=(SahipliSurec&& o) noexcept;
+  ~SahipliSurec();
+
+  // Whether the child and every process of its group have ended; the child is reaped once it has.
+  bool bitti();
+  // Waits up to `sure` for that; whether it happened.
+  bool bekle(std::chrono::milliseconds sure);
+  // SIGTERM to the group, up to `pay` for it to end, then SIGKILL and up to `pay` again.
+  void sonlandir(std::chrono::milliseconds pay);
+
+ private:
+  explicit SahipliSurec(pid_t pid) : pid_(pid) {}
+  pid_t pid_ = -1;    // also the group's id
+  bool bicildi_ = false;  // the child itself has been reaped
 };
 
 }  // namespace sistem

@@ -99,3 +99,38 @@ TEST(SurecCalistirici, AcikTanimlayicilarCocugaGecmez) {
   ASSERT_TRUE(r) << r.error().mesaj;
   EXPECT_EQ(r->cikti, "kapali\n");
 }
+
+// An owned child is done only when everything of its group is: a helper it left behind, or one
+// that ignores the polite signal, is ended before the owner lets go; nothing is written after.
+TEST(SahipliSurec, GrubuylaBirlikteBiter) {
+  struct Durum {
+    const char* ad;
+    std::string betik;
+    bool kendiliginden;  // ends without being told
+  } durumlar[] = {
+      {"ends on its own", "echo $$ > \"$1\"", true},
+      {"a helper outlives it", "(while :; do echo x >> \"$1\"; sleep 0.02; done) & exit 0", false},
+      {"deaf to SIGTERM", "trap '' TERM; (trap '' TERM; while :; do echo x >> \"$1\"; sleep 0.02; done) & wait", false},
+  };
+  for (auto& d : durumlar) {
+    ortak::test::GeciciKlasor k;
+    auto iz = k.yol() / "iz";
+    auto gunluk = k.yol() / "gunluk";
+    std::vector<std::string> a{"-c", d.betik, "sh", iz.string()};
+    auto s = SahipliSurec::baslat("/bin/sh", a, gunluk);
+    ASSERT_TRUE(s) << d.ad << ": " << s.error().mesaj;
+    for (int i = 0; i < 1000 && !std::filesystem::exists(iz); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(iz)) << d.ad;
+    EXPECT_EQ(s->bekle(std::chrono::milliseconds(d.kendiliginden ? 30000 : 300)), d.kendiliginden) << d.ad;
+    s->sonlandir(std::chrono::milliseconds(300));
+    EXPECT_TRUE(s->bitti()) << d.ad;
+    auto boyut = std::filesystem::file_size(iz);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(std::filesystem::file_size(iz), boyut) << d.ad << ": nothing of it runs on";
+    EXPECT_EQ(std::filesystem::status(gunluk).permissions(), std::filesystem::perms(0600)) << d.ad;
+  }
+  auto goreli = SahipliSurec::baslat("sh", std::vector<std::string>{});
+  ASSERT_FALSE(goreli);
+  EXPECT_EQ(goreli.error().mesaj, "sh: Invalid argument");
+}

@@ -11,6 +11,7 @@
 // Standard input, one command a line:
 //   pencere LABEL   opens the window as the command `pencere` does
 //   tepsi           a left click on the tray icon (shows the tray panel, "menu-acildi")
+//   ilerlet MS      moves the host's clock on by MS milliseconds (the panel's guard reads it)
 //   tablet N NAME   a tablet with a new identity (N only names it here) connects and shakes hands
 //   durum           prints the host's snapshot
 // The program ends when standard input ends.
@@ -55,10 +56,10 @@ void yaz(const json& j) {
 // Prints the address of every window the bridge shows, as a browser would open it.
 class YaziciAcici final : public masaustu::PencereAcici {
  public:
-  void ac(const masaustu::PencereDurumu& d, const std::string& adres) override {
+  void ac(const masaustu::PencereDurumu& d, const std::string& adres, std::uint64_t) override {
     yaz({{"pencere", d.ayar.etiket}, {"kimlik", d.kimlik}, {"adres", adres}});
   }
-  void bitti(std::uint64_t) override {}
+  void bitti(std::uint64_t, std::uint64_t) override {}
 };
 
 // One tablet's life: connect, shake hands, report the code and the decision, then stay connected
@@ -163,6 +164,8 @@ int main() {
       } else if (komut == "tepsi") {
         (void)uygulama->ana_iplikte(
             [kabuk, uygulama] { app::menu_goster(*kabuk, *uygulama, {{1800, 1040}, {24, 24}}); });
+      } else if (komut == "ilerlet") {
+        d.saat.ilerlet(ch::milliseconds(std::stoll(kalan)));
       } else if (komut == "tablet") {
         auto b = kalan.find(' ');
         int n = std::stoi(kalan.substr(0, b));

@@ -107,7 +107,15 @@ ortak::Sonuc<> menu_penceresi_kur(masaustu::Uygulama& uygulama) {
 
 void menu_goster(Kabuk& kabuk, masaustu::Uygulama& uygulama, const masaustu::SimgeDikdortgeni& simge) {
   auto panel = uygulama.pencere(PANEL_ETIKETI);
-  if (!panel) return;
+  // Its browser window can go (the user closed it, or it never came): the tray makes it again.
+  if (!panel) {
+    if (auto r = menu_penceresi_kur(uygulama); !r) {
+      std::fputs(fmt::format("menü paneli kurulamadı: {}\n", r.error().mesaj).c_str(), stderr);
+      return;
+    }
+    panel = uygulama.pencere(PANEL_ETIKETI);
+    if (!panel) return;
+  }
   if (auto gorunur = panel->gorunur_mu(); gorunur && *gorunur) {
     (void)panel->gizle();
     return;

@@ -37,7 +37,8 @@ void pencereyi_sonra_goster(const std::function<void(std::chrono::nanoseconds)>&
 // Creates the hidden tray panel; the framework's error when it cannot.
 ortak::Sonuc<> menu_penceresi_kur(masaustu::Uygulama& uygulama);
 // The tray icon was clicked: hides a visible panel, or places and shows it beside the icon and
-// tells the pages "menu-acildi" (not within 300 ms of the panel hiding itself).
+// tells the pages "menu-acildi" (not within 300 ms of the panel hiding itself). A panel that is
+// gone is made again first.
 void menu_goster(Kabuk& kabuk, masaustu::Uygulama& uygulama, const masaustu::SimgeDikdortgeni& simge);
 // The panel lost the focus: it hides, and the instant is kept for menu_goster's guard.
 void panel_odagi_kaybetti(Kabuk& kabuk, const masaustu::Pencere& panel);

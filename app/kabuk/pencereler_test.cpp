@@ -240,9 +240,16 @@ TEST_F(Panel, OlcekVeBoyutPenceredenOkunur) {
   EXPECT_EQ(d.pencere("menu")->konum, (FizikselKonum{1920 - 570 - 9, 1045 - 840 - 9}));
 }
 
-TEST_F(Panel, PanelYoksaTikBirSeyYapmaz) {
+// The panel's window went (the user closed its browser window): the tray is not dead, the click
+// makes the panel again and opens it.
+TEST_F(Panel, PanelYoksaTikYenidenKurar) {
   ASSERT_TRUE(d.sahte->uygulama->pencere("menu")->kapat());
   d.sahte->platform->temizle();
   tikla();
-  EXPECT_TRUE(d.sahte->platform->kayitlar().empty());
+  ASSERT_TRUE(d.pencere("menu"));
+  EXPECT_TRUE(gorunur());
+  EXPECT_EQ(d.pencere("menu")->konum, (FizikselKonum{1522, 479}));
+  EXPECT_EQ(acildi_olaylari(), 1u);
+  tikla();
+  EXPECT_FALSE(gorunur());
 }

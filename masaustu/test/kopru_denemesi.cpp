@@ -74,8 +74,8 @@ int kopru_denemesi(const GomuluSayfalar& sayfalar, DenemeEkleri ekler) {
   ayar.politika = baglam.kayit.politika;
   ayar.izinler = &baglam.izinler;
   struct Yazici final : PencereAcici {
-    void ac(const PencereDurumu&, const std::string&) override {}
-    void bitti(std::uint64_t) override {}
+    void ac(const PencereDurumu&, const std::string&, std::uint64_t) override {}
+    void bitti(std::uint64_t, std::uint64_t) override {}
   };
   ayar.acici = std::make_unique<Yazici>();
   auto kopru = WebKoprusu::baslat(std::move(ayar));

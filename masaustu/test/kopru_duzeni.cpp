@@ -8,14 +8,14 @@
 
 namespace masaustu::test {
 
-void KayitliAcici::ac(const PencereDurumu& d, const std::string& adres) {
+void KayitliAcici::ac(const PencereDurumu& d, const std::string& adres, std::uint64_t acilis) {
   std::lock_guard k(kilit_);
-  acilislar_.push_back({d.ayar.etiket, adres});
+  acilislar_.push_back({d.ayar.etiket, adres, acilis});
 }
 
-void KayitliAcici::bitti(std::uint64_t kimlik) {
+void KayitliAcici::bitti(std::uint64_t kimlik, std::uint64_t acilis) {
   std::lock_guard k(kilit_);
-  bitenler_.push_back(kimlik);
+  bitenler_.emplace_back(kimlik, acilis);
 }
 
 void KayitliAcici::degisti(const PencereDurumu& d) {
@@ -28,7 +28,7 @@ std::vector<KayitliAcici::Acilis> KayitliAcici::acilislar() const {
   return acilislar_;
 }
 
-std::vector<std::uint64_t> KayitliAcici::bitenler() const {
+std::vector<std::pair<std::uint64_t, std::uint64_t>> KayitliAcici::bitenler() const {
   std::lock_guard k(kilit_);
   return bitenler_;
 }
@@ -49,6 +49,7 @@ KopruDuzeni::KopruDuzeni(UygulamaKurulumu kurulum, KopruDuzeniAyari a) {
   ayar.acici = std::move(acici);
   ayar.nabiz = a.nabiz;
   ayar.ayrilma_payi = a.ayrilma_payi;
+  ayar.acilis_suresi = a.acilis_suresi;
   ayar.kuyruk_siniri = a.kuyruk_siniri;
   ayar.zaman_asimi = a.zaman_asimi;
   ayar.baslik_suresi = a.baslik_suresi;

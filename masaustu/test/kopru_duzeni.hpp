@@ -27,24 +27,27 @@ class KayitliAcici final : public PencereAcici {
   struct Acilis {
     std::string etiket;
     std::string adres;
+    std::uint64_t numara = 0;
   };
-  void ac(const PencereDurumu& d, const std::string& adres) override;
-  void bitti(std::uint64_t kimlik) override;
+  void ac(const PencereDurumu& d, const std::string& adres, std::uint64_t acilis) override;
+  void bitti(std::uint64_t kimlik, std::uint64_t acilis) override;
   void degisti(const PencereDurumu& d) override;
   std::vector<Acilis> acilislar() const;
-  std::vector<std::uint64_t> bitenler() const;
+  // (window, launch), in the order they ended.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> bitenler() const;
   std::vector<PencereDurumu> degisenler() const;
 
  private:
   mutable std::mutex kilit_;
   std::vector<Acilis> acilislar_;
-  std::vector<std::uint64_t> bitenler_;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> bitenler_;
   std::vector<PencereDurumu> degisenler_;
 };
 
 struct KopruDuzeniAyari {
   std::chrono::milliseconds nabiz{50};
   std::chrono::milliseconds ayrilma_payi{1000};
+  std::chrono::milliseconds acilis_suresi{30000};
   std::size_t kuyruk_siniri = 1024;
   std::chrono::seconds zaman_asimi{5};
   // Longer than the bridge's own, so that a test's slow headers outlive a slow machine's test.

@@ -69,6 +69,9 @@ export async function kabukBaslat({ program = KABUK_DENEME } = {}) {
       gonder('tepsi');
       return bekle((j) => j.pencere === 'menu');
     },
+    // Moves the host's clock on (it stands still otherwise): the panel's guard after a focus loss
+    // reads it.
+    ilerlet: (ms) => gonder(`ilerlet ${ms}`),
     // A tablet with a new identity connects; `sonraki(n, alan)` waits for its next report.
     tablet: (n, ad) => gonder(`tablet ${n} ${ad}`),
     sonraki: (n, alan, ms = 20000) => bekle((j) => j.tablet === n && (alan in j || 'hata' in j), ms),
