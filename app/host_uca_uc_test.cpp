@@ -6,11 +6,13 @@
 #include <asio/use_future.hpp>
 
 #include <filesystem>
+#include <sstream>
 
 #include "app/host.hpp"
 #include "app/test/host_duzeni.hpp"
 #include "app/test/x_pano_istemcisi.hpp"
 #include "app/test/yerel_saat.hpp"
+#include "ekran-win/kaynak_fabrikasi.hpp"
 #include "ekran-win/test/xvfb.hpp"
 #include "ekran/kimlik.hpp"
 #include "ekran/tasima/test/test_esi.hpp"
@@ -33,7 +35,7 @@ class HostUcaUc : public test::YerelSaat {
  protected:
   void SetUp() override {
     test::YerelSaat::SetUp();
-    ASSERT_TRUE(d.oturumlarla_baslat(fabrika, [this](HostAyari& a) { host_ayari(a); }));
+    ASSERT_TRUE(d.oturumlarla_baslat(kaynak_fabrikasi(), [this](HostAyari& a) { host_ayari(a); }));
     port = d.host->kesif.ile([](KesifYuvasi& k) { return k.quic_portu; });
 
     // The peer opens a stream for every video packet; ngtcp2 0.12 never hands that credit back.
@@ -51,6 +53,8 @@ class HostUcaUc : public test::YerelSaat {
 
   // Changes the host's settings before it is built.
   virtual void host_ayari(HostAyari&) {}
+  // The sessions' frame sources: the scripted one unless a fixture captures a display.
+  virtual std::shared_ptr<ekran::KaynakFabrikasi> kaynak_fabrikasi() { return fabrika; }
 
   template <class T>
   T calistir(ekran::tasima::awaitable<T> is) {
@@ -107,7 +111,7 @@ class HostUcaUc : public test::YerelSaat {
 class XPanoUcaUc : public HostUcaUc {
  protected:
   void SetUp() override {
-    auto x = ekranwin::test::Xvfb::baslat(64, 64);
+    auto x = ekranwin::test::Xvfb::baslat(64, 64, sifirlanan_sunucu);
     ASSERT_TRUE(x) << x.error().mesaj;
     x_ = std::move(*x);
     HostUcaUc::SetUp();
@@ -120,6 +124,34 @@ class XPanoUcaUc : public HostUcaUc {
   }
 
   std::unique_ptr<ekranwin::test::Xvfb> x_;
+  bool sifirlanan_sunucu = false;  // the server resets when its last client leaves
+};
+
+// ... and its sessions capture the display and inject into it, on a server that resets when its
+// last client leaves, as X servers do by default.
+class XPanoEkranUcaUc : public XPanoUcaUc {
+ protected:
+  XPanoEkranUcaUc() { sifirlanan_sunucu = true; }
+  std::shared_ptr<ekran::KaynakFabrikasi> kaynak_fabrikasi() override {
+    auto ortam = ekranwin::platform_ortami(x_->gorunum());
+    ortam->cikti = &yakalama_satirlari;
+    return std::make_shared<ekranwin::EkranFabrikasi>(ortam, std::nullopt, true);
+  }
+
+  // A session from the handshake to its end by the host; the host's reason when it refused it.
+  std::optional<std::string> oturum(const ekran::Kimlik& kimlik) {
+    auto t = bagla(kimlik);
+    auto karar = tanis(t);
+    if (!karar.kabul) {
+      t.baglanti()->kapat(0, "bitti");
+      return karar.neden.value_or("");
+    }
+    EXPECT_TRUE(bekle([&] { return bagli_mi(kimlik); }));
+    kes(t, std::nullopt);
+    return std::nullopt;
+  }
+
+  std::ostringstream yakalama_satirlari;
 };
 
 }  // namespace
@@ -305,4 +337,30 @@ TEST_F(XPanoUcaUc, MetinXclipIleTabletArasindaGidipGelir) {
   ASSERT_TRUE(calistir(t.gonder(mesaj::Pano{pano::Metin{tabletten}})));
   EXPECT_TRUE(bekle([&] { return test::xclip_oku(x_->gorunum()) == tabletten; }));
   kes(t, std::nullopt);
+}
+
+// The X server of the display restarts under the running host, which may then be its only client
+// (the clipboard's connection went with the old server). Every session is accepted as before.
+TEST_F(XPanoEkranUcaUc, EkranYenidenBaslayincaOturumlarKabulEdilir) {
+  auto kimlik = ekran::kimlik_uret();
+  tani(kimlik);
+  ASSERT_EQ(oturum(kimlik), std::nullopt);
+
+  // A session on the display while it goes ends.
+  auto t = bagla(kimlik);
+  ASSERT_TRUE(tanis(t).kabul);
+  ASSERT_TRUE(bekle([&] { return bagli_mi(kimlik); }));
+  ASSERT_TRUE(x_->yeniden_baslat());
+  (void)calistir(t.baglanti()->kapanis());
+  ASSERT_TRUE(bekle([&] { return d.host->baglilar.ile([](auto& b) { return b.empty(); }); }));
+  auto gunluk = d.gunluk_satirlari();
+  EXPECT_TRUE(std::any_of(gunluk.begin(), gunluk.end(), [](auto& s) {
+    return s.find(" Koptu {") != std::string::npos &&
+           s.find("neden: \"ekran karesi alınamadı: X bağlantısı koptu\"") != std::string::npos;
+  }));
+
+  std::vector<std::string> redler;
+  for (int i = 0; i < 12; ++i)
+    if (auto neden = oturum(kimlik)) redler.push_back(*neden);
+  EXPECT_EQ(redler, std::vector<std::string>{}) << redler.size() << " of 12 refused";
 }

@@ -17,7 +17,10 @@ using XBaglantisi = std::unique_ptr<xcb_connection_t, XKapatici>;
 
 // `gorunum`: an X display name such as ":5"; empty means the DISPLAY environment variable.
 // `ekran_no`, when given, receives the screen the name picks. Connects are made one at a time
-// across the process: libXau finds the authority file through a static buffer.
+// across the process: libXau finds the authority file through a static buffer. The process also
+// keeps one idle connection to each display it reached, made again after that server has gone, so
+// that the server never resets when one of ours closes (an X server resets when its last client
+// leaves, dropping the connections it is still setting up).
 // Error: "X ekranına bağlanılamadı ({gorunum or DISPLAY})".
 ortak::Sonuc<XBaglantisi> x_baglan(const std::string& gorunum, int* ekran_no = nullptr);
 

@@ -8,33 +8,42 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "ekran-win/x11_baglanti.hpp"
 
 namespace ekranwin::test {
 
-ortak::Sonuc<std::unique_ptr<Xvfb>> Xvfb::baslat(std::uint32_t genislik, std::uint32_t yukseklik) {
+ortak::Sonuc<void> Xvfb::calistir(const std::string& ekran) {
   int boru[2];
   if (pipe(boru) != 0) return ortak::hata("boru açılamadı", ortak::sistem_hatasi(errno));
-  const std::string ekran = fmt::format("{}x{}x24", genislik, yukseklik);
-  const std::string fd = std::to_string(boru[1]);
+  fcntl(boru[0], F_SETFD, FD_CLOEXEC);  // only the write end goes to the server
+  std::vector<std::string> argumanlar{"Xvfb", "-displayfd", std::to_string(boru[1]), "-screen", "0", boyut_,
+                                      "-nolisten", "tcp"};
+  if (!ekran.empty()) argumanlar.push_back(ekran);
+  if (!sifirlanir_) argumanlar.emplace_back("-noreset");
+  std::vector<char*> argv;
+  for (auto& a : argumanlar) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_t pid = fork();
-  if (pid < 0) return ortak::hata("fork", ortak::sistem_hatasi(errno));
-  if (pid == 0) {
+  if (pid < 0) {
+    const int e = errno;
     close(boru[0]);
+    close(boru[1]);
+    return ortak::hata("fork", ortak::sistem_hatasi(e));
+  }
+  if (pid == 0) {
     int bos = open("/dev/null", O_RDWR);
     if (bos >= 0) {
       dup2(bos, 1);
       dup2(bos, 2);
     }
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", ekran.c_str(), "-nolisten", "tcp",
-           "-noreset", static_cast<char*>(nullptr));
+    execvp("Xvfb", argv.data());
     _exit(127);
   }
   close(boru[1]);
-  auto x = std::unique_ptr<Xvfb>(new Xvfb);
-  x->pid_ = pid;
-  x->boyut_ = ekran;
+  pid_ = pid;
+  // The server writes its display number once it takes connections.
   std::string satir;
   for (;;) {
     pollfd p{boru[0], POLLIN, 0};
@@ -45,7 +54,15 @@ ortak::Sonuc<std::unique_ptr<Xvfb>> Xvfb::baslat(std::uint32_t genislik, std::ui
   }
   close(boru[0]);
   if (satir.empty()) return ortak::hata("Xvfb başlamadı (xvfb paketi kurulu mu?)");
-  x->gorunum_ = ":" + satir;
+  gorunum_ = ":" + satir;
+  return {};
+}
+
+ortak::Sonuc<std::unique_ptr<Xvfb>> Xvfb::baslat(std::uint32_t genislik, std::uint32_t yukseklik, bool sifirlanir) {
+  auto x = std::unique_ptr<Xvfb>(new Xvfb);
+  x->boyut_ = fmt::format("{}x{}x24", genislik, yukseklik);
+  x->sifirlanir_ = sifirlanir;
+  if (auto s = x->calistir({}); !s) return ortak::hata(s.error());
   return x;
 }
 
@@ -61,30 +78,7 @@ void Xvfb::durdur() {
 
 ortak::Sonuc<void> Xvfb::yeniden_baslat() {
   durdur();
-  pid_t pid = fork();
-  if (pid < 0) return ortak::hata("fork", ortak::sistem_hatasi(errno));
-  if (pid == 0) {
-    int bos = open("/dev/null", O_RDWR);
-    if (bos >= 0) {
-      dup2(bos, 1);
-      dup2(bos, 2);
-    }
-    execlp("Xvfb", "Xvfb", gorunum_.c_str(), "-screen", "0", boyut_.c_str(), "-nolisten", "tcp", "-noreset",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  pid_ = pid;
-  // The old server's socket may linger for a moment; the new one answers once it has its own.
-  for (int i = 0; i < 2000; ++i) {
-    int durum = 0;
-    if (waitpid(pid_, &durum, WNOHANG) == pid_) {
-      pid_ = -1;
-      return ortak::hata("Xvfb yeniden başlamadı");
-    }
-    if (x_baglan(gorunum_)) return {};
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return ortak::hata("Xvfb yeniden başlayınca cevap vermedi");
+  return calistir(gorunum_);
 }
 
 void resmi_koy(xcb_connection_t* c, xcb_drawable_t hedef, xcb_gcontext_t gc, const Doku& resim, std::int32_t x,

@@ -19,7 +19,10 @@ namespace ekranwin::test {
 class Xvfb {
  public:
   // Starts Xvfb with one screen of the given size (24-bit colour) and waits until it answers.
-  static ortak::Sonuc<std::unique_ptr<Xvfb>> baslat(std::uint32_t genislik, std::uint32_t yukseklik);
+  // `sifirlanir`: the server resets when its last client leaves, as X servers do unless told not to
+  // (and closes the connections still being set up then); off, a test's clients come and go freely.
+  static ortak::Sonuc<std::unique_ptr<Xvfb>> baslat(std::uint32_t genislik, std::uint32_t yukseklik,
+                                                    bool sifirlanir = false);
   ~Xvfb();
   Xvfb(const Xvfb&) = delete;
   Xvfb& operator=(const Xvfb&) = delete;
@@ -28,8 +31,8 @@ class Xvfb {
   pid_t pid() const { return pid_; }
   // Ends the server (the display vanishes under its clients).
   void durdur();
-  // Ends the server if it runs and starts a new one of the same size on the same display, as when
-  // a user's X server restarts under running programs; returns once the new one answers.
+  // Ends the server if it runs and starts a new one like it on the same display, as when a user's X
+  // server restarts under running programs; returns once the new one answers.
   ortak::Sonuc<void> yeniden_baslat();
 
   // Moves the pointer; returns once the server has done it.
@@ -42,9 +45,13 @@ class Xvfb {
 
  private:
   Xvfb() = default;
+  // Starts the server on display `ekran` (":N"; empty: a free one) and waits until it answers.
+  ortak::Sonuc<void> calistir(const std::string& ekran);
+
   pid_t pid_ = -1;
   std::string gorunum_;
   std::string boyut_;  // WxHx24
+  bool sifirlanir_ = false;
 };
 
 // Puts `resim` onto `hedef` (a window or a pixmap) at (x, y); returns without waiting for the server.
