@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "ekran-win/x11_baglanti.hpp"
@@ -53,7 +54,13 @@ ortak::Sonuc<void> Xvfb::calistir(const std::string& ekran) {
     satir.push_back(c);
   }
   close(boru[0]);
-  if (satir.empty()) return ortak::hata("Xvfb başlamadı (xvfb paketi kurulu mu?)");
+  if (satir.empty()) {
+    // Its display was taken, or it could not start at all.
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    return ortak::hata("Xvfb başlamadı (xvfb paketi kurulu mu?)");
+  }
   gorunum_ = ":" + satir;
   return {};
 }
@@ -62,7 +69,13 @@ ortak::Sonuc<std::unique_ptr<Xvfb>> Xvfb::baslat(std::uint32_t genislik, std::ui
   auto x = std::unique_ptr<Xvfb>(new Xvfb);
   x->boyut_ = fmt::format("{}x{}x24", genislik, yukseklik);
   x->sifirlanir_ = sifirlanir;
-  if (auto s = x->calistir({}); !s) return ortak::hata(s.error());
+  // A number of its own far above the ones -displayfd hands out from 0, so that no other test's
+  // server takes it while this one restarts.
+  std::random_device rastgele;
+  std::uniform_int_distribution<int> numara(1000, 49999);
+  ortak::Sonuc<void> s = ortak::hata("Xvfb başlamadı");
+  for (int deneme = 0; deneme < 20 && !s; ++deneme) s = x->calistir(fmt::format(":{}", numara(rastgele)));
+  if (!s) return ortak::hata(s.error());
   return x;
 }
 
