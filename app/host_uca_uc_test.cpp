@@ -123,6 +123,26 @@ class XPanoUcaUc : public HostUcaUc {
     d.pano_bekleyici = nullptr;
   }
 
+  // Text copied here reaches the tablet, and the tablet's text can be pasted here; how long the
+  // copy took to reach the tablet.
+  ch::steady_clock::duration pano_iki_yonde(ekran::test::TestTableti& t) {
+    // Copied in another program on this PC: on the tablet at the watcher's next poll.
+    const std::string kopya = "Bilgisayarda kopyalandı: ğüşıöç İĞÜŞÖÇ";
+    const auto bas = ch::steady_clock::now();
+    auto xclip = test::XclipKopyasi::baslat(x_->gorunum(), kopya);
+    EXPECT_TRUE(xclip) << xclip.error().mesaj;
+    auto gelen = calistir(t.oku_atlayarak<mesaj::Pano>());
+    const auto sure = ch::steady_clock::now() - bas;
+    EXPECT_TRUE(gelen) << gelen.error().mesaj;
+    if (gelen) EXPECT_EQ(gelen->oge, ekran::PanoOgesi(pano::Metin{kopya}));
+
+    // Copied on the tablet: what a program here pastes.
+    const std::string tabletten = "Tablette kopyalandı: şekerli çay";
+    EXPECT_TRUE(calistir(t.gonder(mesaj::Pano{pano::Metin{tabletten}})));
+    EXPECT_TRUE(bekle([&] { return test::xclip_oku(x_->gorunum()) == tabletten; }));
+    return sure;
+  }
+
   std::unique_ptr<ekranwin::test::Xvfb> x_;
   bool sifirlanan_sunucu = false;  // the server resets when its last client leaves
 };
@@ -322,25 +342,13 @@ TEST_F(XPanoUcaUc, MetinXclipIleTabletArasindaGidipGelir) {
   ASSERT_TRUE(tanis(t).kabul);
   ASSERT_TRUE(bekle([&] { return bagli_mi(kimlik); }));
 
-  // Copied in another program on this PC: on the tablet at the watcher's next poll.
-  const std::string kopya = "Bilgisayarda kopyalandı: ğüşıöç İĞÜŞÖÇ";
-  const auto bas = ch::steady_clock::now();
-  auto xclip = test::XclipKopyasi::baslat(x_->gorunum(), kopya);
-  ASSERT_TRUE(xclip) << xclip.error().mesaj;
-  auto gelen = calistir(t.oku_atlayarak<mesaj::Pano>());
-  ASSERT_TRUE(gelen) << gelen.error().mesaj;
-  EXPECT_LT(ch::steady_clock::now() - bas, ch::seconds(2));
-  EXPECT_EQ(gelen->oge, ekran::PanoOgesi(pano::Metin{kopya}));
-
-  // Copied on the tablet: what a program here pastes.
-  const std::string tabletten = "Tablette kopyalandı: şekerli çay";
-  ASSERT_TRUE(calistir(t.gonder(mesaj::Pano{pano::Metin{tabletten}})));
-  EXPECT_TRUE(bekle([&] { return test::xclip_oku(x_->gorunum()) == tabletten; }));
+  EXPECT_LT(pano_iki_yonde(t), ch::seconds(2));
   kes(t, std::nullopt);
 }
 
 // The X server of the display restarts under the running host, which may then be its only client
-// (the clipboard's connection went with the old server). Every session is accepted as before.
+// (the clipboard's connection went with the old server). Every session is accepted as before, and
+// the clipboard works both ways again.
 TEST_F(XPanoEkranUcaUc, EkranYenidenBaslayincaOturumlarKabulEdilir) {
   auto kimlik = ekran::kimlik_uret();
   tani(kimlik);
@@ -363,4 +371,11 @@ TEST_F(XPanoEkranUcaUc, EkranYenidenBaslayincaOturumlarKabulEdilir) {
   for (int i = 0; i < 12; ++i)
     if (auto neden = oturum(kimlik)) redler.push_back(*neden);
   EXPECT_EQ(redler, std::vector<std::string>{}) << redler.size() << " of 12 refused";
+
+  // The clipboard is back on the new server both ways.
+  auto son = bagla(kimlik);
+  ASSERT_TRUE(tanis(son).kabul);
+  ASSERT_TRUE(bekle([&] { return bagli_mi(kimlik); }));
+  pano_iki_yonde(son);
+  kes(son, std::nullopt);
 }
