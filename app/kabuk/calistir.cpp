@@ -84,12 +84,12 @@ ortak::Sonuc<> hazirla(const std::shared_ptr<Kabuk>& kabuk, masaustu::Uygulama& 
 
   // The start window; the store's lock is released before any window is touched.
   if (cihaz_ekle_istendi(k.argumanlar)) {
-    pencere_ac(k, uygulama, CIHAZ_EKLE_ETIKETI);
+    kendiliginden_ac(k, uygulama, CIHAZ_EKLE_ETIKETI);
   } else if (ayarlar_istendi(k.argumanlar)) {
-    pencere_ac(k, uygulama, AYARLAR_ETIKETI);
+    kendiliginden_ac(k, uygulama, AYARLAR_ETIKETI);
   } else {
     bool cihaz_yok = k.host->taninanlar->ile([](const ekran::TaninanDeposu& d) { return d.cihazlar().empty(); });
-    if (cihaz_yok) pencere_ac(k, uygulama, AYARLAR_ETIKETI);
+    if (cihaz_yok) kendiliginden_ac(k, uygulama, AYARLAR_ETIKETI);
   }
 
   // What's new: once per version; the first run only records the version.
@@ -98,7 +98,7 @@ ortak::Sonuc<> hazirla(const std::shared_ptr<Kabuk>& kabuk, masaustu::Uygulama& 
     ayar.son_surum = std::string(SURUM);
     (void)k.host->uygulama_yaz(std::move(ayar));
   } else if (ayar.son_surum != SURUM) {
-    pencere_ac(k, uygulama, YENILIKLER_ETIKETI);
+    kendiliginden_ac(k, uygulama, YENILIKLER_ETIKETI);
   }
 
   k.guncelleyici->dongu_baslat(durum_bildirici(kabuk));

@@ -1,7 +1,8 @@
 #pragma once
 // What the shell's parts share for the life of the application: the host, the runtime that its
-// tasks and the commands run on, the services the commands call, and the shell's two small states
-// (the tray entries that change, the instant the tray panel last hid itself).
+// tasks and the commands run on, the services the commands call, and the shell's small states
+// (the tray entries that change, the instants the tray panel last hid itself and the set-up step
+// opened a window).
 //
 // Built once by `calistir` before the application exists; reached from the main thread (set-up,
 // tray and window events), from command tasks and from the host's threads.
@@ -56,6 +57,8 @@ struct Kabuk {
 
   // When the tray panel last hid itself on losing the focus.
   ortak::Kilitli<std::optional<ortak::MonotonZaman>> menu_son_gizlenme;
+  // When the set-up step opened a window by itself (the start window, what's new); none if it did not.
+  ortak::Kilitli<std::optional<ortak::MonotonZaman>> kendiliginden_acilis;
   // Set by the tray set-up; none until then (and when it failed).
   ortak::Kilitli<std::optional<TepsiOgeleri>> tepsi_ogeleri;
 

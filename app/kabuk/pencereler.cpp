@@ -99,6 +99,12 @@ void pencereyi_sonra_goster(const std::function<void(std::chrono::nanoseconds)>&
   (void)pencere.odakla();
 }
 
+void kendiliginden_ac(Kabuk& kabuk, masaustu::Uygulama& uygulama, std::string_view etiket) {
+  auto simdi = kabuk.saat->monoton();
+  kabuk.kendiliginden_acilis.ile([&](std::optional<ortak::MonotonZaman>& t) { t = simdi; });
+  pencere_ac(kabuk, uygulama, etiket);
+}
+
 ortak::Sonuc<> menu_penceresi_kur(masaustu::Uygulama& uygulama) {
   auto p = uygulama.pencere_olustur(panel_ayari());
   if (!p) return ortak::hata(p.error());
@@ -137,8 +143,16 @@ void menu_goster(Kabuk& kabuk, masaustu::Uygulama& uygulama, const masaustu::Sim
 }
 
 void panel_odagi_kaybetti(Kabuk& kabuk, const masaustu::Pencere& panel) {
-  (void)panel.gizle();
   auto simdi = kabuk.saat->monoton();
+  bool acilis_suruyor = kabuk.kendiliginden_acilis.ile([&](const std::optional<ortak::MonotonZaman>& t) {
+    return t && simdi >= *t && simdi - *t < KENDILIGINDEN_ACILIS_SURESI;
+  });
+  // A panel hidden already (the icon, menu_kapat) only guards the icon below.
+  if (acilis_suruyor && panel.gorunur_mu().value_or(false)) {
+    (void)panel.odakla();
+    return;
+  }
+  (void)panel.gizle();
   kabuk.menu_son_gizlenme.ile([&](std::optional<ortak::MonotonZaman>& son) { son = simdi; });
 }
 

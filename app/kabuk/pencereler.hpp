@@ -21,6 +21,10 @@ inline constexpr std::string_view YENILIKLER_ETIKETI = "yenilikler";
 inline constexpr std::string_view PANEL_ACILDI_OLAYI = "menu-acildi";
 inline constexpr std::chrono::nanoseconds SONRA_GOSTER_BEKLEMESI{1'500'000'000};
 inline constexpr std::chrono::nanoseconds PANEL_KORUMASI{300'000'000};
+// How long after the set-up step opened a window by itself a shown tray panel keeps the focus. That
+// window's fallback show, its browser window mapping and its page's first show each take the focus
+// on their own during a cold start, which measured up to about 6 s under load.
+inline constexpr std::chrono::nanoseconds KENDILIGINDEN_ACILIS_SURESI{15'000'000'000};
 
 // The settings of a window opened by label: "ayarlar", "yenilikler", and any other label as the
 // add-device window. All are created hidden.
@@ -34,13 +38,19 @@ void pencere_ac(const Kabuk& kabuk, masaustu::Uygulama& uygulama, std::string_vi
 // The body of that thread: waits, then shows and focuses the window unless it is visible already.
 void pencereyi_sonra_goster(const std::function<void(std::chrono::nanoseconds)>& uyu, const masaustu::Pencere& pencere);
 
+// pencere_ac for a window the program opens by itself at start; the instant is kept for
+// panel_odagi_kaybetti.
+void kendiliginden_ac(Kabuk& kabuk, masaustu::Uygulama& uygulama, std::string_view etiket);
+
 // Creates the hidden tray panel; the framework's error when it cannot.
 ortak::Sonuc<> menu_penceresi_kur(masaustu::Uygulama& uygulama);
 // The tray icon was clicked: hides a visible panel, or places and shows it beside the icon and
 // tells the pages "menu-acildi" (not within 300 ms of the panel hiding itself). A panel that is
 // gone is made again first.
 void menu_goster(Kabuk& kabuk, masaustu::Uygulama& uygulama, const masaustu::SimgeDikdortgeni& simge);
-// The panel lost the focus: it hides, and the instant is kept for menu_goster's guard.
+// The panel lost the focus: it hides, and the instant is kept for menu_goster's guard. A panel that
+// is still shown within KENDILIGINDEN_ACILIS_SURESI of a window the program opened by itself takes
+// the focus back instead: that window took it, not the user.
 void panel_odagi_kaybetti(Kabuk& kabuk, const masaustu::Pencere& panel);
 
 // Where the panel goes, in physical pixels: centred under the icon, or above it when the icon lies

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -252,4 +253,96 @@ TEST_F(Panel, PanelYoksaTikYenidenKurar) {
   EXPECT_EQ(acildi_olaylari(), 1u);
   tikla();
   EXPECT_FALSE(gorunur());
+}
+
+namespace {
+
+// A first start (no known device): the set-up step opens the settings window by itself, and the
+// tray panel is created hidden. The icon lies on a 1920 × 1080 monitor.
+class PanelIlkAcilis : public ::testing::Test {
+ public:
+  void SetUp() override {
+    d.sahte->platform->monitor_ekle(Monitor{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1.0});
+    ASSERT_TRUE(d.hazirla());
+    ASSERT_TRUE(d.kapi->bekleyen(1));
+  }
+  void tikla() { menu_goster(*d.kabuk, **d.sahte, {{1700, 1045, false}, {24, 30, false}}); }
+  // Runs the main thread's work until none is left (a focus event may bring another).
+  void bitir() {
+    for (int i = 0; i < 10 && d.isle() > 0; ++i) {
+    }
+  }
+  void odak_kaybet() {
+    d.sahte->uygulama->pencereler().odak_bildir(d.pencere("menu")->kimlik, false);
+    bitir();
+  }
+  bool acik_ve_odakta() {
+    auto p = d.pencere("menu");
+    return p->gorunur && p->odakta;
+  }
+
+  KabukDuzeni d;
+};
+
+}  // namespace
+
+// The user opens the panel while the settings window is still coming: its fallback show, its
+// browser window taking the focus as it maps, and its page's show on the first status each take the
+// focus, and none of them closes the panel. Once that start is over, a focus loss hides it again.
+TEST_F(PanelIlkAcilis, KendiligindenAcilanPencereOdagiAlincaPanelAcikKalir) {
+  d.h.saat.ilerlet(ch::milliseconds(1200));
+  tikla();
+  ASSERT_TRUE(acik_ve_odakta());
+
+  // The fallback show, on its own thread.
+  d.kapi->ac();
+  auto odaklandi = [&] {
+    for (auto& k : d.sahte->platform->kayitlar())
+      if (k == "odakla ayarlar") return true;
+    return false;
+  };
+  // The settings window takes the focus at once; the panel has it again once its event is handled.
+  EXPECT_TRUE(d.isleyerek_bekle([&] { return odaklandi() && acik_ve_odakta(); })) << "yedek gösterim";
+  EXPECT_TRUE(d.pencere("ayarlar")->gorunur);
+
+  // The settings browser window maps and the window manager gives it the focus.
+  d.h.saat.ilerlet(ch::seconds(4));
+  odak_kaybet();
+  EXPECT_TRUE(acik_ve_odakta()) << "pencere yöneticisi";
+
+  // Its page shows and focuses its window on the first status.
+  auto ayarlar = d.sahte->uygulama->pencere("ayarlar");
+  ASSERT_TRUE(ayarlar->goster());
+  ASSERT_TRUE(ayarlar->odakla());
+  bitir();
+  EXPECT_TRUE(acik_ve_odakta()) << "ilk durum";
+
+  // Later the user clicks elsewhere.
+  d.h.saat.ilerlet(KENDILIGINDEN_ACILIS_SURESI);
+  odak_kaybet();
+  EXPECT_FALSE(d.pencere("menu")->gorunur);
+}
+
+// During that start the user still closes the panel: the icon (whose click takes the focus first)
+// and the page's menu_kapat.
+TEST_F(PanelIlkAcilis, SimgeVeMenuKapatYineKapatir) {
+  struct Durum {
+    const char* ad;
+    std::function<void(PanelIlkAcilis&)> kapat;
+  };
+  for (auto& durum : std::vector<Durum>{
+           {"simge",
+            [](PanelIlkAcilis& t) {
+              t.odak_kaybet();
+              t.tikla();
+            }},
+           {"menu_kapat", [](PanelIlkAcilis& t) { ASSERT_TRUE(t.d.komut("menu_kapat", "{}", "menu").sonuc); }},
+       }) {
+    d.h.saat.ilerlet(PANEL_KORUMASI);
+    tikla();
+    ASSERT_TRUE(acik_ve_odakta()) << durum.ad;
+    durum.kapat(*this);
+    bitir();
+    EXPECT_FALSE(d.pencere("menu")->gorunur) << durum.ad;
+  }
 }
