@@ -138,6 +138,13 @@ class Gonderici {
     return !d_->alici_var;
   }
 
+  // Blocks the calling thread until the receiver has taken every queued value or is gone, for at
+  // most `sure`; whether it did. Not for coroutines.
+  bool alinana_kadar_bekle(std::chrono::milliseconds sure) const {
+    std::unique_lock k(d_->kilit);
+    return d_->yer_acildi.wait_for(k, sure, [&] { return !d_->alici_var || d_->kuyruk.empty(); });
+  }
+
  private:
   template <class U>
   friend std::pair<Gonderici<U>, Alici<U>> kanal(std::optional<std::size_t>);

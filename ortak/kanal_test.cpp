@@ -136,6 +136,36 @@ TEST(OturumKanali, BekleyenIplikDegeriSonraKapanisiAlir) {
   for (int i = 0; i < 50; ++i) EXPECT_EQ(alinan[static_cast<std::size_t>(i)], i);
 }
 
+// A sender thread can wait until what it queued is taken: done when the receiver takes the last
+// value or goes, not before, and bounded when nobody takes.
+TEST(OturumKanali, GondericiDegerlerinAlinmasiniBekler) {
+  {
+    auto [g, a] = kanal<int>(4);
+    ASSERT_TRUE(g.gonder_bekle(1));
+    ASSERT_TRUE(g.gonder_bekle(2));
+    EXPECT_FALSE(g.alinana_kadar_bekle(20ms));
+    std::thread t([&] {
+      std::this_thread::sleep_for(20ms);
+      (void)a.al_dene();
+      std::this_thread::sleep_for(20ms);
+      (void)a.al_dene();
+    });
+    EXPECT_TRUE(g.alinana_kadar_bekle(60s));
+    EXPECT_FALSE(a.al_dene());
+    t.join();
+  }
+  {
+    auto [g, a] = kanal<int>(4);
+    ASSERT_TRUE(g.gonder_bekle(1));
+    std::thread t([a = std::move(a)]() mutable {
+      std::this_thread::sleep_for(20ms);
+      auto biten = std::move(a);
+    });
+    EXPECT_TRUE(g.alinana_kadar_bekle(60s));
+    t.join();
+  }
+}
+
 TEST(OturumKanali, PaylasilanIsaretIleIkiKanalBeklenir) {
   auto sonuc = calistir([]() -> asio::awaitable<std::string> {
     auto [g1, a1] = kanal<std::string>(4);

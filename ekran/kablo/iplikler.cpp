@@ -4,6 +4,13 @@
 
 namespace ekran::kablo {
 
+namespace {
+
+// How long a link whose stream has ended waits for its endpoint to take the last datagrams.
+constexpr std::chrono::milliseconds SON_TESLIM_SURESI{1000};
+
+}  // namespace
+
 void kablo_okuyucu(std::unique_ptr<BaytOkuyucu> okuyucu, ortak::Gonderici<Datagram> gelen,
                    ortak::IsaretPtr son_sinyali) {
   {
@@ -12,6 +19,9 @@ void kablo_okuyucu(std::unique_ptr<BaytOkuyucu> okuyucu, ortak::Gonderici<Datagr
       auto yuk = kablo_paketi_oku(tamponlu);
       if (!yuk || !gelen.gonder_bekle(std::move(*yuk))) break;
     }
+    // What came before the stream's end, the peer's close among it, reaches the endpoint before
+    // the watchman ends the connection as cut.
+    (void)gelen.alinana_kadar_bekle(SON_TESLIM_SURESI);
     son_sinyali->bildir();
   }
   // The stream goes first, then the channel closes.
