@@ -14,6 +14,9 @@ const TEKRAR = 3;
 const SOGUK_BASLANGIC = 3000;
 // Longer than the host's grace for a page that went away (3 s).
 const GOZLEM = 3500;
+// Past the start's first seconds, in which the panel keeps the focus that the window the program
+// opened by itself at start takes as it comes up (here the settings window: no device is known).
+const BASLANGICTAN_SONRA = 16000;
 
 let kabuk;
 let tarayici;
@@ -59,6 +62,7 @@ async function panelAc(gecikme) {
 test('panel kapandıktan kısa süre sonra yeniden açılınca her seferinde yüklenir ve açık kalır', async () => {
   let { m, s } = await panelAc(0);
   const kimlik = m.kimlik;
+  kabuk.ilerlet(BASLANGICTAN_SONRA);
   for (const aralik of ARALIKLAR) {
     for (let i = 0; i < TEKRAR; i++) {
       const ad = `${aralik} ms, ${i + 1}. kez`;
