@@ -404,7 +404,11 @@ TEST(KopruSinirlari, BasligiGeciktirenBaglantilarKesilir) {
 // A stream whose page does not read is ended once its unsent bytes stayed over the bound for the
 // while; a page that reads, or one that is sent little, keeps its stream.
 TEST(KopruSinirlari, OkumayanSayfaninAkisiKesilir) {
-  test::KopruDuzeni duzen({}, {.okunmayan_bayt = 64 * 1024, .okunmayan_sure = std::chrono::milliseconds(1000)});
+  // A page that reads keeps the queue above the bound only while it takes the burst in: long enough
+  // for a loaded machine under the sanitizer to read 4.8 MB. The idle limit stays out of the way.
+  test::KopruDuzeni duzen({}, {.zaman_asimi = std::chrono::seconds(60),
+                               .okunmayan_bayt = 64 * 1024,
+                               .okunmayan_sure = std::chrono::milliseconds(3000)});
   auto p = duzen.pencere("ayarlar");
   struct Durum {
     std::string ad;
@@ -429,7 +433,7 @@ TEST(KopruSinirlari, OkumayanSayfaninAkisiKesilir) {
     if (d.okur)
       EXPECT_FALSE(akis.kapanir_mi(std::chrono::seconds(3))) << d.ad;
     else
-      EXPECT_EQ(akis.okumadan_kapanir_mi(std::chrono::seconds(d.kesilir ? 20 : 3)), d.kesilir) << d.ad;
+      EXPECT_EQ(akis.okumadan_kapanir_mi(std::chrono::seconds(d.kesilir ? 30 : 3)), d.kesilir) << d.ad;
   }
 }
 
