@@ -28,6 +28,7 @@
 
 #include "masaustu/olay_kuyrugu.hpp"
 #include "masaustu/uygulama.hpp"
+#include "ortak/geri_donus.hpp"
 #include "ortak/json_yaz.hpp"
 #include "ortak/onaltilik.hpp"
 
@@ -197,10 +198,7 @@ ortak::Sonuc<int> dinleme_soketi(std::uint16_t port) {
   if (s < 0) return ortak::hata(ortak::sistem_hatasi(errno));
   int bir = 1;
   ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &bir, sizeof bir);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  auto a = ortak::geri_donus_adresi(port);
   if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, SOMAXCONN) != 0) {
     int e = errno;
     ::close(s);

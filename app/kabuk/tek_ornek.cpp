@@ -13,25 +13,18 @@
 #include <deque>
 #include <string>
 
+#include "ortak/geri_donus.hpp"
 #include "ortak/utf8.hpp"
 
 namespace app {
 
 namespace {
 
-sockaddr_in geri_donus(std::uint16_t port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(port);
-  return a;
-}
-
 // Connected within the time limit, or not at all.
 ortak::Tanimlayici baglan(std::uint16_t port, std::chrono::milliseconds sure) {
   ortak::Tanimlayici fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!fd.acik()) return ortak::Tanimlayici{};
-  auto a = geri_donus(port);
+  auto a = ortak::geri_donus_adresi(port);
   if (::connect(fd.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     if (errno != EINPROGRESS) return ortak::Tanimlayici{};
     pollfd p{fd.fd(), POLLOUT, 0};
@@ -84,7 +77,7 @@ std::unique_ptr<TekOrnekDinleyici> TekOrnekDinleyici::baslat(std::function<void(
   if (!fd.acik()) return nullptr;
   int bir = 1;
   ::setsockopt(fd.fd(), SOL_SOCKET, SO_REUSEADDR, &bir, sizeof bir);
-  auto a = geri_donus(ayar.port);
+  auto a = ortak::geri_donus_adresi(ayar.port);
   socklen_t boy = sizeof a;
   // The largest backlog the system allows: connections that send nothing must not fill it.
   if (::bind(fd.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd.fd(), SOMAXCONN) != 0 ||

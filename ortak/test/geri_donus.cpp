@@ -6,14 +6,6 @@
 
 namespace ortak::test {
 
-sockaddr_in geri_donus_adresi(std::uint16_t port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(port);
-  return a;
-}
-
 std::uint16_t bos_port(int tur) {
   Tanimlayici s(::socket(AF_INET, tur | SOCK_CLOEXEC, 0));
   auto sa = geri_donus_adresi();

@@ -1,14 +1,14 @@
 #pragma once
 // Loopback addresses and ports for tests that talk over sockets.
-#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <cstdint>
 
+#include "ortak/geri_donus.hpp"
+
 namespace ortak::test {
 
-// 127.0.0.1 with this port (0: any).
-sockaddr_in geri_donus_adresi(std::uint16_t port = 0);
+using ortak::geri_donus_adresi;
 
 // A port of this kind (SOCK_STREAM or SOCK_DGRAM) the system just handed out and took back:
 // nothing listens on it now.
