@@ -134,7 +134,9 @@ class XPanoUcaUc : public HostUcaUc {
     auto gelen = calistir(t.oku_atlayarak<mesaj::Pano>());
     const auto sure = ch::steady_clock::now() - bas;
     EXPECT_TRUE(gelen) << gelen.error().mesaj;
-    if (gelen) EXPECT_EQ(gelen->oge, ekran::PanoOgesi(pano::Metin{kopya}));
+    if (gelen) {
+      EXPECT_EQ(gelen->oge, ekran::PanoOgesi(pano::Metin{kopya}));
+    }
 
     // Copied on the tablet: what a program here pastes.
     const std::string tabletten = "Tablette kopyalandı: şekerli çay";

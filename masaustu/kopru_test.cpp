@@ -719,7 +719,9 @@ TEST(KopruAcilisi, TarayiciGelmezseSuresiDolar) {
     ASSERT_TRUE(p.goster());
     ASSERT_TRUE(p.gizle());
     ASSERT_TRUE(p.goster());
-    if (d.son_gizli) ASSERT_TRUE(p.gizle());
+    if (d.son_gizli) {
+      ASSERT_TRUE(p.gizle());
+    }
     ASSERT_TRUE(olana_kadar([&] { return duzen.acici->acilislar().size() == 1; }));
     auto numara = duzen.acici->acilislar()[0].numara;
     ASSERT_TRUE(olana_kadar([&] { return !duzen.acici->bitenler().empty(); })) << d.ad;
