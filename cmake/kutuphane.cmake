@@ -3,11 +3,12 @@
 # Every folder is one library, found by globbing so that adding a file needs no CMake edit:
 #   DIR/**.cpp                       the library
 #   DIR/**/*_test.cpp                GoogleTest cases, one executable NAME_test
-#   DIR/**/test/*.cpp (not _test)    test support (fakes, the test peer), library NAME_test_destek;
+#   DIR/**/test/*.cpp                test support (fakes, the test peer), library NAME_test_destek;
 #                                    ortak's links into every other folder's tests
 #   DIR/**/*_bench.cpp               one Google Benchmark executable each
 #   DIR/**/*_fuzz.cpp                one libFuzzer executable each (FUZZ=ON builds only these)
-#   DIR/**/*_main.cpp                an executable's entry, built by the folder's own CMake file
+#   DIR/**/*_main.cpp                an executable's entry, built by the folder's own CMake file,
+#                                    also in a test folder (a test-only program)
 # Includes are rooted at the repository: #include "ortak/hata.hpp".
 # Tests and their support are compiled with -Og: they compile in less than half the time of -O2,
 # while the code under test keeps the build's own optimisation. Not in the sanitizer (Debug) build:
@@ -30,12 +31,13 @@ function(kutuphane NAME DIR)
       list(APPEND olcumler ${f})
     elseif(f MATCHES "_fuzz\\.cpp$")
       list(APPEND fuzzlar ${f})
-    elseif(f MATCHES "/test/[^/]*\\.cpp$")
-      list(APPEND destek ${f})
     elseif(f MATCHES "_main\\.cpp$")
-      # an executable's entry, built by the folder's own CMake file
+      # an executable's entry, built by the folder's own CMake file; before the test support rule,
+      # so a test program's entry in a test folder stays out of the support library
     elseif(f MATCHES "/${DIR}/main\\.cpp$")
       # the executable's entry, built by the top level
+    elseif(f MATCHES "/test/[^/]*\\.cpp$")
+      list(APPEND destek ${f})
     else()
       list(APPEND kaynak ${f})
     endif()
