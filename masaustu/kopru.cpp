@@ -904,6 +904,7 @@ void WebKoprusu::pencere_degisti(PencereIslemi islem, const PencereDurumu& d) {
       break;
     case PencereIslemi::Odakla:
       ic_->sayfaya_soyle(w, "odakla");
+      if (w.gorunur) ic_->ayar.acici->odakla(d.kimlik);
       break;
     case PencereIslemi::BoyutAyarla:
       ic_->sayfaya_soyle(w, "boyut", JsonDeger{{"genislik", d.boyut.genislik}, {"yukseklik", d.boyut.yukseklik}});

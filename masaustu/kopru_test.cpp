@@ -643,6 +643,16 @@ TEST_F(KopruTest, GosterilenPencereninBoyutuVeYeriAciciyaGider) {
   EXPECT_EQ(d[1].kimlik, p.kimlik());
 }
 
+// A page cannot raise its own browser window: a shown window's focus goes to the opener too.
+TEST_F(KopruTest, GosterilenPencereninOdagiAciciyaGider) {
+  auto p = duzen.pencere("menu");
+  ASSERT_TRUE(p.odakla());
+  EXPECT_TRUE(duzen.acici->odaklananlar().empty());
+  ASSERT_TRUE(p.goster());
+  ASSERT_TRUE(p.odakla());
+  EXPECT_EQ(duzen.acici->odaklananlar(), std::vector<std::uint64_t>{p.kimlik()});
+}
+
 // Waits up to `sure` for `kosul`.
 bool olana_kadar(const std::function<bool()>& kosul, std::chrono::milliseconds sure = std::chrono::seconds(10)) {
   auto son = std::chrono::steady_clock::now() + sure;

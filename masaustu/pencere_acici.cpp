@@ -145,6 +145,10 @@ void TarayiciAcici::degisti(const PencereDurumu& d) {
   if (yerlestirici_) yerlestirici_->degistir(d.kimlik, x_yerlesimi(d));
 }
 
+void TarayiciAcici::odakla(std::uint64_t kimlik) {
+  if (yerlestirici_) yerlestirici_->odakla(kimlik);
+}
+
 void TarayiciAcici::bitti(std::uint64_t kimlik, std::uint64_t acilis) {
   {
     std::lock_guard k(kilit_);

@@ -29,6 +29,8 @@ class PencereAcici {
   virtual void bitti(std::uint64_t kimlik, std::uint64_t acilis) = 0;
   // The size or place of a shown window changed. Returns at once.
   virtual void degisti(const PencereDurumu&) {}
+  // A shown window is to come to the front with the focus. Returns at once.
+  virtual void odakla(std::uint64_t /*kimlik*/) {}
 };
 
 // How this machine shows a window, chosen at start.
@@ -62,6 +64,7 @@ class TarayiciAcici final : public PencereAcici {
   void ac(const PencereDurumu& durum, const std::string& adres, std::uint64_t acilis) override;
   void bitti(std::uint64_t kimlik, std::uint64_t acilis) override;
   void degisti(const PencereDurumu& durum) override;
+  void odakla(std::uint64_t kimlik) override;
 
   // The browser's arguments for a window (no secret among them).
   std::vector<std::string> chromium_argumanlari(const PencereDurumu& durum, const std::filesystem::path& dosya) const;

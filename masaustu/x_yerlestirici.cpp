@@ -88,6 +88,7 @@ struct XYerlestirici::Ic {
     std::uint64_t kimlik = 0;
     std::optional<std::string> ad;  // none: a change of a window already launched
     XYerlesim y;
+    bool odak = false;  // instead of a change: the window is to take the focus
   };
   // A launch and, once found, its window.
   struct Baslatma {
@@ -96,12 +97,13 @@ struct XYerlestirici::Ic {
     Saat::time_point bitis;
     xcb_window_t pencere = XCB_WINDOW_NONE;
     bool yerlesti = false;
+    bool odak_bekliyor = false;
   };
 
   XBaglantisi c;
   xcb_window_t kok = XCB_WINDOW_NONE;
   xcb_atom_t motif = XCB_ATOM_NONE, durum = XCB_ATOM_NONE, ustte = XCB_ATOM_NONE, gorev_yok = XCB_ATOM_NONE,
-             tasi = XCB_ATOM_NONE, desteklenen = XCB_ATOM_NONE;
+             tasi = XCB_ATOM_NONE, etkin = XCB_ATOM_NONE, desteklenen = XCB_ATOM_NONE;
   ortak::Tanimlayici uyandirma;
 
   mutable std::mutex kilit;
@@ -150,6 +152,13 @@ struct XYerlestirici::Ic {
       }
       auto it = baslatmalar.find(i.kimlik);
       if (it == baslatmalar.end()) continue;
+      if (i.odak) {
+        if (it->second.yerlesti)
+          odakla(it->second.pencere);
+        else
+          it->second.odak_bekliyor = true;
+        continue;
+      }
       it->second.y = i.y;
       if (it->second.yerlesti) geometri(it->second.pencere, i.y);
     }
@@ -233,6 +242,8 @@ struct XYerlestirici::Ic {
     if (b.y.hep_ustte) durum_ekle(w, ustte);
     if (!b.y.gorev_cubugunda) durum_ekle(w, gorev_yok);
     geometri(w, b.y);
+    if (b.odak_bekliyor) odakla(w);
+    b.odak_bekliyor = false;
     for (auto& [kimlik, x] : baslatmalar)
       if (&x == &b) yayinla(kimlik, w);
   }
@@ -251,19 +262,30 @@ struct XYerlestirici::Ic {
 
   void durum_ekle(xcb_window_t w, xcb_atom_t a) { koke_gonder(w, durum, {DURUM_EKLE, a, 0, KAYNAK_ARAC, 0}); }
 
-  bool yonetici_tasir() {
+  // Whether a window manager runs that follows requests of that kind.
+  bool yonetici_destekler(xcb_atom_t istek) {
     Yanit<xcb_get_property_reply_t> r(xcb_get_property_reply(
         c.get(), xcb_get_property(c.get(), 0, kok, desteklenen, XCB_ATOM_ATOM, 0, 4096), nullptr));
     if (!r || r->format != 32) return false;
     auto* a = static_cast<const xcb_atom_t*>(xcb_get_property_value(r.get()));
     auto n = static_cast<std::size_t>(xcb_get_property_value_length(r.get())) / sizeof(xcb_atom_t);
-    return std::find(a, a + n, tasi) != a + n;
+    return std::find(a, a + n, istek) != a + n;
+  }
+
+  void odakla(xcb_window_t w) {
+    if (yonetici_destekler(etkin)) {
+      koke_gonder(w, etkin, {KAYNAK_ARAC, XCB_CURRENT_TIME, 0, 0, 0});
+      return;
+    }
+    const std::uint32_t ustte_yigin = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c.get(), w, XCB_CONFIG_WINDOW_STACK_MODE, &ustte_yigin);
+    xcb_set_input_focus(c.get(), XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
   }
 
   // The outer place and the inner size; through the window manager when there is one, as it would
   // answer a configure request from a window it frames in its own way.
   void geometri(xcb_window_t w, const XYerlesim& y) {
-    if (yonetici_tasir()) {
+    if (yonetici_destekler(tasi)) {
       std::uint32_t bayrak = XCB_GRAVITY_NORTH_WEST | (1u << 10) | (1u << 11) | (KAYNAK_ARAC << 12);
       if (y.konum) bayrak |= (1u << 8) | (1u << 9);
       const std::uint32_t x = y.konum ? static_cast<std::uint32_t>(y.konum->x) : 0;
@@ -328,6 +350,7 @@ std::unique_ptr<XYerlestirici> XYerlestirici::baslat(const XBaglayici& baglan) {
   ic->ustte = atom_al(c, "_NET_WM_STATE_ABOVE");
   ic->gorev_yok = atom_al(c, "_NET_WM_STATE_SKIP_TASKBAR");
   ic->tasi = atom_al(c, "_NET_MOVERESIZE_WINDOW");
+  ic->etkin = atom_al(c, "_NET_ACTIVE_WINDOW");
   ic->desteklenen = atom_al(c, "_NET_SUPPORTED");
   // New top-level windows are seen from here on: only a window made after its launch is asked
   // for can be that launch's.
@@ -360,6 +383,8 @@ void XYerlestirici::bekle(std::uint64_t kimlik, std::string ad, XYerlesim y) {
 }
 
 void XYerlestirici::degistir(std::uint64_t kimlik, XYerlesim y) { ic_->gonder({kimlik, std::nullopt, y}); }
+
+void XYerlestirici::odakla(std::uint64_t kimlik) { ic_->gonder({kimlik, std::nullopt, {}, true}); }
 
 std::uint32_t XYerlestirici::yerlestirilen(std::uint64_t kimlik) const {
   std::lock_guard k(ic_->kilit);

@@ -58,6 +58,10 @@ class XYerlestirici {
   // The window's size or place changed: applied to its browser window when that is there,
   // otherwise kept for the launch that waits.
   void degistir(std::uint64_t kimlik, XYerlesim y);
+  // The window is brought to the front with the keyboard focus, as a pager would ask: a page's own
+  // focus() does not raise its browser window without a user's gesture. A window not there yet
+  // gets it once it is placed.
+  void odakla(std::uint64_t kimlik);
 
   // The X window that window `kimlik`'s launch found and placed, 0 before (for tests).
   std::uint32_t yerlestirilen(std::uint64_t kimlik) const;

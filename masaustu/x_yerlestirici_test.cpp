@@ -136,6 +136,28 @@ TEST_F(XYerlestiriciTest, SonrakiDegisiklikUygulanir) {
   EXPECT_EQ(bekle(i, w, beklenen), beklenen);
 }
 
+// A window another one has taken the focus from gets it back when asked, the window manager
+// asked as a pager asks; one asked before it is there gets it once it is placed.
+TEST_F(XYerlestiriciTest, OdaklananPencereOneGelir) {
+  test::XIstemcisi i(masa_->gorunum());
+  const XYerlesim panel{{380, 560}, FizikselKonum{1534, 402}, true, true, false};
+  yerlestirici_->bekle(11, "tmp_k_ac-11-1.html", panel);
+  auto w = i.yap("tmp_k_ac-11-1.html");
+  i.goster(w);
+  ASSERT_TRUE(sonunda([&] { return yerlestirici_->yerlestirilen(11) == w; }));
+  auto baska = i.yap("tmp_k_ac-12-1.html");
+  i.goster(baska);
+  ASSERT_TRUE(sonunda([&] { return i.odakta() == baska; })) << i.odakta();
+  yerlestirici_->odakla(11);
+  EXPECT_TRUE(sonunda([&] { return i.odakta() == w; })) << i.odakta();
+
+  yerlestirici_->bekle(13, "tmp_k_ac-13-1.html", {{560, 640}, FizikselKonum{300, 200}});
+  yerlestirici_->odakla(13);
+  auto sonraki = i.yap("tmp_k_ac-13-1.html");
+  i.goster(sonraki);
+  EXPECT_TRUE(sonunda([&] { return i.odakta() == sonraki; })) << i.odakta();
+}
+
 // Without a window manager the window itself is configured.
 TEST(XYerlestirici, PencereYoneticisizYerlesir) {
   test::XMasasi masa(false);
@@ -147,6 +169,8 @@ TEST(XYerlestirici, PencereYoneticisizYerlesir) {
   i.goster(w);
   const test::Gorunen beklenen{300, 200, 560, 640};
   EXPECT_TRUE(sonunda([&] { return i.gorunen(w) == beklenen; })) << i.gorunen(w);
+  y->odakla(4);
+  EXPECT_TRUE(sonunda([&] { return i.odakta() == w; })) << i.odakta();
 }
 
 TEST(XYerlestirici, EkranYoksaYok) {

@@ -23,6 +23,11 @@ void KayitliAcici::degisti(const PencereDurumu& d) {
   degisenler_.push_back(d);
 }
 
+void KayitliAcici::odakla(std::uint64_t kimlik) {
+  std::lock_guard k(kilit_);
+  odaklananlar_.push_back(kimlik);
+}
+
 std::vector<KayitliAcici::Acilis> KayitliAcici::acilislar() const {
   std::lock_guard k(kilit_);
   return acilislar_;
@@ -36,6 +41,11 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> KayitliAcici::bitenler() co
 std::vector<PencereDurumu> KayitliAcici::degisenler() const {
   std::lock_guard k(kilit_);
   return degisenler_;
+}
+
+std::vector<std::uint64_t> KayitliAcici::odaklananlar() const {
+  std::lock_guard k(kilit_);
+  return odaklananlar_;
 }
 
 KopruDuzeni::KopruDuzeni(UygulamaKurulumu kurulum, KopruDuzeniAyari a) {

@@ -32,16 +32,19 @@ class KayitliAcici final : public PencereAcici {
   void ac(const PencereDurumu& d, const std::string& adres, std::uint64_t acilis) override;
   void bitti(std::uint64_t kimlik, std::uint64_t acilis) override;
   void degisti(const PencereDurumu& d) override;
+  void odakla(std::uint64_t kimlik) override;
   std::vector<Acilis> acilislar() const;
   // (window, launch), in the order they ended.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> bitenler() const;
   std::vector<PencereDurumu> degisenler() const;
+  std::vector<std::uint64_t> odaklananlar() const;
 
  private:
   mutable std::mutex kilit_;
   std::vector<Acilis> acilislar_;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> bitenler_;
   std::vector<PencereDurumu> degisenler_;
+  std::vector<std::uint64_t> odaklananlar_;
 };
 
 struct KopruDuzeniAyari {

@@ -108,6 +108,11 @@ std::vector<std::pair<xcb_window_t, std::string>> XIstemcisi::pencereler() {
 
 bool XIstemcisi::yonetici_var() { return ozellik(kok_, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).size() == 1; }
 
+xcb_window_t XIstemcisi::odakta() {
+  Yanit<xcb_get_input_focus_reply_t> r(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr), &std::free);
+  return r ? r->focus : xcb_window_t{XCB_WINDOW_NONE};
+}
+
 std::uint32_t XIstemcisi::pid(xcb_window_t w) {
   auto p = ozellik(w, "_NET_WM_PID", XCB_ATOM_CARDINAL);
   return p.empty() ? 0 : p[0];

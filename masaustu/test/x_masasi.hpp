@@ -62,6 +62,8 @@ class XIstemcisi {
   std::vector<std::pair<xcb_window_t, std::string>> pencereler();
   // Whether a window manager has announced itself on the root window.
   bool yonetici_var();
+  // The window with the keyboard focus.
+  xcb_window_t odakta();
   // The process that says it owns the window (_NET_WM_PID), 0 when none does.
   std::uint32_t pid(xcb_window_t w);
 
