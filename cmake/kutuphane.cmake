@@ -5,8 +5,9 @@
 #   DIR/**/*_test.cpp                GoogleTest cases, one executable NAME_test
 #   DIR/**/test/*.cpp                test support (fakes, the test peer), library NAME_test_destek;
 #                                    ortak's links into every other folder's tests
-#   DIR/**/*_bench.cpp               one Google Benchmark executable each
-#   DIR/**/*_fuzz.cpp                one libFuzzer executable each (FUZZ=ON builds only these)
+#   DIR/**/*_bench.cpp               one Google Benchmark executable each (kept in a bench/ folder)
+#   DIR/**/*_fuzz.cpp                one libFuzzer executable each (FUZZ=ON builds only these;
+#                                    kept in a fuzz/ folder)
 #   DIR/**/*_main.cpp                an executable's entry, built by the folder's own CMake file,
 #                                    also in a test folder (a test-only program)
 # Includes are rooted at the repository: #include "ortak/hata.hpp".

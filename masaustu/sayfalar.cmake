@@ -23,7 +23,7 @@ if(NOT FUZZ)
   add_library(masaustu_sayfalar STATIC ${CMAKE_BINARY_DIR}/gomulu_sayfalar.cpp)
   target_link_libraries(masaustu_sayfalar PUBLIC masaustu)
 
-  add_executable(kopru-deneme ${CMAKE_SOURCE_DIR}/masaustu/kopru_deneme_main.cpp)
+  add_executable(kopru-deneme ${CMAKE_SOURCE_DIR}/masaustu/test/kopru_deneme_main.cpp)
   target_link_libraries(kopru-deneme PRIVATE masaustu_sayfalar masaustu_test_destek)
   if(TARGET app)
     target_link_libraries(app PUBLIC masaustu_sayfalar)
