@@ -1,10 +1,10 @@
-#include "app/png.hpp"
+#include "ekran-win/png.hpp"
 
 #include <spng.h>
 
 #include <memory>
 
-namespace app {
+namespace ekranwin {
 
 namespace {
 
@@ -64,4 +64,4 @@ ortak::Sonuc<sistem::RgbaGorsel> png_coz(std::span<const std::uint8_t> png, std:
   return g;
 }
 
-}  // namespace app
+}  // namespace ekranwin

@@ -8,7 +8,7 @@
 #include "ortak/hata.hpp"
 #include "sistem/pano.hpp"
 
-namespace app {
+namespace ekranwin {
 
 // Most bytes a decoded image may take (gray images count two bytes a pixel, all others four).
 inline constexpr std::size_t PNG_COZUM_SINIRI = 64u << 20;
@@ -21,4 +21,4 @@ ortak::Sonuc<std::vector<std::uint8_t>> png_kodla(const sistem::RgbaGorsel& gors
 ortak::Sonuc<sistem::RgbaGorsel> png_coz(std::span<const std::uint8_t> png,
                                          std::size_t sinir = PNG_COZUM_SINIRI);
 
-}  // namespace app
+}  // namespace ekranwin

@@ -1,4 +1,4 @@
-#include "app/png.hpp"
+#include "ekran-win/png.hpp"
 
 #include <gtest/gtest.h>
 #include <spng.h>
@@ -6,12 +6,12 @@
 #include <cstring>
 #include <memory>
 
-#include "app/test/png_ornegi.hpp"
+#include "ekran-win/test/png_ornegi.hpp"
 
-using app::png_coz;
-using app::png_kodla;
-using app::test::png_yaz;
-using app::test::u16;
+using ekranwin::png_coz;
+using ekranwin::png_kodla;
+using ekranwin::test::png_yaz;
+using ekranwin::test::u16;
 using sistem::RgbaGorsel;
 
 namespace {

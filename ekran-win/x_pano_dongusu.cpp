@@ -1,4 +1,4 @@
-#include "app/x_pano_dongusu.hpp"
+#include "ekran-win/x_pano_dongusu.hpp"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -10,7 +10,7 @@
 
 #include "ortak/utf8.hpp"
 
-namespace app::xpano {
+namespace ekranwin::xpano {
 
 // --- between the clipboard and the thread ---
 
@@ -415,4 +415,4 @@ void surdur(const XPanoAyari& ayar, std::shared_ptr<Ortak> ortak, std::unique_pt
   ortak->bitir();
 }
 
-}  // namespace app::xpano
+}  // namespace ekranwin::xpano

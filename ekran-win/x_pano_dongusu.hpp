@@ -22,11 +22,11 @@
 #include <variant>
 #include <vector>
 
-#include "app/x_panosu.hpp"
 #include "ekran-win/x11_baglanti.hpp"
+#include "ekran-win/x_panosu.hpp"
 #include "ortak/hata.hpp"
 
-namespace app::xpano {
+namespace ekranwin::xpano {
 
 using Saat = std::chrono::steady_clock;
 using Baytlar = std::vector<std::uint8_t>;
@@ -235,4 +235,4 @@ class Dongu {
 // come while there is none are refused. Ends `ortak` when asked to stop.
 void surdur(const XPanoAyari& ayar, std::shared_ptr<Ortak> ortak, std::unique_ptr<Dongu> ilk);
 
-}  // namespace app::xpano
+}  // namespace ekranwin::xpano

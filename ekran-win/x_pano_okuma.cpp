@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/x_pano_dongusu.hpp"
+#include "ekran-win/x_pano_dongusu.hpp"
 
-namespace app::xpano {
+namespace ekranwin::xpano {
 
 namespace {
 
@@ -200,4 +200,4 @@ void Dongu::okuma_penceresi_yenile() {
   okuma_penceresi_ = pencere_ac();
 }
 
-}  // namespace app::xpano
+}  // namespace ekranwin::xpano

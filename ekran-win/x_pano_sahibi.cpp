@@ -2,10 +2,10 @@
 // large answers in parts (INCR).
 #include <algorithm>
 
-#include "app/x_pano_dongusu.hpp"
 #include "ekran-win/x11_olay.hpp"
+#include "ekran-win/x_pano_dongusu.hpp"
 
-namespace app::xpano {
+namespace ekranwin::xpano {
 
 void Dongu::istek_cevapla(const xcb_selection_request_event_t* e) {
   // A requestor that names no property is an old one: the answer goes into the target's name.
@@ -116,4 +116,4 @@ void Dongu::aktarim_bitti(std::size_t i) {
   xcb_change_window_attributes(c_, pencere, XCB_CW_EVENT_MASK, &maske);
 }
 
-}  // namespace app::xpano
+}  // namespace ekranwin::xpano

@@ -1,13 +1,13 @@
-#include "app/x_panosu.hpp"
+#include "ekran-win/x_panosu.hpp"
 
 #include <pthread.h>
 
 #include <system_error>
 
-#include "app/png.hpp"
-#include "app/x_pano_dongusu.hpp"
+#include "ekran-win/png.hpp"
+#include "ekran-win/x_pano_dongusu.hpp"
 
-namespace app {
+namespace ekranwin {
 
 namespace {
 
@@ -97,4 +97,4 @@ bool XPanosu::gorsel_yaz(const sistem::RgbaGorsel& gorsel) {
   return f.wait_for(ayar_.okuma_suresi + EK_BEKLEME) == std::future_status::ready && f.get();
 }
 
-}  // namespace app
+}  // namespace ekranwin

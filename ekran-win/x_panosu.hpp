@@ -15,10 +15,9 @@
 #include <string_view>
 #include <thread>
 
-#include "app/pano.hpp"
 #include "sistem/pano.hpp"
 
-namespace app {
+namespace ekranwin {
 
 // The most bytes of PNG taken from another program, before decoding.
 inline constexpr std::size_t X_PANO_PNG_SINIRI = 64u << 20;
@@ -32,7 +31,7 @@ struct XPanoAyari {
   // dropped.
   std::chrono::milliseconds parca_suresi{5000};
   // A longer text (UTF-8 after conversion) is read only as far as one byte past this.
-  std::size_t metin_siniri = PANO_METIN_SINIRI;
+  std::size_t metin_siniri = sistem::PANO_METIN_SINIRI;
   std::size_t png_siniri = X_PANO_PNG_SINIRI;
   // Answers larger than this go in parts of this size; 0: what the server takes in one request.
   std::size_t parca = 0;
@@ -95,4 +94,4 @@ class XPanosu final : public sistem::Pano {
   std::thread is_;
 };
 
-}  // namespace app
+}  // namespace ekranwin

@@ -9,7 +9,7 @@
 #include <asio/ip/address.hpp>
 #include <asio/ip/udp.hpp>
 
-#include "app/bekleyici.hpp"
+#include "app/host/bekleyici.hpp"
 #include "ekran/taninan_deposu.hpp"
 
 namespace app {

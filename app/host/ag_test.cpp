@@ -1,4 +1,4 @@
-#include "app/ag.hpp"
+#include "app/host/ag.hpp"
 
 #include <gtest/gtest.h>
 

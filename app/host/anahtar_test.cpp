@@ -1,4 +1,4 @@
-#include "app/anahtar.hpp"
+#include "app/host/anahtar.hpp"
 
 #include <gtest/gtest.h>
 

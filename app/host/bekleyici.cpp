@@ -1,4 +1,4 @@
-#include "app/bekleyici.hpp"
+#include "app/host/bekleyici.hpp"
 
 namespace app {
 

@@ -1,14 +1,14 @@
-#include "app/dinleyici.hpp"
+#include "app/host/dinleyici.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/this_coro.hpp>
 #include <fmt/format.h>
 
-#include "app/host.hpp"
-#include "app/olay_dongusu.hpp"
-#include "app/onay.hpp"
-#include "app/kablo_baslat.hpp"
+#include "app/host/host.hpp"
+#include "app/host/kablo_baslat.hpp"
+#include "app/host/olay_dongusu.hpp"
+#include "app/host/onay.hpp"
 #include "ekran/etiketler.hpp"
 #include "ekran/kimlik.hpp"
 #include "ekran/sunucu.hpp"

@@ -1,4 +1,4 @@
-#include "app/dinleyici.hpp"
+#include "app/host/dinleyici.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/host.hpp"
+#include "app/host/host.hpp"
 #include "app/test/host_duzeni.hpp"
 
 using namespace app;

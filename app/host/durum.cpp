@@ -1,10 +1,10 @@
-#include "app/durum.hpp"
+#include "app/host/durum.hpp"
 
 #include <algorithm>
 #include <limits>
 
-#include "app/host.hpp"
-#include "app/kablo_izle.hpp"
+#include "app/host/host.hpp"
+#include "app/host/kablo_izle.hpp"
 #include "ortak/json_yaz.hpp"
 
 namespace app {

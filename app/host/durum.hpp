@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/kullanim.hpp"
-#include "app/uygulama_ayari.hpp"
+#include "app/host/kullanim.hpp"
+#include "app/host/uygulama_ayari.hpp"
+#include "ekran-usb/ipad_varligi.hpp"
 #include "ekran/ayar.hpp"
 #include "ekran/ayar_json.hpp"
 #include "ekran/tur_adlari.hpp"
-#include "ekran-usb/ipad_varligi.hpp"
 #include "ortak/json_bicim.hpp"
 #include "ortak/saat.hpp"
 

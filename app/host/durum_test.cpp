@@ -1,12 +1,12 @@
-#include "app/durum.hpp"
+#include "app/host/durum.hpp"
 
 #include <gtest/gtest.h>
 
-#include "app/host.hpp"
-#include "app/olay_dongusu.hpp"
-#include "app/onay.hpp"
+#include "app/host/host.hpp"
+#include "app/host/olay_dongusu.hpp"
+#include "app/host/onay.hpp"
+#include "app/host/test/yerel_saat.hpp"
 #include "app/test/host_duzeni.hpp"
-#include "app/test/yerel_saat.hpp"
 
 using namespace app;
 using app::test::anahtar;

@@ -1,4 +1,4 @@
-#include "app/host.hpp"
+#include "app/host/host.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,8 +7,8 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 
-#include "app/dinleyici.hpp"
-#include "app/platform_hizmetleri.hpp"
+#include "app/host/dinleyici.hpp"
+#include "app/host/platform_hizmetleri.hpp"
 #include "ekran/taninan_deposu.hpp"
 
 namespace app {

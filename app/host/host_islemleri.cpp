@@ -1,6 +1,6 @@
 // The host's operations behind the interface commands.
-#include "app/anahtar.hpp"
-#include "app/host.hpp"
+#include "app/host/anahtar.hpp"
+#include "app/host/host.hpp"
 #include "ekran/dosya_aktarimi.hpp"
 #include "ortak/onaltilik.hpp"
 #include "ortak/utf8.hpp"

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "app/host.hpp"
+#include "app/host/host.hpp"
 #include "app/test/host_duzeni.hpp"
 #include "ekran/kablo/test/iplik_sayaci.hpp"
 #include "ekran/kablo/test/kablo_cifti.hpp"

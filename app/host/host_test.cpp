@@ -1,4 +1,4 @@
-#include "app/host.hpp"
+#include "app/host/host.hpp"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -13,12 +13,12 @@
 #include <latch>
 #include <thread>
 
-#include "app/olay_dongusu.hpp"
+#include "app/host/olay_dongusu.hpp"
 #include "app/test/host_duzeni.hpp"
-#include "ekran/ayar_json.hpp"
 #include "ekran-win/sanal.hpp"
 #include "ekran-win/test/sanal_makine.hpp"
 #include "ekran-win/test/xvfb.hpp"
+#include "ekran/ayar_json.hpp"
 #include "ortak/dosya.hpp"
 #include "ortak/test/geri_donus.hpp"
 #include "ortak/test/ortam_degiskeni.hpp"

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <sstream>
 
-#include "app/host.hpp"
+#include "app/host/host.hpp"
+#include "app/host/test/yerel_saat.hpp"
 #include "app/test/host_duzeni.hpp"
-#include "app/test/x_pano_istemcisi.hpp"
-#include "app/test/yerel_saat.hpp"
 #include "ekran-win/kaynak_fabrikasi.hpp"
+#include "ekran-win/test/x_pano_istemcisi.hpp"
 #include "ekran-win/test/xvfb.hpp"
 #include "ekran/kimlik.hpp"
 #include "ekran/tasima/test/test_esi.hpp"
@@ -129,7 +129,7 @@ class XPanoUcaUc : public HostUcaUc {
     // Copied in another program on this PC: on the tablet at the watcher's next poll.
     const std::string kopya = "Bilgisayarda kopyalandı: ğüşıöç İĞÜŞÖÇ";
     const auto bas = ch::steady_clock::now();
-    auto xclip = test::XclipKopyasi::baslat(x_->gorunum(), kopya);
+    auto xclip = ekranwin::test::XclipKopyasi::baslat(x_->gorunum(), kopya);
     EXPECT_TRUE(xclip) << xclip.error().mesaj;
     auto gelen = calistir(t.oku_atlayarak<mesaj::Pano>());
     const auto sure = ch::steady_clock::now() - bas;
@@ -141,7 +141,7 @@ class XPanoUcaUc : public HostUcaUc {
     // Copied on the tablet: what a program here pastes.
     const std::string tabletten = "Tablette kopyalandı: şekerli çay";
     EXPECT_TRUE(calistir(t.gonder(mesaj::Pano{pano::Metin{tabletten}})));
-    EXPECT_TRUE(bekle([&] { return test::xclip_oku(x_->gorunum()) == tabletten; }));
+    EXPECT_TRUE(bekle([&] { return ekranwin::test::xclip_oku(x_->gorunum()) == tabletten; }));
     return sure;
   }
 

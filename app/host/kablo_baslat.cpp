@@ -1,4 +1,4 @@
-#include "app/kablo_baslat.hpp"
+#include "app/host/kablo_baslat.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>

@@ -6,7 +6,7 @@
 
 #include <asio/any_io_executor.hpp>
 
-#include "app/kablo_izle.hpp"
+#include "app/host/kablo_izle.hpp"
 #include "ekran-usb/ipad_gorevleri.hpp"
 #include "ekran-usb/usb_api.hpp"
 #include "ekran/sunucu.hpp"

@@ -1,7 +1,7 @@
 // The host with its cable tasks started as the program starts them: the iPad listener reaches a
 // stand-in usbmux service, an iPad pairs over the cable, the status follows the presence probe, and
 // stopping the host ends every cable task.
-#include "app/kablo_baslat.hpp"
+#include "app/host/kablo_baslat.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/host.hpp"
-#include "app/kablo_izle.hpp"
+#include "app/host/host.hpp"
+#include "app/host/kablo_izle.hpp"
 #include "app/test/host_duzeni.hpp"
 #include "ekran-usb/test/ipad_uygulamasi.hpp"
 #include "ekran-usb/test/sahte_aksesuar.hpp"

@@ -1,4 +1,4 @@
-#include "app/kablo_izle.hpp"
+#include "app/host/kablo_izle.hpp"
 
 #include <exception>
 #include <optional>

@@ -1,5 +1,5 @@
 // The presence watch with a probe the test answers one call at a time.
-#include "app/kablo_izle.hpp"
+#include "app/host/kablo_izle.hpp"
 
 #include <atomic>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "app/kullanim.hpp"
+#include "app/host/kullanim.hpp"
 
 #include <charconv>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "app/kullanim.hpp"
+#include "app/host/kullanim.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "app/test/yerel_saat.hpp"
+#include "app/host/test/yerel_saat.hpp"
 #include "ortak/dosya.hpp"
 #include "ortak/test/gecici_klasor.hpp"
 

@@ -1,12 +1,12 @@
-#include "app/olay_dongusu.hpp"
+#include "app/host/olay_dongusu.hpp"
 
 #include <algorithm>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "app/host.hpp"
-#include "app/yol_metni.hpp"
+#include "app/host/host.hpp"
+#include "app/host/yol_metni.hpp"
 #include "ekran/dosya_aktarimi.hpp"
 #include "ekran/tur_adlari.hpp"
 #include "ortak/onaltilik.hpp"

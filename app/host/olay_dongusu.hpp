@@ -11,7 +11,7 @@
 
 #include <asio/awaitable.hpp>
 
-#include "app/durum.hpp"
+#include "app/host/durum.hpp"
 #include "ekran/oturum_ortami.hpp"
 #include "ortak/kanal.hpp"
 #include "ortak/saat.hpp"

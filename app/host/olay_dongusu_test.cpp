@@ -1,4 +1,4 @@
-#include "app/olay_dongusu.hpp"
+#include "app/host/olay_dongusu.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
 
-#include "app/host.hpp"
+#include "app/host/host.hpp"
 #include "app/test/host_duzeni.hpp"
 
 using namespace app;

@@ -1,6 +1,6 @@
-#include "app/onay.hpp"
+#include "app/host/onay.hpp"
 
-#include "app/host.hpp"
+#include "app/host/host.hpp"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "app/onay.hpp"
+#include "app/host/onay.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <asio/io_context.hpp>
 #include <asio/use_future.hpp>
 
-#include "app/host.hpp"
+#include "app/host/host.hpp"
 #include "app/test/host_duzeni.hpp"
 
 using namespace app;

@@ -1,9 +1,9 @@
-#include "app/pano.hpp"
+#include "app/host/pano.hpp"
 
 #include <pthread.h>
 
-#include "app/anahtar.hpp"
-#include "app/png.hpp"
+#include "app/host/anahtar.hpp"
+#include "ekran-win/png.hpp"
 
 namespace app {
 
@@ -22,11 +22,11 @@ HamIcerik ham_oku(const sistem::Pano& pano) {
 
 std::optional<ekran::PanoOgesi> ogeye_cevir(HamIcerik ham, std::size_t png_siniri) {
   if (ham.metin) {
-    if (ham.metin->empty() || ham.metin->size() > PANO_METIN_SINIRI) return std::nullopt;
+    if (ham.metin->empty() || ham.metin->size() > sistem::PANO_METIN_SINIRI) return std::nullopt;
     return ekran::pano::Metin{std::move(*ham.metin)};
   }
   if (!ham.gorsel) return std::nullopt;
-  auto png = png_kodla(*ham.gorsel);
+  auto png = ekranwin::png_kodla(*ham.gorsel);
   if (!png || png->size() > png_siniri) return std::nullopt;
   return ekran::pano::Gorsel{std::move(*png)};
 }
@@ -48,7 +48,7 @@ bool pano_paylasiliyor_mu(std::span<const std::string> bagli_anahtarlar, const e
 bool PanoEsitleme::uygula(const ekran::PanoOgesi& oge) {
   std::optional<sistem::RgbaGorsel> gorsel;
   if (auto* g = std::get_if<ekran::pano::Gorsel>(&oge)) {
-    auto cozulen = png_coz(g->png);
+    auto cozulen = ekranwin::png_coz(g->png);
     if (!cozulen) return false;
     gorsel = std::move(*cozulen);
   }

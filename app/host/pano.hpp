@@ -12,21 +12,20 @@
 #include <string>
 #include <thread>
 
-#include "app/bekleyici.hpp"
+#include "app/host/bekleyici.hpp"
 #include "ekran/mesaj.hpp"
 #include "ekran/taninan_deposu.hpp"
 #include "sistem/pano.hpp"
 
 namespace app {
 
-inline constexpr std::size_t PANO_METIN_SINIRI = 524288;  // bytes of UTF-8, at least 1
-inline constexpr std::size_t PANO_PNG_SINIRI = 921600;    // bytes of the PNG, inclusive
+inline constexpr std::size_t PANO_PNG_SINIRI = 921600;  // bytes of the PNG, inclusive
 inline constexpr std::chrono::milliseconds PANO_YOKLAMA_ARALIGI{500};
 // Received items waiting to be written; a peer that sends faster than the clipboard takes them
 // loses the oldest, as each new item would replace it on the clipboard anyway.
 inline constexpr std::size_t PANO_KUYRUK_SINIRI = 8;
 
-// The clipboard's content as an item to send, or none: text of 1 to PANO_METIN_SINIRI bytes
+// The clipboard's content as an item to send, or none: text of 1 to sistem::PANO_METIN_SINIRI bytes
 // (other text hides any image), else the image as a PNG of at most `png_siniri` bytes.
 std::optional<ekran::PanoOgesi> pano_oku(const sistem::Pano& pano, std::size_t png_siniri = PANO_PNG_SINIRI);
 

@@ -1,17 +1,19 @@
-#include "app/pano.hpp"
+#include "app/host/pano.hpp"
 
 #include <gtest/gtest.h>
 
 #include <future>
 #include <random>
 
-#include "app/png.hpp"
 #include "app/test/sahte_bekleyici.hpp"
+#include "ekran-win/png.hpp"
 #include "ortak/onaltilik.hpp"
 #include "ortak/test/gecici_klasor.hpp"
 
 using namespace app;
 using ekran::PanoOgesi;
+using ekranwin::png_kodla;
+using sistem::PANO_METIN_SINIRI;
 using sistem::RgbaGorsel;
 namespace pano = ekran::pano;
 

@@ -1,4 +1,4 @@
-#include "app/platform.hpp"
+#include "app/host/platform.hpp"
 
 #include <pwd.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 #pragma once
-// Small platform services of the shell: elevation, the data folder and start at login.
+// Small platform services of the host and the shell: elevation, the data folder and start at login.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>

@@ -1,12 +1,12 @@
-#include "app/platform_hizmetleri.hpp"
+#include "app/host/platform_hizmetleri.hpp"
 
 #include <iostream>
 #include <system_error>
 
-#include "app/x_panosu.hpp"
 #include "ekran-win/ekran_listesi.hpp"
 #include "ekran-win/kaynak_fabrikasi.hpp"
 #include "ekran-win/sanal.hpp"
+#include "ekran-win/x_panosu.hpp"
 
 namespace app {
 
@@ -33,7 +33,7 @@ PlatformHizmetleri::PlatformHizmetleri(fs::path makine_klasoru, const fs::path& 
 
 std::shared_ptr<sistem::Pano> platform_panosu(const sistem::Ortam& ortam) {
   auto gorunum = ortam.degisken("DISPLAY");
-  if (gorunum && !gorunum->empty()) return std::make_shared<XPanosu>(XPanoAyari{.gorunum = *gorunum});
+  if (gorunum && !gorunum->empty()) return std::make_shared<ekranwin::XPanosu>(ekranwin::XPanoAyari{.gorunum = *gorunum});
   return std::make_shared<sistem::BellekPanosu>();
 }
 

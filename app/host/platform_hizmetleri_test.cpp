@@ -1,11 +1,11 @@
-#include "app/platform_hizmetleri.hpp"
+#include "app/host/platform_hizmetleri.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
 
-#include "app/platform.hpp"
+#include "app/host/platform.hpp"
 #include "ekran-win/sanal.hpp"
 #include "ekran-win/test/kayitli.hpp"
 #include "ekran-win/test/sanal_makine.hpp"

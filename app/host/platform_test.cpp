@@ -1,4 +1,4 @@
-#include "app/platform.hpp"
+#include "app/host/platform.hpp"
 #include "ortak/test/gecici_klasor.hpp"
 #include "ortak/test/ortam_degiskeni.hpp"
 #include "sistem/simule_makine.hpp"

@@ -1,4 +1,4 @@
-#include "app/uygulama_ayari.hpp"
+#include "app/host/uygulama_ayari.hpp"
 
 #include "ortak/json_yaz.hpp"
 

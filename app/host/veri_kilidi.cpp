@@ -1,4 +1,4 @@
-#include "app/veri_kilidi.hpp"
+#include "app/host/veri_kilidi.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/platform.hpp"
+#include "app/host/platform.hpp"
 #include "ortak/utf8.hpp"
 
 namespace app {

@@ -1,4 +1,4 @@
-#include "app/yol_metni.hpp"
+#include "app/host/yol_metni.hpp"
 
 #include "ortak/utf8.hpp"
 

@@ -22,17 +22,17 @@
 
 #include <fmt/format.h>
 
+#include "app/host/platform.hpp"
+#include "app/host/platform_hizmetleri.hpp"
 #include "app/kabuk/tek_ornek.hpp"
-#include "app/platform.hpp"
-#include "app/platform_hizmetleri.hpp"
 #include "app/test/host_duzeni.hpp"
 #include "app/test/program_sureci.hpp"
 #include "ekran-win/gorev.hpp"
 #include "ekran-win/test/sanal_makine.hpp"
 #include "ortak/dosya.hpp"
-#include "ortak/test/bekle.hpp"
 #include "ortak/saat.hpp"
 #include "ortak/tanimlayici.hpp"
+#include "ortak/test/bekle.hpp"
 #include "ortak/test/gecici_klasor.hpp"
 #include "ortak/test/geri_donus.hpp"
 #include "sistem/simule_makine.hpp"

@@ -21,16 +21,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/png.hpp"
+#include "app/host/uygulama_ayari.hpp"
 #include "app/test/program_sureci.hpp"
-#include "app/uygulama_ayari.hpp"
+#include "ekran-win/png.hpp"
 #include "ekran-win/test/xvfb.hpp"
 #include "ekran-win/x11_baglanti.hpp"
 #include "ekran/taninan_deposu.hpp"
 #include "masaustu/test/alt_surec.hpp"
 #include "masaustu/test/ham_baglanti.hpp"
-#include "masaustu/test/ozel_veri_yolu.hpp"
 #include "masaustu/test/kopru_duzeni.hpp"
+#include "masaustu/test/ozel_veri_yolu.hpp"
 #include "ortak/dosya.hpp"
 #include "ortak/test/gecici_klasor.hpp"
 
@@ -241,7 +241,7 @@ TEST(Program, XvfbVeChromiumIleAyarlarPenceresiCizilir) {
     }
     ASSERT_TRUE(son);
     fs::create_directories(TEST_CIKTILARI);
-    auto png = app::png_kodla(*son);
+    auto png = ekranwin::png_kodla(*son);
     ASSERT_TRUE(png);
     auto yol = fs::path(TEST_CIKTILARI) / "ayarlar-penceresi.png";
     ASSERT_TRUE(ortak::atomik_yaz(yol, std::string_view(reinterpret_cast<const char*>(png->data()), png->size())));
@@ -360,7 +360,7 @@ TEST(Program, XfcePanelindeTepsiSimgesiGorunur) {
   if (!son) son = ekran_goruntusu((*x)->gorunum());
   ASSERT_TRUE(son);
   fs::create_directories(TEST_CIKTILARI);
-  auto png = app::png_kodla(*son);
+  auto png = ekranwin::png_kodla(*son);
   ASSERT_TRUE(png);
   auto dosya = fs::path(TEST_CIKTILARI) / "tepsi-simgesi.png";
   ASSERT_TRUE(ortak::atomik_yaz(dosya, std::string_view(reinterpret_cast<const char*>(png->data()), png->size())));

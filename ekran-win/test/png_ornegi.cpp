@@ -1,4 +1,4 @@
-#include "app/test/png_ornegi.hpp"
+#include "ekran-win/test/png_ornegi.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-namespace app::test {
+namespace ekranwin::test {
 
 std::vector<std::uint8_t> png_yaz(std::uint32_t g, std::uint32_t y, std::uint8_t tur, std::uint8_t derinlik,
                                   std::vector<std::uint8_t> ham, const spng_trns* trns, const spng_plte* plte) {
@@ -31,4 +31,4 @@ std::vector<std::uint8_t> u16(std::initializer_list<std::uint16_t> degerler) {
   return v;
 }
 
-}  // namespace app::test
+}  // namespace ekranwin::test

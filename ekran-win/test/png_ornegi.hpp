@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-namespace app::test {
+namespace ekranwin::test {
 
 // A PNG written by spng from rows in the file's own sample layout.
 std::vector<std::uint8_t> png_yaz(std::uint32_t g, std::uint32_t y, std::uint8_t tur, std::uint8_t derinlik,
@@ -16,4 +16,4 @@ std::vector<std::uint8_t> png_yaz(std::uint32_t g, std::uint32_t y, std::uint8_t
 // 16-bit samples as spng takes them (host order).
 std::vector<std::uint8_t> u16(std::initializer_list<std::uint16_t> degerler);
 
-}  // namespace app::test
+}  // namespace ekranwin::test

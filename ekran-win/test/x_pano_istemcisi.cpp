@@ -1,4 +1,4 @@
-#include "app/test/x_pano_istemcisi.hpp"
+#include "ekran-win/test/x_pano_istemcisi.hpp"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -14,7 +14,7 @@
 #include "ekran-win/x11_olay.hpp"
 #include "sistem/calistirici.hpp"
 
-namespace app::test {
+namespace ekranwin::test {
 
 namespace {
 
@@ -353,4 +353,4 @@ std::optional<std::string> xclip_oku(const std::string& gorunum, const std::stri
   return s->cikti;
 }
 
-}  // namespace app::test
+}  // namespace ekranwin::test

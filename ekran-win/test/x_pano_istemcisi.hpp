@@ -22,7 +22,7 @@
 #include "ortak/test/alt_surec.hpp"
 #include "ortak/test/gecici_klasor.hpp"
 
-namespace app::test {
+namespace ekranwin::test {
 
 // One format an owner offers: the target's name, the bytes, the property type of the answer (the
 // target's name when empty), whether it is listed but refused, and the answer's format (8 or 32).
@@ -143,4 +143,4 @@ class XclipKopyasi {
 // What `xclip -o -selection clipboard` prints (for `hedef` when given); none when it fails.
 std::optional<std::string> xclip_oku(const std::string& gorunum, const std::string& hedef = {});
 
-}  // namespace app::test
+}  // namespace ekranwin::test

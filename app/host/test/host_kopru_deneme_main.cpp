@@ -8,8 +8,8 @@
 #include <charconv>
 #include <string>
 
-#include "app/durum.hpp"
-#include "app/host.hpp"
+#include "app/host/durum.hpp"
+#include "app/host/host.hpp"
 #include "app/test/host_duzeni.hpp"
 #include "ekran/tur_adlari.hpp"
 #include "masaustu/sayfalar.hpp"

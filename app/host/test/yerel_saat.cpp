@@ -1,4 +1,4 @@
-#include "app/test/yerel_saat.hpp"
+#include "app/host/test/yerel_saat.hpp"
 
 #include <cstdlib>
 #include <ctime>

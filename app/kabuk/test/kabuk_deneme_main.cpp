@@ -28,7 +28,7 @@
 #include <asio/detached.hpp>
 #include <nlohmann/json.hpp>
 
-#include "app/durum.hpp"
+#include "app/host/durum.hpp"
 #include "app/kabuk/calistir.hpp"
 #include "app/kabuk/monitorler.hpp"
 #include "app/kabuk/pencereler.hpp"
