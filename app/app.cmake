@@ -2,8 +2,8 @@
 #   - the tray icon's two PNG files (written by simge-ciz from the program's drawing) embedded into
 #     the app library as byte arrays;
 #   - the executable dovuv-avuzora-vuve from app/main.cpp;
-#   - the tests of the whole executable (app/program_test_main.cpp), an executable of their own so
-#     that ctest runs them one at a time.
+#   - the tests of the whole executable (app/test/program_test_main.cpp), an executable of their
+#     own so that ctest runs them one at a time.
 set(simge_klasoru ${CMAKE_SOURCE_DIR}/app/kabuk/simgeler)
 set(gomulu_simgeler ${CMAKE_BINARY_DIR}/tepsi_simgeleri.cpp)
 set(icerik "// Made by the build from app/kabuk/simgeler.\n#include <cstddef>\n#include <cstdint>\n\nnamespace app::gomulu {\n")
@@ -35,8 +35,8 @@ if(NOT FUZZ)
   target_link_libraries(simge-ciz PRIVATE app)
 
   if(TARGET app_test_destek)
-    add_executable(program_test ${CMAKE_SOURCE_DIR}/app/program_test_main.cpp
-                               ${CMAKE_SOURCE_DIR}/app/program_giris_test_main.cpp)
+    add_executable(program_test ${CMAKE_SOURCE_DIR}/app/test/program_test_main.cpp
+                               ${CMAKE_SOURCE_DIR}/app/test/program_giris_test_main.cpp)
     target_link_libraries(program_test PRIVATE app_test_destek GTest::gtest_main)
     add_dependencies(program_test dovuv-avuzora-vuve-deneme schtasks pnputil)
     target_compile_definitions(program_test PRIVATE PROGRAM="$<TARGET_FILE:dovuv-avuzora-vuve-deneme>"

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "app/host/platform.hpp"
 #include "app/kabuk/giris.hpp"
 #include "app/kabuk/olagan.hpp"
-#include "app/platform.hpp"
 
 int main(int argc, char** argv) {
   static const sistem::SistemOrtami ortam({});

@@ -1,5 +1,6 @@
 #pragma once
 // The system clipboard as the host sees it: a change counter, text, and an RGBA image.
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -8,6 +9,10 @@
 #include <vector>
 
 namespace sistem {
+
+// The longest clipboard text that is shared, here so that a platform clipboard reading another
+// program's text can stop one byte past it.
+inline constexpr std::size_t PANO_METIN_SINIRI = 524288;  // bytes of UTF-8, at least 1
 
 // Width × height pixels, four bytes each (R, G, B, A), rows top to bottom.
 struct RgbaGorsel {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/host.hpp"
+#include "app/host/host.hpp"
 #include "app/kabuk/kabuk.hpp"
-#include "masaustu/uygulama.hpp"
 #include "masaustu/guncelleyici.hpp"
+#include "masaustu/uygulama.hpp"
 #include "masaustu/yapilandirma.hpp"
 
 namespace app {

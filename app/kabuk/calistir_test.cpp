@@ -7,11 +7,11 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/udp.hpp>
 
+#include "app/host/kullanim.hpp"
+#include "app/host/uygulama_ayari.hpp"
 #include "app/kabuk/tek_ornek.hpp"
 #include "app/kabuk/tepsi.hpp"
 #include "app/kabuk/test/kabuk_duzeni.hpp"
-#include "app/kullanim.hpp"
-#include "app/uygulama_ayari.hpp"
 
 using namespace app;
 using app::test::KabukDuzeni;

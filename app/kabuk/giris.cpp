@@ -5,7 +5,7 @@
 #include <system_error>
 #include <thread>
 
-#include "app/platform.hpp"
+#include "app/host/platform.hpp"
 #include "ekran-win/gorev.hpp"
 #include "ekran-win/sanal.hpp"
 

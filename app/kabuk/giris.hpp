@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "app/host/platform_hizmetleri.hpp"
+#include "app/host/veri_kilidi.hpp"
 #include "app/kabuk/tek_ornek.hpp"
-#include "app/platform_hizmetleri.hpp"
-#include "app/veri_kilidi.hpp"
 #include "ortak/hata.hpp"
 #include "ortak/saat.hpp"
 #include "sistem/ortam.hpp"

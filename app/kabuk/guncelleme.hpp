@@ -11,8 +11,8 @@
 #include <stop_token>
 #include <thread>
 
-#include "app/bekleyici.hpp"
-#include "app/host.hpp"
+#include "app/host/bekleyici.hpp"
+#include "app/host/host.hpp"
 #include "app/kabuk/guncelleyici.hpp"
 #include "masaustu/guncelleyici.hpp"
 #include "ortak/kilitli.hpp"

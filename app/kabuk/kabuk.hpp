@@ -17,10 +17,10 @@
 
 #include <asio/any_io_executor.hpp>
 
-#include "app/host.hpp"
+#include "app/host/host.hpp"
+#include "app/host/platform.hpp"
 #include "app/kabuk/guncelleyici.hpp"
 #include "app/kabuk/tek_ornek.hpp"
-#include "app/platform.hpp"
 #include "masaustu/uygulama.hpp"
 #include "ortak/kilitli.hpp"
 #include "ortak/saat.hpp"

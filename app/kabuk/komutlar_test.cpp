@@ -11,8 +11,8 @@
 #include <set>
 #include <vector>
 
+#include "app/host/onay.hpp"
 #include "app/kabuk/test/kabuk_duzeni.hpp"
-#include "app/onay.hpp"
 #include "ortak/dosya.hpp"
 #include "ortak/json_yaz.hpp"
 

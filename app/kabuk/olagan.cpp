@@ -13,8 +13,8 @@
 #include <system_error>
 #include <thread>
 
+#include "app/host/platform_hizmetleri.hpp"
 #include "app/kabuk/monitorler.hpp"
-#include "app/platform_hizmetleri.hpp"
 #include "ekran-win/x11_baglanti.hpp"
 #include "masaustu/guncelleyici.hpp"
 #include "masaustu/https.hpp"

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "app/kabuk/tepsi_simgesi.hpp"
-#include "app/png.hpp"
+#include "ekran-win/png.hpp"
 #include "ortak/dosya.hpp"
 
 int main(int argc, char** argv) {
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   std::filesystem::path klasor = argv[1];
   for (bool bagli : {false, true}) {
     auto s = app::tepsi_simgesi_ciz(bagli);
-    auto png = app::png_kodla({s.genislik, s.yukseklik, std::move(s.rgba)});
+    auto png = ekranwin::png_kodla({s.genislik, s.yukseklik, std::move(s.rgba)});
     auto yol = klasor / (bagli ? "bagli.png" : "bos.png");
     if (!png) {
       std::fprintf(stderr, "%s: %s\n", yol.c_str(), png.error().mesaj.c_str());

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/durum.hpp"
+#include "app/host/durum.hpp"
 #include "app/kabuk/kabuk.hpp"
 #include "masaustu/tepsi.hpp"
 #include "masaustu/uygulama.hpp"

@@ -17,7 +17,7 @@
 #include <asio/thread_pool.hpp>
 #include <asio/use_future.hpp>
 
-#include "app/host.hpp"
+#include "app/host/host.hpp"
 #include "app/test/sahte_bekleyici.hpp"
 #include "ekran-win/test/kayitli.hpp"
 #include "ekran/tasima/baglanti.hpp"

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/bekleyici.hpp"
+#include "app/host/bekleyici.hpp"
 #include "ortak/saat.hpp"
 
 namespace app::test {

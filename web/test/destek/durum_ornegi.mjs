@@ -1,4 +1,4 @@
-// Status snapshots for page tests, complete and in the host's field order (app/durum.hpp); the
+// Status snapshots for page tests, complete and in the host's field order (app/host/durum.hpp); the
 // contract test holds them against snapshots that the C++ host produces.
 
 // The device key whose 32 bytes are all `n`.

@@ -1,0 +1,135 @@
+#include "app/host/pano.hpp"
+
+#include <pthread.h>
+
+#include "app/host/anahtar.hpp"
+#include "ekran-win/png.hpp"
+
+namespace app {
+
+namespace {
+
+// What the clipboard holds, read quickly; turning an image into a PNG happens afterwards.
+struct HamIcerik {
+  std::optional<std::string> metin;
+  std::optional<sistem::RgbaGorsel> gorsel;
+};
+
+HamIcerik ham_oku(const sistem::Pano& pano) {
+  if (auto metin = pano.metin_oku()) return {std::move(metin), std::nullopt};
+  return {std::nullopt, pano.gorsel_oku()};
+}
+
+std::optional<ekran::PanoOgesi> ogeye_cevir(HamIcerik ham, std::size_t png_siniri) {
+  if (ham.metin) {
+    if (ham.metin->empty() || ham.metin->size() > sistem::PANO_METIN_SINIRI) return std::nullopt;
+    return ekran::pano::Metin{std::move(*ham.metin)};
+  }
+  if (!ham.gorsel) return std::nullopt;
+  auto png = ekranwin::png_kodla(*ham.gorsel);
+  if (!png || png->size() > png_siniri) return std::nullopt;
+  return ekran::pano::Gorsel{std::move(*png)};
+}
+
+}  // namespace
+
+std::optional<ekran::PanoOgesi> pano_oku(const sistem::Pano& pano, std::size_t png_siniri) {
+  return ogeye_cevir(ham_oku(pano), png_siniri);
+}
+
+bool pano_paylasiliyor_mu(std::span<const std::string> bagli_anahtarlar, const ekran::TaninanDeposu& depo) {
+  for (auto& metin : bagli_anahtarlar) {
+    auto acik = anahtar_coz(metin);
+    if (acik && depo.ayar_al(*acik).pano) return true;
+  }
+  return false;
+}
+
+bool PanoEsitleme::uygula(const ekran::PanoOgesi& oge) {
+  std::optional<sistem::RgbaGorsel> gorsel;
+  if (auto* g = std::get_if<ekran::pano::Gorsel>(&oge)) {
+    auto cozulen = ekranwin::png_coz(g->png);
+    if (!cozulen) return false;
+    gorsel = std::move(*cozulen);
+  }
+  std::lock_guard k(kilit_);
+  bool yazildi = gorsel ? pano_.gorsel_yaz(*gorsel) : pano_.metin_yaz(std::get<ekran::pano::Metin>(oge).metin);
+  if (!yazildi) return false;
+  yazilan_sira_ = pano_.sira();
+  return true;
+}
+
+std::optional<ekran::PanoOgesi> PanoEsitleme::yokla(std::uint32_t& son_gorulen,
+                                                    const std::function<bool()>& pano_acik_mi,
+                                                    std::size_t png_siniri) {
+  HamIcerik ham;
+  {
+    std::lock_guard k(kilit_);
+    auto simdiki = pano_.sira();
+    if (simdiki == son_gorulen) return std::nullopt;
+    son_gorulen = simdiki;
+    if (simdiki == yazilan_sira_) return std::nullopt;
+    if (!pano_acik_mi()) return std::nullopt;
+    ham = ham_oku(pano_);
+  }
+  return ogeye_cevir(std::move(ham), png_siniri);
+}
+
+PanoIzleyici::PanoIzleyici(PanoEsitleme& esitleme, std::function<bool()> pano_acik_mi,
+                           std::function<void(ekran::PanoOgesi)> yayinla, Bekleyici& bekleyici)
+    : esitleme_(esitleme),
+      pano_acik_mi_(std::move(pano_acik_mi)),
+      yayinla_(std::move(yayinla)),
+      bekleyici_(bekleyici),
+      son_gorulen_(esitleme.sira()),
+      is_([this] { dongu(); }) {
+  pthread_setname_np(is_.native_handle(), "pano");
+}
+
+PanoIzleyici::~PanoIzleyici() {
+  bekleyici_.durdur();
+  is_.join();
+}
+
+void PanoIzleyici::dongu() {
+  while (bekleyici_.bekle(PANO_YOKLAMA_ARALIGI)) {
+    if (auto oge = esitleme_.yokla(son_gorulen_, pano_acik_mi_)) yayinla_(std::move(*oge));
+  }
+}
+
+PanoYazici::PanoYazici(PanoEsitleme& esitleme) : esitleme_(esitleme), is_([this] { dongu(); }) {
+  pthread_setname_np(is_.native_handle(), "pano-yaz");
+}
+
+PanoYazici::~PanoYazici() {
+  {
+    std::lock_guard k(kilit_);
+    bitti_ = true;
+  }
+  var_.notify_one();
+  is_.join();
+}
+
+void PanoYazici::ekle(ekran::PanoOgesi oge) {
+  {
+    std::lock_guard k(kilit_);
+    if (kuyruk_.size() >= PANO_KUYRUK_SINIRI) kuyruk_.pop_front();
+    kuyruk_.push_back(std::move(oge));
+  }
+  var_.notify_one();
+}
+
+void PanoYazici::dongu() {
+  std::unique_lock k(kilit_);
+  for (;;) {
+    var_.wait(k, [&] { return bitti_ || !kuyruk_.empty(); });
+    if (kuyruk_.empty()) return;
+    auto oge = std::move(kuyruk_.front());
+    kuyruk_.pop_front();
+    k.unlock();
+    esitleme_.uygula(oge);  // a refused item is dropped silently
+    k.lock();
+  }
+}
+
+}  // namespace app

@@ -1,9 +1,0 @@
-#include "app/yol_metni.hpp"
-
-#include "ortak/utf8.hpp"
-
-namespace app {
-
-std::string yol_metni(const std::filesystem::path& yol) { return ortak::utf8_kayipli(yol.native()); }
-
-}  // namespace app

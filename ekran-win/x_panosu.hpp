@@ -1,0 +1,97 @@
+#pragma once
+// The X display's CLIPBOARD selection as the host's clipboard. One thread of its own holds its own
+// connection and a small unmapped window: it answers other programs while the host owns the
+// selection, fetches other programs' items for reads, and counts every change of owner. Nothing
+// else touches that connection.
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "sistem/pano.hpp"
+
+namespace ekranwin {
+
+// The most bytes of PNG taken from another program, before decoding.
+inline constexpr std::size_t X_PANO_PNG_SINIRI = 64u << 20;
+
+struct XPanoAyari {
+  std::string gorunum;  // an X display name; empty: DISPLAY
+  // The longest a read of another program's item may take, its request for the offered formats
+  // included; past it there is no item.
+  std::chrono::milliseconds okuma_suresi{1000};
+  // How long an answer sent in parts (INCR) waits for its requestor to take a part before it is
+  // dropped.
+  std::chrono::milliseconds parca_suresi{5000};
+  // A longer text (UTF-8 after conversion) is read only as far as one byte past this.
+  std::size_t metin_siniri = sistem::PANO_METIN_SINIRI;
+  std::size_t png_siniri = X_PANO_PNG_SINIRI;
+  // Answers larger than this go in parts of this size; 0: what the server takes in one request.
+  std::size_t parca = 0;
+  // After the connection is lost, the longest wait between two tries to connect again.
+  std::chrono::milliseconds yeniden_baglanma{4000};
+  // Where the line telling of a lost connection goes; empty: standard error.
+  std::function<void(std::string_view)> gunluk;
+};
+
+namespace xpano {
+struct Ortak;
+struct Okunan;
+}  // namespace xpano
+
+// Reads: while the host owns the selection, its own item; else the owner's offered formats first,
+// then its text (UTF8_STRING, else text/plain;charset=utf-8, else STRING as Latin-1), and its
+// image (image/png) only when no text can be read. An owner that does not answer, or answers
+// badly, gives no item. A text longer than `metin_siniri` comes back cut to one byte more, so it
+// is still too long to send.
+//
+// `sira` counts every change of the selection's owner that the server reports, also a program
+// taking it again from the same window. A write returns once the host owns the selection, with
+// the counter already raised for it; the server's later report of that same ownership does not
+// raise it again. The host keeps its item, and answers for it, until another program takes the
+// selection.
+//
+// When the display cannot be reached, or the connection breaks, reads give nothing and writes
+// fail. A lost connection is told once, on `gunluk`; the thread connects again as soon as the
+// display answers (it tries again and again, at most `yeniden_baglanma` apart, and at each read or
+// write), and the counter is raised once then: the new server's clipboard is another one. The
+// host's item is not offered again on it.
+class XPanosu final : public sistem::Pano {
+ public:
+  // Connects (ekranwin::x_baglan) and starts the thread "pano-x", which connects again later
+  // when this fails.
+  explicit XPanosu(XPanoAyari ayar = {});
+  // Ends and joins the thread; the selection goes with the connection.
+  ~XPanosu() override;
+  XPanosu(const XPanosu&) = delete;
+  XPanosu& operator=(const XPanosu&) = delete;
+
+  std::uint32_t sira() const override;
+  std::optional<std::string> metin_oku() const override;
+  std::optional<sistem::RgbaGorsel> gorsel_oku() const override;
+  bool metin_yaz(std::string_view metin) override;
+  bool gorsel_yaz(const sistem::RgbaGorsel& gorsel) override;
+
+  // Whether the thread has a connection now.
+  bool bagli() const;
+
+ private:
+  // The item for the present change number: fetched once, kept for the text and handed out once
+  // for the image. Called with `okuma_kilidi_` held.
+  std::shared_ptr<const xpano::Okunan> oku() const;
+
+  XPanoAyari ayar_;
+  std::shared_ptr<xpano::Ortak> ortak_;
+  mutable std::mutex okuma_kilidi_;
+  mutable std::shared_ptr<const xpano::Okunan> son_okunan_;
+  std::thread is_;
+};
+
+}  // namespace ekranwin
