@@ -230,6 +230,14 @@ struct Akis {
 };
 using AkisPtr = std::shared_ptr<Akis>;
 
+// A data request's own headers, as the server read them at the handler's first call.
+struct VeriBasliklari {
+  std::optional<std::uint64_t> pencere;
+  std::string sir;
+  std::string sayfa;
+  std::optional<std::uint64_t> alinan;
+};
+
 // What a request carries between the handler's calls and to its completion.
 struct IstekDurumu {
   enum class Tur { Komut, Islem, Akis } tur;
@@ -238,6 +246,12 @@ struct IstekDurumu {
   std::string govde;
   AkisPtr akis;
 };
+
+// The watcher's record of the connection.
+BaglantiKaydi* kayit(MHD_Connection* c) {
+  auto* b = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+  return b ? static_cast<BaglantiKaydi*>(b->socket_context) : nullptr;
+}
 
 }  // namespace
 
@@ -320,6 +334,12 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
            }) > 0;
   }
 
+  // The launches still on their way end with the program (the watcher has ended).
+  void acilislari_bitir() {
+    for (auto& a : bekleyen_acilislar) ayar.acici->bitti(a.kimlik, a.numara);
+    bekleyen_acilislar.clear();
+  }
+
   void yanitla(const BagliPtr& w, const std::string& sayfa, std::uint64_t id, const ortak::Sonuc<JsonDeger>& s) {
     std::lock_guard k(kilit);
     if (w->sayfa != sayfa) return;  // the page that asked has gone
@@ -329,10 +349,10 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
 
   // The window of a data request, after its secret and page load are checked; a refusal goes into
   // `ret`.
-  BagliPtr dogrula(MHD_Connection* c, Cevap& ret) {
-    auto kimlik = sayi_oku(deger(c, "X-Kopru-Pencere"));
-    auto sir = deger(c, "X-Kopru-Sir");
-    std::string sayfa(deger(c, "X-Kopru-Sayfa"));
+  BagliPtr dogrula(const VeriBasliklari& b, Cevap& ret) {
+    const auto& kimlik = b.pencere;
+    std::string_view sir = b.sir;
+    const std::string& sayfa = b.sayfa;
     if (sir.empty()) {
       ret = red(403, "pencere sırrı yok");
       return nullptr;
@@ -361,7 +381,7 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
       w->dinlenen.clear();
       w->yanitsiz = 0;
     }
-    if (auto alinan = sayi_oku(deger(c, "X-Kopru-Alinan"))) w->kuyruk.onayla(*alinan);
+    if (b.alinan) w->kuyruk.onayla(*b.alinan);
     return w;
   }
 
@@ -490,77 +510,36 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
     return ortak::hata("bu yapıda yok: " + ad);
   }
 
-  MHD_Result akis(MHD_Connection* c, void** baglam) {
-    Cevap ret;
-    auto w = dogrula(c, ret);
-    if (!w) return gonder(c, ret);
-    auto son = sayi_oku(deger(c, "son", MHD_GET_ARGUMENT_KIND)).value_or(0);
-    auto a = std::make_shared<Akis>();
-    {
-      std::lock_guard k(kilit);
-      if (duruyor) return gonder(c, red(503, "kapanıyor"));
-      w->kuyruk.yeniden_baglan(son);
-      if (acilis_geldi(*w) && w->kapat_bekliyor) {
-        w->kapat_bekliyor = false;
-        w->kuyruk.ekle(OlayKuyrugu::Tur::Pencere, pencere_govdesi("kapat", nullptr));
-      }
-      a->ic = this;
-      a->w = w;
-      a->nesil = ++w->akis_nesli;
-      a->baglanti = c;
-      a->son_yazma = Saat::now();
-      w->akis_var = true;
-      w->kopma.reset();
-      bekci_cv.notify_all();
-      akislari_uyandir(*w);  // an older stream of this window ends
-      akislar.push_back(a);
+  // Takes a page load's stream (`a`, with its window and connection): an older stream of the
+  // window ends, and the page's queue starts again after `son`. A refusal while the bridge stops.
+  std::optional<Cevap> akis_ac(const AkisPtr& a, std::uint64_t son) {
+    std::lock_guard k(kilit);
+    if (duruyor) return red(503, "kapanıyor");
+    auto& w = a->w;
+    w->kuyruk.yeniden_baglan(son);
+    if (acilis_geldi(*w) && w->kapat_bekliyor) {
+      w->kapat_bekliyor = false;
+      w->kuyruk.ekle(OlayKuyrugu::Tur::Pencere, pencere_govdesi("kapat", nullptr));
     }
-    // Its completion forgets the stream, whether or not the answer could be queued.
-    *baglam = new IstekDurumu{IstekDurumu::Tur::Akis, w, {}, {}, a};
-    // The response owns its reader's reference once it exists; until then it is freed here.
-    auto okuyucu = std::make_unique<AkisPtr>(a);
-    auto* r = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024, &Ic::akis_oku, okuyucu.get(),
-                                                [](void* p) { delete static_cast<AkisPtr*>(p); });
-    if (!r) return MHD_NO;
-    okuyucu.release();
-    MHD_add_response_header(r, "X-Content-Type-Options", "nosniff");
-    MHD_add_response_header(r, "Cache-Control", "no-store");
-    MHD_add_response_header(r, "Content-Type", "application/x-ndjson");
-    auto sonuc = MHD_queue_response(c, 200, r);
-    MHD_destroy_response(r);
-    if (sonuc == MHD_YES) akis_izle(c);
-    return sonuc;
+    a->ic = this;
+    a->nesil = ++w->akis_nesli;
+    a->son_yazma = Saat::now();
+    w->akis_var = true;
+    w->kopma.reset();
+    bekci_cv.notify_all();
+    akislari_uyandir(*w);  // an older stream of this window ends
+    akislar.push_back(a);
+    return std::nullopt;
   }
 
-  // The stream's content: the queue's lines, a heartbeat after a quiet beat; with nothing to send the
-  // connection is suspended until something is queued, the beat is due or the bridge stops.
-  static ssize_t akis_oku(void* cls, std::uint64_t, char* tampon, std::size_t en_cok) {
-    auto& a = **static_cast<AkisPtr*>(cls);
+  // Under `kilit`, for the stream's reader: the lines due to its page (empty: none yet); none when
+  // the stream ends (the bridge stops, a newer stream of its window came, or its window closed).
+  std::optional<std::string> akis_sirasi(const Akis& a) {
     auto& w = *a.w;
-    auto* ic = a.ic;
-    std::lock_guard k(ic->kilit);
-    if (a.yazilan == a.bekleyen.size()) {
-      a.bekleyen.clear();
-      a.yazilan = 0;
-      if (ic->duruyor || w.akis_nesli != a.nesil) return MHD_CONTENT_READER_END_OF_STREAM;
-      a.bekleyen = w.kuyruk.gonderilecekler();
-      if (a.bekleyen.empty()) {
-        if (w.kapandi) return MHD_CONTENT_READER_END_OF_STREAM;
-        auto simdi = Saat::now();
-        if (simdi - a.son_yazma < ic->ayar.nabiz) {
-          a.askida = true;
-          MHD_suspend_connection(a.baglanti);
-          if (a.son_yazma + ic->ayar.nabiz < ic->bekci_uyanisi) ic->bekci_cv.notify_all();
-          return 0;
-        }
-        a.bekleyen = "{\"tur\":\"nabiz\"}\n";
-      }
-    }
-    auto n = std::min(en_cok, a.bekleyen.size() - a.yazilan);
-    std::memcpy(tampon, a.bekleyen.data() + a.yazilan, n);
-    a.yazilan += n;
-    a.son_yazma = Saat::now();
-    return static_cast<ssize_t>(n);
+    if (duruyor || w.akis_nesli != a.nesil) return std::nullopt;
+    auto satirlar = w.kuyruk.gonderilecekler();
+    if (satirlar.empty() && w.kapandi) return std::nullopt;
+    return satirlar;
   }
 
   void akis_bitti(Akis& a) {
@@ -575,9 +554,10 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
     bekci_cv.notify_all();
   }
 
-  Cevap varlik(MHD_Connection* c, std::string_view yol) {
+  // An embedded file; a page for a known window (`?w=`) carries its label.
+  Cevap varlik(std::optional<std::uint64_t> kimlik, std::string_view yol) {
     std::optional<std::string> etiket;
-    if (auto kimlik = sayi_oku(deger(c, "w", MHD_GET_ARGUMENT_KIND))) {
+    if (kimlik) {
       std::lock_guard k(kilit);
       if (auto it = pencereler.find(*kimlik); it != pencereler.end()) etiket = it->second->etiket;
     }
@@ -586,90 +566,13 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
     return Cevap{200, std::move(v->govde), std::move(v->icerik_turu), std::move(v->politika)};
   }
 
-  // Every check on the headers is made here, at the handler's first call, before any body is read;
-  // a request answered here never has its body read, and a refusal closes its connection.
-  MHD_Result ilk_cagri(MHD_Connection* c, std::string_view yol, std::string_view yontem, void** baglam) {
-    if (deger(c, "Host") != ev) return gonder(c, red(403, "geçersiz Host"));
-    if (var_mi(c, "Origin") && deger(c, "Origin") != kok()) return gonder(c, red(403, "yabancı köken"));
-    if (yontem == "OPTIONS") return gonder(c, red(403, "ön istek reddedildi"));
-    // The pages never send one; a body's length is known before it is read.
-    if (var_mi(c, "Transfer-Encoding")) return gonder(c, red(411, "gövdenin uzunluğu bildirilmeli"));
-    if (!uzunluklar_tutarli(c)) return gonder(c, red(400, "çelişen Content-Length"));
-    if (yontem == "POST") {
-      if (yol != YOL_KOMUT && yol != YOL_ISLEM) return gonder(c, red(405, "yöntem kabul edilmez"));
-      if (var_mi(c, "Content-Length")) {
-        auto uzunluk = sayi_oku(deger(c, "Content-Length"));
-        if (!uzunluk) return gonder(c, red(400, "geçersiz istek"));
-        if (*uzunluk > ayar.govde_siniri) return gonder(c, red(413, "istek çok büyük"));
-      }
-      Cevap ret;
-      auto w = dogrula(c, ret);
-      if (!w) return gonder(c, ret);
-      auto tur = yol == YOL_KOMUT ? IstekDurumu::Tur::Komut : IstekDurumu::Tur::Islem;
-      *baglam = new IstekDurumu{tur, w, std::string(deger(c, "X-Kopru-Sayfa")), {}, nullptr};
-      return MHD_YES;
-    }
-    if (yontem != "GET" && yontem != "HEAD") return gonder(c, red(405, "yöntem kabul edilmez"));
-    if (yontem == "GET" && yol == YOL_AKIS) return akis(c, baglam);
-    if (yol.starts_with("/_kopru/")) return gonder(c, red(404, "yok"));
-    return gonder(c, varlik(c, yol));
-  }
 
-  static MHD_Result erisim(void* cls, MHD_Connection* c, const char* yol, const char* yontem, const char*,
-                           const char* veri, std::size_t* veri_boyu, void** baglam) {
-    auto* ic = static_cast<Ic*>(cls);
-    auto* d = static_cast<IstekDurumu*>(*baglam);
-    if (!d) {
-      ic->basliklar_geldi(c);
-      return ic->ilk_cagri(c, yol, yontem, baglam);
-    }
-    if (d->tur == IstekDurumu::Tur::Akis) return MHD_YES;  // its answer is queued
-    if (*veri_boyu) {
-      // Within the length the headers stated, which is within the limit.
-      if (d->govde.size() + *veri_boyu > ic->ayar.govde_siniri) return MHD_NO;
-      d->govde.append(veri, *veri_boyu);
-      *veri_boyu = 0;
-      return MHD_YES;
-    }
-    return gonder(c, d->tur == IstekDurumu::Tur::Komut ? ic->komut(*d) : ic->islem(*d));
-  }
-
-  // The library reports every request it showed the handler as complete, the streams' included.
-  static void tamamlandi(void* cls, MHD_Connection* c, void** baglam, MHD_RequestTerminationCode) {
-    std::unique_ptr<IstekDurumu> d(static_cast<IstekDurumu*>(*baglam));
-    *baglam = nullptr;
-    auto* ic = static_cast<Ic*>(cls);
-    ic->istek_bitti(c);
-    if (d && d->akis) ic->akis_bitti(*d->akis);
-  }
 
   // --- the connections' deadlines, kept by the watcher ---
   // The library gives no deadline for a whole header (its inactivity timeout restarts with every
   // byte) and none for a page that does not read; the watcher shuts such a connection's socket
   // down, and the library closes it then.
 
-  static BaglantiKaydi* kayit(MHD_Connection* c) {
-    auto* b = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-    return b ? static_cast<BaglantiKaydi*>(b->socket_context) : nullptr;
-  }
-
-  // The library closes the socket only after it reports the connection closed, so a socket in the
-  // records is never another one under the same number.
-  static void baglanti_bildirimi(void* cls, MHD_Connection* c, void** baglam, MHD_ConnectionNotificationCode kod) {
-    auto* ic = static_cast<Ic*>(cls);
-    std::unique_lock k(ic->baglanti_kilidi);
-    if (kod != MHD_CONNECTION_NOTIFY_STARTED) {
-      ic->baglantilar.erase(c);
-      *baglam = nullptr;
-      return;
-    }
-    auto& b = ic->baglantilar[c];
-    auto* bilgi = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
-    if (bilgi) b.soket = bilgi->connect_fd;
-    b.bas = Saat::now();
-    *baglam = &b;
-    ic->denetim_iste(k, b.bas + ic->ayar.baslik_suresi);
-  }
 
   // A look due before the watcher's next one wakes it; `k` holds `baglanti_kilidi`.
   void denetim_iste(std::unique_lock<std::mutex>& k, Saat::time_point vakit) {
@@ -747,20 +650,27 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
     return sonraki;
   }
 
+  // Under `kilit`, from the watcher: suspended streams whose beat is due are woken to send it; when
+  // the next beat is due.
+  Saat::time_point nabizlari_uyandir(Saat::time_point simdi) {
+    auto sonraki = Saat::time_point::max();
+    for (auto& a : akislar) {
+      if (!a->askida) continue;
+      auto vakit = a->son_yazma + ayar.nabiz;
+      if (vakit <= simdi)
+        uyandir(*a);
+      else
+        sonraki = std::min(sonraki, vakit);
+    }
+    return sonraki;
+  }
+
   void bekci_dongusu() {
     std::unique_lock k(kilit);
     while (!duruyor) {
-      // Suspended streams whose beat is due are woken to send it.
       auto simdi = Saat::now();
       bekci_uyanisi = simdi + std::min<std::chrono::milliseconds>(ayar.ayrilma_payi, std::chrono::milliseconds(200));
-      for (auto& a : akislar) {
-        if (!a->askida) continue;
-        auto vakit = a->son_yazma + ayar.nabiz;
-        if (vakit <= simdi)
-          uyandir(*a);
-        else
-          bekci_uyanisi = std::min(bekci_uyanisi, vakit);
-      }
+      bekci_uyanisi = std::min(bekci_uyanisi, nabizlari_uyandir(simdi));
       bekci_uyanisi = std::min(bekci_uyanisi, baglantilari_denetle(simdi));
       bekci_cv.wait_until(k, bekci_uyanisi);
       if (duruyor) break;
@@ -812,11 +722,152 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
     bekci_cv.notify_all();
     if (sunucu) MHD_stop_daemon(sunucu);
     if (bekci.joinable()) bekci.join();
-    // The launches still on their way end with the program.
-    for (auto& a : bekleyen_acilislar) ayar.acici->bitti(a.kimlik, a.numara);
-    bekleyen_acilislar.clear();
+    acilislari_bitir();
   }
 };
+
+namespace {
+
+using Ic = WebKoprusu::Ic;
+
+VeriBasliklari veri_basliklari(MHD_Connection* c) {
+  return {sayi_oku(deger(c, "X-Kopru-Pencere")), std::string(deger(c, "X-Kopru-Sir")),
+          std::string(deger(c, "X-Kopru-Sayfa")), sayi_oku(deger(c, "X-Kopru-Alinan"))};
+}
+
+// The stream's content: the queue's lines, a heartbeat after a quiet beat; with nothing to send the
+// connection is suspended until something is queued, the beat is due or the bridge stops.
+ssize_t akis_oku(void* cls, std::uint64_t, char* tampon, std::size_t en_cok) {
+  auto& a = **static_cast<AkisPtr*>(cls);
+  auto* ic = a.ic;
+  std::lock_guard k(ic->kilit);
+  if (a.yazilan == a.bekleyen.size()) {
+    a.bekleyen.clear();
+    a.yazilan = 0;
+    auto satirlar = ic->akis_sirasi(a);
+    if (!satirlar) return MHD_CONTENT_READER_END_OF_STREAM;
+    a.bekleyen = std::move(*satirlar);
+    if (a.bekleyen.empty()) {
+      auto simdi = Saat::now();
+      if (simdi - a.son_yazma < ic->ayar.nabiz) {
+        a.askida = true;
+        MHD_suspend_connection(a.baglanti);
+        if (a.son_yazma + ic->ayar.nabiz < ic->bekci_uyanisi) ic->bekci_cv.notify_all();
+        return 0;
+      }
+      a.bekleyen = "{\"tur\":\"nabiz\"}\n";
+    }
+  }
+  auto n = std::min(en_cok, a.bekleyen.size() - a.yazilan);
+  std::memcpy(tampon, a.bekleyen.data() + a.yazilan, n);
+  a.yazilan += n;
+  a.son_yazma = Saat::now();
+  return static_cast<ssize_t>(n);
+}
+
+MHD_Result akis_istegi(Ic& ic, MHD_Connection* c, void** baglam) {
+  Cevap ret;
+  auto w = ic.dogrula(veri_basliklari(c), ret);
+  if (!w) return gonder(c, ret);
+  auto son = sayi_oku(deger(c, "son", MHD_GET_ARGUMENT_KIND)).value_or(0);
+  auto a = std::make_shared<Akis>();
+  a->w = w;
+  a->baglanti = c;
+  if (auto r = ic.akis_ac(a, son)) return gonder(c, *r);
+  // Its completion forgets the stream, whether or not the answer could be queued.
+  *baglam = new IstekDurumu{IstekDurumu::Tur::Akis, w, {}, {}, a};
+  // The response owns its reader's reference once it exists; until then it is freed here.
+  auto okuyucu = std::make_unique<AkisPtr>(a);
+  auto* r = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024, &akis_oku, okuyucu.get(),
+                                              [](void* p) { delete static_cast<AkisPtr*>(p); });
+  if (!r) return MHD_NO;
+  okuyucu.release();
+  MHD_add_response_header(r, "X-Content-Type-Options", "nosniff");
+  MHD_add_response_header(r, "Cache-Control", "no-store");
+  MHD_add_response_header(r, "Content-Type", "application/x-ndjson");
+  auto sonuc = MHD_queue_response(c, 200, r);
+  MHD_destroy_response(r);
+  if (sonuc == MHD_YES) ic.akis_izle(c);
+  return sonuc;
+}
+
+// Every check on the headers is made here, at the handler's first call, before any body is read;
+// a request answered here never has its body read, and a refusal closes its connection.
+MHD_Result ilk_cagri(Ic& ic, MHD_Connection* c, std::string_view yol, std::string_view yontem, void** baglam) {
+  if (deger(c, "Host") != ic.ev) return gonder(c, red(403, "geçersiz Host"));
+  if (var_mi(c, "Origin") && deger(c, "Origin") != ic.kok()) return gonder(c, red(403, "yabancı köken"));
+  if (yontem == "OPTIONS") return gonder(c, red(403, "ön istek reddedildi"));
+  // The pages never send one; a body's length is known before it is read.
+  if (var_mi(c, "Transfer-Encoding")) return gonder(c, red(411, "gövdenin uzunluğu bildirilmeli"));
+  if (!uzunluklar_tutarli(c)) return gonder(c, red(400, "çelişen Content-Length"));
+  if (yontem == "POST") {
+    if (yol != YOL_KOMUT && yol != YOL_ISLEM) return gonder(c, red(405, "yöntem kabul edilmez"));
+    if (var_mi(c, "Content-Length")) {
+      auto uzunluk = sayi_oku(deger(c, "Content-Length"));
+      if (!uzunluk) return gonder(c, red(400, "geçersiz istek"));
+      if (*uzunluk > ic.ayar.govde_siniri) return gonder(c, red(413, "istek çok büyük"));
+    }
+    Cevap ret;
+    auto b = veri_basliklari(c);
+    auto w = ic.dogrula(b, ret);
+    if (!w) return gonder(c, ret);
+    auto tur = yol == YOL_KOMUT ? IstekDurumu::Tur::Komut : IstekDurumu::Tur::Islem;
+    *baglam = new IstekDurumu{tur, w, std::move(b.sayfa), {}, nullptr};
+    return MHD_YES;
+  }
+  if (yontem != "GET" && yontem != "HEAD") return gonder(c, red(405, "yöntem kabul edilmez"));
+  if (yontem == "GET" && yol == YOL_AKIS) return akis_istegi(ic, c, baglam);
+  if (yol.starts_with("/_kopru/")) return gonder(c, red(404, "yok"));
+  return gonder(c, ic.varlik(sayi_oku(deger(c, "w", MHD_GET_ARGUMENT_KIND)), yol));
+}
+
+MHD_Result erisim(void* cls, MHD_Connection* c, const char* yol, const char* yontem, const char*, const char* veri,
+                  std::size_t* veri_boyu, void** baglam) {
+  auto* ic = static_cast<Ic*>(cls);
+  auto* d = static_cast<IstekDurumu*>(*baglam);
+  if (!d) {
+    ic->basliklar_geldi(c);
+    return ilk_cagri(*ic, c, yol, yontem, baglam);
+  }
+  if (d->tur == IstekDurumu::Tur::Akis) return MHD_YES;  // its answer is queued
+  if (*veri_boyu) {
+    // Within the length the headers stated, which is within the limit.
+    if (d->govde.size() + *veri_boyu > ic->ayar.govde_siniri) return MHD_NO;
+    d->govde.append(veri, *veri_boyu);
+    *veri_boyu = 0;
+    return MHD_YES;
+  }
+  return gonder(c, d->tur == IstekDurumu::Tur::Komut ? ic->komut(*d) : ic->islem(*d));
+}
+
+// The library reports every request it showed the handler as complete, the streams' included.
+void tamamlandi(void* cls, MHD_Connection* c, void** baglam, MHD_RequestTerminationCode) {
+  std::unique_ptr<IstekDurumu> d(static_cast<IstekDurumu*>(*baglam));
+  *baglam = nullptr;
+  auto* ic = static_cast<Ic*>(cls);
+  ic->istek_bitti(c);
+  if (d && d->akis) ic->akis_bitti(*d->akis);
+}
+
+// The library closes the socket only after it reports the connection closed, so a socket in the
+// records is never another one under the same number.
+void baglanti_bildirimi(void* cls, MHD_Connection* c, void** baglam, MHD_ConnectionNotificationCode kod) {
+  auto* ic = static_cast<Ic*>(cls);
+  std::unique_lock k(ic->baglanti_kilidi);
+  if (kod != MHD_CONNECTION_NOTIFY_STARTED) {
+    ic->baglantilar.erase(c);
+    *baglam = nullptr;
+    return;
+  }
+  auto& b = ic->baglantilar[c];
+  auto* bilgi = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+  if (bilgi) b.soket = bilgi->connect_fd;
+  b.bas = Saat::now();
+  *baglam = &b;
+  ic->denetim_iste(k, b.bas + ic->ayar.baslik_suresi);
+}
+
+}  // namespace
 
 ortak::Sonuc<std::unique_ptr<WebKoprusu>> WebKoprusu::baslat(KopruAyari ayar) {
   // A page that goes away mid-write must not end the process.
@@ -833,11 +884,11 @@ ortak::Sonuc<std::unique_ptr<WebKoprusu>> WebKoprusu::baslat(KopruAyari ayar) {
   Ic* p = ic.get();
   // One polling thread serves every connection.
   ic->sunucu = MHD_start_daemon(
-      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &Ic::erisim, p,
+      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &erisim, p,
       MHD_OPTION_LISTEN_SOCKET, MHD_socket{*soket}, MHD_OPTION_CONNECTION_LIMIT, baglanti_siniri,
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, std::size_t{ic->ayar.baglanti_bellegi}, MHD_OPTION_CONNECTION_TIMEOUT,
-      static_cast<unsigned>(ic->ayar.zaman_asimi.count()), MHD_OPTION_NOTIFY_COMPLETED, &Ic::tamamlandi, p,
-      MHD_OPTION_NOTIFY_CONNECTION, &Ic::baglanti_bildirimi, p, MHD_OPTION_END);
+      static_cast<unsigned>(ic->ayar.zaman_asimi.count()), MHD_OPTION_NOTIFY_COMPLETED, &tamamlandi, p,
+      MHD_OPTION_NOTIFY_CONNECTION, &baglanti_bildirimi, p, MHD_OPTION_END);
   // The socket is the server's from here on (it closes it when it stops).
   if (!ic->sunucu) return ortak::hata("köprü açılamadı: HTTP sunucusu başlatılamadı");
   ic->bekci = std::thread([p] { p->bekci_dongusu(); });
