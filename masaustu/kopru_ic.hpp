@@ -3,9 +3,9 @@
 // kopru.cpp (windows and their checks, the pages' commands and operations, window liveness and
 // events) and the HTTP server on libmicrohttpd in kopru_sunucusu.cpp (the listening socket, the
 // access handler, the streams' reader, request completion, the connections' deadlines, the
-// heartbeat wake-ups and the stop). Callers use kopru.hpp, not this.
-#include <microhttpd.h>
-
+// heartbeat wake-ups and the stop). Callers use kopru.hpp, not this. The protocol does not include
+// the library: the server hands it a request's parts already read, and the library's connections
+// appear here only as opaque pointers.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -26,6 +26,9 @@
 #include "masaustu/kopru.hpp"
 #include "masaustu/olay_kuyrugu.hpp"
 #include "ortak/json_oku.hpp"
+
+struct MHD_Connection;
+struct MHD_Daemon;
 
 namespace masaustu {
 
@@ -71,7 +74,7 @@ inline Cevap red(unsigned durum, std::string_view neden) {
 
 // What the watcher knows of one connection (under `baglanti_kilidi`).
 struct BaglantiKaydi {
-  MHD_socket soket = MHD_INVALID_SOCKET;
+  int soket = -1;  // the library's MHD_socket; -1 until known
   Saat::time_point bas;          // accepted, or its previous request ended: its headers' clock
   bool basliklar_tamam = false;  // the handler has seen its current request
   bool akis = false;             // it carries an event stream

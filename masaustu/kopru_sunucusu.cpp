@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -27,6 +28,8 @@ namespace masaustu {
 using namespace kopru_ici;
 
 namespace {
+
+static_assert(std::is_same_v<MHD_socket, int> && MHD_INVALID_SOCKET == -1, "kopru_ici::BaglantiKaydi::soket");
 
 constexpr std::string_view YOL_KOMUT = "/_kopru/komut";
 constexpr std::string_view YOL_ISLEM = "/_kopru/islem";
