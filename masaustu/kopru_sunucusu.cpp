@@ -29,7 +29,8 @@ using namespace kopru_ici;
 
 namespace {
 
-static_assert(std::is_same_v<MHD_socket, int> && MHD_INVALID_SOCKET == -1, "kopru_ici::BaglantiKaydi::soket");
+// The connections' records (kopru_ic.hpp) keep a socket as an int, -1 for none.
+static_assert(std::is_same_v<MHD_socket, int> && MHD_INVALID_SOCKET == -1);
 
 constexpr std::string_view YOL_KOMUT = "/_kopru/komut";
 constexpr std::string_view YOL_ISLEM = "/_kopru/islem";
@@ -91,17 +92,11 @@ std::optional<std::uint64_t> sayi_oku(std::string_view s) {
 // Descriptors the rest of the process may need beside the bridge's connections.
 constexpr rlim_t BASKA_TANIMLAYICILAR = 1024;
 
-// Raises the descriptor limit to fit `istenen` connections; the connection limit that fits.
-unsigned tanimlayicilara_sigdir(unsigned istenen) {
+// The connection limit that fits the descriptor limit, up to `istenen`.
+unsigned tanimlayicilara_sigan(unsigned istenen) {
   rlimit r{};
   if (::getrlimit(RLIMIT_NOFILE, &r) != 0) return istenen;
-  rlim_t gereken = istenen + BASKA_TANIMLAYICILAR;
-  if (r.rlim_cur < gereken) {
-    r.rlim_cur = std::min(gereken, r.rlim_max);
-    ::setrlimit(RLIMIT_NOFILE, &r);
-    ::getrlimit(RLIMIT_NOFILE, &r);
-  }
-  if (r.rlim_cur >= gereken) return istenen;
+  if (r.rlim_cur >= istenen + BASKA_TANIMLAYICILAR) return istenen;
   return static_cast<unsigned>(std::max<rlim_t>(16, r.rlim_cur / 2));
 }
 
@@ -376,9 +371,19 @@ void baglanti_bildirimi(void* cls, MHD_Connection* c, void** baglam, MHD_Connect
 
 }  // namespace
 
-ortak::Sonuc<std::unique_ptr<WebKoprusu>> WebKoprusu::baslat(KopruAyari ayar) {
+void kopru_surecini_hazirla(unsigned baglanti_siniri) {
   // A page that goes away mid-write must not end the process.
   ::signal(SIGPIPE, SIG_IGN);
+  rlimit r{};
+  if (::getrlimit(RLIMIT_NOFILE, &r) != 0) return;
+  rlim_t gereken = baglanti_siniri + BASKA_TANIMLAYICILAR;
+  if (r.rlim_cur < gereken) {
+    r.rlim_cur = std::min(gereken, r.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &r);
+  }
+}
+
+ortak::Sonuc<std::unique_ptr<WebKoprusu>> WebKoprusu::baslat(KopruAyari ayar) {
   auto ic = std::make_shared<Ic>(std::move(ayar));
   auto soket = dinleme_soketi(ic->ayar.port);
   if (!soket) return ortak::hata("köprü açılamadı: " + soket.error().mesaj);
@@ -387,7 +392,7 @@ ortak::Sonuc<std::unique_ptr<WebKoprusu>> WebKoprusu::baslat(KopruAyari ayar) {
   ::getsockname(*soket, reinterpret_cast<sockaddr*>(&a), &boy);
   ic->port = ntohs(a.sin_port);
   ic->ev = fmt::format("127.0.0.1:{}", ic->port);
-  auto baglanti_siniri = tanimlayicilara_sigdir(ic->ayar.baglanti_siniri);
+  auto baglanti_siniri = tanimlayicilara_sigan(ic->ayar.baglanti_siniri);
   Ic* p = ic.get();
   // One polling thread serves every connection.
   ic->sunucu = MHD_start_daemon(

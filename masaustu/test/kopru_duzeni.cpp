@@ -39,6 +39,8 @@ std::vector<PencereDurumu> KayitliAcici::degisenler() const {
 }
 
 KopruDuzeni::KopruDuzeni(UygulamaKurulumu kurulum, KopruDuzeniAyari a) {
+  // What a program that starts a bridge does at its start.
+  kopru_surecini_hazirla();
   izinler_ = std::move(*izinleri_coz(cerceve_izin_tanimlari(), {program_yetenegi()}));
   auto acici = std::make_unique<KayitliAcici>();
   this->acici = acici.get();
