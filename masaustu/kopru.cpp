@@ -1,3 +1,7 @@
+// The web bridge's page protocol: a window's checks (its secret, its page load), the pages'
+// commands and framework operations, each page's ordered queue for its stream, and the watcher that
+// opens browser windows and notices pages that went away. Requests come in already read from the
+// HTTP server (kopru_sunucusu.cpp).
 #include "masaustu/kopru.hpp"
 
 #include <sodium.h>
