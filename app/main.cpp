@@ -11,8 +11,10 @@
 #include "app/host/platform.hpp"
 #include "app/kabuk/giris.hpp"
 #include "app/kabuk/olagan.hpp"
+#include "masaustu/kopru.hpp"
 
 int main(int argc, char** argv) {
+  masaustu::kopru_surecini_hazirla();
   static const sistem::SistemOrtami ortam({});
   app::GirisAyari giris;
   giris.argumanlar.assign(argv, argv + argc);

@@ -22,6 +22,15 @@
 
 namespace masaustu {
 
+// How many connections a bridge serves at once unless told otherwise.
+inline constexpr unsigned KOPRU_BAGLANTI_SINIRI = 1024;
+
+// The process-wide settings a bridge needs, made once by every program that starts one, at its
+// start (they are the program's, not the server's): SIGPIPE is ignored, so that a page that goes
+// away mid-write does not end the process, and the descriptor soft limit is raised, up to the hard
+// limit, to fit `baglanti_siniri` connections beside the rest of the process.
+void kopru_surecini_hazirla(unsigned baglanti_siniri = KOPRU_BAGLANTI_SINIRI);
+
 struct KopruAyari {
   std::uint16_t port = 0;  // 0: a free port chosen by the system
   const GomuluSayfalar* sayfalar = nullptr;
@@ -41,8 +50,9 @@ struct KopruAyari {
   std::function<std::vector<Monitor>()> monitorler;
 
   // The server's limits (docs/sayfa-koprusu.md). Connections over the limit wait in the kernel's
-  // queue; the descriptor limit is raised to fit them.
-  unsigned baglanti_siniri = 1024;
+  // queue. Where the descriptor limit does not fit them (kopru_surecini_hazirla raises it), half of
+  // it goes to connections.
+  unsigned baglanti_siniri = KOPRU_BAGLANTI_SINIRI;
   std::size_t baglanti_bellegi = 32 * 1024;  // per connection: its request's headers must fit
   std::chrono::seconds zaman_asimi{5};       // without a byte either way, a connection is closed
   // A request's headers must be whole this long after its connection was accepted or its previous

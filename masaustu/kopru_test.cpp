@@ -336,14 +336,15 @@ TEST_F(KopruTest, YavasBasliklarSayfalariBekletmez) {
   for (auto& b : yavaslar) EXPECT_TRUE(b->acik_mi());
 }
 
-// A connection that sends nothing for the inactivity timeout is closed; the descriptor limit is
-// raised for the connection limit.
+// A connection that sends nothing for the inactivity timeout is closed; the process's preparation
+// for a bridge raises the descriptor limit for the connection limit.
 TEST(KopruSinirlari, SessizBaglantiKapanirTanimlayicilarYeter) {
   test::KopruDuzeni duzen({}, {.zaman_asimi = std::chrono::seconds(1)});
   test::HamBaglanti sessiz(duzen.port()), yarim(duzen.port());
   ASSERT_TRUE(yarim.yaz("GET / HTTP/1.1\r\n"));
   EXPECT_TRUE(sessiz.kapanir_mi(std::chrono::seconds(20)));
   EXPECT_TRUE(yarim.kapanir_mi(std::chrono::seconds(20)));
+  kopru_surecini_hazirla();
   rlimit r{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &r), 0);
   EXPECT_GE(r.rlim_cur, std::min<rlim_t>(r.rlim_max, 2048));
@@ -354,7 +355,8 @@ TEST(KopruSinirlari, SessizBaglantiKapanirTanimlayicilarYeter) {
 // and a stream opened before them, whose headers were whole, still carries answers.
 TEST(KopruSinirlari, BasligiGeciktirenBaglantilarKesilir) {
   constexpr int ADET = 1100;
-  // Both ends of every connection are this process's; the bridge raises the limit only for its own.
+  // Both ends of every connection are this process's; the preparation for a bridge raises the limit
+  // only for the bridge's own.
   rlimit r{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &r), 0);
   const rlim_t gereken = 2 * ADET + 1024;

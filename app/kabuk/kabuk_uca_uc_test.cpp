@@ -50,6 +50,8 @@ struct Sonuc {
 class KabukUcaUc : public ::testing::Test {
  protected:
   void SetUp() override {
+    // What a program that starts a bridge does at its start.
+    masaustu::kopru_surecini_hazirla();
     auto host = d.ayar();
     host.fabrika = [f = fabrika] { return f; };
     host.oturum_sureleri = ekran::OturumSureleri{.kontrol_akisi = ch::seconds{5},

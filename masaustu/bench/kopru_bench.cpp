@@ -139,4 +139,11 @@ BENCHMARK(OkumayanSayfaBellegi)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace masaustu
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  masaustu::kopru_surecini_hazirla();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -49,6 +49,8 @@ std::vector<std::uint64_t> KayitliAcici::odaklananlar() const {
 }
 
 KopruDuzeni::KopruDuzeni(UygulamaKurulumu kurulum, KopruDuzeniAyari a) {
+  // What a program that starts a bridge does at its start.
+  kopru_surecini_hazirla();
   izinler_ = std::move(*izinleri_coz(cerceve_izin_tanimlari(), {program_yetenegi()}));
   auto acici = std::make_unique<KayitliAcici>();
   this->acici = acici.get();

@@ -12,6 +12,7 @@
 #include "app/host/host.hpp"
 #include "app/test/host_duzeni.hpp"
 #include "ekran/tur_adlari.hpp"
+#include "masaustu/kopru.hpp"
 #include "masaustu/sayfalar.hpp"
 #include "masaustu/test/kopru_denemesi.hpp"
 #include "ortak/tek_seferlik.hpp"
@@ -72,6 +73,7 @@ void doldur(app::test::HostDuzeni& d) {
 }  // namespace
 
 int main() {
+  masaustu::kopru_surecini_hazirla();
   app::test::HostDuzeni duzen;
   duzen.kur();
   auto host = duzen.host;

@@ -96,6 +96,7 @@ ekran::tasima::awaitable<void> tablet_calistir(ekran::tasima::test::TestEsi& esi
 }  // namespace
 
 int main() {
+  masaustu::kopru_surecini_hazirla();
   app::test::HostDuzeni d;
   auto fabrika = std::make_shared<ekran::test::SahteFabrika>();
   auto host = d.ayar();

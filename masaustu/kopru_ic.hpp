@@ -1,0 +1,242 @@
+#pragma once
+// The inside of the web bridge (WebKoprusu::Ic), shared by its two layers: the page protocol in
+// kopru.cpp (windows and their checks, the pages' commands and operations, window liveness and
+// events) and the HTTP server on libmicrohttpd in kopru_sunucusu.cpp (the listening socket, the
+// access handler, the streams' reader, request completion, the connections' deadlines, the
+// heartbeat wake-ups and the stop). Callers use kopru.hpp, not this. The protocol does not include
+// the library: the server hands it a request's parts already read, and the library's connections
+// appear here only as opaque pointers.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "masaustu/kopru.hpp"
+#include "masaustu/olay_kuyrugu.hpp"
+#include "ortak/json_oku.hpp"
+
+struct MHD_Connection;
+struct MHD_Daemon;
+
+namespace masaustu {
+
+namespace kopru_ici {
+
+using Saat = std::chrono::steady_clock;
+using ortak::json::Deger;
+
+struct BagliPencere {
+  std::uint64_t kimlik = 0;
+  std::string etiket;
+  std::string sir;  // 64 hex characters
+  std::string sayfa;
+  std::deque<std::string> eski_sayfalar;
+  OlayKuyrugu kuyruk;
+  std::set<std::string, std::less<>> dinlenen;
+  std::size_t yanitsiz = 0;
+  std::uint64_t akis_nesli = 0;
+  bool akis_var = false;
+  std::optional<Saat::time_point> kopma;  // when the page's last stream ended, in this showing
+  bool gorunur = false;
+  std::uint64_t kapat_denen_nesil = 0;  // the stream generation that was told to close
+  bool kapat_bekliyor = false;  // hidden before the browser window asked for had its page connect
+  bool kapandi = false;
+  PencereDurumu durum;
+
+  explicit BagliPencere(std::size_t sinir) : kuyruk(sinir) {}
+};
+using BagliPtr = std::shared_ptr<BagliPencere>;
+
+// An answer the handler queues; a refusal also closes its connection.
+struct Cevap {
+  unsigned durum = 0;
+  std::string govde;
+  std::string tur;
+  std::optional<std::string> politika;
+  bool kapat = false;
+};
+
+inline Cevap red(unsigned durum, std::string_view neden) {
+  return {durum, std::string(neden), "text/plain; charset=utf-8", std::nullopt, true};
+}
+
+// What the watcher knows of one connection (under `baglanti_kilidi`).
+struct BaglantiKaydi {
+  int soket = -1;  // the library's MHD_socket; -1 until known
+  Saat::time_point bas;          // accepted, or its previous request ended: its headers' clock
+  bool basliklar_tamam = false;  // the handler has seen its current request
+  bool akis = false;             // it carries an event stream
+  std::optional<Saat::time_point> dolu;  // since when its unsent bytes are over the bound
+  bool kesildi = false;
+};
+
+// One event stream: its connection while the library holds it, and the line being written.
+struct Akis {
+  WebKoprusu::Ic* ic = nullptr;
+  BagliPtr w;
+  std::uint64_t nesil = 0;
+  MHD_Connection* baglanti = nullptr;  // none once its request is complete
+  bool askida = false;                 // suspended: nothing to send
+  Saat::time_point son_yazma;
+  std::string bekleyen;
+  std::size_t yazilan = 0;
+};
+using AkisPtr = std::shared_ptr<Akis>;
+
+// A data request's own headers, as the server read them at the handler's first call.
+struct VeriBasliklari {
+  std::optional<std::uint64_t> pencere;
+  std::string sir;
+  std::string sayfa;
+  std::optional<std::uint64_t> alinan;
+};
+
+// What a request carries between the handler's calls and to its completion.
+struct IstekDurumu {
+  enum class Tur { Komut, Islem, Akis } tur;
+  BagliPtr w;
+  std::string sayfa;
+  std::string govde;
+  AkisPtr akis;
+};
+
+}  // namespace kopru_ici
+
+struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
+  using Saat = kopru_ici::Saat;
+  using Deger = kopru_ici::Deger;
+  using BagliPencere = kopru_ici::BagliPencere;
+  using BagliPtr = kopru_ici::BagliPtr;
+  using Cevap = kopru_ici::Cevap;
+  using BaglantiKaydi = kopru_ici::BaglantiKaydi;
+  using Akis = kopru_ici::Akis;
+  using AkisPtr = kopru_ici::AkisPtr;
+  using VeriBasliklari = kopru_ici::VeriBasliklari;
+  using IstekDurumu = kopru_ici::IstekDurumu;
+
+  explicit Ic(KopruAyari a)
+      : ayar(std::move(a)), varliklar(*ayar.sayfalar, ayar.politika, ayar.nonce) {}
+
+  KopruAyari ayar;
+  VarlikSunucusu varliklar;
+  MHD_Daemon* sunucu = nullptr;
+  int port = 0;
+  std::string ev;  // the one Host accepted
+  std::thread bekci;
+
+  mutable std::mutex kilit;
+  // The connections' records; taken after `kilit` when both are held (the library's thread takes
+  // it alone).
+  std::mutex baglanti_kilidi;
+  std::map<MHD_Connection*, BaglantiKaydi> baglantilar;
+  Saat::time_point denetim_vakti = Saat::time_point::max();  // the watcher's next look at them
+  std::condition_variable akis_cv;   // the destructor waits here for the streams to end
+  std::condition_variable bekci_cv;  // the watcher waits here
+  Saat::time_point bekci_uyanisi;
+  std::map<std::uint64_t, BagliPtr> pencereler;
+  std::vector<AkisPtr> akislar;
+  std::map<std::tuple<std::int32_t, std::int32_t, std::uint32_t, std::uint32_t>, Monitor> monitorler;
+  // A browser window asked for whose page has not connected yet; it ends when a page of its window
+  // connects or at `son`, and then its forwarding file goes.
+  struct Acilis {
+    std::uint64_t kimlik = 0;
+    std::uint64_t numara = 0;
+    Saat::time_point son;
+    std::string onceki_sayfa;  // the window's page load when it was asked for: not this launch's
+  };
+  std::vector<Acilis> bekleyen_acilislar;
+  std::uint64_t son_acilis = 0;
+  std::deque<std::tuple<PencereDurumu, std::string, std::uint64_t>> acilacaklar;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> bitenler;  // (window, launch)
+  Uygulama* uygulama = nullptr;
+  bool duruyor = false;
+
+  std::string kok() const { return fmt::format("http://127.0.0.1:{}", port); }
+  std::string adres(const BagliPencere& w) const { return fmt::format("{}/?w={}#{}", kok(), w.kimlik, w.sir); }
+
+  // --- the page protocol (kopru.cpp) ---
+  // Under `kilit`:
+  void akislari_uyandir(const BagliPencere& w);
+  void ekle(BagliPencere& w, OlayKuyrugu::Tur tur, std::string govde);
+  void sayfaya_soyle(BagliPencere& w, std::string_view islem, const JsonDeger& veri = nullptr);
+  bool acilis_bekliyor(const BagliPencere& w) const;
+  void tarayici_iste(BagliPencere& w);
+  // A page load of the window has its stream: the browser window asked for has arrived, unless
+  // this is the page that was there before it. Whether a launch ended.
+  bool acilis_geldi(const BagliPencere& w);
+  // The launches still on their way end with the program (the watcher has ended).
+  void acilislari_bitir();
+
+  void yanitla(const BagliPtr& w, const std::string& sayfa, std::uint64_t id, const ortak::Sonuc<JsonDeger>& s);
+  // The window of a data request, after its secret and page load are checked; a refusal goes into
+  // `ret`.
+  BagliPtr dogrula(const VeriBasliklari& b, Cevap& ret);
+
+  struct Istek {
+    std::uint64_t id;
+    std::string ad;
+    Deger args;
+  };
+  // {"id", name member, "args"}; none for another shape.
+  static std::optional<Istek> istek_oku(const std::string& govde, std::string_view ad_uyesi);
+  // Whether the request's page load is still the window's; the application when it is.
+  std::optional<Cevap> sayfa_gecti_mi(const IstekDurumu& d, Uygulama*& u);
+  Cevap komut(IstekDurumu& d);
+  Cevap islem(IstekDurumu& d);
+  // Runs one operation; never under `kilit` (the registry reports back into the bridge).
+  ortak::Sonuc<JsonDeger> uygula(Uygulama& u, const BagliPtr& w, const std::string& ad, const Deger& args);
+
+  // Takes a page load's stream (`a`, with its window and connection): an older stream of the
+  // window ends, and the page's queue starts again after `son`. A refusal while the bridge stops.
+  std::optional<Cevap> akis_ac(const AkisPtr& a, std::uint64_t son);
+  // Under `kilit`, for the stream's reader: the lines due to its page (empty: none yet); none when
+  // the stream ends (the bridge stops, a newer stream of its window came, or its window closed).
+  std::optional<std::string> akis_sirasi(const Akis& a);
+  void akis_bitti(Akis& a);
+
+  // An embedded file; a page for a known window (`?w=`) carries its label.
+  Cevap varlik(std::optional<std::uint64_t> kimlik, std::string_view yol);
+
+  void bekci_dongusu();
+
+  // --- the HTTP server (kopru_sunucusu.cpp) ---
+  // Under `kilit`. The library takes a resume only for a suspended connection; streams suspend
+  // under `kilit`.
+  void uyandir(Akis& a);
+
+  // The connections' deadlines, kept by the watcher. The library gives no deadline for a whole
+  // header (its inactivity timeout restarts with every byte) and none for a page that does not
+  // read; the watcher shuts such a connection's socket down, and the library closes it then.
+
+  // A look due before the watcher's next one wakes it; `k` holds `baglanti_kilidi`.
+  void denetim_iste(std::unique_lock<std::mutex>& k, Saat::time_point vakit);
+  std::chrono::milliseconds akis_denetim_araligi() const;
+  void basliklar_geldi(MHD_Connection* c);
+  // A kept connection's next request has its own time for its headers.
+  void istek_bitti(MHD_Connection* c);
+  void akis_izle(MHD_Connection* c);
+  // Under `kilit`, from the watcher: shuts down every connection whose headers are late and every
+  // stream whose page has not read for the while; when it wants to look again.
+  Saat::time_point baglantilari_denetle(Saat::time_point simdi);
+  // Under `kilit`, from the watcher: suspended streams whose beat is due are woken to send it; when
+  // the next beat is due.
+  Saat::time_point nabizlari_uyandir(Saat::time_point simdi);
+
+  // The library aborts when it is stopped with a connection suspended: every stream is woken to end
+  // itself first. Whatever else browsers hold open is closed, not waited for.
+  void durdur();
+};
+
+}  // namespace masaustu
