@@ -22,4 +22,16 @@ void x_olay_gonder(xcb_connection_t* c, xcb_window_t hedef, std::uint32_t maske,
   xcb_send_event(c, yay, hedef, maske, tampon);
 }
 
+// Answers a selection request: the answer is in `ozellik` on the requestor, XCB_NONE refuses it.
+inline void x_secim_bildir(xcb_connection_t* c, const xcb_selection_request_event_t& istek, xcb_atom_t ozellik) {
+  xcb_selection_notify_event_t n{};
+  n.response_type = XCB_SELECTION_NOTIFY;
+  n.time = istek.time;
+  n.requestor = istek.requestor;
+  n.selection = istek.selection;
+  n.target = istek.target;
+  n.property = ozellik;
+  x_olay_gonder(c, istek.requestor, XCB_EVENT_MASK_NO_EVENT, n);
+}
+
 }  // namespace ekranwin

@@ -19,14 +19,7 @@ void Dongu::istek_cevapla(const xcb_selection_request_event_t* e) {
     else
       tamam = cevapla(e->requestor, e->target, ozellik);
   }
-  xcb_selection_notify_event_t n{};
-  n.response_type = XCB_SELECTION_NOTIFY;
-  n.time = e->time;
-  n.requestor = e->requestor;
-  n.selection = e->selection;
-  n.target = e->target;
-  n.property = tamam ? ozellik : XCB_NONE;
-  ekranwin::x_olay_gonder(c_, e->requestor, XCB_EVENT_MASK_NO_EVENT, n);
+  ekranwin::x_secim_bildir(c_, *e, tamam ? ozellik : XCB_NONE);
 }
 
 bool Dongu::cevapla(xcb_window_t pencere, xcb_atom_t hedef, xcb_atom_t ozellik) {

@@ -153,14 +153,7 @@ void XSahibi::cevapla(const xcb_selection_request_event_t* e) {
       break;
     }
   }
-  xcb_selection_notify_event_t n{};
-  n.response_type = XCB_SELECTION_NOTIFY;
-  n.time = e->time;
-  n.requestor = e->requestor;
-  n.selection = e->selection;
-  n.target = e->target;
-  n.property = tamam ? e->property : XCB_NONE;
-  ekranwin::x_olay_gonder(c, e->requestor, XCB_EVENT_MASK_NO_EVENT, n);
+  ekranwin::x_secim_bildir(c, *e, tamam ? e->property : XCB_NONE);
 }
 
 // --- the requestor ---
