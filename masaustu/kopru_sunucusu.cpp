@@ -406,4 +406,5 @@ ortak::Sonuc<std::unique_ptr<WebKoprusu>> WebKoprusu::baslat(KopruAyari ayar) {
   ic->bekci = std::thread([p] { p->bekci_dongusu(); });
   return std::unique_ptr<WebKoprusu>(new WebKoprusu(std::move(ic)));
 }
+
 }  // namespace masaustu
