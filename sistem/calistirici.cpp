@@ -222,7 +222,9 @@ bool SahipliSurec::bekle(std::chrono::milliseconds sure) {
 
 void SahipliSurec::sonlandir(std::chrono::milliseconds pay) {
   if (bitti()) return;
-  ::kill(-pid_, SIGTERM);
+  // The program itself first, so that it ends its helpers and cleans up as it does when asked; the
+  // group only when it is gone already and left them.
+  ::kill(bicildi_ ? -pid_ : pid_, SIGTERM);
   if (bekle(pay)) return;
   ::kill(-pid_, SIGKILL);
   bekle(pay);

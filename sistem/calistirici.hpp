@@ -69,11 +69,14 @@ class SahipliSurec {
   SahipliSurec& operator=(SahipliSurec&& o) noexcept;
   ~SahipliSurec();
 
+  // The child's process id (also its group's); -1 once all of it has ended.
+  pid_t pid() const { return pid_; }
   // Whether the child and every process of its group have ended; the child is reaped once it has.
   bool bitti();
   // Waits up to `sure` for that; whether it happened.
   bool bekle(std::chrono::milliseconds sure);
-  // SIGTERM to the group, up to `pay` for it to end, then SIGKILL and up to `pay` again.
+  // SIGTERM to the child (to the group when the child has ended), up to `pay` for the group to end,
+  // then SIGKILL to the group and up to `pay` again.
   void sonlandir(std::chrono::milliseconds pay);
 
  private:

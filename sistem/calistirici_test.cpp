@@ -134,3 +134,22 @@ TEST(SahipliSurec, GrubuylaBirlikteBiter) {
   ASSERT_FALSE(goreli);
   EXPECT_EQ(goreli.error().mesaj, "sh: Invalid argument");
 }
+
+// Ended, the program itself is asked first, as a browser wants to be: it ends its helpers and
+// cleans up; its helpers get no signal from us while it does.
+TEST(SahipliSurec, OncePrograminKendisiSonlandirilir) {
+  ortak::test::GeciciKlasor k;
+  auto hazir = k.yol() / "hazir";
+  auto iz = k.yol() / "iz";
+  const std::string betik =
+      "(trap 'echo yardimciya >> \"$2\"' TERM; while :; do sleep 0.02; done) & h=$!; "
+      "trap 'kill -KILL $h; echo temiz >> \"$2\"; exit 0' TERM; echo > \"$1\"; while :; do sleep 0.02; done";
+  std::vector<std::string> a{"-c", betik, "sh", hazir.string(), iz.string()};
+  auto s = SahipliSurec::baslat("/bin/sh", a);
+  ASSERT_TRUE(s) << s.error().mesaj;
+  for (int i = 0; i < 1000 && !std::filesystem::exists(hazir); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  s->sonlandir(std::chrono::milliseconds(3000));
+  EXPECT_TRUE(s->bitti());
+  EXPECT_EQ(ortak::dosya_oku(iz).value_or(""), "temiz\n");
+}
