@@ -14,7 +14,6 @@
 #include <mutex>
 #include <set>
 #include <thread>
-#include <vector>
 
 #include "ortak/tanimlayici.hpp"
 
@@ -26,6 +25,11 @@ using Saat = std::chrono::steady_clock;
 
 // A launch whose window has not come by then never will (the browser failed, or was closed).
 constexpr auto BEKLEME_SURESI = std::chrono::minutes(3);
+// Connecting again after the display went: the first wait, doubled up to the longest.
+constexpr std::chrono::milliseconds ILK_BAGLANMA_BEKLEMESI{250};
+constexpr std::chrono::milliseconds EN_UZUN_BAGLANMA_BEKLEMESI{5000};
+// How far a new window moves on from one the program placed earlier at the same spot.
+constexpr std::int32_t BASAMAK = 32;
 
 struct Serbest {
   void operator()(void* p) const { std::free(p); }
@@ -33,7 +37,14 @@ struct Serbest {
 template <class T>
 using Yanit = std::unique_ptr<T, Serbest>;
 
-constexpr std::uint32_t MOTIF_SUSLEMELER = 1u << 1;  // the hints' decorations field counts
+// _MOTIF_WM_HINTS
+constexpr std::uint32_t MOTIF_ISLEVLER = 1u << 0;
+constexpr std::uint32_t MOTIF_SUSLEMELER = 1u << 1;
+constexpr std::uint32_t ISLEV_BOYUT = 1u << 1, ISLEV_TASI = 1u << 2, ISLEV_KUCULT = 1u << 3, ISLEV_BUYUT = 1u << 4,
+                        ISLEV_KAPAT = 1u << 5;
+// WM_NORMAL_HINTS
+constexpr std::uint32_t IPUCU_EN_AZ = 1u << 4, IPUCU_EN_COK = 1u << 5;
+
 constexpr std::uint32_t DURUM_EKLE = 1;
 // As a pager or tool asks, not as the window's own client: window managers follow these.
 constexpr std::uint32_t KAYNAK_ARAC = 2;
@@ -66,7 +77,74 @@ XYerlesim x_yerlesimi(const PencereDurumu& d) {
   y.cercevesiz = d.ayar.cercevesiz;
   y.hep_ustte = d.ayar.hep_ustte;
   y.gorev_cubugunda = d.ayar.gorev_cubugunda;
+  y.gorunur = d.gorunur;
+  if (d.ayar.en_az) y.en_az = FizikselBoyut{piksel(d.ayar.en_az->genislik * s), piksel(d.ayar.en_az->yukseklik * s)};
+  y.boyutlanir = d.ayar.boyutlanir;
+  y.kucultulur = d.ayar.kucultulur;
+  y.buyutulur = d.ayar.buyutulur;
   return y;
+}
+
+std::array<std::uint32_t, 5> motif_ipuclari(std::span<const std::uint32_t> mevcut, const XYerlesim& y) {
+  std::array<std::uint32_t, 5> h{};
+  std::copy_n(mevcut.begin(), std::min(mevcut.size(), h.size()), h.begin());
+  if (!y.boyutlanir || !y.kucultulur || !y.buyutulur) {
+    h[0] |= MOTIF_ISLEVLER;
+    h[1] = ISLEV_TASI | ISLEV_KAPAT | (y.boyutlanir ? ISLEV_BOYUT : 0) | (y.kucultulur ? ISLEV_KUCULT : 0) |
+           (y.buyutulur ? ISLEV_BUYUT : 0);
+  }
+  if (y.cercevesiz) {
+    h[0] |= MOTIF_SUSLEMELER;
+    h[2] = 0;
+  }
+  return h;
+}
+
+std::array<std::uint32_t, 18> boyut_ipuclari(std::span<const std::uint32_t> mevcut, const XYerlesim& y) {
+  std::array<std::uint32_t, 18> h{};
+  std::copy_n(mevcut.begin(), std::min(mevcut.size(), h.size()), h.begin());
+  auto en_az = [&](FizikselBoyut b) {
+    h[0] |= IPUCU_EN_AZ;
+    h[5] = b.genislik;
+    h[6] = b.yukseklik;
+  };
+  if (!y.boyutlanir) {
+    en_az(y.boyut);
+    h[0] |= IPUCU_EN_COK;
+    h[7] = y.boyut.genislik;
+    h[8] = y.boyut.yukseklik;
+  } else if (y.en_az) {
+    en_az(*y.en_az);
+  }
+  return h;
+}
+
+FizikselKonum yeni_pencere_konumu(FizikselBoyut boyut, std::optional<FizikselKonum> imlec,
+                                  const std::vector<Monitor>& monitorler, FizikselDikdortgen ekran,
+                                  const std::vector<FizikselKonum>& oncekiler) {
+  FizikselDikdortgen alan = ekran;
+  if (!monitorler.empty()) alan = monitorler.front().calisma_alani;
+  if (imlec)
+    for (auto& m : monitorler)
+      if (m.alan.icerir(imlec->x, imlec->y)) alan = m.calisma_alani;
+  auto ortala = [](std::int32_t bas, std::uint32_t alan_boyu, std::uint32_t boy) {
+    return bas + (boy < alan_boyu ? static_cast<std::int32_t>((alan_boyu - boy) / 2) : 0);
+  };
+  FizikselKonum k{ortala(alan.x, alan.genislik, boyut.genislik), ortala(alan.y, alan.yukseklik, boyut.yukseklik)};
+  auto dolu = [&](FizikselKonum p) {
+    return std::any_of(oncekiler.begin(), oncekiler.end(), [&](FizikselKonum o) {
+      return std::abs(o.x - p.x) < BASAMAK / 2 && std::abs(o.y - p.y) < BASAMAK / 2;
+    });
+  };
+  // Not past the work area's far edges: from there, back to its corner.
+  const std::int64_t sag = std::int64_t(alan.x) + alan.genislik - boyut.genislik;
+  const std::int64_t alt = std::int64_t(alan.y) + alan.yukseklik - boyut.yukseklik;
+  for (int adim = 0; adim < 16 && dolu(k); ++adim) {
+    k.x += BASAMAK;
+    k.y += BASAMAK;
+    if (k.x > sag || k.y > alt) k = {alan.x + BASAMAK * (adim % 4), alan.y + BASAMAK * (adim % 4)};
+  }
+  return k;
 }
 
 std::string uygulama_adi(std::string_view adres) {
@@ -96,24 +174,34 @@ struct XYerlestirici::Ic {
     XYerlesim y;
     Saat::time_point bitis;
     xcb_window_t pencere = XCB_WINDOW_NONE;
-    bool yerlesti = false;
+    bool eslendi = false;            // mapped, as far as the events have told
+    bool tarayici_esledi = false;    // the browser has mapped it once: from then on it may be mapped by us
+    bool yerlesti = false;           // placed at its first showing
+    bool bizim_eslememiz = false;    // we mapped it again: its map is a showing, placed in full
     bool odak_bekliyor = false;
+    std::optional<FizikselKonum> son_konum;  // without a place of its own: where it was when withdrawn
   };
 
+  XBaglayici baglayici;
+  std::function<std::vector<Monitor>()> monitorler;
+
+  // The connection and what was asked of its server; none while the display is away.
   XBaglantisi c;
   xcb_window_t kok = XCB_WINDOW_NONE;
   xcb_atom_t motif = XCB_ATOM_NONE, durum = XCB_ATOM_NONE, ustte = XCB_ATOM_NONE, gorev_yok = XCB_ATOM_NONE,
-             tasi = XCB_ATOM_NONE, etkin = XCB_ATOM_NONE, desteklenen = XCB_ATOM_NONE;
+             tasi = XCB_ATOM_NONE, etkin = XCB_ATOM_NONE, desteklenen = XCB_ATOM_NONE, kenarlar = XCB_ATOM_NONE;
   ortak::Tanimlayici uyandirma;
 
   mutable std::mutex kilit;
   bool duruyor = false;
+  bool bagli = false;
   std::vector<Istek> istekler;
   std::map<std::uint64_t, xcb_window_t> yerlesenler;
 
   // --- the thread's own ---
   std::map<std::uint64_t, Baslatma> baslatmalar;
   std::set<xcb_window_t> adaylar;  // new top-level windows watched until they have a name
+  bool istek_geldi = false;        // since the last try to connect
   std::thread iplik;
 
   void gonder(Istek i) {
@@ -134,6 +222,52 @@ struct XYerlestirici::Ic {
     else
       yerlesenler[kimlik] = p;
   }
+  std::uint64_t kimligi(const Baslatma& b) const {
+    for (auto& [kimlik, x] : baslatmalar)
+      if (&x == &b) return kimlik;
+    return 0;
+  }
+
+  // --- connecting ---
+
+  bool baglan() {
+    auto yeni = baglayici();
+    if (!yeni) return false;
+    xcb_connection_t* x = yeni.get();
+    kok = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    motif = atom_al(x, "_MOTIF_WM_HINTS");
+    durum = atom_al(x, "_NET_WM_STATE");
+    ustte = atom_al(x, "_NET_WM_STATE_ABOVE");
+    gorev_yok = atom_al(x, "_NET_WM_STATE_SKIP_TASKBAR");
+    tasi = atom_al(x, "_NET_MOVERESIZE_WINDOW");
+    etkin = atom_al(x, "_NET_ACTIVE_WINDOW");
+    desteklenen = atom_al(x, "_NET_SUPPORTED");
+    kenarlar = atom_al(x, "_NET_FRAME_EXTENTS");
+    // New top-level windows are seen from here on: only a window made after its launch is asked
+    // for can be that launch's.
+    const std::uint32_t maske = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    Yanit<xcb_generic_error_t> h(
+        xcb_request_check(x, xcb_change_window_attributes_checked(x, kok, XCB_CW_EVENT_MASK, &maske)));
+    if (h || xcb_connection_has_error(x)) return false;
+    c = std::move(yeni);
+    std::lock_guard k(kilit);
+    bagli = true;
+    return true;
+  }
+
+  // The server went: its windows went with it.
+  void koptu() {
+    c.reset();
+    adaylar.clear();
+    for (auto& [kimlik, b] : baslatmalar) {
+      b = Baslatma{b.ad, b.y, b.bitis};
+      yayinla(kimlik, XCB_WINDOW_NONE);
+    }
+    std::lock_guard k(kilit);
+    bagli = false;
+  }
+
+  // --- requests ---
 
   // False once asked to stop. Taken before each event, so that a launch asked for before its
   // browser started is known when its window's creation is read.
@@ -144,6 +278,7 @@ struct XYerlestirici::Ic {
       if (duruyor) return false;
       yeni.swap(istekler);
     }
+    istek_geldi |= !yeni.empty();
     for (auto& i : yeni) {
       if (i.ad) {
         baslatmalar[i.kimlik] = Baslatma{std::move(*i.ad), i.y, Saat::now() + BEKLEME_SURESI};
@@ -152,15 +287,26 @@ struct XYerlestirici::Ic {
       }
       auto it = baslatmalar.find(i.kimlik);
       if (it == baslatmalar.end()) continue;
+      auto& b = it->second;
       if (i.odak) {
-        if (it->second.yerlesti)
-          odakla(it->second.pencere);
+        if (!b.y.gorunur) continue;
+        if (b.eslendi && b.yerlesti)
+          odakla(b.pencere);
         else
-          it->second.odak_bekliyor = true;
+          b.odak_bekliyor = true;
         continue;
       }
-      it->second.y = i.y;
-      if (it->second.yerlesti) geometri(it->second.pencere, i.y);
+      b.y = i.y;
+      if (!b.y.gorunur) b.odak_bekliyor = false;
+      if (b.pencere == XCB_WINDOW_NONE || !b.tarayici_esledi) continue;  // applied when it maps
+      if (!b.y.gorunur) {
+        if (b.eslendi) geri_cek(b);
+      } else if (!b.eslendi) {
+        yeniden_esle(b);
+      } else if (b.yerlesti) {
+        ipuclarini_uygula(b);
+        geometri(b.pencere, b.y.boyut, b.y.konum);
+      }
     }
     return true;
   }
@@ -169,6 +315,14 @@ struct XYerlestirici::Ic {
     return std::any_of(baslatmalar.begin(), baslatmalar.end(),
                        [](const auto& b) { return b.second.pencere == XCB_WINDOW_NONE; });
   }
+
+  Baslatma* pencerenin(xcb_window_t w) {
+    for (auto& [_, b] : baslatmalar)
+      if (b.pencere == w) return &b;
+    return nullptr;
+  }
+
+  // --- events ---
 
   void isle(const xcb_generic_event_t* o) {
     switch (o->response_type & 0x7f) {
@@ -180,12 +334,19 @@ struct XYerlestirici::Ic {
       case XCB_PROPERTY_NOTIFY: {
         auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(o);
         if (e->atom == XCB_ATOM_WM_CLASS && adaylar.contains(e->window)) adini_oku(e->window);
+        // The browser writes its own hints when it maps or resizes a window: ours go back in.
+        if (e->atom == XCB_ATOM_WM_NORMAL_HINTS || e->atom == motif)
+          if (auto* b = pencerenin(e->window); b && b->tarayici_esledi) ipuclarini_uygula(*b);
         break;
       }
       case XCB_MAP_NOTIFY: {
         auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(o);
-        for (auto& [_, b] : baslatmalar)
-          if (b.pencere == e->window && !b.yerlesti) yerlestir(b);
+        if (auto* b = pencerenin(e->window); b && !b->eslendi) eslendi(*b);
+        break;
+      }
+      case XCB_UNMAP_NOTIFY: {
+        auto* e = reinterpret_cast<const xcb_unmap_notify_event_t*>(o);
+        if (auto* b = pencerenin(e->window)) b->eslendi = false;
         break;
       }
       case XCB_DESTROY_NOTIFY: {
@@ -227,25 +388,137 @@ struct XYerlestirici::Ic {
       b.pencere = w;
       Yanit<xcb_get_window_attributes_reply_t> a(
           xcb_get_window_attributes_reply(c.get(), xcb_get_window_attributes(c.get(), w), nullptr));
-      if (a && a->map_state != XCB_MAP_STATE_UNMAPPED) yerlestir(b);
+      if (a && a->map_state != XCB_MAP_STATE_UNMAPPED) eslendi(b);
       return;
     }
   }
 
-  void yerlestir(Baslatma& b) {
-    b.yerlesti = true;
-    const xcb_window_t w = b.pencere;
-    if (b.y.cercevesiz) {
-      const std::uint32_t ipucu[5] = {MOTIF_SUSLEMELER, 0, 0, 0, 0};
-      xcb_change_property(c.get(), XCB_PROP_MODE_REPLACE, w, motif, motif, 32, 5, ipucu);
+  // The window has mapped: by the browser (its first showing), by us (a showing), or by someone
+  // else (the window manager bringing it back).
+  void eslendi(Baslatma& b) {
+    b.eslendi = true;
+    b.tarayici_esledi = true;
+    if (!b.y.gorunur) {
+      // A window made hidden (its page loads at start) is withdrawn as soon as it maps.
+      geri_cek(b);
+      return;
     }
-    if (b.y.hep_ustte) durum_ekle(w, ustte);
-    if (!b.y.gorev_cubugunda) durum_ekle(w, gorev_yok);
-    geometri(w, b.y);
+    if (!b.yerlesti || b.bizim_eslememiz) {
+      yerlestir(b);
+      return;
+    }
+    // The window manager dropped its states when it was withdrawn.
+    durumlari_iste(b);
+  }
+
+  void yerlestir(Baslatma& b) {
+    const bool ilk = !b.yerlesti;
+    b.yerlesti = true;
+    b.bizim_eslememiz = false;
+    const xcb_window_t w = b.pencere;
+    ipuclarini_uygula(b);
+    durumlari_iste(b);
+    auto konum = b.y.konum ? b.y.konum : b.son_konum;
+    if (!konum && ilk) konum = yeni_konum(b);
+    b.son_konum = b.y.konum ? std::nullopt : konum;
+    geometri(w, b.y.boyut, konum);
     if (b.odak_bekliyor) odakla(w);
     b.odak_bekliyor = false;
-    for (auto& [kimlik, x] : baslatmalar)
-      if (&x == &b) yayinla(kimlik, w);
+    yayinla(kimligi(b), w);
+  }
+
+  // Centred on the pointer's monitor, past the windows placed that way before that are still shown.
+  FizikselKonum yeni_konum(const Baslatma& b) {
+    std::vector<FizikselKonum> oncekiler;
+    for (auto& [_, x] : baslatmalar)
+      if (&x != &b && x.eslendi && x.son_konum) oncekiler.push_back(*x.son_konum);
+    std::optional<FizikselKonum> imlec;
+    Yanit<xcb_query_pointer_reply_t> p(xcb_query_pointer_reply(c.get(), xcb_query_pointer(c.get(), kok), nullptr));
+    if (p && p->same_screen) imlec = FizikselKonum{p->root_x, p->root_y};
+    const auto* ekran = xcb_setup_roots_iterator(xcb_get_setup(c.get())).data;
+    FizikselDikdortgen alan{0, 0, ekran->width_in_pixels, ekran->height_in_pixels};
+    return yeni_pencere_konumu(b.y.boyut, imlec, monitorler ? monitorler() : std::vector<Monitor>{}, alan, oncekiler);
+  }
+
+  // Off the screen and out of the window manager's hands, the browser's window and page kept: a
+  // window manager withdraws a window that is unmapped, and one already iconified on the message.
+  void geri_cek(Baslatma& b) {
+    const xcb_window_t w = b.pencere;
+    if (!b.y.konum && b.yerlesti) b.son_konum = dis_konum(w);
+    // Unmapped from now on, for a show that comes before the server's notice does.
+    b.eslendi = false;
+    xcb_unmap_window(c.get(), w);
+    xcb_unmap_notify_event_t e;
+    std::memset(&e, 0, sizeof e);
+    e.response_type = XCB_UNMAP_NOTIFY;
+    e.event = kok;
+    e.window = w;
+    xcb_send_event(c.get(), 0, kok, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&e));
+  }
+
+  // A withdrawn window shown again: its states and hints are there when the window manager takes it,
+  // and asked for once more when it has mapped (the browser may rewrite them meanwhile).
+  void yeniden_esle(Baslatma& b) {
+    const xcb_window_t w = b.pencere;
+    std::vector<xcb_atom_t> durumlar;
+    if (b.y.hep_ustte) durumlar.push_back(ustte);
+    if (!b.y.gorev_cubugunda) durumlar.push_back(gorev_yok);
+    xcb_change_property(c.get(), XCB_PROP_MODE_REPLACE, w, durum, XCB_ATOM_ATOM, 32,
+                        static_cast<std::uint32_t>(durumlar.size()), durumlar.data());
+    ipuclarini_uygula(b);
+    auto konum = b.y.konum ? b.y.konum : b.son_konum;
+    std::vector<std::uint32_t> degerler;
+    std::uint16_t maske = XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
+    if (konum) {
+      maske |= XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
+      degerler = {static_cast<std::uint32_t>(konum->x), static_cast<std::uint32_t>(konum->y)};
+    }
+    degerler.push_back(b.y.boyut.genislik);
+    degerler.push_back(b.y.boyut.yukseklik);
+    xcb_configure_window(c.get(), w, maske, degerler.data());
+    b.bizim_eslememiz = true;
+    xcb_map_window(c.get(), w);
+  }
+
+  std::vector<std::uint32_t> ozellik(xcb_window_t w, xcb_atom_t ad, xcb_atom_t tur, std::uint32_t uzunluk) {
+    Yanit<xcb_get_property_reply_t> r(
+        xcb_get_property_reply(c.get(), xcb_get_property(c.get(), 0, w, ad, tur, 0, uzunluk), nullptr));
+    if (!r || r->format != 32) return {};
+    auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(r.get()));
+    return {v, v + xcb_get_property_value_length(r.get()) / 4};
+  }
+
+  // What the window allows and its size limits, merged into the browser's own hints; written only
+  // when that changes them, so that our own write does not come back as work.
+  void ipuclarini_uygula(const Baslatma& b) {
+    const xcb_window_t w = b.pencere;
+    auto m = ozellik(w, motif, motif, 5);
+    auto yeni_m = motif_ipuclari(m, b.y);
+    if (m.size() != yeni_m.size() || !std::equal(m.begin(), m.end(), yeni_m.begin()))
+      if (b.y.cercevesiz || yeni_m[0] & MOTIF_ISLEVLER)
+        xcb_change_property(c.get(), XCB_PROP_MODE_REPLACE, w, motif, motif, 32, 5, yeni_m.data());
+    auto n = ozellik(w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 18);
+    auto yeni_n = boyut_ipuclari(n, b.y);
+    if (n.size() != yeni_n.size() || !std::equal(n.begin(), n.end(), yeni_n.begin()))
+      if (b.y.en_az || !b.y.boyutlanir)
+        xcb_change_property(c.get(), XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                            yeni_n.data());
+  }
+
+  void durumlari_iste(const Baslatma& b) {
+    if (b.y.hep_ustte) durum_ekle(b.pencere, ustte);
+    if (!b.y.gorev_cubugunda) durum_ekle(b.pencere, gorev_yok);
+  }
+
+  // The outer place of a window on the screen: its inner place less the frame.
+  std::optional<FizikselKonum> dis_konum(xcb_window_t w) {
+    Yanit<xcb_translate_coordinates_reply_t> t(
+        xcb_translate_coordinates_reply(c.get(), xcb_translate_coordinates(c.get(), w, kok, 0, 0), nullptr));
+    if (!t) return std::nullopt;
+    auto k = ozellik(w, kenarlar, XCB_ATOM_CARDINAL, 4);
+    k.resize(4, 0);  // left, right, top, bottom
+    return FizikselKonum{t->dst_x - static_cast<std::int32_t>(k[0]), t->dst_y - static_cast<std::int32_t>(k[2])};
   }
 
   void koke_gonder(xcb_window_t w, xcb_atom_t tur, const std::uint32_t (&veri)[5]) {
@@ -264,12 +537,8 @@ struct XYerlestirici::Ic {
 
   // Whether a window manager runs that follows requests of that kind.
   bool yonetici_destekler(xcb_atom_t istek) {
-    Yanit<xcb_get_property_reply_t> r(xcb_get_property_reply(
-        c.get(), xcb_get_property(c.get(), 0, kok, desteklenen, XCB_ATOM_ATOM, 0, 4096), nullptr));
-    if (!r || r->format != 32) return false;
-    auto* a = static_cast<const xcb_atom_t*>(xcb_get_property_value(r.get()));
-    auto n = static_cast<std::size_t>(xcb_get_property_value_length(r.get())) / sizeof(xcb_atom_t);
-    return std::find(a, a + n, istek) != a + n;
+    auto a = ozellik(kok, desteklenen, XCB_ATOM_ATOM, 4096);
+    return std::find(a.begin(), a.end(), istek) != a.end();
   }
 
   void odakla(xcb_window_t w) {
@@ -284,23 +553,23 @@ struct XYerlestirici::Ic {
 
   // The outer place and the inner size; through the window manager when there is one, as it would
   // answer a configure request from a window it frames in its own way.
-  void geometri(xcb_window_t w, const XYerlesim& y) {
+  void geometri(xcb_window_t w, FizikselBoyut boyut, std::optional<FizikselKonum> konum) {
     if (yonetici_destekler(tasi)) {
       std::uint32_t bayrak = XCB_GRAVITY_NORTH_WEST | (1u << 10) | (1u << 11) | (KAYNAK_ARAC << 12);
-      if (y.konum) bayrak |= (1u << 8) | (1u << 9);
-      const std::uint32_t x = y.konum ? static_cast<std::uint32_t>(y.konum->x) : 0;
-      const std::uint32_t yy = y.konum ? static_cast<std::uint32_t>(y.konum->y) : 0;
-      koke_gonder(w, tasi, {bayrak, x, yy, y.boyut.genislik, y.boyut.yukseklik});
+      if (konum) bayrak |= (1u << 8) | (1u << 9);
+      const std::uint32_t x = konum ? static_cast<std::uint32_t>(konum->x) : 0;
+      const std::uint32_t y = konum ? static_cast<std::uint32_t>(konum->y) : 0;
+      koke_gonder(w, tasi, {bayrak, x, y, boyut.genislik, boyut.yukseklik});
       return;
     }
     std::vector<std::uint32_t> degerler;
     std::uint16_t maske = XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
-    if (y.konum) {
+    if (konum) {
       maske |= XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
-      degerler = {static_cast<std::uint32_t>(y.konum->x), static_cast<std::uint32_t>(y.konum->y)};
+      degerler = {static_cast<std::uint32_t>(konum->x), static_cast<std::uint32_t>(konum->y)};
     }
-    degerler.push_back(y.boyut.genislik);
-    degerler.push_back(y.boyut.yukseklik);
+    degerler.push_back(boyut.genislik);
+    degerler.push_back(boyut.yukseklik);
     xcb_configure_window(c.get(), w, maske, degerler.data());
   }
 
@@ -315,51 +584,61 @@ struct XYerlestirici::Ic {
     if (!bekleyen_var()) adaylar.clear();
   }
 
+  // Waits for the wake-up, the connection's events (when there is one) or `sure` (-1: no limit).
+  void bekle(int sure) {
+    pollfd p[2] = {{uyandirma.fd(), POLLIN, 0}, {c ? xcb_get_file_descriptor(c.get()) : -1, POLLIN, 0}};
+    ::poll(p, c ? 2 : 1, sure);
+    if (p[0].revents & POLLIN) {
+      std::uint64_t n;
+      (void)!::read(uyandirma.fd(), &n, sizeof n);
+    }
+  }
+
   void calistir() {
-    pollfd p[2] = {{xcb_get_file_descriptor(c.get()), POLLIN, 0}, {uyandirma.fd(), POLLIN, 0}};
+    auto bekleme = ILK_BAGLANMA_BEKLEMESI;
+    auto sonraki = Saat::now();
     for (;;) {
       if (!istekleri_al()) return;
+      if (!c) {
+        // Without a display: at the time of the next try, or at once when something is asked.
+        if (Saat::now() >= sonraki || istek_geldi) {
+          istek_geldi = false;
+          if (baglan()) {
+            bekleme = ILK_BAGLANMA_BEKLEMESI;
+            continue;
+          }
+          sonraki = Saat::now() + bekleme;
+          bekleme = std::min(bekleme * 2, EN_UZUN_BAGLANMA_BEKLEMESI);
+        }
+        bekle(static_cast<int>(
+            std::max<std::int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(sonraki - Saat::now()).count())));
+        continue;
+      }
       while (Yanit<xcb_generic_event_t> o{xcb_poll_for_event(c.get())}) {
         if (!istekleri_al()) return;
         isle(o.get());
       }
-      // The display has gone: nothing is placed any more.
-      if (xcb_connection_has_error(c.get())) return;
+      if (xcb_connection_has_error(c.get())) {
+        koptu();
+        sonraki = Saat::now() + bekleme;
+        continue;
+      }
       eskileri_at();
       xcb_flush(c.get());
-      int sure = -1;
-      if (bekleyen_var()) sure = 60'000;  // the next look for launches that never came
-      p[0].revents = p[1].revents = 0;
-      ::poll(p, 2, sure);
-      if (p[1].revents & POLLIN) {
-        std::uint64_t n;
-        (void)!::read(uyandirma.fd(), &n, sizeof n);
-      }
+      bekle(bekleyen_var() ? 60'000 : -1);  // the next look for launches that never came
     }
   }
 };
 
-std::unique_ptr<XYerlestirici> XYerlestirici::baslat(const XBaglayici& baglan) {
+std::unique_ptr<XYerlestirici> XYerlestirici::baslat(XBaglayici baglan, std::function<std::vector<Monitor>()> monitorler) {
+  if (!baglan) return nullptr;
   auto ic = std::make_unique<Ic>();
-  ic->c = baglan ? baglan() : nullptr;
-  if (!ic->c) return nullptr;
-  xcb_connection_t* c = ic->c.get();
-  ic->kok = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-  ic->motif = atom_al(c, "_MOTIF_WM_HINTS");
-  ic->durum = atom_al(c, "_NET_WM_STATE");
-  ic->ustte = atom_al(c, "_NET_WM_STATE_ABOVE");
-  ic->gorev_yok = atom_al(c, "_NET_WM_STATE_SKIP_TASKBAR");
-  ic->tasi = atom_al(c, "_NET_MOVERESIZE_WINDOW");
-  ic->etkin = atom_al(c, "_NET_ACTIVE_WINDOW");
-  ic->desteklenen = atom_al(c, "_NET_SUPPORTED");
-  // New top-level windows are seen from here on: only a window made after its launch is asked
-  // for can be that launch's.
-  const std::uint32_t maske = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-  Yanit<xcb_generic_error_t> h(
-      xcb_request_check(c, xcb_change_window_attributes_checked(c, ic->kok, XCB_CW_EVENT_MASK, &maske)));
-  if (h || xcb_connection_has_error(c)) return nullptr;
+  ic->baglayici = std::move(baglan);
+  ic->monitorler = std::move(monitorler);
   ic->uyandirma = ortak::Tanimlayici(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (!ic->uyandirma.acik()) return nullptr;
+  // The first connection before the thread starts, so that windows made right after this are seen.
+  ic->baglan();
   ic->iplik = std::thread([i = ic.get()] {
     pthread_setname_np(pthread_self(), "yerlesim");
     i->calistir();
@@ -390,6 +669,11 @@ std::uint32_t XYerlestirici::yerlestirilen(std::uint64_t kimlik) const {
   std::lock_guard k(ic_->kilit);
   auto it = ic_->yerlesenler.find(kimlik);
   return it == ic_->yerlesenler.end() ? 0 : it->second;
+}
+
+bool XYerlestirici::bagli() const {
+  std::lock_guard k(ic_->kilit);
+  return ic_->bagli;
 }
 
 }  // namespace masaustu

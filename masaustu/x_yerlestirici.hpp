@@ -3,12 +3,15 @@
 // command line only when it starts; a window it opens for its running instance gets the first
 // window's, and no switch gives an app window no frame, always on top or no taskbar entry. So
 // they are applied to the browser's window once it maps, found by the name of its launch.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "masaustu/pencere.hpp"
 
@@ -16,16 +19,36 @@ struct xcb_connection_t;
 
 namespace masaustu {
 
-// What a window asks of the desktop: its inner size and outer place in physical pixels.
+// What a window asks of the desktop: its inner size and outer place in physical pixels, whether it
+// is on the screen, and what the user may do with it.
 struct XYerlesim {
   FizikselBoyut boyut;
-  std::optional<FizikselKonum> konum;  // none: where the window manager puts it
+  std::optional<FizikselKonum> konum;  // none: centred on the pointer's monitor when it first shows
   bool cercevesiz = false;
   bool hep_ustte = false;
   bool gorev_cubugunda = true;
+  bool gorunur = true;  // false: withdrawn, off the screen and out of the taskbar, yet not closed
+  std::optional<FizikselBoyut> en_az;  // inner size
+  bool boyutlanir = true;
+  bool kucultulur = true;
+  bool buyutulur = true;
   bool operator==(const XYerlesim&) const = default;
 };
 XYerlesim x_yerlesimi(const PencereDurumu& d);
+
+// The window's _MOTIF_WM_HINTS (flags, functions, decorations, input mode, status) from what the
+// browser wrote (`mevcut`, possibly shorter or empty): the functions the window allows, and no
+// decorations for a frameless one; the rest as the browser had it.
+std::array<std::uint32_t, 5> motif_ipuclari(std::span<const std::uint32_t> mevcut, const XYerlesim& y);
+// The window's WM_NORMAL_HINTS (18 fields) from what the browser wrote: the minimum size, and the
+// size as both minimum and maximum for a window that is not resizable; the rest as it was.
+std::array<std::uint32_t, 18> boyut_ipuclari(std::span<const std::uint32_t> mevcut, const XYerlesim& y);
+// Where a window without a place of its own first shows, as a desktop places a new window: centred
+// in the work area of the monitor holding the pointer (the first monitor, else the screen, when
+// the pointer is on none), moved on by a step while a window the program placed earlier is there.
+FizikselKonum yeni_pencere_konumu(FizikselBoyut boyut, std::optional<FizikselKonum> imlec,
+                                  const std::vector<Monitor>& monitorler, FizikselDikdortgen ekran,
+                                  const std::vector<FizikselKonum>& oncekiler);
 
 // The name Chromium gives an app window opened on `adres`, its WM_CLASS instance: the address's
 // host and path with every '/' as '_', without '_' at either end.
@@ -41,11 +64,16 @@ using XBaglayici = std::function<XBaglantisi()>;
 XBaglayici x_baglayici(std::string gorunum);
 
 // Owns the thread "yerlesim" and its connection; the destructor stops and joins it. Every call
-// returns at once and may come from any thread (the bridge calls it under its lock).
+// returns at once and may come from any thread (the bridge calls it under its lock). When the X
+// server goes (a display restart), the thread connects again, as the clipboard does: at once when
+// asked for something, else after a wait that grows to a few seconds; windows of the old server are
+// forgotten.
 class XYerlestirici {
  public:
-  // None when the display cannot be reached.
-  static std::unique_ptr<XYerlestirici> baslat(const XBaglayici& baglan);
+  // None without a way to connect. `monitorler`: where the displays are, for a window without a
+  // place of its own (none: the X screen).
+  static std::unique_ptr<XYerlestirici> baslat(XBaglayici baglan,
+                                               std::function<std::vector<Monitor>()> monitorler = {});
   ~XYerlestirici();
   XYerlestirici(const XYerlestirici&) = delete;
   XYerlestirici& operator=(const XYerlestirici&) = delete;
@@ -55,8 +83,10 @@ class XYerlestirici {
   // replaces the window's earlier launch; one whose window does not come within a few minutes is
   // dropped.
   void bekle(std::uint64_t kimlik, std::string ad, XYerlesim y);
-  // The window's size or place changed: applied to its browser window when that is there,
-  // otherwise kept for the launch that waits.
+  // The window's size, place or visibility changed: applied to its browser window when that is
+  // there, otherwise kept for the launch that waits. A hidden window is withdrawn (unmapped, so the
+  // window manager drops it from the screen and the taskbar; the browser keeps it and its page); a
+  // shown one is mapped again at its place, its states asked for anew once it is managed.
   void degistir(std::uint64_t kimlik, XYerlesim y);
   // The window is brought to the front with the keyboard focus, as a pager would ask: a page's own
   // focus() does not raise its browser window without a user's gesture. A window not there yet
@@ -65,6 +95,8 @@ class XYerlestirici {
 
   // The X window that window `kimlik`'s launch found and placed, 0 before (for tests).
   std::uint32_t yerlestirilen(std::uint64_t kimlik) const;
+  // Whether it has a connection to the display now (for tests).
+  bool bagli() const;
 
  private:
   struct Ic;

@@ -3,6 +3,8 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
+#include <tuple>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -33,9 +35,78 @@ TEST(XYerlesimi, MantiksalBoyutOlcekleCarpilir) {
   d.boyut = {380, 560};
   d.olcek = 1.5;
   d.konum = FizikselKonum{-10, 20};
+  d.gorunur = true;
   d.ayar.cercevesiz = d.ayar.hep_ustte = true;
   d.ayar.gorev_cubugunda = false;
   EXPECT_EQ(x_yerlesimi(d), (XYerlesim{{570, 840}, FizikselKonum{-10, 20}, true, true, false}));
+  d.gorunur = false;
+  d.ayar.en_az = MantiksalBoyut{760, 480};
+  d.ayar.boyutlanir = d.ayar.buyutulur = false;
+  EXPECT_EQ(x_yerlesimi(d), (XYerlesim{{570, 840}, FizikselKonum{-10, 20}, true, true, false, false,
+                                       FizikselBoyut{1140, 720}, false, true, false}));
+}
+
+// What the browser writes is kept; only what the window asks for goes in.
+TEST(XIpuclari, TarayicininkilerleBirlesir) {
+  const std::vector<std::uint32_t> tarayici_motif = {2, 0, 1, 0, 0};  // decorated, every function
+  struct Durum {
+    const char* ad;
+    XYerlesim y;
+    std::array<std::uint32_t, 5> motif;
+  };
+  XYerlesim ayarlar{{920, 640}};
+  ayarlar.en_az = FizikselBoyut{760, 480};
+  XYerlesim cihaz_ekle{{560, 640}};
+  cihaz_ekle.boyutlanir = cihaz_ekle.kucultulur = cihaz_ekle.buyutulur = false;
+  XYerlesim panel{{380, 424}, FizikselKonum{1534, 402}, true, true, false};
+  panel.boyutlanir = false;
+  const Durum durumlar[] = {
+      {"resizable, decorated", ayarlar, {2, 0, 1, 0, 0}},
+      {"fixed, no maximise or minimise", cihaz_ekle, {3, 4 | 32, 1, 0, 0}},
+      {"frameless panel, fixed", panel, {3, 4 | 8 | 16 | 32, 0, 0, 0}},
+  };
+  for (auto& d : durumlar) EXPECT_EQ(motif_ipuclari(tarayici_motif, d.y), d.motif) << d.ad;
+  EXPECT_EQ(motif_ipuclari({}, panel), (std::array<std::uint32_t, 5>{3, 4 | 8 | 16 | 32, 0, 0, 0}));
+
+  // The browser's hints: a program-given place and its own small minimum.
+  std::vector<std::uint32_t> n(18, 0);
+  n[0] = 4 | 16;
+  n[1] = n[2] = 10;
+  n[5] = 60;
+  n[6] = 56;
+  auto a = boyut_ipuclari(n, ayarlar);
+  EXPECT_EQ(a[0], 4u | 16u);
+  EXPECT_EQ(a[1], 10u);
+  EXPECT_EQ(std::pair(a[5], a[6]), std::pair(760u, 480u));
+  auto c = boyut_ipuclari(n, cihaz_ekle);
+  EXPECT_EQ(c[0], 4u | 16u | 32u);
+  EXPECT_EQ(std::tuple(c[5], c[6], c[7], c[8]), std::tuple(560u, 640u, 560u, 640u));
+  EXPECT_EQ(boyut_ipuclari(n, XYerlesim{{800, 600}}), (std::array<std::uint32_t, 18>{4 | 16, 10, 10, 0, 0, 60, 56}));
+}
+
+TEST(YeniPencereKonumu, ImlecinMonitorundeOrtalanirOncekindenKayar) {
+  const std::vector<Monitor> iki = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1.0},
+                                    {{1920, 0, 1280, 1024}, {1920, 30, 1280, 994}, 1.0}};
+  const FizikselDikdortgen ekran{0, 0, 3200, 1080};
+  struct Durum {
+    const char* ad;
+    FizikselBoyut boyut;
+    std::optional<FizikselKonum> imlec;
+    std::vector<Monitor> monitorler;
+    std::vector<FizikselKonum> oncekiler;
+    FizikselKonum beklenen;
+  };
+  const Durum durumlar[] = {
+      {"pointer on the first", {920, 640}, FizikselKonum{100, 100}, iki, {}, {500, 200}},
+      {"pointer on the second: its work area", {920, 640}, FizikselKonum{2000, 500}, iki, {}, {2100, 207}},
+      {"pointer unknown: the first", {560, 640}, std::nullopt, iki, {}, {680, 200}},
+      {"no monitors: the screen", {560, 640}, FizikselKonum{5, 5}, {}, {}, {1320, 220}},
+      {"an earlier window there: one step on", {920, 640}, FizikselKonum{100, 100}, iki, {{500, 200}}, {532, 232}},
+      {"two earlier: two steps", {920, 640}, FizikselKonum{100, 100}, iki, {{500, 200}, {532, 232}}, {564, 264}},
+      {"larger than the area: its corner", {2000, 1100}, FizikselKonum{100, 100}, iki, {}, {0, 0}},
+  };
+  for (auto& d : durumlar)
+    EXPECT_EQ(yeni_pencere_konumu(d.boyut, d.imlec, d.monitorler, ekran, d.oncekiler), d.beklenen) << d.ad;
 }
 
 using test::sonunda;
@@ -158,6 +229,128 @@ TEST_F(XYerlestiriciTest, OdaklananPencereOneGelir) {
   EXPECT_TRUE(sonunda([&] { return i.odakta() == sonraki; })) << i.odakta();
 }
 
+// A hidden window is withdrawn, not closed: the same X window leaves the screen and the taskbar,
+// and comes back at its place with its states, on top, off the taskbar and focused, each time.
+TEST_F(XYerlestiriciTest, GizlenenPencereAyniPencereyleGeriGelir) {
+  test::XIstemcisi i(masa_->gorunum());
+  XYerlesim panel{{380, 424}, FizikselKonum{1534, 402}, true, true, false};
+  panel.boyutlanir = false;
+  yerlestirici_->bekle(21, "tmp_k_ac-21-1.html", panel);
+  auto w = i.yap("tmp_k_ac-21-1.html");
+  i.goster(w);
+  const test::Gorunen beklenen{1534, 402, 380, 424, false, true, true};
+  ASSERT_EQ(bekle(i, w, beklenen), beklenen);
+  auto listede = [&] {
+    auto v = i.pencereler();
+    return std::any_of(v.begin(), v.end(), [&](auto& p) { return p.first == w; });
+  };
+  for (int tur = 1; tur <= 3; ++tur) {
+    SCOPED_TRACE(tur);
+    auto baska = i.yap("tmp_k_baska-" + std::to_string(tur));
+    i.goster(baska);
+    panel.gorunur = false;
+    yerlestirici_->degistir(21, panel);
+    EXPECT_TRUE(sonunda([&] { return !i.gorunur_mu(w) && !listede(); }));
+    panel.gorunur = true;
+    panel.konum = FizikselKonum{1534 - tur * 10, 402};
+    yerlestirici_->degistir(21, panel);
+    yerlestirici_->odakla(21);
+    const test::Gorunen yeniden{1534 - tur * 10, 402, 380, 424, false, true, true};
+    EXPECT_EQ(bekle(i, w, yeniden), yeniden);
+    EXPECT_TRUE(i.gorunur_mu(w));
+    EXPECT_TRUE(sonunda([&] { return i.odakta() == w; })) << i.odakta();
+    EXPECT_EQ(yerlestirici_->yerlestirilen(21), w);
+  }
+}
+
+// A window made hidden (a page that loads at start) is withdrawn as soon as it maps, and shows at
+// its place when asked.
+TEST_F(XYerlestiriciTest, GizliAcilanPencereEsleninceCekilir) {
+  test::XIstemcisi i(masa_->gorunum());
+  XYerlesim panel{{380, 424}, FizikselKonum{1200, 300}, true, true, false};
+  panel.gorunur = false;
+  yerlestirici_->bekle(23, "tmp_k_ac-23-1.html", panel);
+  auto w = i.yap("tmp_k_ac-23-1.html");
+  i.goster(w);
+  // Mapped by its browser, then withdrawn.
+  EXPECT_TRUE(sonunda([&] {
+    auto v = i.pencereler();
+    return !i.gorunur_mu(w) && std::none_of(v.begin(), v.end(), [&](auto& p) { return p.first == w; });
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(i.gorunur_mu(w));
+  panel.gorunur = true;
+  yerlestirici_->degistir(23, panel);
+  const test::Gorunen beklenen{1200, 300, 380, 424, false, true, true};
+  EXPECT_EQ(bekle(i, w, beklenen), beklenen);
+}
+
+// What a window allows is the window manager's to enforce: the add-device window cannot be
+// maximised or resized, settings not made smaller than its minimum; the browser's rewrite of its
+// hints (when it maps or resizes) does not undo it, nor a hide and show.
+TEST_F(XYerlestiriciTest, PencereninIzinleriUygulanir) {
+  test::XIstemcisi i(masa_->gorunum());
+  XYerlesim ayarlar{{920, 640}, FizikselKonum{40, 30}};
+  ayarlar.en_az = FizikselBoyut{760, 480};
+  XYerlesim cihaz_ekle{{560, 640}, FizikselKonum{300, 200}};
+  cihaz_ekle.boyutlanir = cihaz_ekle.kucultulur = cihaz_ekle.buyutulur = false;
+  yerlestirici_->bekle(31, "tmp_k_ac-31-1.html", ayarlar);
+  yerlestirici_->bekle(32, "tmp_k_ac-32-1.html", cihaz_ekle);
+  auto a = i.yap("tmp_k_ac-31-1.html");
+  auto c = i.yap("tmp_k_ac-32-1.html");
+  i.goster(a);
+  i.goster(c);
+  ASSERT_EQ(bekle(i, c, {300, 200, 560, 640, true}), (test::Gorunen{300, 200, 560, 640, true}));
+  ASSERT_EQ(bekle(i, a, {40, 30, 920, 640, true}), (test::Gorunen{40, 30, 920, 640, true}));
+  auto denetle = [&] {
+    i.buyutme_iste(c);
+    i.boyut_iste(c, 900, 900);
+    i.boyut_iste(a, 500, 360);
+    EXPECT_TRUE(sonunda([&] { return i.gorunen(a).genislik == 760 && i.gorunen(a).yukseklik == 480; }))
+        << i.gorunen(a);
+    EXPECT_EQ(i.gorunen(c), (test::Gorunen{300, 200, 560, 640, true}));
+    i.boyut_iste(a, 920, 640);
+    EXPECT_TRUE(sonunda([&] { return i.gorunen(a).genislik == 920; }));
+  };
+  denetle();
+  // As the browser writes them again: a program-given place and its own small minimum.
+  std::vector<std::uint32_t> tarayicinin(18, 0);
+  tarayicinin[0] = 4 | 16;
+  tarayicinin[5] = 60;
+  tarayicinin[6] = 56;
+  i.boyut_ipuclarini_yaz(a, tarayicinin);
+  i.boyut_ipuclarini_yaz(c, tarayicinin);
+  EXPECT_TRUE(sonunda([&] {
+    auto h = i.boyut_ipuclari(a);
+    return h.size() == 18 && h[5] == 760 && h[6] == 480;
+  }));
+  denetle();
+  cihaz_ekle.gorunur = false;
+  yerlestirici_->degistir(32, cihaz_ekle);
+  ASSERT_TRUE(sonunda([&] { return !i.gorunur_mu(c); }));
+  cihaz_ekle.gorunur = true;
+  yerlestirici_->degistir(32, cihaz_ekle);
+  ASSERT_TRUE(sonunda([&] { return i.gorunur_mu(c); }));
+  denetle();
+}
+
+// A window without a place of its own used to open where the browser said, on top of the last
+// one: now it is centred on the pointer's monitor, the next of the same size a step on.
+TEST_F(XYerlestiriciTest, YeriOlmayanPencereOrtalanir) {
+  test::XIstemcisi i(masa_->gorunum());
+  i.imleci_tasi(600, 500);
+  std::vector<xcb_window_t> pencereler;
+  for (std::uint64_t kimlik : {41, 42}) {
+    const std::string ad = "tmp_k_ac-" + std::to_string(kimlik) + "-1.html";
+    yerlestirici_->bekle(kimlik, ad, {{920, 640}});
+    pencereler.push_back(i.yap(ad));
+    i.goster(pencereler.back());
+    ASSERT_TRUE(sonunda([&] { return yerlestirici_->yerlestirilen(kimlik) == pencereler.back(); }));
+  }
+  EXPECT_EQ(bekle(i, pencereler[0], {500, 220, 920, 640, true}), (test::Gorunen{500, 220, 920, 640, true}));
+  EXPECT_EQ(bekle(i, pencereler[1], {532, 252, 920, 640, true}), (test::Gorunen{532, 252, 920, 640, true}));
+}
+
 // Without a window manager the window itself is configured.
 TEST(XYerlestirici, PencereYoneticisizYerlesir) {
   test::XMasasi masa(false);
@@ -171,11 +364,41 @@ TEST(XYerlestirici, PencereYoneticisizYerlesir) {
   EXPECT_TRUE(sonunda([&] { return i.gorunen(w) == beklenen; })) << i.gorunen(w);
   y->odakla(4);
   EXPECT_TRUE(sonunda([&] { return i.odakta() == w; })) << i.odakta();
+  XYerlesim gizli{{560, 640}, FizikselKonum{300, 200}};
+  gizli.gorunur = false;
+  y->degistir(4, gizli);
+  EXPECT_TRUE(sonunda([&] { return !i.gorunur_mu(w); }));
+  y->degistir(4, {{560, 640}, FizikselKonum{310, 210}});
+  y->odakla(4);
+  const test::Gorunen yeniden{310, 210, 560, 640};
+  EXPECT_TRUE(sonunda([&] { return i.gorunur_mu(w) && i.gorunen(w) == yeniden; })) << i.gorunen(w);
+  EXPECT_TRUE(sonunda([&] { return i.odakta() == w; })) << i.odakta();
 }
 
-TEST(XYerlestirici, EkranYoksaYok) {
-  EXPECT_FALSE(XYerlestirici::baslat(x_baglayici(":65000")));
+// The X server restarts under a running placer (the display restarts): it connects again, and a
+// window announced afterwards is placed, frameless, as before.
+TEST(XYerlestirici, EkranYenidenBaslayincaBaglanir) {
+  test::XMasasi masa(true);
+  auto y = XYerlestirici::baslat(x_baglayici(masa.gorunum()));
+  ASSERT_TRUE(y);
+  ASSERT_TRUE(y->bagli());
+  masa.yeniden_baslat();
+  EXPECT_TRUE(sonunda([&] { return y->bagli(); }));
+  test::XIstemcisi i(masa.gorunum());
+  const XYerlesim panel{{380, 424}, FizikselKonum{1534, 402}, true, true, false};
+  y->bekle(5, "tmp_k_ac-5-1.html", panel);
+  auto w = i.yap("tmp_k_ac-5-1.html");
+  i.goster(w);
+  const test::Gorunen beklenen{1534, 402, 380, 424, false, true, true};
+  EXPECT_TRUE(sonunda([&] { return i.gorunen(w) == beklenen; })) << i.gorunen(w);
+}
+
+// Without a way to connect there is none; a display that is not there yet is waited for.
+TEST(XYerlestirici, EkranYoksaBaglanamaz) {
   EXPECT_FALSE(XYerlestirici::baslat(XBaglayici{}));
+  auto y = XYerlestirici::baslat(x_baglayici(":65000"));
+  ASSERT_TRUE(y);
+  EXPECT_FALSE(y->bagli());
 }
 
 }  // namespace

@@ -28,7 +28,33 @@ XMasasi::XMasasi(bool pencere_yoneticisi, std::uint32_t genislik, std::uint32_t 
   auto no = sunucu_->satir(std::chrono::seconds(30));
   if (!no || no->empty()) throw std::runtime_error("Xvfb başlamadı");
   gorunum_ = ":" + *no;
-  if (!pencere_yoneticisi) return;
+  ekran_ = fmt::format("{}x{}x24", genislik, yukseklik);
+  pencere_yoneticisi_ = pencere_yoneticisi;
+  if (pencere_yoneticisi) yonetici_baslat();
+}
+
+void XMasasi::yeniden_baslat() {
+  yonetici_.reset();
+  veri_yolu_.reset();
+  // Asked to end, the server removes its lock and socket for the next one.
+  sunucu_->durdur();
+  sunucu_.reset();
+  sunucu_ = std::make_unique<AltSurec>(
+      "/bin/sh", std::vector<std::string>{"-c", fmt::format("exec Xvfb {} -screen 0 {} -nolisten tcp "
+                                                            "-noreset 2>/dev/null",
+                                                            gorunum_, ekran_)});
+  // The old server's lock goes with it a moment after it ends: until the new one answers.
+  if (!sonunda([&] {
+        auto* c = xcb_connect(gorunum_.c_str(), nullptr);
+        bool var = !xcb_connection_has_error(c);
+        xcb_disconnect(c);
+        return var;
+      }, std::chrono::seconds(30)))
+    throw std::runtime_error("Xvfb yeniden başlamadı");
+  if (pencere_yoneticisi_) yonetici_baslat();
+}
+
+void XMasasi::yonetici_baslat() {
   const std::vector<std::pair<std::string, std::string>> ortam = {
       {"XDG_CONFIG_HOME", (klasor_.yol() / "ayar").string()},
       {"XDG_CACHE_HOME", (klasor_.yol() / "onbellek").string()},
@@ -107,6 +133,68 @@ std::vector<std::pair<xcb_window_t, std::string>> XIstemcisi::pencereler() {
 }
 
 bool XIstemcisi::yonetici_var() { return ozellik(kok_, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).size() == 1; }
+
+bool XIstemcisi::gorunur_mu(xcb_window_t w) {
+  Yanit<xcb_get_window_attributes_reply_t> a(
+      xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr), &std::free);
+  return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+std::string XIstemcisi::baslik(xcb_window_t w) {
+  Yanit<xcb_get_property_reply_t> r(
+      xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 256), nullptr),
+      &std::free);
+  if (!r || r->format != 8) return "";
+  return {static_cast<const char*>(xcb_get_property_value(r.get())),
+          static_cast<std::size_t>(xcb_get_property_value_length(r.get()))};
+}
+
+std::vector<std::string> XIstemcisi::eylemler(xcb_window_t w) {
+  std::vector<std::string> adlar;
+  for (auto a : ozellik(w, "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM)) {
+    Yanit<xcb_get_atom_name_reply_t> r(xcb_get_atom_name_reply(c_, xcb_get_atom_name(c_, a), nullptr), &std::free);
+    if (r) adlar.emplace_back(xcb_get_atom_name_name(r.get()), xcb_get_atom_name_name_length(r.get()));
+  }
+  return adlar;
+}
+
+std::vector<std::uint32_t> XIstemcisi::boyut_ipuclari(xcb_window_t w) {
+  return ozellik(w, "WM_NORMAL_HINTS", XCB_ATOM_WM_SIZE_HINTS);
+}
+
+void XIstemcisi::boyut_ipuclarini_yaz(xcb_window_t w, const std::vector<std::uint32_t>& alanlar) {
+  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                      static_cast<std::uint32_t>(alanlar.size()), alanlar.data());
+  xcb_flush(c_);
+}
+
+void XIstemcisi::koke_gonder(xcb_window_t w, const std::string& tur, std::vector<std::uint32_t> veri) {
+  xcb_client_message_event_t m{};
+  m.response_type = XCB_CLIENT_MESSAGE;
+  m.format = 32;
+  m.window = w;
+  m.type = atom(tur);
+  veri.resize(5, 0);
+  std::copy(veri.begin(), veri.end(), m.data.data32);
+  xcb_send_event(c_, 0, kok_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&m));
+  xcb_flush(c_);
+}
+
+void XIstemcisi::boyut_iste(xcb_window_t w, std::uint32_t genislik, std::uint32_t yukseklik) {
+  // Width and height only, north-west gravity, from a pager (as the window manager's own drag).
+  koke_gonder(w, "_NET_MOVERESIZE_WINDOW", {1u | (1u << 10) | (1u << 11) | (2u << 12), 0, 0, genislik, yukseklik});
+}
+
+void XIstemcisi::buyutme_iste(xcb_window_t w) {
+  koke_gonder(w, "_NET_WM_STATE",
+              {1, atom("_NET_WM_STATE_MAXIMIZED_VERT"), atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 2, 0});
+}
+
+void XIstemcisi::imleci_tasi(std::int32_t x, std::int32_t y) {
+  xcb_warp_pointer(c_, XCB_WINDOW_NONE, kok_, 0, 0, 0, 0, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+  xcb_flush(c_);
+}
 
 xcb_window_t XIstemcisi::odakta() {
   Yanit<xcb_get_input_focus_reply_t> r(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr), &std::free);

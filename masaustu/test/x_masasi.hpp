@@ -23,6 +23,9 @@ class XMasasi {
   // either does not start.
   explicit XMasasi(bool pencere_yoneticisi, std::uint32_t genislik = 1920, std::uint32_t yukseklik = 1080);
   const std::string& gorunum() const { return gorunum_; }  // ":N"
+  // The server ends, as a display restart does (every client loses its connection), and a new one
+  // starts on the same display, with the window manager again when there was one.
+  void yeniden_baslat();
   // The session bus the window manager uses (empty without one).
   std::string veri_yolu() const { return veri_yolu_ ? veri_yolu_->adres() : ""; }
 
@@ -32,6 +35,10 @@ class XMasasi {
   std::unique_ptr<OzelVeriYolu> veri_yolu_;
   std::unique_ptr<AltSurec> yonetici_;
   std::string gorunum_;
+  std::string ekran_;  // the screen's geometry as Xvfb takes it
+  bool pencere_yoneticisi_ = false;
+
+  void yonetici_baslat();
 };
 
 // What the desktop shows of a window: its outer place, inner size, frame and states.
@@ -58,6 +65,22 @@ class XIstemcisi {
   xcb_window_t yap(const std::string& ad);
   void goster(xcb_window_t w);
   Gorunen gorunen(xcb_window_t w);
+  // Whether it is on the screen (mapped, and its parents too).
+  bool gorunur_mu(xcb_window_t w);
+  // Its title as the taskbar shows it (_NET_WM_NAME).
+  std::string baslik(xcb_window_t w);
+  // The actions the window manager offers for it (_NET_WM_ALLOWED_ACTIONS), by name.
+  std::vector<std::string> eylemler(xcb_window_t w);
+  // WM_NORMAL_HINTS's 18 fields (empty when it has none), and a rewrite of them as the browser
+  // does when it maps or resizes a window.
+  std::vector<std::uint32_t> boyut_ipuclari(xcb_window_t w);
+  void boyut_ipuclarini_yaz(xcb_window_t w, const std::vector<std::uint32_t>& alanlar);
+  // What a user's dragging of an edge, or a double click on the title bar, asks of the window
+  // manager.
+  void boyut_iste(xcb_window_t w, std::uint32_t genislik, std::uint32_t yukseklik);
+  void buyutme_iste(xcb_window_t w);
+  // Moves the pointer to a point of the screen.
+  void imleci_tasi(std::int32_t x, std::int32_t y);
   // The managed windows with their WM_CLASS instances.
   std::vector<std::pair<xcb_window_t, std::string>> pencereler();
   // Whether a window manager has announced itself on the root window.
@@ -70,6 +93,7 @@ class XIstemcisi {
  private:
   xcb_atom_t atom(const std::string& ad);
   std::vector<std::uint32_t> ozellik(xcb_window_t w, const std::string& ad, xcb_atom_t tur);
+  void koke_gonder(xcb_window_t w, const std::string& tur, std::vector<std::uint32_t> veri);
 
   xcb_connection_t* c_;
   xcb_window_t kok_;
