@@ -142,7 +142,8 @@ const GomuluDosya* VarlikSunucusu::bul(std::string_view yol) const {
   return ara("/index.html");
 }
 
-ortak::Sonuc<SunulanVarlik> VarlikSunucusu::sun(std::string_view yol, std::optional<std::string_view> etiket) const {
+ortak::Sonuc<SunulanVarlik> VarlikSunucusu::sun(std::string_view yol, std::optional<std::string_view> etiket,
+                                                std::optional<std::string_view> baslik) const {
   const GomuluDosya* d = bul(yol);
   if (!d) return ortak::hata("sayfa yok");
   auto govde = brotli_ac(d->sikistirilmis, d->boyut);
@@ -170,6 +171,13 @@ ortak::Sonuc<SunulanVarlik> VarlikSunucusu::sun(std::string_view yol, std::optio
     auto meta = "<meta name=\"masaustu-pencere\" content=\"" + html_kacis(*etiket) + "\">";
     auto yer = v.govde.find("</head>");
     v.govde.insert(yer == std::string::npos ? 0 : yer, meta);
+  }
+  // The browser names its window and taskbar entry after the page's title.
+  if (baslik) {
+    auto bas = v.govde.find("<title>");
+    auto son = bas == std::string::npos ? bas : v.govde.find("</title>", bas);
+    if (son != std::string::npos)
+      v.govde.replace(bas + 7, son - bas - 7, html_kacis(*baslik));
   }
   v.politika = std::move(politika);
   return v;

@@ -52,8 +52,10 @@ class VarlikSunucusu {
   const GomuluDosya* bul(std::string_view yol) const;
 
   // The decoded file for the request path. A page gets fresh nonces in place of its placeholders,
-  // the composed policy, and, when `etiket` is given, the window's label in a meta element.
-  ortak::Sonuc<SunulanVarlik> sun(std::string_view yol, std::optional<std::string_view> etiket = std::nullopt) const;
+  // the composed policy, and, when `etiket` is given, the window's label in a meta element; when
+  // `baslik` is given, that title in place of its own.
+  ortak::Sonuc<SunulanVarlik> sun(std::string_view yol, std::optional<std::string_view> etiket = std::nullopt,
+                                  std::optional<std::string_view> baslik = std::nullopt) const;
 
  private:
   const GomuluSayfalar& sayfalar_;

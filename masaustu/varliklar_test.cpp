@@ -90,6 +90,18 @@ TEST(VarlikSunucusu, PencereEtiketiMetaOgesindeKacisliGelir) {
   EXPECT_EQ(v.sun("/")->govde.find("masaustu-pencere"), std::string::npos);
 }
 
+// The browser titles its window and taskbar entry after the page: each window's own title, so that
+// two entries can be told apart.
+TEST(VarlikSunucusu, SayfaBasligiPencereninBasligidir) {
+  auto s = DenemeSayfalari::olagan();
+  VarlikSunucusu v(s.sayfalar(), std::string(POLITIKA));
+  auto p = v.sun("/", "cihaz-ekle", "Cihaz <Ekle> & ğ");
+  ASSERT_TRUE(p);
+  EXPECT_THAT(p->govde, ::testing::HasSubstr("<title>Cihaz &lt;Ekle&gt; &amp; ğ</title>"));
+  EXPECT_THAT(p->govde, ::testing::Not(::testing::HasSubstr("<title>Ravez Oduvavi</title>")));
+  EXPECT_THAT(v.sun("/")->govde, ::testing::HasSubstr("<title>Ravez Oduvavi</title>"));
+}
+
 TEST(Politika, YonergeyeKaynakEklenirEksikYonergeDefaultSrcdenBaslar) {
   EXPECT_EQ(politika_ekle("default-src 'self'; img-src data:", "img-src", "x"), "default-src 'self'; img-src data: x");
   EXPECT_EQ(politika_ekle("default-src 'self' a", "script-src", "h"), "default-src 'self' a; script-src 'self' a h");
