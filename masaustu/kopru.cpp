@@ -70,6 +70,15 @@ bool sayfa_kimligi_gecerli(std::string_view s) {
 
 }  // namespace
 
+bool WebKoprusu::Ic::ev_gecerli(std::string_view host, std::optional<std::string_view> koken) const {
+  for (bool ayri : {false, true}) {
+    auto k = kok(ayri);
+    if (host != std::string_view(k).substr(7)) continue;  // without "http://"
+    return !koken || *koken == k;
+  }
+  return false;
+}
+
 void WebKoprusu::Ic::akislari_uyandir(const BagliPencere& w) {
   for (auto& a : akislar)
     if (a->w.get() == &w) uyandir(*a);
@@ -92,6 +101,9 @@ bool WebKoprusu::Ic::acilis_bekliyor(const BagliPencere& w) const {
 void WebKoprusu::Ic::tarayici_iste(BagliPencere& w) {
   auto numara = ++son_acilis;
   bekleyen_acilislar.push_back({w.kimlik, numara, Saat::now() + ayar.acilis_suresi, w.sayfa});
+  // Before any later change of the window reaches the opener; the launch itself blocks, and runs on
+  // the watcher.
+  ayar.acici->acilacak(w.durum, numara);
   acilacaklar.emplace_back(w.durum, adres(w), numara);
   bekci_cv.notify_all();
 }
@@ -105,7 +117,8 @@ bool WebKoprusu::Ic::acilis_geldi(const BagliPencere& w) {
 }
 
 void WebKoprusu::Ic::acilislari_bitir() {
-  for (auto& a : bekleyen_acilislar) ayar.acici->bitti(a.kimlik, a.numara);
+  // Not ended one by one: the opener removes what it made for them once what it started has ended,
+  // so that no window is left on a file that is gone.
   bekleyen_acilislar.clear();
 }
 
@@ -148,6 +161,9 @@ BagliPtr WebKoprusu::Ic::dogrula(const VeriBasliklari& b, Cevap& ret) {
     w->kuyruk.sifirla();
     w->dinlenen.clear();
     w->yanitsiz = 0;
+    // A page that loads in a hidden window it keeps rests from the start.
+    if (!w->gorunur && ayar.acici->saklar())
+      w->kuyruk.ekle(OlayKuyrugu::Tur::Pencere, pencere_govdesi("gorunurluk", JsonDeger{{"gorunur", false}}));
   }
   if (b.alinan) w->kuyruk.onayla(*b.alinan);
   return w;
@@ -313,12 +329,15 @@ void WebKoprusu::Ic::akis_bitti(Akis& a) {
 }
 
 Cevap WebKoprusu::Ic::varlik(std::optional<std::uint64_t> kimlik, std::string_view yol) {
-  std::optional<std::string> etiket;
+  std::optional<std::string> etiket, baslik;
   if (kimlik) {
     std::lock_guard k(kilit);
-    if (auto it = pencereler.find(*kimlik); it != pencereler.end()) etiket = it->second->etiket;
+    if (auto it = pencereler.find(*kimlik); it != pencereler.end()) {
+      etiket = it->second->etiket;
+      if (!it->second->durum.ayar.baslik.empty()) baslik = it->second->durum.ayar.baslik;
+    }
   }
-  auto v = varliklar.sun(yol, etiket);
+  auto v = varliklar.sun(yol, etiket, baslik);
   if (!v) return red(404, v.error().mesaj);
   return Cevap{200, std::move(v->govde), std::move(v->icerik_turu), std::move(v->politika)};
 }
@@ -386,6 +405,13 @@ std::size_t WebKoprusu::kuyruk_bayti(std::uint64_t kimlik) const {
   return it == ic_->pencereler.end() ? 0 : it->second->kuyruk.bayt();
 }
 
+std::optional<std::pair<std::string, std::uint64_t>> WebKoprusu::sayfa_akisi(std::uint64_t kimlik) const {
+  std::lock_guard k(ic_->kilit);
+  auto it = ic_->pencereler.find(kimlik);
+  if (it == ic_->pencereler.end() || !it->second->akis_var) return std::nullopt;
+  return std::pair{it->second->sayfa, it->second->akis_nesli};
+}
+
 void WebKoprusu::baglan(Uygulama& uygulama) {
   std::lock_guard k(ic_->kilit);
   ic_->uygulama = &uygulama;
@@ -401,6 +427,9 @@ void WebKoprusu::pencere_degisti(PencereIslemi islem, const PencereDurumu& d) {
     randombytes_buf(sir.data(), sir.size());
     w->sir = ortak::onaltilik_yaz(sir);
     w->durum = d;
+    // A window kept while hidden has its page from the start: it loads hidden, and a show only puts
+    // its browser window on the screen.
+    if (ic_->ayar.acici->saklar()) ic_->tarayici_iste(*w);
     ic_->pencereler[d.kimlik] = std::move(w);
     return;
   }
@@ -408,6 +437,7 @@ void WebKoprusu::pencere_degisti(PencereIslemi islem, const PencereDurumu& d) {
   if (it == ic_->pencereler.end()) return;
   auto& w = *it->second;
   w.durum = d;
+  const bool saklar = ic_->ayar.acici->saklar();
   switch (islem) {
     case PencereIslemi::Goster:
       w.gorunur = true;
@@ -416,10 +446,21 @@ void WebKoprusu::pencere_degisti(PencereIslemi islem, const PencereDurumu& d) {
       w.kopma.reset();
       // No page (not yet, or the user closed its window), or the page was told to close, and no
       // browser window on its way: one opens on the address.
-      if (!ic_->acilis_bekliyor(w) && (!w.akis_var || w.kapat_denen_nesil == w.akis_nesli)) ic_->tarayici_iste(w);
+      if (!ic_->acilis_bekliyor(w) && (!w.akis_var || w.kapat_denen_nesil == w.akis_nesli)) {
+        ic_->tarayici_iste(w);
+      } else if (saklar) {
+        ic_->ayar.acici->degisti(d);
+        ic_->sayfaya_soyle(w, "gorunurluk", JsonDeger{{"gorunur", true}});
+      }
       break;
     case PencereIslemi::Gizle:
       w.gorunur = false;
+      if (saklar) {
+        ic_->ayar.acici->degisti(d);
+        // Nothing of it is on the screen: the page rests what it draws for nobody.
+        ic_->sayfaya_soyle(w, "gorunurluk", JsonDeger{{"gorunur", false}});
+        break;
+      }
       // A browser window on its way closes once its page connects.
       w.kapat_bekliyor = ic_->acilis_bekliyor(w);
       ic_->sayfaya_soyle(w, "kapat");
@@ -431,11 +472,11 @@ void WebKoprusu::pencere_degisti(PencereIslemi islem, const PencereDurumu& d) {
       break;
     case PencereIslemi::BoyutAyarla:
       ic_->sayfaya_soyle(w, "boyut", JsonDeger{{"genislik", d.boyut.genislik}, {"yukseklik", d.boyut.yukseklik}});
-      if (w.gorunur) ic_->ayar.acici->degisti(d);
+      if (w.gorunur || saklar) ic_->ayar.acici->degisti(d);
       break;
     case PencereIslemi::KonumAyarla:
       if (d.konum) ic_->sayfaya_soyle(w, "konum", JsonDeger{{"x", d.konum->x}, {"y", d.konum->y}});
-      if (w.gorunur) ic_->ayar.acici->degisti(d);
+      if (w.gorunur || saklar) ic_->ayar.acici->degisti(d);
       break;
     case PencereIslemi::Kapat:
       w.gorunur = false;
@@ -487,5 +528,8 @@ void WebKoprusu::cikiyor() {
     if (!bekleyen) break;
     ic_->bekci_cv.wait_for(k, std::chrono::milliseconds(20));
   }
+  k.unlock();
+  // What is left of the browsers (a window still loading, one that does not close) ends now.
+  ic_->ayar.acici->kapat();
 }
 }  // namespace masaustu

@@ -84,6 +84,8 @@ class WebKoprusu final : public Platform {
   std::optional<std::string> adres(std::uint64_t kimlik) const;
   // Bytes held for the window's page (its queue).
   std::size_t kuyruk_bayti(std::uint64_t kimlik) const;
+  // The window's page load and the number of its live stream, none while it has none (for tests).
+  std::optional<std::pair<std::string, std::uint64_t>> sayfa_akisi(std::uint64_t kimlik) const;
   // Sends a drag-and-drop event to the window's page when it listens to "masaustu:surukle".
   void surukle_bildir(std::uint64_t kimlik, const SurukleOlayi& olay);
 

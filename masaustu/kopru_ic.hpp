@@ -133,7 +133,6 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   VarlikSunucusu varliklar;
   MHD_Daemon* sunucu = nullptr;
   int port = 0;
-  std::string ev;  // the one Host accepted
   std::thread bekci;
 
   mutable std::mutex kilit;
@@ -163,8 +162,15 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   Uygulama* uygulama = nullptr;
   bool duruyor = false;
 
-  std::string kok() const { return fmt::format("http://127.0.0.1:{}", port); }
-  std::string adres(const BagliPencere& w) const { return fmt::format("{}/?w={}#{}", kok(), w.kimlik, w.sir); }
+  // The pages are served on 127.0.0.1, and on "localhost" for a window whose zoom is its own.
+  std::string kok(bool ayri = false) const {
+    return fmt::format("http://{}:{}", ayri ? "localhost" : "127.0.0.1", port);
+  }
+  std::string adres(const BagliPencere& w) const {
+    return fmt::format("{}/?w={}#{}", kok(w.durum.ayar.ayri_yakinlastirma), w.kimlik, w.sir);
+  }
+  // A request's Host must be one of the pages' two, and its Origin, when given, the same.
+  bool ev_gecerli(std::string_view host, std::optional<std::string_view> koken) const;
 
   // --- the page protocol (kopru.cpp) ---
   // Under `kilit`:
@@ -176,7 +182,7 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   // A page load of the window has its stream: the browser window asked for has arrived, unless
   // this is the page that was there before it. Whether a launch ended.
   bool acilis_geldi(const BagliPencere& w);
-  // The launches still on their way end with the program (the watcher has ended).
+  // The launches still on their way are dropped with the program (the watcher has ended).
   void acilislari_bitir();
 
   void yanitla(const BagliPtr& w, const std::string& sayfa, std::uint64_t id, const ortak::Sonuc<JsonDeger>& s);

@@ -296,8 +296,9 @@ MHD_Result akis_istegi(Ic& ic, MHD_Connection* c, void** baglam) {
 // Every check on the headers is made here, at the handler's first call, before any body is read;
 // a request answered here never has its body read, and a refusal closes its connection.
 MHD_Result ilk_cagri(Ic& ic, MHD_Connection* c, std::string_view yol, std::string_view yontem, void** baglam) {
-  if (deger(c, "Host") != ic.ev) return gonder(c, red(403, "geçersiz Host"));
-  if (var_mi(c, "Origin") && deger(c, "Origin") != ic.kok()) return gonder(c, red(403, "yabancı köken"));
+  if (!ic.ev_gecerli(deger(c, "Host"), std::nullopt)) return gonder(c, red(403, "geçersiz Host"));
+  if (var_mi(c, "Origin") && !ic.ev_gecerli(deger(c, "Host"), deger(c, "Origin")))
+    return gonder(c, red(403, "yabancı köken"));
   if (yontem == "OPTIONS") return gonder(c, red(403, "ön istek reddedildi"));
   // The pages never send one; a body's length is known before it is read.
   if (var_mi(c, "Transfer-Encoding")) return gonder(c, red(411, "gövdenin uzunluğu bildirilmeli"));
@@ -391,7 +392,6 @@ ortak::Sonuc<std::unique_ptr<WebKoprusu>> WebKoprusu::baslat(KopruAyari ayar) {
   socklen_t boy = sizeof a;
   ::getsockname(*soket, reinterpret_cast<sockaddr*>(&a), &boy);
   ic->port = ntohs(a.sin_port);
-  ic->ev = fmt::format("127.0.0.1:{}", ic->port);
   auto baglanti_siniri = tanimlayicilara_sigan(ic->ayar.baglanti_siniri);
   Ic* p = ic.get();
   // One polling thread serves every connection.

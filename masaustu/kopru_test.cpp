@@ -188,7 +188,13 @@ TEST_F(KopruTest, ErisimKurallariReddeder) {
       {"kısa sır", "/_kopru/komut", komut, {{"X-Kopru-Sir", duzen.sir(menu).substr(0, 63)}}, "pencere sırrı yanlış"},
       {"başkasının sırrı", "/_kopru/komut", komut, {{"X-Kopru-Sir", duzen.sir(baska)}}, "pencere sırrı yanlış"},
       {"bilinmeyen pencere", "/_kopru/komut", komut, {{"X-Kopru-Pencere", "999"}}, "pencere sırrı yanlış"},
-      {"yanlış Host", "/_kopru/komut", komut, {{"Host", "localhost:" + std::to_string(duzen.port())}}, "geçersiz Host"},
+      {"yanlış Host", "/_kopru/komut", komut, {{"Host", "ravez.localhost:" + std::to_string(duzen.port())}},
+       "geçersiz Host"},
+      {"adsız Host", "/_kopru/komut", komut, {{"Host", ":" + std::to_string(duzen.port())}}, "geçersiz Host"},
+      // The second name serves the windows whose zoom is their own, and is no wildcard for origins.
+      {"başka adın kökeni", "/_kopru/komut", komut,
+       {{"Host", "localhost:" + std::to_string(duzen.port())}, {"Origin", "http://127.0.0.1:" + std::to_string(duzen.port())}},
+       "yabancı köken"},
       {"başka port", "/_kopru/komut", komut, {{"Host", "127.0.0.1:1"}}, "geçersiz Host"},
       {"yabancı köken", "/_kopru/komut", komut, {{"Origin", "http://evil.example"}}, "yabancı köken"},
       {"null köken", "/_kopru/komut", komut, {{"Origin", "null"}}, "yabancı köken"},
@@ -712,6 +718,64 @@ TEST_F(KopruTest, YenidenGosterilenPencereYeniTarayiciyiBekler) {
     EXPECT_TRUE(p.gorunur_mu().value_or(false)) << d.ad;
     EXPECT_EQ(duzen.acici->acilislar().size(), 2u) << d.ad;
   }
+}
+
+// Where the opener keeps hidden windows (browser windows on an X display), a window's page loads
+// when the window is made and lives on while hidden: hiding and showing only reach the opener, and
+// the page rests while nothing of it is on the screen. A kept page that goes away is made again at
+// the next show; quitting closes it and ends what the opener started.
+TEST(KopruSaklanan, GizliPencereninSayfasiBastanYuklenirVeKalir) {
+  test::KopruDuzeniAyari a;
+  a.saklar = true;
+  a.ayrilma_payi = std::chrono::milliseconds(500);
+  KopruDuzeni duzen({}, a);
+  auto p = duzen.pencere("menu");
+  ASSERT_TRUE(olana_kadar([&] { return duzen.acici->acilislar().size() == 1; })) << "asked for when made";
+  EXPECT_FALSE(duzen.acici->acilislar()[0].gorunur);
+  DenemeSayfasi s(duzen.port(), p.kimlik(), duzen.sir(p), "sayfa0001");
+  s.akis_ac();
+  auto gorunurluk = [&](bool gorunur) {
+    auto j = s.bekle([](const json& j) { return j.value("islem", "") == "gorunurluk" || j.value("islem", "") == "kapat"; });
+    return j && j->value("islem", "") == "gorunurluk" && j->at("veri").at("gorunur") == gorunur;
+  };
+  EXPECT_TRUE(gorunurluk(false)) << "a page that loads hidden rests";
+  ASSERT_TRUE(olana_kadar([&] { return duzen.kopru().sayfa_akisi(p.kimlik()).has_value(); }));
+  const auto akis = duzen.kopru().sayfa_akisi(p.kimlik());
+  for (int tur = 1; tur <= 3; ++tur) {
+    SCOPED_TRACE(tur);
+    ASSERT_TRUE(p.konum_ayarla({1534, 402 - tur}));
+    ASSERT_TRUE(p.goster());
+    EXPECT_TRUE(gorunurluk(true));
+    auto d = duzen.acici->degisenler();
+    ASSERT_FALSE(d.empty());
+    EXPECT_TRUE(d.back().gorunur);
+    EXPECT_EQ(d.back().konum, (FizikselKonum{1534, 402 - tur}));
+    ASSERT_TRUE(p.gizle());
+    EXPECT_TRUE(gorunurluk(false)) << "not told to close";
+    EXPECT_FALSE(duzen.acici->degisenler().back().gorunur);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(duzen.kopru().sayfa_akisi(p.kimlik()), akis) << "the same page, connected throughout";
+    EXPECT_TRUE(duzen.app().pencere("menu"));
+  }
+  EXPECT_EQ(duzen.acici->acilislar().size(), 1u);
+
+  // The browser window went (closed, crashed): the next show makes it again, shown.
+  s.akis_kapat();
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  ASSERT_TRUE(duzen.app().pencere("menu"));
+  EXPECT_EQ(duzen.acici->acilislar().size(), 1u);
+  ASSERT_TRUE(p.goster());
+  ASSERT_TRUE(olana_kadar([&] { return duzen.acici->acilislar().size() == 2; }));
+  EXPECT_TRUE(duzen.acici->acilislar()[1].gorunur);
+  DenemeSayfasi yeni(duzen.port(), p.kimlik(), duzen.sir(p), "sayfa0002");
+  yeni.akis_ac();
+  ASSERT_TRUE(olana_kadar([&] { return duzen.kopru().sayfa_akisi(p.kimlik()).has_value(); }));
+
+  // Quitting: the page closes its window, then the opener ends what is left.
+  ASSERT_TRUE(p.gizle());
+  duzen.kopru().cikiyor();
+  EXPECT_TRUE(yeni.bekle([](const json& j) { return j.value("islem", "") == "kapat"; }).has_value());
+  EXPECT_EQ(duzen.acici->kapatilma(), 1);
 }
 
 // One browser window at a time for a window: shown, hidden and shown again before its page came,

@@ -1,8 +1,5 @@
 #include "masaustu/kopru_uygulamasi.hpp"
 
-#include <stdlib.h>
-
-#include <cerrno>
 #include <cstdlib>
 
 #include "masaustu/kopru.hpp"
@@ -22,34 +19,6 @@ std::optional<std::string_view> degisken(const char* ad) {
   return std::string_view(d);
 }
 
-// The browser windows over a folder of their own under the temporary folder: a new name made
-// owner-only by the system, so nothing of anyone else's is in it; removed with the opener, after
-// the browser on its profile has ended (it would write there again).
-class GeciciKlasordeAcici final : public PencereAcici {
- public:
-  static ortak::Sonuc<std::unique_ptr<PencereAcici>> kur(TarayiciSecimi secim) {
-    auto sablon = (ortak::gecici_klasor() / "ravez-oduvavi-XXXXXX").string();
-    if (!::mkdtemp(sablon.data())) return ortak::hata(ortak::sistem_hatasi(errno));
-    return std::unique_ptr<PencereAcici>(new GeciciKlasordeAcici(sablon, std::move(secim)));
-  }
-  ~GeciciKlasordeAcici() override {
-    ic_.reset();
-    (void)ortak::agaci_sil(klasor_);
-  }
-  void ac(const PencereDurumu& durum, const std::string& adres, std::uint64_t acilis) override {
-    ic_->ac(durum, adres, acilis);
-  }
-  void bitti(std::uint64_t kimlik, std::uint64_t acilis) override { ic_->bitti(kimlik, acilis); }
-  void degisti(const PencereDurumu& durum) override { ic_->degisti(durum); }
-
- private:
-  GeciciKlasordeAcici(std::filesystem::path klasor, TarayiciSecimi secim)
-      : klasor_(std::move(klasor)),
-        ic_(std::make_unique<TarayiciAcici>(klasor_ / "tarayici", std::move(secim), TarayiciSahipligi{})) {}
-  std::filesystem::path klasor_;
-  std::unique_ptr<TarayiciAcici> ic_;
-};
-
 }  // namespace
 
 ortak::Sonuc<UygulamaTutamaci> kopru_uygulamasi(UygulamaKurulumu kurulum, const KopruUygulamasiAyari& ayar) {
@@ -61,10 +30,12 @@ ortak::Sonuc<UygulamaTutamaci> kopru_uygulamasi(UygulamaKurulumu kurulum, const 
   k.monitorler = ayar.monitorler;
   auto secim = tarayici_sec();
   if (ayar.x_baglan) secim.x_baglan = ayar.x_baglan;
+  secim.monitorler = ayar.monitorler;
   if (ayar.veri_klasoru) {
     k.acici = std::make_unique<TarayiciAcici>(*ayar.veri_klasoru / "tarayici", std::move(secim));
   } else {
-    auto acici = GeciciKlasordeAcici::kur(std::move(secim));
+    auto acici = GeciciKlasordeAcici::kur(
+        [&](const std::filesystem::path& klasor) { return std::make_unique<TarayiciAcici>(klasor / "tarayici", secim); });
     if (!acici) return ortak::hata(acici.error());
     k.acici = std::move(*acici);
   }

@@ -1,6 +1,9 @@
 #include "masaustu/pencere_acici.hpp"
 
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ortak/dosya.hpp"
+#include "masaustu/tarayici_profili.hpp"
 #include "sistem/acici.hpp"
 
 namespace masaustu {
@@ -54,22 +58,46 @@ std::string yonlendirme_sayfasi(const std::string& adres) {
                      nlohmann::json(adres).dump());
 }
 
-TarayiciAcici::TarayiciAcici(fs::path klasor, TarayiciSecimi secim, std::optional<TarayiciSahipligi> sahiplik)
+TarayiciAcici::TarayiciAcici(fs::path klasor, TarayiciSecimi secim, TarayiciSahipligi sahiplik)
     : klasor_(std::move(klasor)), secim_(std::move(secim)), sahiplik_(sahiplik) {
-  if (secim_.ekran_var && secim_.chromium) yerlestirici_ = XYerlestirici::baslat(secim_.x_baglan);
+  if (secim_.chromium) {
+    profil_tarayicisini_bitir(profil(), sahiplik_.pay + sahiplik_.bekleme);
+    tekil_kalintilari_sil(profil());
+  }
+  if (secim_.ekran_var && secim_.chromium && secim_.x_baglan)
+    yerlestirici_ = XYerlestirici::baslat(secim_.x_baglan, secim_.monitorler);
 }
 
 TarayiciAcici::~TarayiciAcici() {
-  if (sahiplik_) {
-    using namespace std::chrono;
-    // Their windows were told to close: the browser ends by itself unless it is stuck.
-    auto son = steady_clock::now() + sahiplik_->bekleme;
-    for (auto& s : surecler_)
-      s.bekle(duration_cast<milliseconds>(std::max(son - steady_clock::now(), steady_clock::duration{})));
-    for (auto& s : surecler_) s.sonlandir(sahiplik_->pay);
-  }
+  kapat();
+  yerlestirici_.reset();
   std::error_code e;
   for (auto& [kimlik, acilis] : dosyalar_) fs::remove(yonlendirme_dosyasi(kimlik, acilis), e);
+}
+
+bool TarayiciAcici::saklar() const { return yerlestirici_ != nullptr; }
+
+void TarayiciAcici::kapat() {
+  // The user's own browser (xdg-open) is not ours to end.
+  if (!secim_.chromium) return;
+  std::vector<sistem::SahipliSurec> surecler;
+  {
+    std::lock_guard k(kilit_);
+    surecler.swap(surecler_);
+  }
+  using namespace std::chrono;
+  // Their windows were told to close: the browser ends by itself unless a window is still loading
+  // or it is stuck.
+  const auto son = steady_clock::now() + sahiplik_.bekleme;
+  for (auto& s : surecler) s.bekle(duration_cast<milliseconds>(std::max(son - steady_clock::now(), steady_clock::duration{})));
+  for (auto& s : surecler) {
+    const pid_t pid = s.pid();
+    if (s.bitti()) continue;
+    s.sonlandir(sahiplik_.pay);
+    // Killed, it could not clean up; only what it made itself is removed: a later copy's browser
+    // may have the profile already.
+    tekil_kalintilari_sil(profil(), pid);
+  }
 }
 
 fs::path TarayiciAcici::yonlendirme_dosyasi(std::uint64_t kimlik, std::uint64_t acilis) const {
@@ -120,9 +148,8 @@ void TarayiciAcici::ac(const PencereDurumu& d, const std::string& adres, std::ui
     (void)ortak::atomik_yaz(tercihler, R"({"translate":{"enabled":false}})");
   // The browser's own messages go to a file beside its profile, not into the program's output.
   auto cikti = klasor_ / "tarayici.log";
-  if (yerlestirici_) yerlestirici_->bekle(d.kimlik, uygulama_adi(dosya_adresi(dosya)), x_yerlesimi(d));
   ortak::Sonuc<> r;
-  if (secim_.chromium && sahiplik_) {
+  if (secim_.chromium) {
     auto s = sistem::SahipliSurec::baslat(*secim_.chromium, chromium_argumanlari(d, dosya), cikti);
     if (s) {
       std::lock_guard k(kilit_);
@@ -132,13 +159,17 @@ void TarayiciAcici::ac(const PencereDurumu& d, const std::string& adres, std::ui
     } else {
       r = ortak::hata(s.error());
     }
-  } else if (secim_.chromium) {
-    r = sistem::baslat_ve_birak(secim_.chromium->string(), chromium_argumanlari(d, dosya), cikti);
   } else {
     // The user's own browser: not ours to keep or end.
     r = sistem::baslat_ve_birak(secim_.xdg_open, {dosya_adresi(dosya)}, cikti);
   }
   if (!r) std::fprintf(stderr, "%s penceresi açılamadı: %s\n", d.ayar.etiket.c_str(), r.error().mesaj.c_str());
+}
+
+void TarayiciAcici::acilacak(const PencereDurumu& d, std::uint64_t acilis) {
+  // Announced before the browser starts, so that its window is known when it is made.
+  if (yerlestirici_)
+    yerlestirici_->bekle(d.kimlik, uygulama_adi(dosya_adresi(yonlendirme_dosyasi(d.kimlik, acilis))), x_yerlesimi(d));
 }
 
 void TarayiciAcici::degisti(const PencereDurumu& d) {
@@ -147,6 +178,20 @@ void TarayiciAcici::degisti(const PencereDurumu& d) {
 
 void TarayiciAcici::odakla(std::uint64_t kimlik) {
   if (yerlestirici_) yerlestirici_->odakla(kimlik);
+}
+
+GeciciKlasordeAcici::~GeciciKlasordeAcici() {
+  ic_.reset();
+  (void)ortak::agaci_sil(klasor_);
+}
+
+ortak::Sonuc<std::unique_ptr<PencereAcici>> GeciciKlasordeAcici::kur(
+    const std::function<std::unique_ptr<PencereAcici>(const fs::path&)>& yap) {
+  auto sablon = (ortak::gecici_klasor() / "ravez-oduvavi-XXXXXX").string();
+  if (!::mkdtemp(sablon.data())) return ortak::hata(ortak::sistem_hatasi(errno));
+  std::unique_ptr<GeciciKlasordeAcici> a(new GeciciKlasordeAcici(sablon));
+  a->ic_ = yap(a->klasor_);
+  return std::unique_ptr<PencereAcici>(std::move(a));
 }
 
 void TarayiciAcici::bitti(std::uint64_t kimlik, std::uint64_t acilis) {

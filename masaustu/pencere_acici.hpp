@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -21,16 +23,28 @@ namespace masaustu {
 class PencereAcici {
  public:
   virtual ~PencereAcici() = default;
-  // Opens a browser window on `adres` with the record's size and position. `acilis` names this
+  // Whether a hidden window keeps its browser window and page, taken off the screen rather than
+  // closed: the bridge then asks for a window's browser window when the window is made, and showing
+  // and hiding only reach `degisti`. Otherwise a hidden window's page is told to close, and showing
+  // it again opens a new browser window.
+  virtual bool saklar() const = 0;
+  // A launch of the window is coming: called at once, in order with `degisti` and `odakla` (which
+  // may follow before `ac`), with the record it opens with. Returns at once.
+  virtual void acilacak(const PencereDurumu& durum, std::uint64_t acilis) = 0;
+  // Opens a browser window on `adres` (may block a while: files, a process). `acilis` names this
   // launch: counted from 1 by the bridge, never reused while it runs.
   virtual void ac(const PencereDurumu& durum, const std::string& adres, std::uint64_t acilis) = 0;
   // That launch is over (its page connected, or its time ran out): what was made to open it can go.
   // Never called for another launch's things.
   virtual void bitti(std::uint64_t kimlik, std::uint64_t acilis) = 0;
-  // The size or place of a shown window changed. Returns at once.
-  virtual void degisti(const PencereDurumu&) {}
+  // The window was shown or hidden, or its size or place changed: the record says what it is now.
+  // Returns at once.
+  virtual void degisti(const PencereDurumu& durum) = 0;
   // A shown window is to come to the front with the focus. Returns at once.
-  virtual void odakla(std::uint64_t /*kimlik*/) {}
+  virtual void odakla(std::uint64_t kimlik) = 0;
+  // The program ends or restarts, and the pages were told to close their windows: what the opener
+  // started ends now, within a few seconds, and is gone when this returns.
+  virtual void kapat() = 0;
 };
 
 // How this machine shows a window, chosen at start.
@@ -40,46 +54,82 @@ struct TarayiciSecimi {
   bool yonetici = false;                          // root: Chromium then needs --no-sandbox
   std::string xdg_open = "xdg-open";
   XBaglayici x_baglan;  // the X display Chromium's windows are placed on; none: as it puts them
+  // Where the displays are, for a window without a place of its own; none: the X screen.
+  std::function<std::vector<Monitor>()> monitorler;
 };
 TarayiciSecimi tarayici_sec();
 
-// When the browser on the profile is the program's alone (a private profile removed at the end),
-// the opener keeps the processes it starts and, when it goes, gives them `bekleme` to end (their
-// windows were told to close) and then ends them, `pay` for each signal.
+// The browsers the opener starts run on a profile of the program's own and are the program's: when
+// it quits they get `bekleme` to end once their windows were told to close, then the main process
+// is asked to end and, `pay` later, the rest is killed.
 struct TarayiciSahipligi {
-  std::chrono::milliseconds bekleme{3000};
-  std::chrono::milliseconds pay{2000};
+  std::chrono::milliseconds bekleme{1000};
+  std::chrono::milliseconds pay{1000};
 };
 
-// Chromium app windows with their own profile under `klasor`; otherwise xdg-open on the forwarding
-// file; without a display the address is printed once on standard output. Forwarding files left
-// over are removed when it goes.
+// Chromium app windows with their own profile under `klasor`, placed, kept while hidden and ended
+// with the program; otherwise xdg-open on the forwarding file (the user's own browser, never ended);
+// without a display the address is printed once on standard output. Forwarding files left over are
+// removed when it goes.
 class TarayiciAcici final : public PencereAcici {
  public:
   // `klasor`: an owner-only folder of the program's (under the data folder) for the forwarding
-  // files and the browser profile. Without `sahiplik` the browser is left to the system.
-  TarayiciAcici(std::filesystem::path klasor, TarayiciSecimi secim,
-                std::optional<TarayiciSahipligi> sahiplik = std::nullopt);
+  // files and the browser profile. A browser still running on that profile is an earlier copy's (the
+  // folder is this copy's now): it is ended first, so that it takes no window of this one with it.
+  TarayiciAcici(std::filesystem::path klasor, TarayiciSecimi secim, TarayiciSahipligi sahiplik = {});
   ~TarayiciAcici() override;
+  bool saklar() const override;
+  void acilacak(const PencereDurumu& durum, std::uint64_t acilis) override;
   void ac(const PencereDurumu& durum, const std::string& adres, std::uint64_t acilis) override;
   void bitti(std::uint64_t kimlik, std::uint64_t acilis) override;
   void degisti(const PencereDurumu& durum) override;
   void odakla(std::uint64_t kimlik) override;
+  void kapat() override;
 
   // The browser's arguments for a window (no secret among them).
   std::vector<std::string> chromium_argumanlari(const PencereDurumu& durum, const std::filesystem::path& dosya) const;
   // `ac-<window id>-<launch>.html` in the folder.
   std::filesystem::path yonlendirme_dosyasi(std::uint64_t kimlik, std::uint64_t acilis) const;
+  std::filesystem::path profil() const { return klasor_ / "profil"; }
+  // The placer of its windows, when there is an X display (for tests).
+  XYerlestirici* yerlestirici() const { return yerlestirici_.get(); }
 
  private:
   std::filesystem::path klasor_;
   TarayiciSecimi secim_;
-  std::optional<TarayiciSahipligi> sahiplik_;
+  TarayiciSahipligi sahiplik_;
   std::mutex kilit_;
   std::set<std::uint64_t> basilanlar_;
   std::set<std::pair<std::uint64_t, std::uint64_t>> dosyalar_;  // forwarding files not yet removed
-  std::vector<sistem::SahipliSurec> surecler_;                  // with `sahiplik_`: those not yet ended
+  std::vector<sistem::SahipliSurec> surecler_;                  // those not yet ended
   std::unique_ptr<XYerlestirici> yerlestirici_;  // made at start, when there is an X display
+};
+
+// The browser windows over a folder of their own under the temporary folder (a refused data
+// folder): a new name made owner-only by the system, so nothing of anyone else's is in it; removed
+// with the opener, after what the opener inside it started has ended.
+class GeciciKlasordeAcici final : public PencereAcici {
+ public:
+  // `yap` makes the opener inside, given the folder it is to use. Error: the system's text when the
+  // folder cannot be made.
+  static ortak::Sonuc<std::unique_ptr<PencereAcici>> kur(
+      const std::function<std::unique_ptr<PencereAcici>(const std::filesystem::path&)>& yap);
+  ~GeciciKlasordeAcici() override;
+  bool saklar() const override { return ic_->saklar(); }
+  void acilacak(const PencereDurumu& durum, std::uint64_t acilis) override { ic_->acilacak(durum, acilis); }
+  void ac(const PencereDurumu& durum, const std::string& adres, std::uint64_t acilis) override {
+    ic_->ac(durum, adres, acilis);
+  }
+  void bitti(std::uint64_t kimlik, std::uint64_t acilis) override { ic_->bitti(kimlik, acilis); }
+  void degisti(const PencereDurumu& durum) override { ic_->degisti(durum); }
+  void odakla(std::uint64_t kimlik) override { ic_->odakla(kimlik); }
+  void kapat() override { ic_->kapat(); }
+  const std::filesystem::path& klasor() const { return klasor_; }
+
+ private:
+  explicit GeciciKlasordeAcici(std::filesystem::path klasor) : klasor_(std::move(klasor)) {}
+  std::filesystem::path klasor_;
+  std::unique_ptr<PencereAcici> ic_;
 };
 
 // A local file's address, every byte a URL path does not keep percent-escaped: the browser takes

@@ -32,7 +32,8 @@ TEST(TarayiciAcici, ChromiumSirriKomutSatirindaGormez) {
   ortak::test::GeciciKlasor k;
   auto betik = k.yol() / "chromium";
   auto args = k.yol() / "args";
-  ASSERT_TRUE(ortak::atomik_yaz(betik, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + args.string() + "'\n"));
+  ASSERT_TRUE(ortak::atomik_yaz(betik, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + args.string() +
+                                           ".yeni' && mv '" + args.string() + ".yeni' '" + args.string() + "'\n"));
   ::chmod(betik.c_str(), 0700);
   TarayiciAcici a(k.yol() / "tarayici", {true, betik, true});
   a.ac(durum(), ADRES, 1);

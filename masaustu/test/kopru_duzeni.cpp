@@ -10,7 +10,17 @@ namespace masaustu::test {
 
 void KayitliAcici::ac(const PencereDurumu& d, const std::string& adres, std::uint64_t acilis) {
   std::lock_guard k(kilit_);
-  acilislar_.push_back({d.ayar.etiket, adres, acilis});
+  acilislar_.push_back({d.ayar.etiket, adres, acilis, d.gorunur});
+}
+
+void KayitliAcici::kapat() {
+  std::lock_guard k(kilit_);
+  ++kapatilma_;
+}
+
+int KayitliAcici::kapatilma() const {
+  std::lock_guard k(kilit_);
+  return kapatilma_;
 }
 
 void KayitliAcici::bitti(std::uint64_t kimlik, std::uint64_t acilis) {
@@ -52,10 +62,19 @@ KopruDuzeni::KopruDuzeni(UygulamaKurulumu kurulum, KopruDuzeniAyari a) {
   // What a program that starts a bridge does at its start.
   kopru_surecini_hazirla();
   izinler_ = std::move(*izinleri_coz(cerceve_izin_tanimlari(), {program_yetenegi()}));
-  auto acici = std::make_unique<KayitliAcici>();
-  this->acici = acici.get();
+  sayfalar_ = a.sayfalar ? std::make_unique<DenemeSayfalari>(*a.sayfalar)
+                         : std::make_unique<DenemeSayfalari>(DenemeSayfalari::olagan());
+  std::unique_ptr<PencereAcici> acici;
+  if (a.acici) {
+    acici = a.acici();
+    this->acici = nullptr;
+  } else {
+    auto kayitli = std::make_unique<KayitliAcici>(a.saklar);
+    this->acici = kayitli.get();
+    acici = std::move(kayitli);
+  }
   KopruAyari ayar;
-  ayar.sayfalar = &sayfalar_.sayfalar();
+  ayar.sayfalar = &sayfalar_->sayfalar();
   ayar.politika = "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:";
   ayar.izinler = &izinler_;
   ayar.acici = std::move(acici);

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,11 +30,18 @@ class KayitliAcici final : public PencereAcici {
     std::string etiket;
     std::string adres;
     std::uint64_t numara = 0;
+    bool gorunur = false;
   };
+  // `saklar`: whether it keeps hidden windows, as the browser windows on an X display are kept.
+  explicit KayitliAcici(bool saklar = false) : saklar_(saklar) {}
+  bool saklar() const override { return saklar_; }
+  void acilacak(const PencereDurumu&, std::uint64_t) override {}
   void ac(const PencereDurumu& d, const std::string& adres, std::uint64_t acilis) override;
   void bitti(std::uint64_t kimlik, std::uint64_t acilis) override;
   void degisti(const PencereDurumu& d) override;
   void odakla(std::uint64_t kimlik) override;
+  void kapat() override;
+  int kapatilma() const;
   std::vector<Acilis> acilislar() const;
   // (window, launch), in the order they ended.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> bitenler() const;
@@ -45,6 +54,8 @@ class KayitliAcici final : public PencereAcici {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> bitenler_;
   std::vector<PencereDurumu> degisenler_;
   std::vector<std::uint64_t> odaklananlar_;
+  int kapatilma_ = 0;
+  const bool saklar_;
 };
 
 struct KopruDuzeniAyari {
@@ -57,6 +68,10 @@ struct KopruDuzeniAyari {
   std::chrono::milliseconds baslik_suresi{30000};
   std::size_t okunmayan_bayt = 256 * 1024;
   std::chrono::milliseconds okunmayan_sure{30000};
+  bool saklar = false;  // the opener keeps hidden windows
+  // In place of the recording opener (`KopruDuzeni::acici` is then null), and of the usual pages.
+  std::function<std::unique_ptr<PencereAcici>()> acici;
+  std::optional<std::map<std::string, std::string>> sayfalar;
 };
 
 // The application object over the bridge; the main loop runs on a thread of its own.
@@ -76,7 +91,7 @@ class KopruDuzeni {
   KayitliAcici* acici;
 
  private:
-  DenemeSayfalari sayfalar_ = DenemeSayfalari::olagan();
+  std::unique_ptr<DenemeSayfalari> sayfalar_;
   IzinTablosu izinler_;
   WebKoprusu* kopru_;
   std::uint16_t port_;

@@ -60,6 +60,11 @@ class YaziciAcici final : public masaustu::PencereAcici {
     yaz({{"pencere", d.ayar.etiket}, {"kimlik", d.kimlik}, {"adres", adres}});
   }
   void bitti(std::uint64_t, std::uint64_t) override {}
+  bool saklar() const override { return false; }
+  void acilacak(const masaustu::PencereDurumu&, std::uint64_t) override {}
+  void degisti(const masaustu::PencereDurumu&) override {}
+  void odakla(std::uint64_t) override {}
+  void kapat() override {}
 };
 
 // One tablet's life: connect, shake hands, report the code and the decision, then stay connected

@@ -1,0 +1,112 @@
+#include "masaustu/tarayici_profili.hpp"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "ortak/dosya.hpp"
+
+namespace masaustu {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Gone, or only waiting to be reaped by its parent.
+bool surec_bitti(pid_t pid) {
+  if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string satir;
+  if (!std::getline(f, satir)) return true;
+  auto kapa = satir.rfind(')');
+  return kapa != std::string::npos && kapa + 2 < satir.size() && satir[kapa + 2] == 'Z';
+}
+
+bool bitmesini_bekle(pid_t pid, std::chrono::milliseconds sure) {
+  const auto son = std::chrono::steady_clock::now() + sure;
+  while (!surec_bitti(pid)) {
+    if (std::chrono::steady_clock::now() >= son) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+fs::path sade(fs::path p) {
+  p = p.lexically_normal();
+  return p.has_filename() ? p : p.parent_path();
+}
+
+std::string komut_satiri(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// The process the profile's lock names, when it names one on this host.
+std::optional<pid_t> kilit_sahibi(const fs::path& profil) {
+  std::error_code e;
+  auto hedef = fs::read_symlink(profil / "SingletonLock", e).string();
+  auto tire = hedef.rfind('-');
+  if (e || tire == std::string::npos) return std::nullopt;
+  char makine[256] = {};
+  if (::gethostname(makine, sizeof makine - 1) != 0 || hedef.substr(0, tire) != makine) return std::nullopt;
+  pid_t pid = 0;
+  auto [son, hata] = std::from_chars(hedef.data() + tire + 1, hedef.data() + hedef.size(), pid);
+  if (hata != std::errc{} || son != hedef.data() + hedef.size() || pid <= 1) return std::nullopt;
+  return pid;
+}
+
+}  // namespace
+
+std::optional<pid_t> profil_tarayicisi(const fs::path& profil) {
+  auto pid = kilit_sahibi(profil);
+  if (!pid || surec_bitti(*pid)) return std::nullopt;
+  // A number the system gave to another process since: only one started on this profile counts.
+  const std::string arguman = "--user-data-dir=" + profil.string();
+  auto satir = komut_satiri(*pid);
+  for (std::size_t bas = 0; bas < satir.size();) {
+    auto son = satir.find('\0', bas);
+    if (son == std::string::npos) son = satir.size();
+    if (std::string_view(satir).substr(bas, son - bas) == arguman) return pid;
+    bas = son + 1;
+  }
+  return std::nullopt;
+}
+
+bool profil_tarayicisini_bitir(const fs::path& profil, std::chrono::milliseconds pay) {
+  auto pid = profil_tarayicisi(profil);
+  if (!pid) return true;
+  ::kill(*pid, SIGTERM);
+  if (bitmesini_bekle(*pid, pay)) return true;
+  if (::getpgid(*pid) == *pid) ::kill(-*pid, SIGKILL);
+  ::kill(*pid, SIGKILL);
+  return bitmesini_bekle(*pid, pay);
+}
+
+void tekil_kalintilari_sil(const fs::path& profil, std::optional<pid_t> sahibi) {
+  auto kilit = kilit_sahibi(profil);
+  if (sahibi ? kilit != sahibi || !surec_bitti(*sahibi) : profil_tarayicisi(profil).has_value()) return;
+  std::error_code e;
+  auto soket = fs::read_symlink(profil / "SingletonSocket", e);
+  for (auto ad : {"SingletonLock", "SingletonSocket", "SingletonCookie"}) {
+    auto yol = profil / ad;
+    if (fs::is_symlink(fs::symlink_status(yol, e))) fs::remove(yol, e);
+  }
+  if (soket.empty()) return;
+  auto klasor = soket.parent_path();
+  // Only the browser's own folder in the temporary folder, and only this user's.
+  if (sade(klasor.parent_path()) != sade(ortak::gecici_klasor()) || !klasor.filename().string().starts_with("org.chromium.Chromium."))
+    return;
+  struct stat st;
+  if (::lstat(klasor.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return;
+  (void)ortak::agaci_sil(klasor);
+}
+
+}  // namespace masaustu

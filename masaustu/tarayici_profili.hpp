@@ -1,0 +1,29 @@
+#pragma once
+// A Chromium profile of the program's own, as the browser leaves it: which process runs on it
+// (its SingletonLock link names the host and the process), ending that process, and what a
+// browser that was ended leaves behind (its singleton folder in the temporary folder).
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+
+namespace masaustu {
+
+// The browser process running on `profil`: its lock names this host and a live process whose
+// command line gives this profile. None otherwise (no browser, a stale lock, another machine's).
+std::optional<pid_t> profil_tarayicisi(const std::filesystem::path& profil);
+
+// Ends the browser on `profil` unless none runs: SIGTERM to its main process, so that it closes
+// its windows and cleans up, up to `pay` for it to end, then SIGKILL to it (and to its process
+// group when it leads one) and up to `pay` again. Whether it is gone.
+bool profil_tarayicisini_bitir(const std::filesystem::path& profil, std::chrono::milliseconds pay);
+
+// What a browser that was killed leaves on `profil`: its Singleton links and the folder in the
+// temporary folder that its SingletonSocket link names (only when that folder is this user's and
+// has the browser's name). Removed only while the lock names `sahibi` (the browser this caller
+// ended), or, without one, while it names no live browser: never what another browser on the
+// profile has made since.
+void tekil_kalintilari_sil(const std::filesystem::path& profil, std::optional<pid_t> sahibi = std::nullopt);
+
+}  // namespace masaustu
