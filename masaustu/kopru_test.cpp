@@ -344,10 +344,21 @@ TEST(KopruSinirlari, SessizBaglantiKapanirTanimlayicilarYeter) {
   ASSERT_TRUE(yarim.yaz("GET / HTTP/1.1\r\n"));
   EXPECT_TRUE(sessiz.kapanir_mi(std::chrono::seconds(20)));
   EXPECT_TRUE(yarim.kapanir_mi(std::chrono::seconds(20)));
+  // From a soft limit below what the connections need (a desktop session's is often 1,024), put
+  // back as it was after the check.
+  rlimit onceki{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &onceki), 0);
+  struct SinirGeriKonur {
+    rlimit onceki;
+    ~SinirGeriKonur() { ::setrlimit(RLIMIT_NOFILE, &onceki); }
+  } geri{onceki};
+  const rlim_t gereken = std::min<rlim_t>(onceki.rlim_max, 2048);
+  rlimit dusuk{gereken / 2, onceki.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &dusuk), 0);
   kopru_surecini_hazirla();
   rlimit r{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &r), 0);
-  EXPECT_GE(r.rlim_cur, std::min<rlim_t>(r.rlim_max, 2048));
+  EXPECT_GE(r.rlim_cur, gereken);
 }
 
 // 1,100 connections that trickle their headers a byte at a time, more than the connection limit,
