@@ -306,6 +306,45 @@ TEST_F(KopruTest, GovdeOkunmadanBasliklarlaReddedilir) {
   EXPECT_EQ(s->satir()->at("id"), 2);
 }
 
+// What the library refuses itself, before the handler (a `Content-Length` that is not one number,
+// headers over the connection's memory, a line without a colon, an unknown version), also ends its
+// connection: a command sent behind it, which a `Content-Length: 5, 5` would make its body, is
+// never run.
+TEST_F(KopruTest, KutuphaneninReddiBaglantiyiKapatir) {
+  auto menu = duzen.pencere("menu");
+  auto s = sayfa(menu);
+  s->akis_ac();
+  const auto ev = this->ev();
+  const auto komut = [&](std::string_view satir) {
+    return fmt::format("POST /_kopru/komut HTTP/1.1\r\n{}{}\r\n\r\n", ev, satir);
+  };
+  struct Durum {
+    std::string ad;
+    std::string istek;
+    int durum;
+  };
+  const std::vector<Durum> durumlar = {
+      {"tek başlıkta iki uzunluk", komut("Content-Length: 5, 5"), 400},
+      {"tek başlıkta iki ayrı uzunluk", komut("Content-Length: 5, 0"), 400},
+      {"eksi uzunluk", komut("Content-Length: -1"), 400},
+      {"sığmayan uzunluk", komut("Content-Length: 99999999999999999999999"), 413},
+      {"iki noktasız satır", komut("X-Kopru"), 400},
+      {"belleği aşan başlıklar", komut("X-Dolgu: " + std::string(40 * 1024, 'a')), 431},
+      {"bilinmeyen sürüm", "GET / HTTP/2.5\r\n" + ev + "\r\n", 505},
+  };
+  int id = 0;
+  for (auto& d : durumlar) {
+    test::HamBaglanti b(duzen.port());
+    ASSERT_TRUE(b.yaz(d.istek + s->ham_komut(++id, "yankila"))) << d.ad;
+    auto c = b.cevap();
+    ASSERT_TRUE(c) << d.ad;
+    EXPECT_EQ(c->durum, d.durum) << d.ad;
+    EXPECT_TRUE(b.kapanir_mi()) << d.ad;
+  }
+  EXPECT_EQ(s->satir(std::chrono::milliseconds(200)), std::nullopt);
+  EXPECT_EQ(komutlar.cagrilar, 0);
+}
+
 // 200 connections that each send one header line every 2 s hold no thread: a page loads and its
 // commands are answered while they trickle, and they are kept while their headers are not late.
 TEST_F(KopruTest, YavasBasliklarSayfalariBekletmez) {
