@@ -119,6 +119,16 @@ class Yinele {
   std::thread t_;
 };
 
+// Waits up to `sure` for `kosul`.
+bool olana_kadar(const std::function<bool()>& kosul, std::chrono::milliseconds sure = std::chrono::seconds(10)) {
+  auto son = std::chrono::steady_clock::now() + sure;
+  while (!kosul()) {
+    if (std::chrono::steady_clock::now() >= son) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 struct KopruTest : ::testing::Test {
   KopruTest() : duzen(komutlar.kurulum(&duzen_ptr)) { duzen_ptr = &duzen; }
   Komutlar komutlar;
@@ -401,8 +411,8 @@ TEST(KopruSinirlari, SessizBaglantiKapanirTanimlayicilarYeter) {
 }
 
 // 1,100 connections that trickle their headers a byte at a time, more than the connection limit,
-// are shut once their headers are late, those that waited in the kernel's queue too: a page loads,
-// and a stream opened before them, whose headers were whole, still carries answers.
+// are all shut: the longest-waiting as newer ones come, the rest once their headers are late. A
+// page loads, and a stream opened before them, whose headers were whole, still carries answers.
 TEST(KopruSinirlari, BasligiGeciktirenBaglantilarKesilir) {
   constexpr int ADET = 1100;
   // Both ends of every connection are this process's; the preparation for a bridge raises the limit
@@ -451,6 +461,48 @@ TEST(KopruSinirlari, BasligiGeciktirenBaglantilarKesilir) {
   auto y = s.satir();
   ASSERT_TRUE(y) << "akış kesildi";
   EXPECT_EQ(y->at("id"), 1);
+}
+
+// A process that reopens every trickling connection as soon as it is shut, more of them than the
+// connection limit, never takes the pages' room: beyond the limit of connections waiting for their
+// headers the one that has waited longest is shut, so a new page's request is answered at once
+// (before, only at the header deadline), and the newest of them still wait.
+TEST(KopruSinirlari, BasligiBekleyenlerSayfalaraYerBirakir) {
+  constexpr int BAGLANTI = 16, BEKLEYEN = 4;
+  test::KopruDuzeni duzen({}, {.baglanti_siniri = BAGLANTI,
+                               .zaman_asimi = std::chrono::seconds(60),
+                               .basligi_bekleyen_siniri = BEKLEYEN});
+  auto p = duzen.pencere("ayarlar");
+  const auto ev = "Host: 127.0.0.1:" + std::to_string(duzen.port()) + "\r\n";
+  std::vector<std::unique_ptr<test::HamBaglanti>> yavaslar(BAGLANTI + 4);
+  auto ac = [&](std::unique_ptr<test::HamBaglanti>& b) {
+    b = std::make_unique<test::HamBaglanti>(duzen.port());
+    b->yaz("GET / HTTP/1.1\r\n" + ev + "X-Damla: ");
+  };
+  for (auto& b : yavaslar) ac(b);
+  std::atomic<int> yeniden{0};
+  {
+    // Each sends one more byte of its header every 50 ms, and is opened again once it is shut.
+    Yinele d(std::chrono::milliseconds(50), [&] {
+      for (auto& b : yavaslar) {
+        if (b->okumadan_kapanir_mi(std::chrono::milliseconds(0)) || !b->yaz("a", std::chrono::milliseconds(100))) {
+          ac(b);
+          ++yeniden;
+        }
+      }
+    });
+    d.bekle(2);
+    httplib::Client c("127.0.0.1", duzen.port());
+    c.set_read_timeout(10, 0);
+    auto sayfa = c.Get("/?w=" + std::to_string(p.kimlik()));
+    ASSERT_TRUE(sayfa) << "sayfa yüklenmedi";
+    EXPECT_EQ(sayfa->status, 200);
+    d.bekle(d.tur() + 1);
+  }
+  EXPECT_GT(yeniden, 0);
+  EXPECT_TRUE(olana_kadar([&] {
+    return std::ranges::count_if(yavaslar, [](auto& b) { return b->acik_mi(); }) == BEKLEYEN;
+  })) << "en yeni bekleyenler açık kalmadı";
 }
 
 // A stream whose page does not read is ended once its unsent bytes stayed over the bound for the
@@ -703,16 +755,6 @@ TEST_F(KopruTest, GosterilenPencereninOdagiAciciyaGider) {
   ASSERT_TRUE(p.goster());
   ASSERT_TRUE(p.odakla());
   EXPECT_EQ(duzen.acici->odaklananlar(), std::vector<std::uint64_t>{p.kimlik()});
-}
-
-// Waits up to `sure` for `kosul`.
-bool olana_kadar(const std::function<bool()>& kosul, std::chrono::milliseconds sure = std::chrono::seconds(10)) {
-  auto son = std::chrono::steady_clock::now() + sure;
-  while (!kosul()) {
-    if (std::chrono::steady_clock::now() >= son) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
 }
 
 // A showing is a new start: the end of the page before it does not count against the window, and
