@@ -58,6 +58,10 @@ struct KopruAyari {
   // A request's headers must be whole this long after its connection was accepted or its previous
   // request ended (above `zaman_asimi`, so that an idle kept connection times out first).
   std::chrono::milliseconds baslik_suresi{10000};
+  // At most this many connections wait for their request's headers at once (at most a quarter of
+  // the connection limit); a new one beyond it shuts the one that has waited longest, so that a
+  // process that keeps reopening slow connections leaves room for the pages' connections.
+  unsigned basligi_bekleyen_siniri = 256;
   // A stream whose unsent bytes stay above `okunmayan_bayt` for `okunmayan_sure` is ended: its page
   // does not read.
   std::size_t okunmayan_bayt = 256 * 1024;

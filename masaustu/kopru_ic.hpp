@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -80,6 +81,8 @@ struct BaglantiKaydi {
   bool akis = false;             // it carries an event stream
   std::optional<Saat::time_point> dolu;  // since when its unsent bytes are over the bound
   bool kesildi = false;
+  // Its place among the connections waiting for headers, while it waits.
+  std::optional<std::list<MHD_Connection*>::iterator> bekleyis;
 };
 
 // One event stream: its connection while the library holds it, and the line being written.
@@ -140,6 +143,10 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   // it alone).
   std::mutex baglanti_kilidi;
   std::map<MHD_Connection*, BaglantiKaydi> baglantilar;
+  // Those waiting for their request's headers, the one that has waited longest first; at most
+  // `basligi_bekleyen_siniri` of them.
+  std::list<MHD_Connection*> basligi_bekleyenler;
+  unsigned basligi_bekleyen_siniri = 0;
   Saat::time_point denetim_vakti = Saat::time_point::max();  // the watcher's next look at them
   std::condition_variable akis_cv;   // the destructor waits here for the streams to end
   std::condition_variable bekci_cv;  // the watcher waits here
@@ -229,7 +236,14 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   // A look due before the watcher's next one wakes it; `k` holds `baglanti_kilidi`.
   void denetim_iste(std::unique_lock<std::mutex>& k, Saat::time_point vakit);
   std::chrono::milliseconds akis_denetim_araligi() const;
-  void basliklar_geldi(MHD_Connection* c);
+  // Under `baglanti_kilidi`: the connection waits for a request's headers from now on, last among
+  // those waiting (the server's connection notice shuts the first when too many wait).
+  void basligi_bekle(MHD_Connection* c, BaglantiKaydi& b);
+  // Under `baglanti_kilidi`: shuts the connection's socket down (reset: its unsent bytes dropped);
+  // the library closes the connection then.
+  void kes(BaglantiKaydi& b, bool sifirla = false);
+  // Whether the request is still served: not on a connection already shut.
+  bool basliklar_geldi(MHD_Connection* c);
   // A kept connection's next request has its own time for its headers.
   void istek_bitti(MHD_Connection* c);
   void akis_izle(MHD_Connection* c);

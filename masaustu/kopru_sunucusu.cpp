@@ -121,6 +121,13 @@ BaglantiKaydi* kayit(MHD_Connection* c) {
   return b ? static_cast<BaglantiKaydi*>(b->socket_context) : nullptr;
 }
 
+// The connection no longer waits for a request's headers.
+void bekleyislerden_cikar(std::list<MHD_Connection*>& bekleyenler, BaglantiKaydi& b) {
+  if (!b.bekleyis) return;
+  bekleyenler.erase(*b.bekleyis);
+  b.bekleyis.reset();
+}
+
 }  // namespace
 
 void WebKoprusu::Ic::uyandir(Akis& a) {
@@ -142,19 +149,40 @@ std::chrono::milliseconds WebKoprusu::Ic::akis_denetim_araligi() const {
                                                 std::chrono::seconds(1));
 }
 
-void WebKoprusu::Ic::basliklar_geldi(MHD_Connection* c) {
+void WebKoprusu::Ic::basligi_bekle(MHD_Connection* c, BaglantiKaydi& b) {
+  b.basliklar_tamam = false;
+  b.bas = Saat::now();
+  if (!b.bekleyis) b.bekleyis = basligi_bekleyenler.insert(basligi_bekleyenler.end(), c);
+}
+
+void WebKoprusu::Ic::kes(BaglantiKaydi& b, bool sifirla) {
+  bekleyislerden_cikar(basligi_bekleyenler, b);
+  if (b.kesildi) return;
+  b.kesildi = true;
+  if (b.soket == MHD_INVALID_SOCKET) return;
+  if (sifirla) {
+    linger hemen{1, 0};
+    ::setsockopt(b.soket, SOL_SOCKET, SO_LINGER, &hemen, sizeof hemen);
+  }
+  ::shutdown(b.soket, SHUT_RDWR);
+}
+
+bool WebKoprusu::Ic::basliklar_geldi(MHD_Connection* c) {
   std::lock_guard k(baglanti_kilidi);
-  if (auto* b = kayit(c)) b->basliklar_tamam = true;
+  auto* b = kayit(c);
+  if (!b) return true;
+  bekleyislerden_cikar(basligi_bekleyenler, *b);
+  b->basliklar_tamam = true;
+  return !b->kesildi;
 }
 
 void WebKoprusu::Ic::istek_bitti(MHD_Connection* c) {
   std::lock_guard k(baglanti_kilidi);
-  if (auto* b = kayit(c)) {
-    b->basliklar_tamam = false;
-    b->akis = false;
-    b->dolu.reset();
-    b->bas = Saat::now();
-  }
+  auto* b = kayit(c);
+  if (!b || b->kesildi) return;
+  b->akis = false;
+  b->dolu.reset();
+  basligi_bekle(c, *b);
 }
 
 void WebKoprusu::Ic::akis_izle(MHD_Connection* c) {
@@ -173,8 +201,7 @@ Saat::time_point WebKoprusu::Ic::baglantilari_denetle(Saat::time_point simdi) {
     if (!b.basliklar_tamam) {
       auto vakit = b.bas + ayar.baslik_suresi;
       if (vakit <= simdi) {
-        ::shutdown(b.soket, SHUT_RDWR);
-        b.kesildi = true;
+        kes(b);
       } else {
         sonraki = std::min(sonraki, vakit);
       }
@@ -189,10 +216,7 @@ Saat::time_point WebKoprusu::Ic::baglantilari_denetle(Saat::time_point simdi) {
       b.dolu = simdi;
     } else if (simdi - *b.dolu >= ayar.okunmayan_sure) {
       // Reset rather than closed, so the unsent bytes are dropped now, not held for the page.
-      linger hemen{1, 0};
-      ::setsockopt(b.soket, SOL_SOCKET, SO_LINGER, &hemen, sizeof hemen);
-      ::shutdown(b.soket, SHUT_RDWR);
-      b.kesildi = true;
+      kes(b, true);
       continue;
     }
     sonraki = std::min(sonraki, simdi + akis_denetim_araligi());
@@ -329,7 +353,8 @@ MHD_Result erisim(void* cls, MHD_Connection* c, const char* yol, const char* yon
   auto* ic = static_cast<Ic*>(cls);
   auto* d = static_cast<IstekDurumu*>(*baglam);
   if (!d) {
-    ic->basliklar_geldi(c);
+    // A request whose connection was shut meanwhile is dropped, not run without its answer.
+    if (!ic->basliklar_geldi(c)) return MHD_NO;
     return ilk_cagri(*ic, c, yol, yontem, baglam);
   }
   if (d->tur == IstekDurumu::Tur::Akis) return MHD_YES;  // its answer is queued
@@ -358,15 +383,22 @@ void baglanti_bildirimi(void* cls, MHD_Connection* c, void** baglam, MHD_Connect
   auto* ic = static_cast<Ic*>(cls);
   std::unique_lock k(ic->baglanti_kilidi);
   if (kod != MHD_CONNECTION_NOTIFY_STARTED) {
-    ic->baglantilar.erase(c);
+    if (auto it = ic->baglantilar.find(c); it != ic->baglantilar.end()) {
+      bekleyislerden_cikar(ic->basligi_bekleyenler, it->second);
+      ic->baglantilar.erase(it);
+    }
     *baglam = nullptr;
     return;
   }
   auto& b = ic->baglantilar[c];
   auto* bilgi = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
   if (bilgi) b.soket = bilgi->connect_fd;
-  b.bas = Saat::now();
   *baglam = &b;
+  ic->basligi_bekle(c, b);
+  // Room for the new one among those waiting: the one that has waited longest goes (shutting the
+  // newest instead would shut a page's connection with the rest).
+  while (ic->basligi_bekleyenler.size() > ic->basligi_bekleyen_siniri)
+    ic->kes(ic->baglantilar.at(ic->basligi_bekleyenler.front()));
   ic->denetim_iste(k, b.bas + ic->ayar.baslik_suresi);
 }
 
@@ -393,6 +425,7 @@ ortak::Sonuc<std::unique_ptr<WebKoprusu>> WebKoprusu::baslat(KopruAyari ayar) {
   ::getsockname(*soket, reinterpret_cast<sockaddr*>(&a), &boy);
   ic->port = ntohs(a.sin_port);
   auto baglanti_siniri = tanimlayicilara_sigan(ic->ayar.baglanti_siniri);
+  ic->basligi_bekleyen_siniri = std::clamp(ic->ayar.basligi_bekleyen_siniri, 1u, std::max(1u, baglanti_siniri / 4));
   Ic* p = ic.get();
   // One polling thread serves every connection.
   ic->sunucu = MHD_start_daemon(

@@ -119,6 +119,16 @@ class Yinele {
   std::thread t_;
 };
 
+// Waits up to `sure` for `kosul`.
+bool olana_kadar(const std::function<bool()>& kosul, std::chrono::milliseconds sure = std::chrono::seconds(10)) {
+  auto son = std::chrono::steady_clock::now() + sure;
+  while (!kosul()) {
+    if (std::chrono::steady_clock::now() >= son) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 struct KopruTest : ::testing::Test {
   KopruTest() : duzen(komutlar.kurulum(&duzen_ptr)) { duzen_ptr = &duzen; }
   Komutlar komutlar;
@@ -312,6 +322,45 @@ TEST_F(KopruTest, GovdeOkunmadanBasliklarlaReddedilir) {
   EXPECT_EQ(s->satir()->at("id"), 2);
 }
 
+// What the library refuses itself, before the handler (a `Content-Length` that is not one number,
+// headers over the connection's memory, a line without a colon, an unknown version), also ends its
+// connection: a command sent behind it, which a `Content-Length: 5, 5` would make its body, is
+// never run.
+TEST_F(KopruTest, KutuphaneninReddiBaglantiyiKapatir) {
+  auto menu = duzen.pencere("menu");
+  auto s = sayfa(menu);
+  s->akis_ac();
+  const auto ev = this->ev();
+  const auto komut = [&](std::string_view satir) {
+    return fmt::format("POST /_kopru/komut HTTP/1.1\r\n{}{}\r\n\r\n", ev, satir);
+  };
+  struct Durum {
+    std::string ad;
+    std::string istek;
+    int durum;
+  };
+  const std::vector<Durum> durumlar = {
+      {"tek başlıkta iki uzunluk", komut("Content-Length: 5, 5"), 400},
+      {"tek başlıkta iki ayrı uzunluk", komut("Content-Length: 5, 0"), 400},
+      {"eksi uzunluk", komut("Content-Length: -1"), 400},
+      {"sığmayan uzunluk", komut("Content-Length: 99999999999999999999999"), 413},
+      {"iki noktasız satır", komut("X-Kopru"), 400},
+      {"belleği aşan başlıklar", komut("X-Dolgu: " + std::string(40 * 1024, 'a')), 431},
+      {"bilinmeyen sürüm", "GET / HTTP/2.5\r\n" + ev + "\r\n", 505},
+  };
+  int id = 0;
+  for (auto& d : durumlar) {
+    test::HamBaglanti b(duzen.port());
+    ASSERT_TRUE(b.yaz(d.istek + s->ham_komut(++id, "yankila"))) << d.ad;
+    auto c = b.cevap();
+    ASSERT_TRUE(c) << d.ad;
+    EXPECT_EQ(c->durum, d.durum) << d.ad;
+    EXPECT_TRUE(b.kapanir_mi()) << d.ad;
+  }
+  EXPECT_EQ(s->satir(std::chrono::milliseconds(200)), std::nullopt);
+  EXPECT_EQ(komutlar.cagrilar, 0);
+}
+
 // 200 connections that each send one header line every 2 s hold no thread: a page loads and its
 // commands are answered while they trickle, and they are kept while their headers are not late.
 TEST_F(KopruTest, YavasBasliklarSayfalariBekletmez) {
@@ -350,15 +399,26 @@ TEST(KopruSinirlari, SessizBaglantiKapanirTanimlayicilarYeter) {
   ASSERT_TRUE(yarim.yaz("GET / HTTP/1.1\r\n"));
   EXPECT_TRUE(sessiz.kapanir_mi(std::chrono::seconds(20)));
   EXPECT_TRUE(yarim.kapanir_mi(std::chrono::seconds(20)));
+  // From a soft limit below what the connections need (a desktop session's is often 1,024), put
+  // back as it was after the check.
+  rlimit onceki{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &onceki), 0);
+  struct SinirGeriKonur {
+    rlimit onceki;
+    ~SinirGeriKonur() { ::setrlimit(RLIMIT_NOFILE, &onceki); }
+  } geri{onceki};
+  const rlim_t gereken = std::min<rlim_t>(onceki.rlim_max, 2048);
+  rlimit dusuk{gereken / 2, onceki.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &dusuk), 0);
   kopru_surecini_hazirla();
   rlimit r{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &r), 0);
-  EXPECT_GE(r.rlim_cur, std::min<rlim_t>(r.rlim_max, 2048));
+  EXPECT_GE(r.rlim_cur, gereken);
 }
 
 // 1,100 connections that trickle their headers a byte at a time, more than the connection limit,
-// are shut once their headers are late, those that waited in the kernel's queue too: a page loads,
-// and a stream opened before them, whose headers were whole, still carries answers.
+// are all shut: the longest-waiting as newer ones come, the rest once their headers are late. A
+// page loads, and a stream opened before them, whose headers were whole, still carries answers.
 TEST(KopruSinirlari, BasligiGeciktirenBaglantilarKesilir) {
   constexpr int ADET = 1100;
   // Both ends of every connection are this process's; the preparation for a bridge raises the limit
@@ -407,6 +467,48 @@ TEST(KopruSinirlari, BasligiGeciktirenBaglantilarKesilir) {
   auto y = s.satir();
   ASSERT_TRUE(y) << "akış kesildi";
   EXPECT_EQ(y->at("id"), 1);
+}
+
+// A process that reopens every trickling connection as soon as it is shut, more of them than the
+// connection limit, never takes the pages' room: beyond the limit of connections waiting for their
+// headers the one that has waited longest is shut, so a new page's request is answered at once
+// (before, only at the header deadline), and the newest of them still wait.
+TEST(KopruSinirlari, BasligiBekleyenlerSayfalaraYerBirakir) {
+  constexpr int BAGLANTI = 16, BEKLEYEN = 4;
+  test::KopruDuzeni duzen({}, {.baglanti_siniri = BAGLANTI,
+                               .zaman_asimi = std::chrono::seconds(60),
+                               .basligi_bekleyen_siniri = BEKLEYEN});
+  auto p = duzen.pencere("ayarlar");
+  const auto ev = "Host: 127.0.0.1:" + std::to_string(duzen.port()) + "\r\n";
+  std::vector<std::unique_ptr<test::HamBaglanti>> yavaslar(BAGLANTI + 4);
+  auto ac = [&](std::unique_ptr<test::HamBaglanti>& b) {
+    b = std::make_unique<test::HamBaglanti>(duzen.port());
+    b->yaz("GET / HTTP/1.1\r\n" + ev + "X-Damla: ");
+  };
+  for (auto& b : yavaslar) ac(b);
+  std::atomic<int> yeniden{0};
+  {
+    // Each sends one more byte of its header every 50 ms, and is opened again once it is shut.
+    Yinele d(std::chrono::milliseconds(50), [&] {
+      for (auto& b : yavaslar) {
+        if (b->okumadan_kapanir_mi(std::chrono::milliseconds(0)) || !b->yaz("a", std::chrono::milliseconds(100))) {
+          ac(b);
+          ++yeniden;
+        }
+      }
+    });
+    d.bekle(2);
+    httplib::Client c("127.0.0.1", duzen.port());
+    c.set_read_timeout(10, 0);
+    auto sayfa = c.Get("/?w=" + std::to_string(p.kimlik()));
+    ASSERT_TRUE(sayfa) << "sayfa yüklenmedi";
+    EXPECT_EQ(sayfa->status, 200);
+    d.bekle(d.tur() + 1);
+  }
+  EXPECT_GT(yeniden, 0);
+  EXPECT_TRUE(olana_kadar([&] {
+    return std::ranges::count_if(yavaslar, [](auto& b) { return b->acik_mi(); }) == BEKLEYEN;
+  })) << "en yeni bekleyenler açık kalmadı";
 }
 
 // A stream whose page does not read is ended once its unsent bytes stayed over the bound for the
@@ -659,16 +761,6 @@ TEST_F(KopruTest, GosterilenPencereninOdagiAciciyaGider) {
   ASSERT_TRUE(p.goster());
   ASSERT_TRUE(p.odakla());
   EXPECT_EQ(duzen.acici->odaklananlar(), std::vector<std::uint64_t>{p.kimlik()});
-}
-
-// Waits up to `sure` for `kosul`.
-bool olana_kadar(const std::function<bool()>& kosul, std::chrono::milliseconds sure = std::chrono::seconds(10)) {
-  auto son = std::chrono::steady_clock::now() + sure;
-  while (!kosul()) {
-    if (std::chrono::steady_clock::now() >= son) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
 }
 
 // A showing is a new start: the end of the page before it does not count against the window, and

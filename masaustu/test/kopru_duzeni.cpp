@@ -82,8 +82,10 @@ KopruDuzeni::KopruDuzeni(UygulamaKurulumu kurulum, KopruDuzeniAyari a) {
   ayar.ayrilma_payi = a.ayrilma_payi;
   ayar.acilis_suresi = a.acilis_suresi;
   ayar.kuyruk_siniri = a.kuyruk_siniri;
+  ayar.baglanti_siniri = a.baglanti_siniri;
   ayar.zaman_asimi = a.zaman_asimi;
   ayar.baslik_suresi = a.baslik_suresi;
+  ayar.basligi_bekleyen_siniri = a.basligi_bekleyen_siniri;
   ayar.okunmayan_bayt = a.okunmayan_bayt;
   ayar.okunmayan_sure = a.okunmayan_sure;
   auto k = WebKoprusu::baslat(std::move(ayar));

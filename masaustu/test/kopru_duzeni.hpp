@@ -63,9 +63,11 @@ struct KopruDuzeniAyari {
   std::chrono::milliseconds ayrilma_payi{1000};
   std::chrono::milliseconds acilis_suresi{30000};
   std::size_t kuyruk_siniri = 1024;
+  unsigned baglanti_siniri = KOPRU_BAGLANTI_SINIRI;
   std::chrono::seconds zaman_asimi{5};
   // Longer than the bridge's own, so that a test's slow headers outlive a slow machine's test.
   std::chrono::milliseconds baslik_suresi{30000};
+  unsigned basligi_bekleyen_siniri = 256;
   std::size_t okunmayan_bayt = 256 * 1024;
   std::chrono::milliseconds okunmayan_sure{30000};
   bool saklar = false;  // the opener keeps hidden windows
