@@ -438,14 +438,17 @@ TEST(ProgramGiris, TarayiciDenetlenenKlasordeAcilir) {
   fs::remove(appdata);
   fs::create_directory_symlink(yerine.parent_path(), appdata);
 
-  while (!fs::exists(denetlenen / "tarayici") && !fs::exists(yerine / "tarayici") && ch::steady_clock::now() < son &&
+  auto yonlendirmeler = [](const fs::path& veri) {
+    std::vector<std::string> r;
+    std::error_code ec;
+    for (auto& f : fs::directory_iterator(veri / "tarayici", ec))
+      if (f.path().filename().string().starts_with("ac-")) r.push_back(f.path().filename().string());
+    return r;
+  };
+  while (yonlendirmeler(denetlenen).empty() && yonlendirmeler(yerine).empty() && ch::steady_clock::now() < son &&
          p.calisiyor())
     std::this_thread::sleep_for(ch::milliseconds(20));
-  std::vector<std::string> dosyalar;
-  std::error_code ec;
-  for (auto& f : fs::directory_iterator(denetlenen / "tarayici", ec))
-    if (f.path().filename().string().starts_with("ac-")) dosyalar.push_back(f.path().filename().string());
-  EXPECT_EQ(dosyalar.size(), 1u) << "the settings window's forwarding file; " << p.hata_ciktisi();
+  EXPECT_EQ(yonlendirmeler(denetlenen).size(), 1u) << "the settings window's forwarding file; " << p.hata_ciktisi();
   EXPECT_FALSE(fs::exists(yerine / "tarayici")) << "nothing of the browser where the link leads now";
   p.sinyal(SIGTERM);
   EXPECT_EQ(p.bekle(UZUN), 0);
