@@ -18,12 +18,12 @@ class VeriKilidi {
   // link, if it is one) and judges it, without locking it. Refused with "veri klasörü kullanılamıyor
   // ({yol}): " and "yolundaki bağlantı ({bağlantı}) başka bir kullanıcıya ait" when a link on the
   // way there (on the path or in a link's target) belongs to neither root nor the user, "başka bir
-  // kullanıcıya ait" when another user owns it, "grubu ya da başkaları
-  // yazabiliyor" when its group or others may write to it, and, for a folder above it (on the path
-  // as given, on the one it resolves to, and above the folder that was opened), "üst klasörü ({üst})
-  // başka bir kullanıcıya ait" when neither root nor the user owns it, "üst klasörüne ({üst}) grubu
-  // ya da başkaları yazabiliyor" when its group or others may write to it, unless root owns it and
-  // its sticky bit keeps them from renaming what they do not own. A folder that cannot be made or
+  // kullanıcıya ait" when another user owns it, "grubu ya da başkaları yazabiliyor" when its group
+  // or others may write to it, and, for a folder above it (on the path as given, on the one it
+  // resolves to, and above the folder that was opened), "üst klasörü ({üst}) başka bir kullanıcıya
+  // ait" when neither root nor the user owns it, "üst klasörüne ({üst}) grubu ya da başkaları
+  // yazabiliyor" when its group or others may write to it, unless root owns it and its sticky bit
+  // keeps them from renaming what they do not own. A folder that cannot be made or
   // opened gives the system's text; "açılan klasörün yolu bulunamadı" when the system cannot tell
   // the opened folder's path.
   static ortak::Sonuc<VeriKilidi> ac(const std::filesystem::path& klasor);
