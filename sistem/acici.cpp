@@ -60,6 +60,9 @@ ortak::Sonuc<> baslat_ve_birak(const std::string& program, const std::vector<std
   argv.push_back(nullptr);
   sigset_t bos;
   sigemptyset(&bos);
+  struct sigaction varsayilan {};
+  varsayilan.sa_handler = SIG_DFL;
+  sigemptyset(&varsayilan.sa_mask);
 
   ortak::Tanimlayici gunluk;
   if (cikti) {
@@ -81,6 +84,9 @@ ortak::Sonuc<> baslat_ve_birak(const std::string& program, const std::vector<std
     if (cocuk < 0) hatayi_yaz_ve_cik(boru[1], errno);
     if (cocuk == 0) {
       ::sigprocmask(SIG_SETMASK, &bos, nullptr);
+      // The program ignores SIGPIPE for its own sockets; ignored stays ignored across exec, and
+      // xdg-open, a shell script, cannot undo it.
+      ::sigaction(SIGPIPE, &varsayilan, nullptr);
       // dup2 leaves the copies open across exec; the original closes with it.
       if (gunluk.acik() && (::dup2(gunluk.fd(), STDOUT_FILENO) < 0 || ::dup2(gunluk.fd(), STDERR_FILENO) < 0))
         hatayi_yaz_ve_cik(boru[1], errno);

@@ -39,7 +39,8 @@ std::optional<std::string> program_yolu(const std::string& program);
 // shell, and returns once it runs. The child is left to the system (an intermediate process is
 // reaped at once and the program is re-parented), so no zombie is left behind and nobody waits
 // for it. With `cikti` its standard output and error are appended to that file (created owner-only)
-// instead of the caller's. Error: the system's text when it cannot be started.
+// instead of the caller's. It starts with no signal blocked and SIGPIPE at its default, whatever
+// the caller has. Error: the system's text when it cannot be started.
 ortak::Sonuc<> baslat_ve_birak(const std::string& program, const std::vector<std::string>& argumanlar,
                                const std::optional<std::filesystem::path>& cikti = std::nullopt);
 

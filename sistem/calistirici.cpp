@@ -48,6 +48,25 @@ std::vector<char*> isaretciler(std::vector<std::string>& v) {
   return r;
 }
 
+// The child's start attributes: none of our blocked signals, and SIGPIPE, which the program ignores
+// for its own sockets, back to its default (an ignored signal stays ignored across exec, and a
+// shell script cannot undo that), plus the caller's `bayraklar`.
+struct Nitelikler {
+  posix_spawnattr_t n;
+  explicit Nitelikler(short bayraklar = 0) {
+    posix_spawnattr_init(&n);
+    posix_spawnattr_setflags(&n, static_cast<short>(bayraklar | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+    sigset_t maske;
+    sigemptyset(&maske);
+    posix_spawnattr_setsigmask(&n, &maske);
+    sigaddset(&maske, SIGPIPE);
+    posix_spawnattr_setsigdefault(&n, &maske);
+  }
+  ~Nitelikler() { posix_spawnattr_destroy(&n); }
+  Nitelikler(const Nitelikler&) = delete;
+  Nitelikler& operator=(const Nitelikler&) = delete;
+};
+
 // Reads both pipes until both are closed; reading them together keeps a child that fills one pipe
 // while we wait on the other from blocking forever.
 Sonuc<> oku(Tanimlayici& cikti_fd, Tanimlayici& hata_fd, IslemSonucu& sonuc) {
@@ -119,6 +138,8 @@ Sonuc<IslemSonucu> SurecCalistirici::calistir(const Program& program, std::span<
   // Nothing else of ours crosses over: descriptors opened without the flag would outlive us in it.
   posix_spawn_file_actions_addclosefrom_np(&eylemler, 3);
 
+  Nitelikler nitelik;
+
   std::vector<std::string> arg{program.yol.string()};
   arg.insert(arg.end(), argumanlar.begin(), argumanlar.end());
   auto ortam = ortam_hazirla(program);
@@ -126,7 +147,7 @@ Sonuc<IslemSonucu> SurecCalistirici::calistir(const Program& program, std::span<
   auto envp = isaretciler(ortam);
 
   pid_t pid = -1;
-  int r = ::posix_spawn(&pid, program.yol.c_str(), &eylemler, nullptr, argv.data(), envp.data());
+  int r = ::posix_spawn(&pid, program.yol.c_str(), &eylemler, &nitelik.n, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&eylemler);
   if (r != 0) return hata(sistem_hatasi(r));
 
@@ -160,25 +181,16 @@ Sonuc<SahipliSurec> SahipliSurec::baslat(const std::filesystem::path& program, s
     posix_spawn_file_actions_adddup2(&eylemler, 1, 2);
   }
   posix_spawn_file_actions_addclosefrom_np(&eylemler, 3);
-  // Its own group, so that its helpers can be ended with it; none of our blocked or ignored
-  // signals.
-  posix_spawnattr_t nitelik;
-  posix_spawnattr_init(&nitelik);
-  posix_spawnattr_setflags(&nitelik, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  posix_spawnattr_setpgroup(&nitelik, 0);
-  sigset_t maske;
-  sigemptyset(&maske);
-  posix_spawnattr_setsigmask(&nitelik, &maske);
-  sigaddset(&maske, SIGPIPE);
-  posix_spawnattr_setsigdefault(&nitelik, &maske);
+  // Its own group, so that its helpers can be ended with it.
+  Nitelikler nitelik(POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&nitelik.n, 0);
 
   std::vector<std::string> arg{program.string()};
   arg.insert(arg.end(), argumanlar.begin(), argumanlar.end());
   auto argv = isaretciler(arg);
   pid_t pid = -1;
-  int r = ::posix_spawn(&pid, program.c_str(), &eylemler, &nitelik, argv.data(), environ);
+  int r = ::posix_spawn(&pid, program.c_str(), &eylemler, &nitelik.n, argv.data(), environ);
   posix_spawn_file_actions_destroy(&eylemler);
-  posix_spawnattr_destroy(&nitelik);
   if (r != 0) return hata(sistem_hatasi(r));
   return SahipliSurec(pid);
 }

@@ -47,7 +47,8 @@ class Calistirici {
 };
 
 // Runs the program as a child process. Each call owns its child and both pipes until the child has
-// been reaped; calls from several threads are independent.
+// been reaped; calls from several threads are independent. Like SahipliSurec's, the child starts
+// with no signal blocked and SIGPIPE at its default (the program ignores it for its sockets).
 class SurecCalistirici final : public Calistirici {
  public:
   ortak::Sonuc<IslemSonucu> calistir(const Program& program, std::span<const std::string> argumanlar,

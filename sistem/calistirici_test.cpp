@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <functional>
 #include <thread>
 
 #include "ortak/dosya.hpp"
 #include "ortak/test/gecici_klasor.hpp"
+#include "sistem/acici.hpp"
 
 using namespace sistem;
 
@@ -152,4 +157,91 @@ TEST(SahipliSurec, OncePrograminKendisiSonlandirilir) {
   s->sonlandir(std::chrono::milliseconds(3000));
   EXPECT_TRUE(s->bitti());
   EXPECT_EQ(ortak::dosya_oku(iz).value_or(""), "temiz\n");
+}
+
+namespace {
+
+// SIGPIPE ignored, as the program has it from the start of main, and SIGUSR1 blocked on this
+// thread, as on a worker thread; both as they were again afterwards.
+class ProgramSinyalleri {
+ public:
+  ProgramSinyalleri() {
+    struct sigaction yok {};
+    yok.sa_handler = SIG_IGN;
+    sigemptyset(&yok.sa_mask);
+    ::sigaction(SIGPIPE, &yok, &eski_);
+    sigset_t engel;
+    sigemptyset(&engel);
+    sigaddset(&engel, SIGUSR1);
+    ::pthread_sigmask(SIG_BLOCK, &engel, &eski_maske_);
+  }
+  ~ProgramSinyalleri() {
+    ::pthread_sigmask(SIG_SETMASK, &eski_maske_, nullptr);
+    ::sigaction(SIGPIPE, &eski_, nullptr);
+  }
+
+ private:
+  struct sigaction eski_ {};
+  sigset_t eski_maske_{};
+};
+
+// The signal set on a line "{ad}:\t{hex}" of /proc/<pid>/status.
+std::uint64_t sinyal_kumesi(const std::string& durum, const std::string& ad) {
+  auto i = durum.find(ad + ":\t");
+  if (i == std::string::npos) return ~std::uint64_t{0};
+  return std::stoull(durum.substr(i + ad.size() + 2, 16), nullptr, 16);
+}
+
+bool kumede(std::uint64_t kume, int sinyal) { return (kume >> (sinyal - 1)) & 1; }
+
+}  // namespace
+
+// Every way of starting a child gives it SIGPIPE at its default and none of the starting thread's
+// blocked signals. An ignored signal stays ignored across exec, and a shell script (xdg-open)
+// cannot undo it: a child that writes into a closed pipe would otherwise go on instead of ending.
+// The child reports its own: grep reading its /proc/self/status.
+TEST(CocukSinyalleri, HerBaslatmaYolundaVarsayilan) {
+  namespace fs = std::filesystem;
+  const std::vector<std::string> a{"-E", "^Sig(Ign|Blk):", "/proc/self/status"};
+  const fs::path grep = "/bin/grep";
+  // What it wrote to `gunluk`, once both lines are there.
+  auto gunlukte = [](const fs::path& gunluk) -> ortak::Sonuc<std::string> {
+    for (int i = 0; i < 1000; ++i) {
+      auto metin = ortak::dosya_oku(gunluk);
+      if (metin && metin->find("SigIgn:") != std::string::npos && metin->ends_with('\n')) return *metin;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return ortak::hata("çıktı gelmedi");
+  };
+  struct Yol {
+    const char* ad;
+    std::function<ortak::Sonuc<std::string>(const fs::path& gunluk)> calistir;
+  } yollar[] = {
+      {"SurecCalistirici (the tools, zenity)",
+       [&](const fs::path&) -> ortak::Sonuc<std::string> {
+         SurecCalistirici c;
+         auto r = c.calistir({grep, {}}, a, true);
+         if (!r) return ortak::hata(r.error());
+         return r->cikti;
+       }},
+      {"SahipliSurec (a browser on a profile of the program's)",
+       [&](const fs::path& gunluk) -> ortak::Sonuc<std::string> {
+         auto s = SahipliSurec::baslat(grep, a, gunluk);
+         if (!s) return ortak::hata(s.error());
+         return gunlukte(gunluk);
+       }},
+      {"baslat_ve_birak (xdg-open: the user's own browser)",
+       [&](const fs::path& gunluk) -> ortak::Sonuc<std::string> {
+         if (auto r = baslat_ve_birak(grep.string(), a, gunluk); !r) return ortak::hata(r.error());
+         return gunlukte(gunluk);
+       }},
+  };
+  ProgramSinyalleri program;
+  for (auto& y : yollar) {
+    ortak::test::GeciciKlasor k;
+    auto metin = y.calistir(k.yol() / "gunluk");
+    ASSERT_TRUE(metin) << y.ad << ": " << metin.error().mesaj;
+    EXPECT_FALSE(kumede(sinyal_kumesi(*metin, "SigIgn"), SIGPIPE)) << y.ad << ":\n" << *metin;
+    EXPECT_FALSE(kumede(sinyal_kumesi(*metin, "SigBlk"), SIGUSR1)) << y.ad << ":\n" << *metin;
+  }
 }

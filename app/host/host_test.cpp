@@ -595,14 +595,19 @@ TEST(HostVeri, BaglantiHedefiDenetlenir) {
 // what is not theirs (as in the temporary folder, which root owns). A folder above that belongs to
 // another ordinary user is refused however it is set: its owner may change its mode, and rename
 // anything in it even with the sticky bit. A link is judged on both paths: where it stands and where
-// it leads.
+// it leads. A link on the way that belongs to another ordinary user is refused wherever it stands:
+// in the temporary folder, too, its owner may point it elsewhere at any moment.
 TEST(HostVeri, UstKlasorlerDenetlenir) {
+  // Where another user's link stands, in a sticky folder of root's as the temporary folder is: it
+  // is the data folder, or the folder above it (APPDATA), or the target of the user's own link.
+  enum class Yabanci { Yok, VeriKlasoru, Ust, Zincir };
   struct Durum {
     const char* ad;
     fs::perms ust_izin;          // of the folder that holds the data folder (or the link's target)
     bool baglanti;               // the data folder is a link to a folder in that folder
     std::optional<uid_t> sahip;  // the folder's owner when not the user (only root can give it away)
     std::string neden;           // empty when accepted
+    Yabanci yabanci = Yabanci::Yok;  // only root can give a link away
   } durumlar[] = {
       {"everyone writes above", fs::perms::all, false, {}, "üst klasörüne ({ust}) grubu ya da başkaları yazabiliyor"},
       {"the group writes above", fs::perms::owner_all | fs::perms::group_all, false, {},
@@ -620,9 +625,16 @@ TEST(HostVeri, UstKlasorlerDenetlenir) {
        "üst klasörü ({ust}) başka bir kullanıcıya ait"},
       {"a link into another user's folder", fs::perms::owner_all, true, 12345u,
        "üst klasörü ({ust}) başka bir kullanıcıya ait"},
+      {"another user's link as the data folder", fs::perms::owner_all, false, {},
+       "yolundaki bağlantı ({baglanti}) başka bir kullanıcıya ait", Yabanci::VeriKlasoru},
+      {"another user's link as the folder above", fs::perms::owner_all, false, {},
+       "yolundaki bağlantı ({baglanti}) başka bir kullanıcıya ait", Yabanci::Ust},
+      {"the user's link to another user's link", fs::perms::owner_all, false, {},
+       "yolundaki bağlantı ({baglanti}) başka bir kullanıcıya ait", Yabanci::Zincir},
   };
   for (auto& c : durumlar) {
     if (c.sahip && *c.sahip != ::geteuid() && ::geteuid() != 0) continue;
+    if (c.yabanci != Yabanci::Yok && ::geteuid() != 0) continue;
     ortak::test::GeciciKlasor k;
     auto ust = k.yol() / "ust";
     fs::create_directories(ust);
@@ -633,6 +645,18 @@ TEST(HostVeri, UstKlasorlerDenetlenir) {
       veri = k.yol() / "baglanti";
       fs::create_directory_symlink(ust / "hedef", veri);
     }
+    auto baglanti = k.yol() / "yapiskan" / "baglanti";
+    if (c.yabanci != Yabanci::Yok) {
+      fs::create_directory(baglanti.parent_path());
+      fs::permissions(baglanti.parent_path(), fs::perms::all | fs::perms::sticky_bit);
+      fs::create_directory_symlink(c.yabanci == Yabanci::Ust ? ust : veri, baglanti);
+      ASSERT_EQ(::lchown(baglanti.c_str(), 12345, 12345), 0);
+      veri = c.yabanci == Yabanci::Ust ? baglanti / "Dovuv Avuzora Vuve" : baglanti;
+      if (c.yabanci == Yabanci::Zincir) {
+        veri = k.yol() / "kendi";
+        fs::create_directory_symlink(baglanti, veri);
+      }
+    }
     if (c.sahip) {
       ASSERT_EQ(::chown(ust.c_str(), *c.sahip, *c.sahip), 0);
     }
@@ -641,7 +665,8 @@ TEST(HostVeri, UstKlasorlerDenetlenir) {
     EXPECT_EQ(v.has_value(), c.neden.empty()) << c.ad << ": " << (v ? "" : v.error().mesaj);
     if (!c.neden.empty() && !v) {
       auto neden = c.neden;
-      neden.replace(neden.find("{ust}"), 5, ust.string());
+      for (auto& [ad, yol] : {std::pair<std::string, fs::path>{"{ust}", ust}, {"{baglanti}", baglanti}})
+        if (auto i = neden.find(ad); i != std::string::npos) neden.replace(i, ad.size(), yol.string());
       EXPECT_EQ(v.error().mesaj, fmt::format("veri klasörü kullanılamıyor ({}): {}", veri.string(), neden)) << c.ad;
     }
     fs::permissions(ust, fs::perms::owner_all);
@@ -671,6 +696,33 @@ TEST(HostVeri, YerineKonanKlasorKullanilmaz) {
   auto kimlik = ortak::dosya_oku(denetlenen / "kimlik.hex");
   ASSERT_TRUE(kimlik) << "the identity is made in the folder that was judged";
   EXPECT_NE(*kimlik, bilinen);
+}
+
+// The simulated machine in the data folder is reached by the path the folder was judged on: a link
+// on the way there that is pointed elsewhere afterwards takes the host to nobody else's machine.
+TEST(HostVeri, MakineDenetlenenKlasordeKalir) {
+  ortak::test::OrtamDegiskeni gorunum("DISPLAY");
+  gorunum.kaldir();
+  HostDuzeni d;
+  auto denetlenen = d.klasor.yol() / "denetlenen", yerine = d.klasor.yol() / "yerine";
+  ASSERT_TRUE(veri_klasorunu_olustur(denetlenen / "Dovuv Avuzora Vuve"));
+  ASSERT_TRUE(sistem::SimuleMakine(yerine / "Dovuv Avuzora Vuve" / "makine").degistir([](sistem::MakineDurumu& m) {
+    m.ekranlar[0].masaustu = {0, 0, 2560, 1440};
+    return ortak::Sonuc<>{};
+  }));
+  auto appdata = d.klasor.yol() / "appdata";
+  fs::create_directory_symlink(denetlenen, appdata);
+  d.ortam.degiskenler["APPDATA"] = appdata.string();
+
+  auto veri = veri_klasorunu_belirle(d.ortam);
+  EXPECT_EQ(veri.yol, appdata / "Dovuv Avuzora Vuve") << "named as found";
+  EXPECT_EQ(veri.kabul_edilen(), denetlenen / "Dovuv Avuzora Vuve") << "used as judged";
+
+  platformsuz_kur(d);
+  fs::remove(appdata);
+  fs::create_directory_symlink(yerine, appdata);
+  EXPECT_EQ(veri.kabul_edilen(), denetlenen / "Dovuv Avuzora Vuve");
+  EXPECT_EQ(d.host->durum(false).mac_ekrani, (std::pair{1920.0, 1080.0})) << "the judged folder's fresh machine";
 }
 
 // The host on such a folder reads nothing planted there and writes nothing into it.

@@ -23,7 +23,8 @@ namespace app {
 
 // The simulated machine's state folder: the one RAVEZ_SANAL_MAKINE names (as for the stand-in
 // tools), else "makine" inside the data folder; none when neither is known. `veri_klasoru` is the
-// data folder only when it was accepted: nothing inside a refused one is used.
+// data folder only when it was accepted, by the path it was judged on (VeriKlasoru::kabul_edilen):
+// nothing inside a refused one is used.
 std::optional<std::filesystem::path> sanal_makine_klasoru(const sistem::Ortam& ortam,
                                                           const std::optional<std::filesystem::path>& veri_klasoru);
 

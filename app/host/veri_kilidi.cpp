@@ -35,6 +35,52 @@ std::optional<std::string> ust_guvensiz(const fs::path& ust, const struct stat& 
   return std::nullopt;
 }
 
+// The first link met on the way to `klasor`, followed as the system follows it, that belongs to
+// neither root nor the user: its owner may point it elsewhere at any moment, in the temporary
+// folder too, where the sticky bit only keeps others from removing it. The walk ends where the
+// path does not exist yet.
+std::optional<std::string> yabanci_baglanti(const fs::path& klasor) {
+  std::vector<fs::path> kalan;  // the components still to walk, the next one last
+  auto one_koy = [&kalan](const fs::path& yol) {
+    std::vector<fs::path> parcalar(yol.begin(), yol.end());
+    kalan.insert(kalan.end(), parcalar.rbegin(), parcalar.rend());
+  };
+  std::error_code ec;
+  auto mutlak = fs::absolute(klasor, ec);
+  if (ec) return std::nullopt;
+  one_koy(mutlak);
+  fs::path simdi = "/";  // the walk so far, without links
+  int baglantilar = 0;
+  while (!kalan.empty()) {
+    auto parca = std::move(kalan.back());
+    kalan.pop_back();
+    if (parca == "/") {
+      simdi = "/";
+      continue;
+    }
+    if (parca.empty() || parca == ".") continue;
+    if (parca == "..") {
+      simdi = simdi.parent_path();
+      continue;
+    }
+    auto aday = simdi / parca;
+    struct stat st {};
+    if (::lstat(aday.c_str(), &st) != 0) return std::nullopt;
+    if (!S_ISLNK(st.st_mode)) {
+      simdi = std::move(aday);
+      continue;
+    }
+    if (st.st_uid != 0 && st.st_uid != ::geteuid())
+      return fmt::format("yolundaki bağlantı ({}) başka bir kullanıcıya ait", ortak::utf8_kayipli(aday.string()));
+    // As many as the system follows; beyond them opening the folder fails by itself.
+    if (++baglantilar > 40) return std::nullopt;
+    auto hedef = fs::read_symlink(aday, ec);
+    if (ec) return std::nullopt;
+    one_koy(hedef);  // an absolute target starts again from the root
+  }
+  return std::nullopt;
+}
+
 // The first folder above `klasor`, on the path as given or on the one its existing part resolves to,
 // that is not to be trusted, and why; none when there is none.
 std::optional<std::string> guvensiz_ust_yol(const fs::path& klasor) {
@@ -53,11 +99,22 @@ std::optional<std::string> guvensiz_ust_yol(const fs::path& klasor) {
   return std::nullopt;
 }
 
+// The path the folder open as `fd` (whose status is `st`) has now: no link on it, whatever the
+// path it was opened by leads to since. None when the system cannot tell, or when that path does
+// not lead to the same folder.
+std::optional<fs::path> acik_klasor_yolu(int fd, const struct stat& st) {
+  std::error_code ec;
+  auto yol = fs::read_symlink(fmt::format("/proc/self/fd/{}", fd), ec);
+  if (ec || !yol.is_absolute()) return std::nullopt;
+  struct stat simdi {};
+  if (::stat(yol.c_str(), &simdi) != 0 || simdi.st_dev != st.st_dev || simdi.st_ino != st.st_ino) return std::nullopt;
+  return yol;
+}
+
 // The same for the folders above the one open as `fd`, walked up through "..": the folders that
 // hold the folder actually opened, whatever the path was swapped for since it was looked at.
-ortak::Sonuc<std::optional<std::string>> guvensiz_ust_acik(int fd, const fs::path& klasor) {
-  std::error_code ec;
-  auto gercek = fs::weakly_canonical(klasor, ec);  // only to name a folder in the message
+// `gercek` is that folder's path, only to name a folder in the message.
+ortak::Sonuc<std::optional<std::string>> guvensiz_ust_acik(int fd, fs::path gercek) {
   // O_PATH: a folder above that this user may pass but not list is still looked at.
   ortak::Tanimlayici simdiki(::openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!simdiki.acik()) return ortak::hata(ortak::sistem_hatasi(errno));
@@ -79,7 +136,8 @@ ortak::Sonuc<std::optional<std::string>> guvensiz_ust_acik(int fd, const fs::pat
 }  // namespace
 
 ortak::Sonuc<VeriKilidi> VeriKilidi::ac(const fs::path& klasor) {
-  // The folders above first: nothing is made below one that others could change.
+  // The way there and the folders above first: nothing is made below one that others could change.
+  if (auto neden = yabanci_baglanti(klasor)) return ortak::hata(reddedildi(klasor, *neden));
   if (auto neden = guvensiz_ust_yol(klasor)) return ortak::hata(reddedildi(klasor, *neden));
   if (auto r = veri_klasorunu_olustur(klasor); !r) return ortak::hata(r.error());
   // Checked on the folder that was opened, so a swap of the path after the check changes nothing.
@@ -89,10 +147,14 @@ ortak::Sonuc<VeriKilidi> VeriKilidi::ac(const fs::path& klasor) {
   if (::fstat(fd.fd(), &st) != 0) return ortak::hata(ortak::sistem_hatasi(errno));
   if (st.st_uid != ::geteuid()) return ortak::hata(reddedildi(klasor, "başka bir kullanıcıya ait"));
   if (st.st_mode & (S_IWGRP | S_IWOTH)) return ortak::hata(reddedildi(klasor, "grubu ya da başkaları yazabiliyor"));
-  auto ust = guvensiz_ust_acik(fd.fd(), klasor);
+  auto gercek = acik_klasor_yolu(fd.fd(), st);
+  if (!gercek) return ortak::hata(reddedildi(klasor, "açılan klasörün yolu bulunamadı"));
+  // A link put on the way while the folder was being made or opened.
+  if (auto neden = yabanci_baglanti(klasor)) return ortak::hata(reddedildi(klasor, *neden));
+  auto ust = guvensiz_ust_acik(fd.fd(), *gercek);
   if (!ust) return ortak::hata(ust.error());
   if (*ust) return ortak::hata(reddedildi(klasor, **ust));
-  return VeriKilidi(klasor, std::move(fd));
+  return VeriKilidi(klasor, std::move(*gercek), std::move(fd));
 }
 
 ortak::Sonuc<VeriKilidi> VeriKilidi::al(const fs::path& klasor) {

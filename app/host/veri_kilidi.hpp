@@ -16,13 +16,16 @@ class VeriKilidi {
  public:
   // Creates the folder (and missing parents) owner-only when it is missing, opens it (through a
   // link, if it is one) and judges it, without locking it. Refused with "veri klasörü kullanılamıyor
-  // ({yol}): " and "başka bir kullanıcıya ait" when another user owns it, "grubu ya da başkaları
-  // yazabiliyor" when its group or others may write to it, and, for a folder above it (on the path
-  // as given, on the one it resolves to, and above the folder that was opened), "üst klasörü ({üst})
-  // başka bir kullanıcıya ait" when neither root nor the user owns it, "üst klasörüne ({üst}) grubu
-  // ya da başkaları yazabiliyor" when its group or others may write to it, unless root owns it and
-  // its sticky bit keeps them from renaming what they do not own. A folder that cannot be made or
-  // opened gives the system's text.
+  // ({yol}): " and "yolundaki bağlantı ({bağlantı}) başka bir kullanıcıya ait" when a link on the
+  // way there (on the path or in a link's target) belongs to neither root nor the user, "başka bir
+  // kullanıcıya ait" when another user owns it, "grubu ya da başkaları yazabiliyor" when its group
+  // or others may write to it, and, for a folder above it (on the path as given, on the one it
+  // resolves to, and above the folder that was opened), "üst klasörü ({üst}) başka bir kullanıcıya
+  // ait" when neither root nor the user owns it, "üst klasörüne ({üst}) grubu ya da başkaları
+  // yazabiliyor" when its group or others may write to it, unless root owns it and its sticky bit
+  // keeps them from renaming what they do not own. A folder that cannot be made or
+  // opened gives the system's text; "açılan klasörün yolu bulunamadı" when the system cannot tell
+  // the opened folder's path.
   static ortak::Sonuc<VeriKilidi> ac(const std::filesystem::path& klasor);
   // ac, then kilitle: refused with "… başka bir Ravez Oduvavi kullanıyor" while another holder has it.
   static ortak::Sonuc<VeriKilidi> al(const std::filesystem::path& klasor);
@@ -36,6 +39,10 @@ class VeriKilidi {
   void birak();
 
   const std::filesystem::path& yol() const { return yol_; }
+  // The path of the folder that was opened and judged, as it was resolved then: no link on it and
+  // every folder above judged, so nobody else can make it lead elsewhere. Whatever later reaches
+  // into the folder by path goes this way, never through `yol` again.
+  const std::filesystem::path& gercek_yol() const { return gercek_yol_; }
   // The folder that was judged, opened anew (closing it does not let the lock go). Error: the
   // system's text.
   ortak::Sonuc<ortak::Tanimlayici> klasor() const;
@@ -43,8 +50,10 @@ class VeriKilidi {
   ortak::Hata kullanimda() const;
 
  private:
-  VeriKilidi(std::filesystem::path yol, ortak::Tanimlayici fd) : yol_(std::move(yol)), fd_(std::move(fd)) {}
-  std::filesystem::path yol_;
+  VeriKilidi(std::filesystem::path yol, std::filesystem::path gercek_yol, ortak::Tanimlayici fd)
+      : yol_(std::move(yol)), gercek_yol_(std::move(gercek_yol)), fd_(std::move(fd)) {}
+  std::filesystem::path yol_;         // as given, for messages
+  std::filesystem::path gercek_yol_;
   ortak::Tanimlayici fd_;  // the open folder; closing it releases the lock
   bool kilitli_ = false;
 };
@@ -53,12 +62,14 @@ class VeriKilidi {
 // written: its path and the folder opened and judged (locked by whoever runs the host), or why it
 // is refused. Nothing inside a refused folder is used.
 struct VeriKlasoru {
-  std::filesystem::path yol;        // empty when none can be found
+  std::filesystem::path yol;        // as found, for messages; empty when none can be found
   ortak::Sonuc<VeriKilidi> kilit;   // why the folder is refused when it is
-  // The folder when it was accepted.
+  // The folder when it was accepted, by the path it was judged on (VeriKilidi::gercek_yol): for
+  // everyone who reaches into it by path (the simulated machine, the browser profile, the windows'
+  // forwarding files).
   std::optional<std::filesystem::path> kabul_edilen() const {
     if (!kilit) return std::nullopt;
-    return yol;
+    return kilit->gercek_yol();
   }
 };
 

@@ -83,7 +83,9 @@ CalistirAyari olagan_ayar(int argc, char** argv, VeriKlasoru veri) {
   CalistirAyari a;
   a.argumanlar.assign(argv, argv + argc);
   a.host.ortam = &ortam;
-  // Nothing in a refused data folder is used: no simulated machine there, no browser profile.
+  // Nothing in a refused data folder is used: no simulated machine there, no browser profile. An
+  // accepted one is reached by the path it was judged on, never again through the links of the
+  // path as found.
   auto kabul = veri.kabul_edilen();
   a.host.veri = std::move(veri);
 

@@ -415,4 +415,43 @@ TEST(ProgramGiris, ReddedilenVeriKlasoruKullanilmaz) {
   }
 }
 
+// The browser's profile and the windows' forwarding files (which carry their secrets) go into the
+// data folder by the path it was judged on at start: a link on the way there that is pointed
+// elsewhere afterwards (as another user may do with their link in the temporary folder) takes
+// neither there.
+TEST(ProgramGiris, TarayiciDenetlenenKlasordeAcilir) {
+  Kurulum k;
+  auto denetlenen = k.gecici.yol() / "denetlenen" / "Dovuv Avuzora Vuve";
+  auto yerine = k.gecici.yol() / "yerine" / "Dovuv Avuzora Vuve";
+  ASSERT_TRUE(app::veri_klasorunu_olustur(denetlenen));
+  ASSERT_TRUE(app::veri_klasorunu_olustur(yerine));
+  auto appdata = k.gecici.yol() / "appdata";
+  fs::create_directory_symlink(denetlenen.parent_path(), appdata);
+  auto p = k.baslat({}, {{"APPDATA", appdata.string()}, {"DISPLAY", ":97"}});
+
+  // The host has started in the folder (the settings window's browser comes 1.5 s later): now the
+  // link leads elsewhere.
+  auto son = ch::steady_clock::now() + UZUN;
+  while (!fs::exists(denetlenen / "kimlik.hex") && ch::steady_clock::now() < son && p.calisiyor())
+    std::this_thread::sleep_for(ch::milliseconds(10));
+  ASSERT_TRUE(fs::exists(denetlenen / "kimlik.hex")) << p.hata_ciktisi();
+  fs::remove(appdata);
+  fs::create_directory_symlink(yerine.parent_path(), appdata);
+
+  auto yonlendirmeler = [](const fs::path& veri) {
+    std::vector<std::string> r;
+    std::error_code ec;
+    for (auto& f : fs::directory_iterator(veri / "tarayici", ec))
+      if (f.path().filename().string().starts_with("ac-")) r.push_back(f.path().filename().string());
+    return r;
+  };
+  while (yonlendirmeler(denetlenen).empty() && yonlendirmeler(yerine).empty() && ch::steady_clock::now() < son &&
+         p.calisiyor())
+    std::this_thread::sleep_for(ch::milliseconds(20));
+  EXPECT_EQ(yonlendirmeler(denetlenen).size(), 1u) << "the settings window's forwarding file; " << p.hata_ciktisi();
+  EXPECT_FALSE(fs::exists(yerine / "tarayici")) << "nothing of the browser where the link leads now";
+  p.sinyal(SIGTERM);
+  EXPECT_EQ(p.bekle(UZUN), 0);
+}
+
 }  // namespace
