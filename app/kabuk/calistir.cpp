@@ -217,6 +217,7 @@ int calistir(CalistirAyari ayar) {
   }
   kabuk->uygulama = *uygulama;
   kabuk->giris_kur(**uygulama);
+  if (ayar.baslarken) ayar.baslarken(kabuk);
 
   auto kod = (*uygulama)->calistir();
 

@@ -39,6 +39,9 @@ struct CalistirAyari {
   std::size_t is_parcaciklari = 4;  // threads of the runtime
   // Called on the main thread once the set-up step has run.
   std::function<void(const std::shared_ptr<Kabuk>&)> kuruldu;
+  // Called on the main thread once the application exists, before the set-up step: the set-up step
+  // starts the browser, which a quit from then on must end.
+  std::function<void(const std::shared_ptr<Kabuk>&)> baslarken;
 };
 
 // Runs the application until an exit or a restart; returns the exit code: 0 from the tray's quit

@@ -125,7 +125,7 @@ CalistirAyari olagan_ayar(int argc, char** argv, VeriKlasoru veri) {
     k.masaustu_tepsisi = masaustu::sni::Ayar{};  // on the session bus of the environment
     return masaustu::kopru_uygulamasi(std::move(kurulum), k);
   };
-  a.kuruldu = sonlandirma_sinyallerini_yakala;
+  a.baslarken = sonlandirma_sinyallerini_yakala;
   a.tek_ornek = TekOrnekDinleyici::Ayar{};
   // The update replaces the file this process was started from, named as it was at start.
   a.guncelleme_kaynagi = [program = program_yolu()](const masaustu::UygulamaBaglami& baglam)
