@@ -134,8 +134,14 @@ std::vector<std::string> silinecek_paketler(std::string_view cikti) {
 }
 
 bool surucu_kurulu_mu(const Hizmetler& h) {
+  auto d = surucu_durumu(h);
+  return d && *d;
+}
+
+Sonuc<bool> surucu_durumu(const Hizmetler& h) {
   auto a = aygit_bul(h);
-  return a && a->has_value();
+  if (!a) return hata(a.error());
+  return a->has_value();
 }
 
 Sonuc<> sanal_ekran_etkinlestir(const Hizmetler& h, bool ac) {

@@ -33,6 +33,8 @@ std::vector<std::string> silinecek_paketler(std::string_view cikti);
 
 // A virtual display device exists; a failure to tell counts as no.
 bool surucu_kurulu_mu(const Hizmetler& h);
+// The same, with the failure to tell as an error: the system's (the device list cannot be read).
+ortak::Sonuc<bool> surucu_durumu(const Hizmetler& h);
 
 // Enables (`ac`) or disables the virtual display device.
 // Errors: "sanal ekran sürücüsü kurulu değil", or the system's.

@@ -191,8 +191,13 @@ class Dongu {
   // with `sil` deletes it once all of it is taken, which tells an INCR owner to send its next part.
   // None when the server refuses.
   Yanit<xcb_get_property_reply_t> ozellik_al(std::size_t bayt, bool sil = true);
-  // The bytes of one property value appended; false when the value is not what the target needs.
+  // The bytes of one property value appended, up to one byte past the bound; false when the value
+  // is not what the target needs.
   bool parca_ekle(const xcb_get_property_reply_t* y);
+  // The buffer's room for `gereken` bytes (at most one past the bound): doubling while that stays
+  // within half the bound, else one byte past the bound at once. So a growth copies at most half the
+  // bound, and a read never holds two copies of a large item: at most the bound and one part.
+  std::size_t kapasite(std::size_t gereken) const;
   // How many bytes the present target may take. More are never fetched: the read asks for one
   // byte past it, and a text that long is cut, an image refused.
   std::size_t okuma_siniri() const;

@@ -75,7 +75,9 @@ void Dongu::okuma_secim(const xcb_selection_notify_event_t* e) {
       hedef_olmadi();
       return;
     }
-    okuma_->veri.reserve(std::min<std::size_t>(duyurulan, sinir + 1));
+    // No size announced: room for all the read may take at once, whose pages become resident only
+    // as they are written; growing to it part by part would copy what came so far.
+    okuma_->veri.reserve(duyurulan == 0 ? sinir + 1 : kapasite(duyurulan));
     // Deleting the size asks for the first part.
     xcb_delete_property(c_, okuma_penceresi_, a_.ozellik);
     okuma_->parcali = true;
@@ -135,13 +137,19 @@ bool Dongu::parca_ekle(const xcb_get_property_reply_t* y) {
   const int bicim = okuma_->hedef == a_.targets ? 32 : 8;
   if (y->format != bicim) return false;
   auto* p = static_cast<const std::uint8_t*>(xcb_get_property_value(y));
-  const std::size_t n = xcb_get_property_value_length(y);  // in bytes
   auto& v = okuma_->veri;
-  // Doubling as usual, but never past what the read may take: an item just under the bound would
-  // otherwise hold nearly twice its size.
-  if (v.size() + n > v.capacity()) v.reserve(std::max(v.size() + n, std::min(v.capacity() * 2, okuma_siniri() + 1)));
+  // Cut at one byte past the bound: the server hands out whole 32-bit units, so a value may bring
+  // up to three bytes more than was asked for, which would make the full buffer grow once more.
+  const std::size_t n = std::min<std::size_t>(xcb_get_property_value_length(y), okuma_siniri() + 1 - v.size());
+  if (v.size() + n > v.capacity()) v.reserve(kapasite(v.size() + n));
   v.insert(v.end(), p, p + n);
   return true;
+}
+
+std::size_t Dongu::kapasite(std::size_t gereken) const {
+  const std::size_t tavan = okuma_siniri() + 1;
+  const std::size_t yeni = std::max(gereken, okuma_->veri.capacity() * 2);
+  return yeni > tavan / 2 ? tavan : yeni;
 }
 
 void Dongu::hedef_tamam() {

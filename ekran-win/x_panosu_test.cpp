@@ -89,12 +89,17 @@ TEST_F(XPano, SiniriAsanGorselOkunmadanReddedilir) {
   auto resim = gurultu(1000, 750, 5);
   const auto png = metin(png_kodla(resim).value());
   constexpr std::size_t PARCA = 64 << 10;
+  // Larger than the bound it is read against, in parts whose doublings stop just under it (16
+  // parts of 1 MiB - 1), as xclip sends a large image. Refused, so its bytes need not be a PNG's.
+  constexpr std::size_t BUYUK_SINIR = 16 << 20, BUYUK_PARCA = (1 << 20) - 1;
+  const std::string buyuk(BUYUK_SINIR + 2 * BUYUK_PARCA, 'x');
   struct Durum {
     const char* ad;
     std::size_t png_siniri;
     XSahibi::Ayar sahip;
     bool okunur;
-    std::size_t tepe;  // the most the heap may grow by while reading
+    std::size_t tepe;                   // the most the heap may grow by while reading
+    const std::string* veri = nullptr;  // the item; none: the PNG
   };
   const std::size_t boy = png.size();
   constexpr std::size_t REDDEDILEN = 512 << 10;
@@ -103,14 +108,17 @@ TEST_F(XPano, SiniriAsanGorselOkunmadanReddedilir) {
            {"INCR, duyurulan boy sınırı aşıyor", boy - 1, {.parca = PARCA}, false, REDDEDILEN},
            {"tek parça, özelliğin boyu sınırı aşıyor", boy - 1, {}, false, REDDEDILEN},
            {"INCR, sınırda", boy, {.parca = PARCA}, true, boy + boy / 4},
-           // The announced size is only a lower bound: the buffer still stops at the bound, though
-           // its last doubling holds the old and the new one for a moment.
-           {"INCR, duyurulan boy eksik", boy, {.parca = PARCA, .duyurulan = 1000}, true, 2 * boy},
+           // The announced size is only a lower bound: the buffer still stops at the bound, and its
+           // last growth copies at most half of it (the heap counts the new buffer whole).
+           {"INCR, duyurulan boy eksik", boy, {.parca = PARCA, .duyurulan = 1000}, true, boy + boy / 2},
+           // Read to the bound and refused: never two copies of it, only the bound and one part.
+           {"INCR, boy duyurulmadan sınırı aşıyor", BUYUK_SINIR, {.parca = BUYUK_PARCA, .duyurulan = 0}, false,
+            BUYUK_SINIR + BUYUK_PARCA + (256 << 10), &buyuk},
        }) {
     auto p = ac({.png_siniri = d.png_siniri});
     sahipler.push_back(sahip());
     const auto onceki = p->sira();
-    ASSERT_TRUE(sahipler.back()->sahiplen({{"image/png", png}}, d.sahip));
+    ASSERT_TRUE(sahipler.back()->sahiplen({{"image/png", d.veri ? *d.veri : png}}, d.sahip));
     ASSERT_TRUE(degisti(*p, onceki));
     // The heap while the read runs, and what it keeps: the item it fetched.
     const auto taban = yigin_bayt();

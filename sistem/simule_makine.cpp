@@ -194,6 +194,18 @@ class Kilit {
   int hata_ = 0;
 };
 
+// Whether the state file is there, looked at before the lock file is made: a link or anything but a
+// file in its place leaves nothing written into the machine's folder.
+Sonuc<bool> durum_dosyasi_var(int klasor) {
+  struct stat st {};
+  if (::fstatat(klasor, DURUM_DOSYASI, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return false;
+    return hata(DURUM_OKUNAMADI, ortak::sistem_hatasi(errno));
+  }
+  if (!S_ISREG(st.st_mode)) return hata(DURUM_OKUNAMADI, "sıradan bir dosya değil");
+  return true;
+}
+
 Sonuc<MakineDurumu> durum_yukle(int klasor) {
   auto metin = ortak::klasorde_oku(klasor, DURUM_DOSYASI);
   if (!metin) return hata(ortak::Hata::sebepli(DURUM_OKUNAMADI, metin.error()));
@@ -269,6 +281,7 @@ Sonuc<> SimuleMakine::degistir(const std::function<Sonuc<>(MakineDurumu&)>& f) {
   if (auto r = ortak::klasor_olustur(klasor_); !r) return hata(ortak::Hata::sebepli(DURUM_OKUNAMADI, r.error()));
   auto klasor = klasor_ac(klasor_, baglanti_);
   if (!klasor.acik()) return hata(DURUM_OKUNAMADI, ortak::sistem_hatasi(errno));
+  if (auto var = durum_dosyasi_var(klasor.fd()); !var) return hata(var.error());
   Kilit kilit(klasor.fd(), LOCK_EX);
   if (kilit.hata()) return hata(DURUM_OKUNAMADI, ortak::sistem_hatasi(kilit.hata()));
   auto durum = durum_yukle(klasor.fd());
@@ -292,8 +305,9 @@ Sonuc<MakineDurumu> SimuleMakine::oku() const {
     return hata(DURUM_OKUNAMADI, ortak::sistem_hatasi(errno));
   }
   // A machine nobody has changed yet has no state file: reading it creates no lock file either.
-  if (::faccessat(klasor.fd(), DURUM_DOSYASI, F_OK, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-    return MakineDurumu::yeni();
+  auto var = durum_dosyasi_var(klasor.fd());
+  if (!var) return hata(var.error());
+  if (!*var) return MakineDurumu::yeni();
   Kilit kilit(klasor.fd(), LOCK_SH);
   if (kilit.hata()) return hata(DURUM_OKUNAMADI, ortak::sistem_hatasi(kilit.hata()));
   return durum_yukle(klasor.fd());

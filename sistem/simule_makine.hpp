@@ -154,7 +154,8 @@ class SimuleMakine {
 
   // Reads the state, lets `f` change it and stores it, all under the machine's lock, so processes
   // sharing the folder take turns. Nothing is stored when `f` fails. The folder is created (owner
-  // only) when missing.
+  // only) when missing. A link or anything but a file in place of the state file is an error before
+  // the lock file is made, as it is for `oku`.
   ortak::Sonuc<> degistir(const std::function<ortak::Sonuc<>(MakineDurumu&)>& f);
   // A missing folder or state file is a new machine; nothing is created.
   ortak::Sonuc<MakineDurumu> oku() const;

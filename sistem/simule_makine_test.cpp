@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "ortak/dosya.hpp"
@@ -216,6 +217,7 @@ TEST_F(Makine, UTF8OlmayanMetinSaklanmaz) {
 
 // Nothing of the machine's is read or written through a link: not its lock or state file (whoever
 // opens the folder), and not the folder itself when it lives inside a folder of the program's own.
+// A machine that cannot be read so gets nothing written into its folder either.
 TEST(MakineBaglanti, BaglantiIzlenmez) {
   ortak::test::GeciciKlasor k;
   ortak::SahteSaat saat;
@@ -260,8 +262,16 @@ TEST(MakineBaglanti, BaglantiIzlenmez) {
        },
        Baglanti::Izlenir},
   };
+  auto girdiler = [](const fs::path& klasor) {
+    std::vector<std::string> r;
+    for (auto& e : fs::directory_iterator(klasor)) r.push_back(e.path().filename().string());
+    std::ranges::sort(r);
+    return r;
+  };
   for (auto& d : durumlar) {
-    SimuleMakine m(d.kur(), saat, d.baglanti);
+    const auto klasor = d.kur();
+    const auto once = girdiler(klasor);
+    SimuleMakine m(klasor, saat, d.baglanti);
     auto okunan = m.oku();
     ASSERT_FALSE(okunan) << d.ad;
     EXPECT_TRUE(okunan.error().mesaj.starts_with("makine durumu okunamadı: ")) << okunan.error().mesaj;
@@ -271,6 +281,7 @@ TEST(MakineBaglanti, BaglantiIzlenmez) {
     std::vector<std::string> hedefte;
     for (auto& e : fs::directory_iterator(hedef)) hedefte.push_back(e.path().filename().string());
     EXPECT_EQ(hedefte, std::vector<std::string>{"makine.json"}) << d.ad << ": nothing made in the link's target";
+    EXPECT_EQ(girdiler(klasor), once) << d.ad << ": nothing made in the machine's folder (not even its lock)";
     EXPECT_EQ(ortak::dosya_oku(hedef / "makine.json").value_or(""), metin) << d.ad;
   }
   // A folder of the user's naming may be a link (RAVEZ_SANAL_MAKINE).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <future>
 #include <latch>
+#include <optional>
 #include <thread>
 
 #include "app/host/olay_dongusu.hpp"
@@ -601,6 +603,9 @@ TEST(HostVeri, UstKlasorlerDenetlenir) {
   // Where another user's link stands, in a sticky folder of root's as the temporary folder is: it
   // is the data folder, or the folder above it (APPDATA), or the target of the user's own link.
   enum class Yabanci { Yok, VeriKlasoru, Ust, Zincir };
+  // The sticky bit counts on a folder root owns: the user's own is one only when the user is root.
+  const std::string kendi_yapiskan =
+      ::geteuid() == 0 ? "" : "üst klasörüne ({ust}) grubu ya da başkaları yazabiliyor";
   struct Durum {
     const char* ad;
     fs::perms ust_izin;          // of the folder that holds the data folder (or the link's target)
@@ -608,15 +613,17 @@ TEST(HostVeri, UstKlasorlerDenetlenir) {
     std::optional<uid_t> sahip;  // the folder's owner when not the user (only root can give it away)
     std::string neden;           // empty when accepted
     Yabanci yabanci = Yabanci::Yok;  // only root can give a link away
+    bool gecici = false;         // that folder is /tmp itself, root's and sticky, as it is found
   } durumlar[] = {
       {"everyone writes above", fs::perms::all, false, {}, "üst klasörüne ({ust}) grubu ya da başkaları yazabiliyor"},
       {"the group writes above", fs::perms::owner_all | fs::perms::group_all, false, {},
        "üst klasörüne ({ust}) grubu ya da başkaları yazabiliyor"},
-      {"sticky above", fs::perms::all | fs::perms::sticky_bit, false, {}, ""},
+      {"the temporary folder above", {}, false, {}, "", Yabanci::Yok, true},
+      {"the user's own sticky folder above", fs::perms::all | fs::perms::sticky_bit, false, {}, kendi_yapiskan},
       {"owner only above", fs::perms::owner_all, false, {}, ""},
       {"a link into a folder everyone writes", fs::perms::all, true, {},
        "üst klasörüne ({ust}) grubu ya da başkaları yazabiliyor"},
-      {"a link into a sticky folder", fs::perms::all | fs::perms::sticky_bit, true, {}, ""},
+      {"a link into the temporary folder", {}, true, {}, "", Yabanci::Yok, true},
       {"root's sticky folder above", fs::perms::all | fs::perms::sticky_bit, false, 0u, ""},
       {"another user's folder above", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                           fs::perms::others_read | fs::perms::others_exec,
@@ -632,18 +639,29 @@ TEST(HostVeri, UstKlasorlerDenetlenir) {
       {"the user's link to another user's link", fs::perms::owner_all, false, {},
        "yolundaki bağlantı ({baglanti}) başka bir kullanıcıya ait", Yabanci::Zincir},
   };
+  struct stat tmp {};
+  ASSERT_EQ(::stat("/tmp", &tmp), 0);
+  ASSERT_TRUE(tmp.st_uid == 0 && (tmp.st_mode & S_ISVTX) && (tmp.st_mode & S_IWOTH))
+      << "/tmp is root's, everyone's to write and sticky, as the rows that use it say";
   for (auto& c : durumlar) {
     if (c.sahip && *c.sahip != ::geteuid() && ::geteuid() != 0) continue;
     if (c.yabanci != Yabanci::Yok && ::geteuid() != 0) continue;
     ortak::test::GeciciKlasor k;
-    auto ust = k.yol() / "ust";
-    fs::create_directories(ust);
-    auto veri = ust / "Dovuv Avuzora Vuve";
+    std::optional<ortak::test::GeciciKlasor> tmpde;  // a folder of the test's own right in /tmp
+    if (c.gecici) {
+      ortak::test::OrtamDegiskeni tmpdir("TMPDIR", "/tmp");
+      tmpde.emplace();
+    }
+    auto ust = c.gecici ? tmpde->yol().parent_path() : k.yol() / "ust";
+    auto hedef = c.gecici ? tmpde->yol() : ust / (c.baglanti ? "hedef" : "Dovuv Avuzora Vuve");
     // The user's own folder below it, as the other user would have pointed it out.
-    ASSERT_TRUE(veri_klasorunu_olustur(ust / (c.baglanti ? "hedef" : "Dovuv Avuzora Vuve")));
+    fs::create_directories(ust);
+    ASSERT_TRUE(veri_klasorunu_olustur(hedef));
+    if (c.gecici) fs::permissions(hedef, fs::perms::owner_all);  // made with the umask's mode
+    auto veri = hedef;
     if (c.baglanti) {
       veri = k.yol() / "baglanti";
-      fs::create_directory_symlink(ust / "hedef", veri);
+      fs::create_directory_symlink(hedef, veri);
     }
     auto baglanti = k.yol() / "yapiskan" / "baglanti";
     if (c.yabanci != Yabanci::Yok) {
@@ -660,7 +678,7 @@ TEST(HostVeri, UstKlasorlerDenetlenir) {
     if (c.sahip) {
       ASSERT_EQ(::chown(ust.c_str(), *c.sahip, *c.sahip), 0);
     }
-    fs::permissions(ust, c.ust_izin);
+    if (!c.gecici) fs::permissions(ust, c.ust_izin);
     auto v = VeriKilidi::ac(veri);
     EXPECT_EQ(v.has_value(), c.neden.empty()) << c.ad << ": " << (v ? "" : v.error().mesaj);
     if (!c.neden.empty() && !v) {
@@ -669,7 +687,7 @@ TEST(HostVeri, UstKlasorlerDenetlenir) {
         if (auto i = neden.find(ad); i != std::string::npos) neden.replace(i, ad.size(), yol.string());
       EXPECT_EQ(v.error().mesaj, fmt::format("veri klasörü kullanılamıyor ({}): {}", veri.string(), neden)) << c.ad;
     }
-    fs::permissions(ust, fs::perms::owner_all);
+    if (!c.gecici) fs::permissions(ust, fs::perms::owner_all);
   }
 }
 

@@ -38,7 +38,10 @@ ortak::Sonuc<> kaldir(const ekranwin::Hizmetler& h) {
 ortak::Sonuc<> kur(const ekranwin::Hizmetler& h, const GirisAyari& ayar) {
   auto program = ayar.program_yolu();
   if (!program) return ortak::hata(program.error());
-  if (!ekranwin::surucu_kurulu_mu(h)) {
+  // A machine that cannot be read is refused before anything is written to it.
+  auto kurulu = ekranwin::surucu_durumu(h);
+  if (!kurulu) return ortak::hata(kurulu.error());
+  if (!*kurulu) {
     if (!program->has_parent_path()) return ortak::hata("klasör yok");
     if (auto r = ekranwin::surucu_kur(h, program->parent_path() / "vdd"); !r) return r;
   }

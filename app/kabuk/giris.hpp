@@ -55,7 +55,8 @@ struct GirisAyari {
 
 // `--kaldir`: both tasks deleted (failures dropped), then the driver removed. `--kur`: the
 // driver installed from the folder "vdd" beside the executable when it is not installed yet, then
-// both tasks created with the logon task enabled. Any other first argument, or none: not handled.
+// both tasks created with the logon task enabled; a machine whose devices cannot be read is refused
+// with nothing written. Any other first argument, or none: not handled.
 // A failure writes one line, the switch, ": " and the error's text, and gives exit code 1. The
 // machine is the one of the data folder `veri` (its lock is not needed: a running copy may hold it).
 KurulumSonucu kurulum_modu(const GirisAyari& ayar, const VeriKlasoru& veri);

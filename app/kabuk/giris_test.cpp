@@ -12,6 +12,7 @@
 #include "ekran-win/gorev.hpp"
 #include "ekran-win/sanal.hpp"
 #include "ekran-win/test/sanal_makine.hpp"
+#include "ortak/dosya.hpp"
 #include "ortak/saat.hpp"
 #include "ortak/tanimlayici.hpp"
 #include "ortak/test/bekle.hpp"
@@ -158,6 +159,26 @@ TEST(Giris, KurTekrarVeKaldir) {
   EXPECT_TRUE(g.gorevler().empty());
   EXPECT_FALSE(ekranwin::surucu_kurulu_mu(g.h()));
   EXPECT_EQ(g.hata.str(), "");
+}
+
+// A machine whose state file is a link cannot be read: neither switch writes anything into its
+// folder (not the driver's files, not the lock) before it refuses, and the link's target is left.
+TEST(Giris, OkunamayanMakineyeKurulumYazmaz) {
+  for (std::string anahtar : {"--kur", "--kaldir"}) {
+    GirisDuzeni g;
+    auto makine = g.klasor.yol() / "makine";
+    auto hedef = g.klasor.yol() / "hedef.json";
+    ASSERT_TRUE(ortak::atomik_yaz(hedef, "{}"));
+    fs::create_directories(makine);
+    fs::create_symlink(hedef, makine / "makine.json");
+    EXPECT_EQ(kurulum_modu(g.ayar({anahtar}), g.veri()), (KurulumSonucu{true, 1})) << anahtar;
+    EXPECT_EQ(g.hata.str(), anahtar + ": makine durumu okunamadı: sıradan bir dosya değil\n");
+    std::vector<std::string> icinde;
+    for (auto& e : fs::recursive_directory_iterator(makine))
+      icinde.push_back(e.path().lexically_relative(makine).string());
+    EXPECT_EQ(icinde, std::vector<std::string>{"makine.json"}) << anahtar;
+    EXPECT_EQ(ortak::dosya_oku(hedef).value_or(""), "{}") << anahtar;
+  }
 }
 
 // A bound socket that never listens: connecting to its port is refused, and no other test can take

@@ -3,17 +3,40 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include "ekran-win/x11_baglanti.hpp"
 
 namespace ekranwin::test {
+
+namespace {
+
+// Whether an Xvfb program is on PATH, where execvp looks for it.
+bool xvfb_kurulu() {
+  const char* degisken = std::getenv("PATH");
+  std::string_view yol = degisken ? degisken : "/usr/bin:/bin";
+  for (;;) {
+    const auto son = yol.find(':');
+    const auto klasor = yol.substr(0, son);
+    const std::string dosya = (klasor.empty() ? std::string(".") : std::string(klasor)) + "/Xvfb";
+    struct stat st {};
+    if (::stat(dosya.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(dosya.c_str(), X_OK) == 0) return true;
+    if (son == std::string_view::npos) return false;
+    yol.remove_prefix(son + 1);
+  }
+}
+
+}  // namespace
 
 ortak::Sonuc<void> Xvfb::calistir(const std::string& ekran) {
   int boru[2];
@@ -59,13 +82,14 @@ ortak::Sonuc<void> Xvfb::calistir(const std::string& ekran) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
-    return ortak::hata("Xvfb başlamadı (xvfb paketi kurulu mu?)");
+    return ortak::hata("Xvfb başlamadı");
   }
   gorunum_ = ":" + satir;
   return {};
 }
 
 ortak::Sonuc<std::unique_ptr<Xvfb>> Xvfb::baslat(std::uint32_t genislik, std::uint32_t yukseklik, bool sifirlanir) {
+  if (!xvfb_kurulu()) return ortak::hata("Xvfb kurulu değil (xvfb paketi)");
   auto x = std::unique_ptr<Xvfb>(new Xvfb);
   x->boyut_ = fmt::format("{}x{}x24", genislik, yukseklik);
   x->sifirlanir_ = sifirlanir;
@@ -75,7 +99,12 @@ ortak::Sonuc<std::unique_ptr<Xvfb>> Xvfb::baslat(std::uint32_t genislik, std::ui
   std::uniform_int_distribution<int> numara(1000, 49999);
   ortak::Sonuc<void> s = ortak::hata("Xvfb başlamadı");
   for (int deneme = 0; deneme < 20 && !s; ++deneme) s = x->calistir(fmt::format(":{}", numara(rastgele)));
-  if (!s) return ortak::hata(s.error());
+  if (!s) {
+    // A test that skips without Xvfb must not skip this too: it would hide a fault of the machine.
+    // Fatal, so that a fixture skipping in SetUp does not go on to run its test on no server.
+    [&] { FAIL() << "Xvfb kurulu ama başlamadı: " << s.error().mesaj; }();
+    return ortak::hata(s.error());
+  }
   return x;
 }
 

@@ -21,6 +21,8 @@ class Xvfb {
   // Starts Xvfb with one screen of the given size (24-bit colour) and waits until it answers.
   // `sifirlanir`: the server resets when its last client leaves, as X servers do unless told not to
   // (and closes the connections still being set up then); off, a test's clients come and go freely.
+  // Errors: Xvfb is not installed (on PATH), which a test may skip on; or it is installed and does
+  // not start, which also fails the running test (fatally: a fixture's test body does not run).
   static ortak::Sonuc<std::unique_ptr<Xvfb>> baslat(std::uint32_t genislik, std::uint32_t yukseklik,
                                                     bool sifirlanir = false);
   ~Xvfb();
