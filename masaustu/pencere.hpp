@@ -81,9 +81,10 @@ struct PencereDurumu {
   bool operator==(const PencereDurumu&) const = default;
 };
 
-// The two window events: the focus moved to or from the window, or the window is gone.
+// The window events: the focus moved to or from the window, the window is gone, or its size
+// changed.
 struct PencereOlayi {
-  enum class Tur { Odak, Yikildi };
+  enum class Tur { Odak, Yikildi, Boyut };
   Tur tur = Tur::Odak;
   bool odakta = false;  // for Odak
   bool operator==(const PencereOlayi&) const = default;

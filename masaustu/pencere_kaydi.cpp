@@ -176,9 +176,11 @@ ortak::Sonuc<> PencereKaydi::boyut_ayarla(std::uint64_t kimlik, MantiksalBoyut b
   if (!(boyut.genislik > 0 && boyut.yukseklik > 0) || !std::isfinite(boyut.genislik) ||
       !std::isfinite(boyut.yukseklik))
     return ortak::hata("geçersiz pencere boyutu");
-  return degistir(kimlik, [&](PencereDurumu& d, std::vector<Olay>&, bool&) {
+  return degistir(kimlik, [&](PencereDurumu& d, std::vector<Olay>& olaylar, bool&) {
+    const bool degisti = d.boyut != boyut;
     d.boyut = boyut;
     bildir(PencereIslemi::BoyutAyarla, d);
+    if (degisti) olaylar.push_back({tutamac(d), {PencereOlayi::Tur::Boyut, false}});
   });
 }
 

@@ -31,7 +31,9 @@ UygulamaKurulumu olaylari_kaydeden(OlayKaydi& k) {
   u.pencere_olayi = [&k](Uygulama& app, const Pencere& p, const PencereOlayi& o) {
     k.ana_iplikte.push_back(app.dongu().ana_iplikte_mi());
     k.satirlar.push_back(p.etiket() + (o.tur == PencereOlayi::Tur::Yikildi ? " yikildi"
-                                                                          : o.odakta ? " odak+" : " odak-"));
+                                       : o.tur == PencereOlayi::Tur::Boyut ? " boyut"
+                                       : o.odakta                          ? " odak+"
+                                                                           : " odak-"));
   };
   return u;
 }

@@ -153,6 +153,8 @@ void pencere_olayi(Kabuk& kabuk, masaustu::Uygulama& uygulama, const masaustu::P
   using Tur = masaustu::PencereOlayi::Tur;
   if (pencere.etiket() == PANEL_ETIKETI && olay.tur == Tur::Odak && !olay.odakta) {
     panel_odagi_kaybetti(kabuk, pencere);
+  } else if (pencere.etiket() == PANEL_ETIKETI && olay.tur == Tur::Boyut) {
+    panel_boyutlandi(kabuk, uygulama, pencere);
   } else if (pencere.etiket() == CIHAZ_EKLE_ETIKETI && olay.tur == Tur::Yikildi) {
     kabuk.host->eslesme(false);
     durum_yay(kabuk, uygulama);

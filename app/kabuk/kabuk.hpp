@@ -57,6 +57,9 @@ struct Kabuk {
 
   // When the tray panel last hid itself on losing the focus.
   ortak::Kilitli<std::optional<ortak::MonotonZaman>> menu_son_gizlenme;
+  // The tray icon's rectangle of the click that last showed the panel: a shown panel whose page
+  // changes its height is placed again beside it.
+  ortak::Kilitli<std::optional<masaustu::SimgeDikdortgeni>> son_simge;
   // When the set-up step opened a window by itself (the start window, what's new); none if it did not.
   ortak::Kilitli<std::optional<ortak::MonotonZaman>> kendiliginden_acilis;
   // Set by the tray set-up; none until then (and when it failed).

@@ -1,8 +1,10 @@
 #include "app/kabuk/monitorler.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -77,7 +79,33 @@ std::vector<Monitor> randr_monitorleri(xcb_connection_t* c, xcb_window_t kok) {
   return birincil;
 }
 
+// The desktop's resources (RESOURCE_MANAGER), where Xft.dpi sets the scale the browser draws at.
+std::string kaynaklar(xcb_connection_t* c, xcb_window_t kok) {
+  auto r = cevap(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, kok, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 16), nullptr));
+  if (!r || r->format != 8) return "";
+  return {static_cast<const char*>(xcb_get_property_value(r.get())),
+          static_cast<std::size_t>(xcb_get_property_value_length(r.get()))};
+}
+
 }  // namespace
+
+double xft_olcegi(std::string_view kaynaklar) {
+  constexpr std::string_view AD = "Xft.dpi:";
+  for (std::size_t bas = 0; bas < kaynaklar.size();) {
+    auto son = std::min(kaynaklar.find('\n', bas), kaynaklar.size());
+    auto satir = kaynaklar.substr(bas, son - bas);
+    bas = son + 1;
+    if (!satir.starts_with(AD)) continue;
+    satir.remove_prefix(AD.size());
+    while (!satir.empty() && (satir.front() == ' ' || satir.front() == '\t')) satir.remove_prefix(1);
+    double dpi = 0;
+    auto [p, h] = std::from_chars(satir.data(), satir.data() + satir.size(), dpi);
+    if (h != std::errc{} || !(dpi >= 96 && dpi <= 96 * 8)) return 1.0;
+    return dpi / 96;
+  }
+  return 1.0;
+}
 
 std::vector<Monitor> varsayilan_monitorler() {
   FizikselDikdortgen alan{0, 0, 1920, 1080};
@@ -101,6 +129,8 @@ std::optional<std::vector<Monitor>> x_monitorleri(const std::string& gorunum) {
   if (auto calisma = masaustu_calisma_alani(c->get(), kok))
     for (auto& m : monitorler)
       if (auto k = kesisim(m.alan, *calisma)) m.calisma_alani = *k;
+  const double olcek = xft_olcegi(kaynaklar(c->get(), kok));
+  for (auto& m : monitorler) m.olcek = olcek;
   return monitorler;
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "masaustu/pencere.hpp"
@@ -15,8 +16,12 @@ std::vector<masaustu::Monitor> varsayilan_monitorler();
 
 // The monitors of the X display `gorunum`, the primary one first. A monitor's work area is its area
 // cut to the desktop's work area (_NET_WORKAREA, set by the window manager for its panels), or all
-// of it when there is none. None when the display cannot be reached.
+// of it when there is none; its scale is the desktop's (Xft.dpi over 96). None when the display
+// cannot be reached.
 std::optional<std::vector<masaustu::Monitor>> x_monitorleri(const std::string& gorunum);
+
+// The scale in the X resources' text: Xft.dpi over 96; 1 without one, or for one below 96 or absurd.
+double xft_olcegi(std::string_view kaynaklar);
 
 // Asks anew at every call: the X display's monitors when there is one (the default screen when it
 // cannot be reached), else varsayilan_monitorler.

@@ -67,6 +67,33 @@ TEST_F(XMonitorleri, EkraninKendisi) {
   EXPECT_EQ(x_monitorleri(xvfb->gorunum()), (std::vector<Monitor>{{alan, alan, 1.0}}));
 }
 
+TEST(XftOlcegi, Tablo) {
+  struct Durum {
+    std::string_view kaynaklar;
+    double olcek;
+  } durumlar[] = {
+      {"", 1.0},
+      {"Xft.dpi:\t96\n", 1.0},
+      {"Xcursor.size:\t24\nXft.dpi:\t192\nXft.hinting:\t1\n", 2.0},
+      {"Xft.dpi: 144", 1.5},
+      {"Xft.dpi:\t72\n", 1.0},
+      {"Xft.dpi:\tçok\n", 1.0},
+      {"Xft.dpi:\t100000\n", 1.0},
+      {"Yok.Xft.dpi:\t192\n", 1.0},
+  };
+  for (auto& d : durumlar) EXPECT_EQ(xft_olcegi(d.kaynaklar), d.olcek) << d.kaynaklar;
+}
+
+// The desktop's scale, as the browser draws at it: the tray panel's margin and a logical icon go by it.
+TEST_F(XMonitorleri, OlcekMasaustununDpisinden) {
+  const std::string k = "Xft.dpi:\t144\n";
+  xcb_change_property(c(), XCB_PROP_MODE_REPLACE, kok, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 8, k.size(), k.data());
+  xcb_aux_sync();
+  auto m = x_monitorleri(xvfb->gorunum());
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->front().olcek, 1.5);
+}
+
 TEST_F(XMonitorleri, CalismaAlaniPanellerDisinda) {
   // Two desktops; the second is current and has a 40-pixel panel at the bottom.
   calisma_alanlari({0, 0, 1600, 900, 0, 0, 1600, 860}, 1);

@@ -135,13 +135,32 @@ void menu_goster(Kabuk& kabuk, masaustu::Uygulama& uygulama, const masaustu::Sim
     return *son > simdi || simdi - *son < PANEL_KORUMASI;
   });
   if (korunuyor) return;
-  double olcek = panel->olcek().value_or(1.0);
-  auto boyut = panel->dis_boyut().value_or(FizikselBoyut{});
-  auto konum = panel_konumu(olcek, simge, boyut, [&](double x, double y) { return uygulama.monitor_bul(x, y); });
-  (void)panel->konum_ayarla(konum);
+  kabuk.son_simge.ile([&](std::optional<masaustu::SimgeDikdortgeni>& s) { s = simge; });
+  panel_yerlestir(uygulama, *panel, simge);
   (void)panel->goster();
   (void)panel->odakla();
   uygulama.yay(PANEL_ACILDI_OLAYI, nullptr);
+}
+
+void panel_yerlestir(masaustu::Uygulama& uygulama, const masaustu::Pencere& panel,
+                     const masaustu::SimgeDikdortgeni& simge) {
+  auto monitor_bul = [&](double x, double y) { return uygulama.monitor_bul(x, y); };
+  // The screen's scale, not the page's: the browser's zoom is in the page's. The page's stands in
+  // where no monitor is known, and finds the monitor of an icon given in logical pixels.
+  double olcek = panel.olcek().value_or(1.0);
+  auto fiziksel = [&](const masaustu::Olcu& o, double s) { return o.mantiksal ? o.x * s : o.x; };
+  auto fiziksel_y = [&](const masaustu::Olcu& o, double s) { return o.mantiksal ? o.y * s : o.y; };
+  if (auto m = monitor_bul(fiziksel(simge.konum, olcek) + fiziksel(simge.boyut, olcek) / 2,
+                           fiziksel_y(simge.konum, olcek) + fiziksel_y(simge.boyut, olcek) / 2))
+    olcek = m->olcek;
+  auto boyut = panel.dis_boyut().value_or(FizikselBoyut{});
+  (void)panel.konum_ayarla(panel_konumu(olcek, simge, boyut, monitor_bul));
+}
+
+void panel_boyutlandi(Kabuk& kabuk, masaustu::Uygulama& uygulama, const masaustu::Pencere& panel) {
+  if (!panel.gorunur_mu().value_or(false)) return;
+  auto simge = kabuk.son_simge.kopya();
+  if (simge) panel_yerlestir(uygulama, panel, *simge);
 }
 
 void panel_odagi_kaybetti(Kabuk& kabuk, const masaustu::Pencere& panel) {

@@ -48,6 +48,12 @@ ortak::Sonuc<> menu_penceresi_kur(masaustu::Uygulama& uygulama);
 // tells the pages "menu-acildi" (not within 300 ms of the panel hiding itself). A panel that is
 // gone is made again first.
 void menu_goster(Kabuk& kabuk, masaustu::Uygulama& uygulama, const masaustu::SimgeDikdortgeni& simge);
+// Places the panel beside the tray icon by panel_konumu, at the scale of the icon's monitor.
+void panel_yerlestir(masaustu::Uygulama& uygulama, const masaustu::Pencere& panel,
+                     const masaustu::SimgeDikdortgeni& simge);
+// The panel's page changed its height: a shown panel is placed again beside the icon that showed
+// it (above the icon, it keeps its bottom edge).
+void panel_boyutlandi(Kabuk& kabuk, masaustu::Uygulama& uygulama, const masaustu::Pencere& panel);
 // The panel lost the focus: it hides, and the instant is kept for menu_goster's guard. A panel that
 // is still shown within KENDILIGINDEN_ACILIS_SURESI of a window the program opened by itself takes
 // the focus back instead: that window took it, not the user.

@@ -233,12 +233,50 @@ TEST_F(Panel, MenuKapatGizler) {
   EXPECT_TRUE(gorunur());
 }
 
-TEST_F(Panel, OlcekVeBoyutPenceredenOkunur) {
-  auto p = d.sahte->uygulama->pencere("menu");
-  d.sahte->uygulama->pencereler().olcek_bildir(p->kimlik(), 1.5);
-  // 380 × 560 logical at 1.5: 570 × 840 physical; margin 9, kept inside the right edge.
+// The panel's size comes from its page, at the page's scale (its zoom included); the margin and an
+// icon given in logical pixels go by the scale of the icon's screen. Zoom in another window used to
+// reach the panel's page and the placement with it.
+TEST(PanelOlcegi, BoyutSayfadanOlcekEkrandan) {
+  struct Durum {
+    const char* ad;
+    double ekran, sayfa;
+    FizikselKonum beklenen;
+  } durumlar[] = {
+      // 380 × 424 logical at 1.5: 570 × 636 physical; margin 9, kept inside the right edge.
+      {"screen at 1.5", 1.5, 1.5, {1920 - 570 - 9, 1045 - 636 - 9}},
+      // Zoomed to 200 % on a screen of 1: 760 × 848 physical, margin 6.
+      {"page zoomed to 2 on a screen of 1", 1.0, 2.0, {1920 - 760 - 6, 1045 - 848 - 6}},
+  };
+  for (auto& c : durumlar) {
+    KabukDuzeni d;
+    d.sahte->platform->monitor_ekle(Monitor{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, c.ekran});
+    ASSERT_TRUE(menu_penceresi_kur(**d.sahte));
+    auto p = d.sahte->uygulama->pencere("menu");
+    ASSERT_TRUE(p->boyut_ayarla({380, 424}));
+    d.sahte->uygulama->pencereler().olcek_bildir(p->kimlik(), c.sayfa);
+    menu_goster(*d.kabuk, **d.sahte, {{1700, 1045, false}, {24, 30, false}});
+    EXPECT_EQ(d.pencere("menu")->konum, c.beklenen) << c.ad;
+  }
+}
+
+// The page sets its height once it has drawn: a shown panel is placed again for it, keeping its
+// bottom edge above the icon. The first show after a start used to float 136 px above the tray.
+TEST_F(Panel, SayfaYuksekliginiDegistirinceYenidenYerlesir) {
   tikla();
-  EXPECT_EQ(d.pencere("menu")->konum, (FizikselKonum{1920 - 570 - 9, 1045 - 840 - 9}));
+  EXPECT_EQ(d.pencere("menu")->konum, (FizikselKonum{1522, 479}));
+  auto p = d.sahte->uygulama->pencere("menu");
+  ASSERT_TRUE(p->boyut_ayarla({380, 424}));
+  d.isle();
+  EXPECT_EQ(d.pencere("menu")->konum, (FizikselKonum{1522, 1045 - 424 - 6}));
+  ASSERT_TRUE(p->boyut_ayarla({380, 500}));
+  d.isle();
+  EXPECT_EQ(d.pencere("menu")->konum, (FizikselKonum{1522, 1045 - 500 - 6}));
+  // Hidden, it waits for its next show.
+  tikla();
+  ASSERT_FALSE(gorunur());
+  ASSERT_TRUE(p->boyut_ayarla({380, 424}));
+  d.isle();
+  EXPECT_EQ(d.pencere("menu")->konum, (FizikselKonum{1522, 1045 - 500 - 6}));
 }
 
 // The panel's window went (the user closed its browser window): the tray is not dead, the click
