@@ -27,16 +27,17 @@ double kutu(double x, double y, double cx, double cy, double hx, double hy, doub
 
 double daire(double x, double y, double cx, double cy, double r) { return std::hypot(x - cx, y - cy) - r; }
 
-// Whether the point (in pixel units, origin at the top-left corner) is white.
-bool boyali(double x, double y, bool bagli) {
+// Signed distance from the point (in pixel units, origin at the top-left corner) to the white
+// mark: negative inside.
+double isaret(double x, double y, bool bagli) {
   constexpr double cizgi = 2.5;
   // The mark: a tablet standing upright, with its home button left open.
-  bool tablet = kutu(x, y, 11.5, 18, 8, 11, 3) <= 0 && daire(x, y, 11.5, 25.5, 1.6) > 0;
+  double tablet = std::max(kutu(x, y, 11.5, 18, 8, 11, 3), -daire(x, y, 11.5, 25.5, 1.6));
   // The screen: a rounded frame on a short stand.
   double ekran = kutu(x, y, 46, 16, 19, 11.5, 4);
-  bool cerceve = bagli ? ekran <= 0 : (ekran <= 0 && ekran >= -cizgi);
-  bool ayak = kutu(x, y, 46, 29.5, 1.5, 2.5, 0) <= 0 || kutu(x, y, 46, 32.25, 7, 1.25, 1.25) <= 0;
-  return tablet || cerceve || ayak;
+  double cerceve = bagli ? ekran : std::max(ekran, -ekran - cizgi);
+  double ayak = std::min(kutu(x, y, 46, 29.5, 1.5, 2.5, 0), kutu(x, y, 46, 32.25, 7, 1.25, 1.25));
+  return std::min({tablet, cerceve, ayak});
 }
 
 }  // namespace
@@ -47,12 +48,22 @@ masaustu::Simge tepsi_simgesi_ciz(bool bagli) {
   s.rgba.reserve(std::size_t{s.genislik} * s.yukseklik * 4);
   for (std::uint32_t py = 0; py < s.yukseklik; ++py)
     for (std::uint32_t px = 0; px < s.genislik; ++px) {
-      int kapsanan = 0;
+      int beyaz = 0, kenar = 0;
       for (int oy = 0; oy < ornek; ++oy)
-        for (int ox = 0; ox < ornek; ++ox)
-          kapsanan += boyali(px + (ox + 0.5) / ornek, py + (oy + 0.5) / ornek, bagli);
+        for (int ox = 0; ox < ornek; ++ox) {
+          double d = isaret(px + (ox + 0.5) / ornek, py + (oy + 0.5) / ornek, bagli);
+          beyaz += d <= 0;
+          kenar += d > 0 && d <= TEPSI_SIMGESI_KENAR_KALINLIGI;
+        }
+      int kapsanan = beyaz + kenar;
       auto alfa = static_cast<std::uint8_t>((kapsanan * 255 + ornek * ornek / 2) / (ornek * ornek));
-      s.rgba.insert(s.rgba.end(), {255, 255, 255, alfa});
+      // Straight alpha: the colour is the covered samples' mix of white and the edge's colour.
+      auto kanal = [&](std::uint8_t k) {
+        if (kapsanan == 0) return std::uint8_t{0};
+        return static_cast<std::uint8_t>((beyaz * 255 + kenar * k + kapsanan / 2) / kapsanan);
+      };
+      const auto& k = TEPSI_SIMGESI_KENAR_RENGI;
+      s.rgba.insert(s.rgba.end(), {kanal(k[0]), kanal(k[1]), kanal(k[2]), alfa});
     }
   return s;
 }

@@ -689,62 +689,99 @@ test('genel sayfa: denetim düğmesi iki kez basılamaz; sonuç yazısı sayfa a
   await s.kapat();
 });
 
-test('genel sayfa yakınlaştırmada: satırlar sığmayınca denetim açıklamanın altına geçer; üst üste binme ve yana kayma yok', async () => {
+test('her ayar sayfası yakınlaştırmada: satırlar sığmayınca denetim açıklamanın altına geçer; hiçbir şey kartından taşmaz, üst üste binmez, sayfa yana kaymaz', async () => {
   const durum = durumOrnegi({
     uygulama: uygulamaAyari({ ad: 'Masam' }),
     ag: { anahtar: '192.168.1', ad: 'Ev' },
-    ipad_kablo: { takili: false, apple: false },
+    // Plugged in without Apple Devices: the warning banner with its button on every page.
+    ipad_kablo: { takili: true, apple: false },
     sanal_ekran: { kurulu: true, yonetici: false },
     guncelleme: guncellemeDurumu({ surum: '0.2.0', notlar: 'Daha hızlı bağlantı' }),
+    cihazlar: [IPAD],
+    baglilar: [bagliCihaz(1, { ad: 'iPad', genislik: 2732, yukseklik: 2048, hz: 120 })],
   });
   // Chromium's page zoom z lays the 920 × 640 window out at 920/z × 640/z CSS pixels with a device
   // pixel ratio of z: the same layout as a viewport of that size at that scale.
-  const tablo = [
-    // zoom, where the name field goes: beside its text, under it, or either
-    [1, 'yan'],
-    [1.25, null],
-    [1.5, null],
-    [2, 'alt'],
+  const yakinliklar = [1, 1.25, 1.5, 2];
+  const sayfalar = [
+    // page (its sidebar entry), where its name field goes at each zoom: beside its text, under it,
+    // or either (null); no field on the page: no list
+    ['Genel', ['yan', null, null, 'alt']],
+    ['Görünüm', null],
+    ['iPad', null],
   ];
-  for (const [yakinlik, yer] of tablo) {
-    const boyut = { width: Math.round(920 / yakinlik), height: Math.round(640 / yakinlik) };
-    const s = await ac(durum, { boyut, olcek: yakinlik });
-    await s.waitForSelector('.ad-alani');
-    const o = await s.evaluate(() => {
-      const kutu = (e) => e.getBoundingClientRect();
-      const kesisir = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
-      const hatalar = [];
-      for (const satir of document.querySelectorAll('.icerik-govde .satir')) {
-        const ad = satir.querySelector('.etiket').textContent;
-        const r = kutu(satir);
-        const cocuklar = [...satir.children];
-        for (const c of cocuklar) {
-          const k = kutu(c);
-          if (k.left < r.left || k.right > r.right + 0.5) hatalar.push(`${ad}: ${c.className || c.tagName} outside its row`);
+  // Every page at every zoom, then what was wrong anywhere.
+  const bulunan = [];
+  for (const [sayfa, yerler] of sayfalar)
+    for (const [i, yakinlik] of yakinliklar.entries()) {
+      const neden = `${sayfa}, zoom ${yakinlik}`;
+      const boyut = { width: Math.round(920 / yakinlik), height: Math.round(640 / yakinlik) };
+      const s = await ac(durum, { boyut, olcek: yakinlik });
+      await sec(s, sayfa);
+      await s.waitForFunction((ad) => document.querySelector('.icerik-ust h1')?.textContent === ad, sayfa);
+      // The opening logo has measured its words: its width is the one it keeps.
+      if (sayfa === 'Görünüm') await s.waitForFunction(() => document.querySelector('.onizleme svg')?.viewBox.baseVal.width > 92);
+      const o = await s.evaluate(() => {
+        const kutu = (e) => e.getBoundingClientRect();
+        // The box inside the padding and the border, where content belongs.
+        const icKutu = (e) => {
+          const r = kutu(e);
+          const st = getComputedStyle(e);
+          const p = (a) => parseFloat(st[a]);
+          return {
+            left: r.left + p('borderLeftWidth') + p('paddingLeft'),
+            right: r.right - p('borderRightWidth') - p('paddingRight'),
+          };
+        };
+        const kesisir = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+        const ad = (e) => `${e.className?.baseVal ?? e.className ?? ''}`.trim() || e.tagName;
+        const hatalar = [];
+        for (const satir of document.querySelectorAll('.icerik-govde .satir')) {
+          const etiket = satir.querySelector('.etiket').textContent;
+          const r = icKutu(satir);
+          const cocuklar = [...satir.children];
+          for (const c of cocuklar) {
+            const k = kutu(c);
+            if (k.left < r.left - 0.5 || k.right > r.right + 0.5)
+              hatalar.push(`${etiket}: ${ad(c)} outside its row (${k.left.toFixed(1)}–${k.right.toFixed(1)} in ${r.left.toFixed(1)}–${r.right.toFixed(1)})`);
+          }
+          for (let i = 0; i < cocuklar.length; i++)
+            for (let j = i + 1; j < cocuklar.length; j++)
+              if (kesisir(kutu(cocuklar[i]), kutu(cocuklar[j]))) hatalar.push(`${etiket}: ${ad(cocuklar[i])} over ${ad(cocuklar[j])}`);
         }
-        for (let i = 0; i < cocuklar.length; i++)
-          for (let j = i + 1; j < cocuklar.length; j++)
-            if (kesisir(kutu(cocuklar[i]), kutu(cocuklar[j]))) hatalar.push(`${ad}: ${cocuklar[i].className} over ${cocuklar[j].className}`);
-      }
-      // Text wider than its own box spills over what lies beside it.
-      for (const e of document.querySelectorAll('.icerik-govde :is(h2, .grup-not, .etiket, .aciklama)'))
-        if (e.scrollWidth > e.clientWidth + 1) hatalar.push(`${e.textContent}: ${e.scrollWidth} > ${e.clientWidth}`);
-      const govde = document.querySelector('.icerik-govde');
-      if (govde.scrollWidth > govde.clientWidth) hatalar.push(`the page scrolls sideways: ${govde.scrollWidth} > ${govde.clientWidth}`);
-      const alan = kutu(document.querySelector('.ad-alani'));
-      const metin = kutu(document.querySelector('.ad-alani').closest('.satir').querySelector('.metin'));
-      return { hatalar, yer: alan.top >= metin.bottom ? 'alt' : alan.left >= metin.right ? 'yan' : 'ustunde' };
-    });
-    assert.deepEqual(o.hatalar, [], `zoom ${yakinlik}`);
-    if (yer) assert.equal(o.yer, yer, `zoom ${yakinlik}`);
-    const ad = `ayarlar-genel-yakin-${Math.round(yakinlik * 100)}`;
-    await s.screenshot({ path: await ciktiYolu(`${ad}.png`) });
-    await s.setViewportSize({ width: boyut.width, height: 1800 });
-    await s.clock.runFor(100);
-    await s.screenshot({ path: await ciktiYolu(`${ad}-tam.png`) });
-    await temizOlmali(s);
-    await s.kapat();
-  }
+        // Whatever a card holds lies inside the card's padding: the preview, the device card's
+        // buttons, the arrangement canvas, the warning's button.
+        for (const kart of document.querySelectorAll('.icerik-govde :is(.grup-kutu, .cihaz-karti, .onizleme, .uyari)')) {
+          const r = icKutu(kart);
+          for (const c of kart.querySelectorAll('*')) {
+            if (c.closest('.satir') || c.parentElement.closest('.dizilis, svg')) continue;
+            const k = kutu(c);
+            if (k.width > 0 && (k.left < r.left - 0.5 || k.right > r.right + 0.5))
+              hatalar.push(`${ad(c)} outside ${ad(kart)} (${k.left.toFixed(1)}–${k.right.toFixed(1)} in ${r.left.toFixed(1)}–${r.right.toFixed(1)})`);
+          }
+        }
+        // Text wider than its own box spills over what lies beside it.
+        for (const e of document.querySelectorAll('.icerik-govde :is(h2, .grup-not, .etiket, .aciklama, .dugme)'))
+          if (e.scrollWidth > e.clientWidth + 1) hatalar.push(`${e.textContent}: ${e.scrollWidth} > ${e.clientWidth}`);
+        const govde = document.querySelector('.icerik-govde');
+        if (govde.scrollWidth > govde.clientWidth) hatalar.push(`the page scrolls sideways: ${govde.scrollWidth} > ${govde.clientWidth}`);
+        const alan = document.querySelector('.icerik-govde .ad-alani');
+        if (!alan) return { hatalar, yer: null };
+        const a = kutu(alan);
+        const metin = kutu(alan.closest('.satir').querySelector('.metin'));
+        return { hatalar, yer: a.top >= metin.bottom ? 'alt' : a.left >= metin.right ? 'yan' : 'ustunde' };
+      });
+      bulunan.push(...o.hatalar.map((h) => `${neden}: ${h}`));
+      if (yerler?.[i] && o.yer !== yerler[i]) bulunan.push(`${neden}: the name field is ${o.yer}, not ${yerler[i]}`);
+      const dosya = `ayarlar-${sayfa === 'iPad' ? 'cihaz' : sayfa === 'Genel' ? 'genel' : 'gorunum'}-yakin-${Math.round(yakinlik * 100)}`;
+      await s.screenshot({ path: await ciktiYolu(`${dosya}.png`) });
+      await s.setViewportSize({ width: boyut.width, height: 2400 });
+      await s.clock.runFor(100);
+      await s.screenshot({ path: await ciktiYolu(`${dosya}-tam.png`) });
+      await temizOlmali(s);
+      await s.kapat();
+    }
+  assert.deepEqual(bulunan, []);
 });
 
 test('görünüm sayfası: renkler, açılış anahtarı ve önizleme', async () => {

@@ -558,7 +558,7 @@ test('oturum kartının düğmelerinde klavye odağı beş vurguda, iki temada k
   }
 });
 
-test('Tab paneli iki yönde de dolaşır: sondan ilke, ilkten sona; odak sayfadan çıkmaz', async () => {
+test('Tab paneli iki yönde de dolaşır: sondan ilke, ilkten sona; odak sayfadan çıkmaz; Escape paneli kapatır', async () => {
   const s = await ac();
   // The focused control by its accessible name, and whether the focus is still inside the card.
   const odak = () =>
@@ -582,16 +582,36 @@ test('Tab paneli iki yönde de dolaşır: sondan ilke, ilkten sona; odak sayfada
     ],
     // A click below the last control leaves nothing after the point the browser would go on from.
     ['a click on the card below the footer', durumOrnegi({ baglilar: [oturum1()] }), 'alt'],
+    // Escape closes the panel as a click elsewhere does, with the focus on no control too.
+    ['Escape before any control has the focus', durumOrnegi({ baglilar: [oturum1()] }), 'Escape'],
   ];
+  // Escape sends menu_kapat once, and nothing else; the focus stays where it was.
+  const kacis = async (neden) => {
+    const once = arka.cagrilar().length;
+    const kapatmalar = arka.cagrilar({ komut: 'menu_kapat' }).length;
+    const oncekiOdak = await odak();
+    await s.keyboard.press('Escape');
+    await arka.bekle(() => arka.cagrilar({ komut: 'menu_kapat' }).length > kapatmalar);
+    await s.clock.runFor(50);
+    assert.deepEqual(
+      arka
+        .cagrilar()
+        .slice(once)
+        .map((c) => [c.komut, c.args]),
+      [['menu_kapat', {}]],
+      `${neden}: Escape`,
+    );
+    assert.deepEqual(await odak(), oncekiOdak, `${neden}: Escape`);
+  };
   for (const [neden, durum, tikla] of tablo) {
     await yay(s, durum);
     const sira = await s.$$eval('.mn button:not(:disabled)', (l) => l.map((e) => e.getAttribute('aria-label') ?? e.textContent));
     assert.ok(sira.length >= 5, neden);
     await s.evaluate(() => document.activeElement?.blur());
-    if (tikla) {
+    if (tikla === 'alt') {
       const r = await s.$eval('.mn', (e) => e.getBoundingClientRect().toJSON());
       await s.mouse.click(r.x + r.width / 2, r.y + r.height - 6);
-    }
+    } else if (tikla === 'Escape') await kacis(neden);
     const ileri = [];
     for (let i = 0; i <= sira.length; i++) {
       await s.keyboard.press('Tab');
@@ -606,6 +626,7 @@ test('Tab paneli iki yönde de dolaşır: sondan ilke, ilkten sona; odak sayfada
     assert.deepEqual(geri.map((o) => o.ad), [...sira].reverse().concat(sira.at(-1)), `${neden}: Shift+Tab`);
     // The ring shows on the control the focus went round to.
     assert.ok([ileri.at(-1), geri.at(-1)].every((o) => o.gorunur), neden);
+    await kacis(`${neden}, on a control`);
   }
   await temizOlmali(s);
   await s.kapat();

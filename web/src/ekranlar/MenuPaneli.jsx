@@ -33,6 +33,14 @@ function birakilacak(kayit) {
 
 const ODAKLANABILIR = 'button, input, select, textarea, a[href], [tabindex]:not([tabindex="-1"])';
 
+// Escape closes the panel as a click elsewhere does: the shell hides it and the focus goes back
+// to the window that had it.
+function kacisla(e) {
+  if (e.key !== 'Escape' || e.altKey || e.ctrlKey || e.metaKey || e.shiftKey || e.isComposing) return;
+  e.preventDefault();
+  if (!e.repeat) gonder(komutlar.menuKapat());
+}
+
 // Tab past either end would take the focus out of the page, and the window hides when it loses
 // the focus: the keyboard goes round the card's controls instead, from wherever the focus is.
 function sekmeyiCevir(e, kok) {
@@ -83,7 +91,10 @@ export function MenuPaneli() {
         }
       }),
     );
-    const sekme = (e) => sekmeyiCevir(e, kok.current);
+    const sekme = (e) => {
+      kacisla(e);
+      sekmeyiCevir(e, kok.current);
+    };
     document.addEventListener('keydown', sekme);
     return () => {
       clearInterval(saat);

@@ -69,7 +69,7 @@ export function CihazSayfasi({ cihaz, durum }) {
           </span>
         </div>
         {canli ? (
-          <span>
+          <span class="dugmeler">
             <button type="button" class="dugme" onClick={dosyaGonder}>
               Dosya Gönder…
             </button>
@@ -210,7 +210,7 @@ export function CihazSayfasi({ cihaz, durum }) {
       <Grup baslik="Cihaz">
         <Satir etiket="Bu cihazı unut" aciklama={unutAciklamasi(cihaz, unutuluyor, canli)}>
           {unutuluyor ? (
-            <span>
+            <span class="dugmeler">
               <button ref={yerine} type="button" class="dugme" onClick={() => unutmayiSor(false)}>
                 Vazgeç
               </button>
