@@ -112,6 +112,9 @@ export function kopruKur(ortam) {
         pencere?.close?.();
       } else if (j.islem === 'odakla') {
         pencere?.focus?.();
+      } else if (j.islem === 'gorunurluk') {
+        // A window kept off the screen: its animations rest, so the browser draws nothing for nobody.
+        belge?.documentElement?.classList?.toggle('dinleniyor', v.gorunur === false);
       } else if (j.islem === 'boyut') {
         pencere?.resizeTo?.(Math.round(v.genislik), Math.round(v.yukseklik));
       } else if (j.islem === 'konum') {

@@ -160,7 +160,13 @@ test('kopan akış son alınan sırayla yeniden açılır; istekler alınanı bi
 test('pencere istekleri tarayıcı penceresine uygulanır; sürükle bırak olayları çevrilir', async () => {
   const host = sahteHost();
   const yapilan = [];
+  const siniflar = new Set();
   const { k } = kur(host, {
+    belge: {
+      querySelector: () => ({ getAttribute: () => 'menu' }),
+      addEventListener: () => {},
+      documentElement: { classList: { toggle: (ad, var_) => (var_ ? siniflar.add(ad) : siniflar.delete(ad)) } },
+    },
     pencere: {
       devicePixelRatio: 2,
       close: () => yapilan.push('close'),
@@ -184,7 +190,13 @@ test('pencere istekleri tarayıcı penceresine uygulanır; sürükle bırak olay
   akis.yaz({ sira: 3, tur: 'pencere', islem: 'boyut', veri: { genislik: 380, yukseklik: 600.4 } });
   akis.yaz({ sira: 4, tur: 'pencere', islem: 'konum', veri: { x: 100, y: 50 } });
   akis.yaz({ sira: 5, tur: 'pencere', islem: 'odakla', veri: null });
-  akis.yaz({ sira: 6, tur: 'pencere', islem: 'kapat', veri: null });
+  akis.yaz({ sira: 6, tur: 'pencere', islem: 'gorunurluk', veri: { gorunur: false } });
+  await bosalt();
+  assert.deepEqual([...siniflar], ['dinleniyor'], 'a hidden window rests');
+  akis.yaz({ sira: 7, tur: 'pencere', islem: 'gorunurluk', veri: { gorunur: true } });
+  await bosalt();
+  assert.deepEqual([...siniflar], []);
+  akis.yaz({ sira: 8, tur: 'pencere', islem: 'kapat', veri: null });
   await bosalt();
   assert.deepEqual(birakmalar, [{ type: 'drop', paths: ['/a'], position: { x: 1, y: 2 } }]);
   assert.deepEqual(yapilan, ['resizeTo 380 600', 'moveTo 50 25', 'focus', 'close']);
