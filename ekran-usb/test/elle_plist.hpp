@@ -22,4 +22,25 @@ std::vector<std::uint8_t> ikili_sozluk(const ElleOgeler& ogeler);
 // A binary ASCII string object of fewer than 15 characters, in hex.
 std::string ikili_metin(std::string_view s);
 
+// A binary list of any size, object by object. Each call adds one object and returns its index;
+// references name objects by index, also ones added later. Offsets and references are written as
+// wide as the list needs (1 to 8 bytes).
+class IkiliYazici {
+ public:
+  std::uint64_t metin(std::string_view s);  // ASCII
+  std::uint64_t tamsayi(std::uint8_t v);
+  std::uint64_t dizi(std::vector<std::uint64_t> ogeler);
+  std::uint64_t sozluk(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ogeler);  // key, value
+  // The list with `kok` as its root object.
+  std::vector<std::uint8_t> yaz(std::uint64_t kok) const;
+
+ private:
+  struct Nesne {
+    std::vector<std::uint8_t> bas;        // marker, count, content
+    std::vector<std::uint64_t> referanslar;  // written after `bas`
+  };
+  std::uint64_t ekle(Nesne n);
+  std::vector<Nesne> nesneler_;
+};
+
 }  // namespace ekran::usb::test

@@ -1,0 +1,85 @@
+#include "ekran-usb/test/sinir_listeleri.hpp"
+
+#include <functional>
+#include <utility>
+
+#include "ekran-usb/test/elle_plist.hpp"
+
+namespace ekran::usb::test {
+
+namespace {
+
+// The dictionary of `i` in binary, with the extra value that `ek` adds.
+std::vector<std::uint8_t> ikili_ileti(const Ileti& i, const std::function<std::uint64_t(IkiliYazici&)>& ek) {
+  IkiliYazici y;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ogeler{{y.metin("MessageType"), y.metin(i.tur)}};
+  if (i.tur == "Result") {
+    ogeler.emplace_back(y.metin("Number"), y.tamsayi(0));
+  } else {
+    ogeler.emplace_back(y.metin("DeviceID"), y.tamsayi(static_cast<std::uint8_t>(i.cihaz)));
+    if (i.anahtar != "Properties") {
+      auto ozellikler = y.sozluk({{y.metin("ConnectionType"), y.metin("USB")}});
+      ogeler.emplace_back(y.metin("Properties"), ozellikler);
+    }
+  }
+  auto anahtar = y.metin(i.anahtar);
+  ogeler.emplace_back(anahtar, ek(y));
+  return y.yaz(y.sozluk(ogeler));
+}
+
+std::string xml_ileti(const Ileti& i, const std::string& ek) {
+  std::string x = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict><key>MessageType</key><string>)" + i.tur + "</string>";
+  if (i.tur == "Result") {
+    x += "<key>Number</key><integer>0</integer>";
+  } else {
+    x += "<key>DeviceID</key><integer>" + std::to_string(i.cihaz) + "</integer>";
+    if (i.anahtar != "Properties")
+      x += "<key>Properties</key><dict><key>ConnectionType</key><string>USB</string></dict>";
+  }
+  return x + "<key>" + i.anahtar + "</key>" + ek + "</dict>\n</plist>\n";
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ikili_derin(const Ileti& i, std::size_t dizi) {
+  return ikili_ileti(i, [&](IkiliYazici& y) {
+    // Innermost first: each array refers to the one added before it.
+    auto d = y.dizi({});
+    for (std::size_t k = 1; k < dizi; ++k) d = y.dizi({d});
+    return d;
+  });
+}
+
+std::string xml_derin(const Ileti& i, std::size_t dizi) {
+  std::string ek;
+  ek.reserve(dizi * 15);
+  for (std::size_t k = 0; k < dizi; ++k) ek += "<array>";
+  for (std::size_t k = 0; k < dizi; ++k) ek += "</array>";
+  return xml_ileti(i, ek);
+}
+
+std::vector<std::uint8_t> ikili_zincir(const Ileti& i, std::size_t dizi, std::size_t referans) {
+  return ikili_ileti(i, [&](IkiliYazici& y) {
+    auto d = y.dizi({});
+    for (std::size_t k = 1; k < dizi; ++k) d = y.dizi(std::vector<std::uint64_t>(referans, d));
+    return d;
+  });
+}
+
+std::vector<std::uint8_t> ikili_paylasilan(const Ileti& i, std::size_t referans, std::size_t boy) {
+  return ikili_ileti(i, [&](IkiliYazici& y) {
+    auto m = y.metin(std::string(boy, 'x'));
+    return y.dizi(std::vector<std::uint64_t>(referans, m));
+  });
+}
+
+std::string xml_genis(const Ileti& i, std::size_t oge) {
+  std::string ek = "<array>";
+  for (std::size_t k = 0; k < oge; ++k) ek += "<true/>";
+  return xml_ileti(i, ek + "</array>");
+}
+
+}  // namespace ekran::usb::test
