@@ -39,6 +39,7 @@ using ekran::usb::test::ikili_derin;
 using ekran::usb::test::ikili_metin;
 using ekran::usb::test::ikili_paylasilan;
 using ekran::usb::test::ikili_sozluk;
+using ekran::usb::test::ikili_utf16_turlu;
 using ekran::usb::test::ikili_zincir;
 using ekran::usb::test::xml_derin;
 using ekran::usb::test::xml_genis;
@@ -347,6 +348,12 @@ INSTANTIATE_TEST_SUITE_P(
         SinirMesaji{"Derin90000Yanit", true, false, [] { return ikili_derin(SONUC, 90'000); }},
         SinirMesaji{"Zincir5x200Bildirim", false, false, [] { return ikili_zincir(SALDIRI, 5, 200); }},
         SinirMesaji{"Derin60000XmlBildirim", false, false, [] { return baytlar(xml_derin(SALDIRI, 60'000)); }},
+        SinirMesaji{"Utf16SifirBirimliBildirim", false, false, [] { return ikili_utf16_turlu(SINIRDA, true); }},
+        SinirMesaji{"XmlSifirBaytBildirim", false, false,
+                    [] {
+                      return baytlar(xml_sozluk({{"MessageType", std::string("<string>Attached\0</string>", 26)},
+                                                 {"DeviceID", "<integer>8</integer>"}}));
+                    }},
         SinirMesaji{"SinirdaDerinIkili", false, true, [] { return ikili_derin(SINIRDA, PLIST_EN_DERIN - 1); }},
         SinirMesaji{"SinirdaDerinXml", false, true,
                     [] { return baytlar(xml_derin(SINIRDA, PLIST_EN_DERIN - 1)); }},

@@ -79,6 +79,16 @@ std::optional<Nesne> nesne_oku(const IkiliListe& l, std::uint64_t j) {
   return Nesne{tur, sayi, p};
 }
 
+// Whether a UTF-16 string lies inside the list and holds no zero unit: libplist 2.2 would keep the
+// string's length beside a C string cut short at the zero, and its getters assert that the two
+// agree, which ends the process.
+bool sifirsiz_utf16(const IkiliListe& l, const Nesne& n) {
+  if (n.sayi > (l.tablo - n.icerik) / 2) return false;
+  for (std::size_t i = n.icerik; i < n.icerik + 2 * n.sayi; i += 2)
+    if (l.bayt[i] == 0 && l.bayt[i + 1] == 0) return false;
+  return true;
+}
+
 // Follows the references from the root as libplist does, which builds an object anew for every
 // reference to it: false at the first bound passed, or at a reference that leads nowhere. So at
 // most PLIST_EN_COK_DUGUM objects are looked at, however many the references, and the way down is
@@ -114,7 +124,7 @@ bool ikili_sinirlar_icinde(const IkiliListe& l) {
       case 0x5:  // ASCII string
         return bayt_ekle(n->sayi);
       case 0x6:  // UTF-16 string: up to three bytes of UTF-8 for each unit
-        return n->sayi <= PLIST_EN_COK_BAYT / 3 && bayt_ekle(n->sayi * 3);
+        return n->sayi <= PLIST_EN_COK_BAYT / 3 && bayt_ekle(n->sayi * 3) && sifirsiz_utf16(l, *n);
       default:
         return true;
     }
@@ -204,7 +214,7 @@ bool ozellikler_gecerli(std::string_view ad, std::string_view kalan) {
 // differ from ours: markup that does not end (libplist takes the end of the text for its end), a
 // processing instruction whose double quotes run past its first `?>`, a document type other than
 // Apple's, other markup declarations, attributes (but `plist`'s version), an end tag that does not
-// close the open element, and an integer element with markup inside.
+// close the open element, an integer element with markup inside, and a zero byte anywhere.
 bool xml_denetle(std::string& xml) {
   constexpr std::string_view KAPA = "</integer>", YERINE = "<data/>";
   const std::string_view x(xml);
@@ -212,6 +222,9 @@ bool xml_denetle(std::string& xml) {
     auto j = x.find(son, i);
     return j == std::string_view::npos ? j : j + son.size();
   };
+  // No XML holds a zero byte; libplist 2.2 would keep it inside a string's length and assert on
+  // reading the string that its C length agrees.
+  if (x.find('\0') != std::string_view::npos) return false;
   std::vector<std::string_view> acik;  // the open elements, outermost first
   bool kok_plist = false;              // acik[0] is the document's plist element
   std::size_t dugum = 0;
@@ -287,9 +300,11 @@ bool plist_denetle(std::string& ileti) {
   // libplist 2.2 takes a list for binary by these first bytes.
   if (!ileti.starts_with("bplist00")) return xml_denetle(ileti);
   const auto l = ikili_liste(std::span(reinterpret_cast<std::uint8_t*>(ileti.data()), ileti.size()));
-  if (!l || !ikili_sinirlar_icinde(*l)) return false;
+  if (!l) return false;
+  // Integers first: objects may overlap, and a rewritten integer's first byte may be another
+  // object's reference; the walk must see the bytes that libplist will read.
   ikili_tamsayilari_ayikla(*l);
-  return true;
+  return ikili_sinirlar_icinde(*l);
 }
 
 }  // namespace ekran::usb

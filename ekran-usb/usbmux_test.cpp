@@ -31,8 +31,10 @@ using ekran::usb::test::Ileti;
 using ekran::usb::test::SahteUsbmuxd;
 using ekran::usb::test::ikili_derin;
 using ekran::usb::test::ikili_metin;
+using ekran::usb::test::ikili_ortusen;
 using ekran::usb::test::ikili_paylasilan;
 using ekran::usb::test::ikili_sozluk;
+using ekran::usb::test::ikili_utf16_turlu;
 using ekran::usb::test::ikili_zincir;
 using ekran::usb::test::xml_derin;
 using ekran::usb::test::xml_genis;
@@ -400,6 +402,15 @@ INSTANTIATE_TEST_SUITE_P(
         sinir_disi("Derin60000Xml", ham_yuk(xml_derin(SALDIRI, 60'000))),
         sinir_disi("Zincir5x200Ikili", ham_yuk(ikili_zincir(SALDIRI, 5, 200))),  // 1.6 billion nodes
         sinir_disi("Zincir25x2Ikili", ham_yuk(ikili_zincir(SALDIRI, 25, 2))),    // 2^25 nodes
+        // A reference that becomes another when the integer that overlaps it is rewritten.
+        sinir_disi("OrtusenTamsayi", ham_yuk(ikili_ortusen({}, PLIST_EN_DERIN))),
+        // libplist 2.2 would keep a UTF-16 string's length beside a C string cut at its zero, and
+        // assert on reading it that the two agree.
+        sinir_disi("Utf16SifirBirimli", ham_yuk(ikili_utf16_turlu({}, true))),
+        sinirda("Utf16", ham_yuk(ikili_utf16_turlu({}, false))),
+        // The same for a zero byte in XML text.
+        sinir_disi("XmlSifirBayt", ham_yuk(xml_sozluk({{"MessageType", std::string("<string>Attached\0</string>", 26)},
+                                                       {"DeviceID", "<integer>1</integer>"}}))),
         // Each bound, and one past it.
         sinirda("SinirdaDerinIkili", ham_yuk(ikili_derin({}, PLIST_EN_DERIN - 1))),
         sinir_disi("SiniriAsanDerinIkili", ham_yuk(ikili_derin({}, PLIST_EN_DERIN))),

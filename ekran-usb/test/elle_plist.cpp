@@ -102,6 +102,12 @@ std::uint64_t IkiliYazici::metin(std::string_view s) {
   return ekle({std::move(b), {}});
 }
 
+std::uint64_t IkiliYazici::metin16(std::u16string_view s) {
+  auto b = bas(0x60, s.size());
+  for (char16_t c : s) be_yaz(b, c, 2);
+  return ekle({std::move(b), {}});
+}
+
 std::uint64_t IkiliYazici::tamsayi(std::uint8_t v) { return ekle({{0x10, v}, {}}); }
 
 std::uint64_t IkiliYazici::dizi(std::vector<std::uint64_t> ogeler) {
@@ -116,6 +122,10 @@ std::uint64_t IkiliYazici::sozluk(const std::vector<std::pair<std::uint64_t, std
   return ekle(std::move(n));
 }
 
+std::uint64_t IkiliYazici::ic_nesne(std::uint64_t nesne, std::size_t kayma) {
+  return ekle({{}, {}, std::pair{nesne, kayma}});
+}
+
 std::vector<std::uint8_t> IkiliYazici::yaz(std::uint64_t kok) const {
   const std::size_t ref = genislik(nesneler_.empty() ? 0 : nesneler_.size() - 1);
   std::vector<std::uint8_t> b{'b', 'p', 'l', 'i', 's', 't', '0', '0'};
@@ -126,6 +136,8 @@ std::vector<std::uint8_t> IkiliYazici::yaz(std::uint64_t kok) const {
     b.insert(b.end(), n.bas.begin(), n.bas.end());
     for (auto r : n.referanslar) be_yaz(b, r, ref);
   }
+  for (std::size_t i = 0; i < nesneler_.size(); ++i)
+    if (const auto& ic = nesneler_[i].icinde) yerler[i] = yerler.at(ic->first) + ic->second;
   const std::uint64_t tablo = b.size();
   const std::size_t yer = genislik(tablo);
   for (auto y : yerler) be_yaz(b, y, yer);

@@ -1,6 +1,8 @@
 #include "ekran-usb/test/sinir_listeleri.hpp"
 
 #include <functional>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "ekran-usb/test/elle_plist.hpp"
@@ -9,10 +11,13 @@ namespace ekran::usb::test {
 
 namespace {
 
-// The dictionary of `i` in binary, with the extra value that `ek` adds.
-std::vector<std::uint8_t> ikili_ileti(const Ileti& i, const std::function<std::uint64_t(IkiliYazici&)>& ek) {
+// The dictionary of `i` in binary, with the extra value that `ek` adds (none when it is empty) and
+// MessageType in `utf16` when it is given.
+std::vector<std::uint8_t> ikili_ileti(const Ileti& i, const std::function<std::uint64_t(IkiliYazici&)>& ek,
+                                      const std::u16string* utf16 = nullptr) {
   IkiliYazici y;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> ogeler{{y.metin("MessageType"), y.metin(i.tur)}};
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ogeler{
+      {y.metin("MessageType"), utf16 ? y.metin16(*utf16) : y.metin(i.tur)}};
   if (i.tur == "Result") {
     ogeler.emplace_back(y.metin("Number"), y.tamsayi(0));
   } else {
@@ -22,8 +27,10 @@ std::vector<std::uint8_t> ikili_ileti(const Ileti& i, const std::function<std::u
       ogeler.emplace_back(y.metin("Properties"), ozellikler);
     }
   }
-  auto anahtar = y.metin(i.anahtar);
-  ogeler.emplace_back(anahtar, ek(y));
+  if (ek) {
+    auto anahtar = y.metin(i.anahtar);
+    ogeler.emplace_back(anahtar, ek(y));
+  }
   return y.yaz(y.sozluk(ogeler));
 }
 
@@ -69,6 +76,25 @@ std::vector<std::uint8_t> ikili_zincir(const Ileti& i, std::size_t dizi, std::si
   });
 }
 
+std::vector<std::uint8_t> ikili_ortusen(const Ileti& i, std::size_t dizi) {
+  return ikili_ileti(i, [&](IkiliYazici& y) {
+    constexpr std::uint64_t ONCE = 0x15, SONRA = 0x40;  // the reference before and after
+    auto doldur = [&](std::uint64_t kadar) {
+      while (y.metin("") + 1 < kadar) {
+      }
+    };
+    doldur(ONCE);
+    if (y.dizi({}) != ONCE) throw std::logic_error("yer tutmadı");
+    doldur(SONRA);
+    for (std::size_t k = 1; k < dizi; ++k)
+      if (y.dizi({SONRA + k}) != SONRA + k - 1) throw std::logic_error("yer tutmadı");
+    y.dizi({});
+    auto d = y.dizi({ONCE});
+    y.ic_nesne(d, 1);
+    return d;
+  });
+}
+
 std::vector<std::uint8_t> ikili_paylasilan(const Ileti& i, std::size_t referans, std::size_t boy) {
   return ikili_ileti(i, [&](IkiliYazici& y) {
     auto m = y.metin(std::string(boy, 'x'));
@@ -80,6 +106,12 @@ std::string xml_genis(const Ileti& i, std::size_t oge) {
   std::string ek = "<array>";
   for (std::size_t k = 0; k < oge; ++k) ek += "<true/>";
   return xml_ileti(i, ek + "</array>");
+}
+
+std::vector<std::uint8_t> ikili_utf16_turlu(const Ileti& i, bool sifirli) {
+  std::u16string tur(i.tur.begin(), i.tur.end());
+  if (sifirli) tur += u'\0';
+  return ikili_ileti(i, nullptr, &tur);
 }
 
 }  // namespace ekran::usb::test

@@ -31,9 +31,18 @@ std::string xml_derin(const Ileti& i, std::size_t dizi);
 // the next one anew for every reference.
 std::vector<std::uint8_t> ikili_zincir(const Ileti& i, std::size_t dizi, std::size_t referans);
 
+// One array holding one reference, the byte 0x15, to an empty array; and an object whose offset is
+// that byte, an integer of 32 bytes, which counts as none and becomes data of no bytes, 0x40: the
+// reference then names the first of `dizi` arrays, each the one element of the one before.
+std::vector<std::uint8_t> ikili_ortusen(const Ileti& i, std::size_t dizi);
+
 // One array holding `referans` references to one string of `boy` letters.
 std::vector<std::uint8_t> ikili_paylasilan(const Ileti& i, std::size_t referans, std::size_t boy);
 // One array of `oge` elements `<true/>`.
 std::string xml_genis(const Ileti& i, std::size_t oge);
+
+// The message with no extra value and its MessageType in UTF-16, with a zero unit after its last
+// letter when `sifirli`.
+std::vector<std::uint8_t> ikili_utf16_turlu(const Ileti& i, bool sifirli);
 
 }  // namespace ekran::usb::test
