@@ -38,8 +38,9 @@ class PlistSozlugu {
 
   // An XML or binary property list. An integer outside 0..2^64 - 1, or in XML one not written in
   // plain decimal (no sign, no leading zero), is read as no integer. A list beyond the bounds
-  // above is unreadable; so is XML with markup that does not end, an attribute other than
-  // `plist`'s version, a document type other than Apple's, or an integer element with markup inside.
+  // above is unreadable; so is one with a zero character in a string, or XML with markup that does
+  // not end, an attribute other than `plist`'s version, a document type other than Apple's, or an
+  // integer element with markup inside.
   static std::expected<PlistSozlugu, PlistOkumaHatasi> oku(std::span<const std::uint8_t> bayt);
 
   // A new key goes last; a key already present takes the new value.
