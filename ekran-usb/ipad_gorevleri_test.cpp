@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "ekran-usb/test/elle_plist.hpp"
 #include "ekran-usb/test/ipad_uygulamasi.hpp"
 #include "ekran-usb/test/sahte_usbmuxd.hpp"
+#include "ekran-usb/test/sinir_listeleri.hpp"
 #include "ekran/etiketler.hpp"
 #include "ekran/kablo/uc_noktasi.hpp"
 #include "ekran/kimlik.hpp"
@@ -28,10 +30,19 @@
 #include "ortak/test/geri_donus.hpp"
 
 using namespace ekran::usb;
+using ekran::usb::test::EK_DISINDA_BAYT;
+using ekran::usb::test::EK_DISINDA_DUGUM;
+using ekran::usb::test::Ileti;
 using ekran::usb::test::IpadUygulamasi;
 using ekran::usb::test::SahteUsbmuxd;
+using ekran::usb::test::ikili_derin;
 using ekran::usb::test::ikili_metin;
+using ekran::usb::test::ikili_paylasilan;
 using ekran::usb::test::ikili_sozluk;
+using ekran::usb::test::ikili_utf16_turlu;
+using ekran::usb::test::ikili_zincir;
+using ekran::usb::test::xml_derin;
+using ekran::usb::test::xml_genis;
 using ekran::usb::test::xml_sozluk;
 using J = nlohmann::json;
 using ortak::test::bekle;
@@ -283,3 +294,73 @@ TEST_F(KabloIpad, YanitSayisi64BitiAsanRetBaglantiSayilmaz) {
   }
   EXPECT_EQ(satirlar(), std::vector<std::string>{});
 }
+
+namespace {
+
+// A message beyond the plist reader's bounds, or at them, as a notice or as the reply to a Connect.
+struct SinirMesaji {
+  const char* ad;
+  bool yanit;   // the reply to a Connect for device 8, else a notice
+  bool okunur;  // at the bounds: the notice, read, announces device 8
+  std::function<std::vector<std::uint8_t>()> yuk;
+};
+void PrintTo(const SinirMesaji& m, std::ostream* os) { *os << m.ad; }
+
+class KabloIpadSinir : public KabloIpad, public testing::WithParamInterface<SinirMesaji> {};
+
+std::vector<std::uint8_t> baytlar(const std::string& x) { return {x.begin(), x.end()}; }
+
+const Ileti SALDIRI{.cihaz = 8, .anahtar = "Properties"};  // where an attacker put it
+const Ileti SINIRDA{.cihaz = 8};
+const Ileti SONUC{.tur = "Result"};
+
+}  // namespace
+
+TEST_P(KabloIpadSinir, ProgramAyaktaKalirSonrakiCihazBaglanir) {
+  const auto& m = GetParam();
+  dinlemeye_basla();
+  hizmet.komut({{"cihaz", 9}, {"hedef", uygulama.port}});
+  const auto yuk = ortak::onaltilik_yaz(m.yuk());
+  if (m.yanit) {
+    hizmet.komut({{"cihaz_yaniti", 8}, {"yuk", yuk}});
+    bildir(attached(8));
+    EXPECT_EQ(hizmet.rapor_bekle("connect"), (J{{"connect", 8}, {"port", 7182}, {"yanit", "elle"}}));
+  } else {
+    hizmet.komut({{"bildir_yuk", yuk}});
+    if (m.okunur) {
+      // No app behind device 8: the service refuses its Connect.
+      EXPECT_EQ(hizmet.rapor_bekle("connect"), (J{{"connect", 8}, {"port", 7182}, {"sonuc", 3}}));
+    } else {
+      EXPECT_TRUE(satir_bekle("kablo: iPad kanalı (usbmuxd) yok: usbmuxd: plist okunamadı"));
+      ASSERT_FALSE(hizmet.rapor_bekle("dinleme").is_null());  // listening again
+    }
+  }
+  bildir(attached(9));
+  auto tablet = tablet_ucu();
+  ASSERT_TRUE(satir_bekle("kablo: iPad (9) bağlandı"));
+  EXPECT_EQ(satir_sayisi("kablo: iPad (8) bağlandı"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tablo, KabloIpadSinir,
+    testing::Values(
+        SinirMesaji{"Derin100000Bildirim", false, false, [] { return ikili_derin(SALDIRI, 100'000); }},
+        SinirMesaji{"Derin90000Yanit", true, false, [] { return ikili_derin(SONUC, 90'000); }},
+        SinirMesaji{"Zincir5x200Bildirim", false, false, [] { return ikili_zincir(SALDIRI, 5, 200); }},
+        SinirMesaji{"Derin60000XmlBildirim", false, false, [] { return baytlar(xml_derin(SALDIRI, 60'000)); }},
+        SinirMesaji{"Utf16SifirBirimliBildirim", false, false, [] { return ikili_utf16_turlu(SINIRDA, true); }},
+        SinirMesaji{"XmlSifirBaytBildirim", false, false,
+                    [] {
+                      return baytlar(xml_sozluk({{"MessageType", std::string("<string>Attached\0</string>", 26)},
+                                                 {"DeviceID", "<integer>8</integer>"}}));
+                    }},
+        SinirMesaji{"SinirdaDerinIkili", false, true, [] { return ikili_derin(SINIRDA, PLIST_EN_DERIN - 1); }},
+        SinirMesaji{"SinirdaDerinXml", false, true,
+                    [] { return baytlar(xml_derin(SINIRDA, PLIST_EN_DERIN - 1)); }},
+        SinirMesaji{"SinirdaDugumIkili", false, true,
+                    [] { return ikili_paylasilan(SINIRDA, PLIST_EN_COK_DUGUM - EK_DISINDA_DUGUM - 1, 0); }},
+        SinirMesaji{"SinirdaDugumXml", false, true,
+                    [] { return baytlar(xml_genis(SINIRDA, PLIST_EN_COK_DUGUM - EK_DISINDA_DUGUM - 1)); }},
+        SinirMesaji{"SinirdaBaytIkili", false, true,
+                    [] { return ikili_paylasilan(SINIRDA, 3, (PLIST_EN_COK_BAYT - EK_DISINDA_BAYT) / 3); }}),
+    [](const auto& i) { return std::string(i.param.ad); });

@@ -1,6 +1,7 @@
 #pragma once
 // One property-list dictionary as the usbmux messages carry it, through libplist: keys keep the
 // order in which they were inserted, and the XML writer writes them in that order.
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -12,8 +13,18 @@
 
 namespace ekran::usb {
 
+// The most a list that is read may hold, counted as libplist 2.2 builds it: a binary list's object
+// is built anew for every reference to it. The service's messages nest three levels and hold tens
+// of nodes; libplist recurses once per level, and builds a list of a few hundred bytes with
+// references into billions of nodes.
+inline constexpr std::size_t PLIST_EN_DERIN = 32;  // nodes from the root down to any node, both counted
+inline constexpr std::size_t PLIST_EN_COK_DUGUM = 4096;  // nodes; a dictionary entry is two, key and value
+// Bytes of the strings, keys and data of a binary list (a UTF-16 string counts three per unit, what
+// its UTF-8 may take); an XML list builds at most its own size.
+inline constexpr std::size_t PLIST_EN_COK_BAYT = 2 << 20;
+
 enum class PlistOkumaHatasi {
-  Bozuk,        // not a property list (an empty input included)
+  Bozuk,        // not a property list (an empty input included), or beyond the bounds above
   SozlukDegil,  // a property list whose root is not a dictionary
 };
 
@@ -26,8 +37,10 @@ class PlistSozlugu {
   PlistSozlugu& operator=(const PlistSozlugu& o);
 
   // An XML or binary property list. An integer outside 0..2^64 - 1, or in XML one not written in
-  // plain decimal (no sign, no leading zero), is read as no integer; an XML integer element with
-  // attributes or with markup inside makes the whole list unreadable.
+  // plain decimal (no sign, no leading zero), is read as no integer. A list beyond the bounds
+  // above is unreadable; so is one with a zero character in a string, or XML with markup that does
+  // not end, an attribute other than `plist`'s version, a document type other than Apple's, or an
+  // integer element with markup inside.
   static std::expected<PlistSozlugu, PlistOkumaHatasi> oku(std::span<const std::uint8_t> bayt);
 
   // A new key goes last; a key already present takes the new value.

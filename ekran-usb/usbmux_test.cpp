@@ -19,14 +19,25 @@
 
 #include "ekran-usb/test/elle_plist.hpp"
 #include "ekran-usb/test/sahte_usbmuxd.hpp"
+#include "ekran-usb/test/sinir_listeleri.hpp"
 #include "ortak/onaltilik.hpp"
 #include "ortak/test/geri_donus.hpp"
 #include "ortak/test/gecici_klasor.hpp"
 
 using namespace ekran::usb;
+using ekran::usb::test::EK_DISINDA_BAYT;
+using ekran::usb::test::EK_DISINDA_DUGUM;
+using ekran::usb::test::Ileti;
 using ekran::usb::test::SahteUsbmuxd;
+using ekran::usb::test::ikili_derin;
 using ekran::usb::test::ikili_metin;
+using ekran::usb::test::ikili_ortusen;
+using ekran::usb::test::ikili_paylasilan;
 using ekran::usb::test::ikili_sozluk;
+using ekran::usb::test::ikili_utf16_turlu;
+using ekran::usb::test::ikili_zincir;
+using ekran::usb::test::xml_derin;
+using ekran::usb::test::xml_genis;
 using ekran::usb::test::xml_sozluk;
 using J = nlohmann::json;
 using Tur = UsbmuxHatasi::Tur;
@@ -75,7 +86,10 @@ Dinleme dinle(const UsbmuxdAdresi& adres) {
 // One integer as a message carries it, written by hand.
 struct Tamsayi {
   const char* ad;
-  const char* bicim;    // "xml": the whole value element; "ikili": the integer object in hex
+  // "xml": the whole value element; "ikili": the integer object in hex; "belge": a whole XML
+  // document, where {bas} stands for the keys before the integer (MessageType and its value, then
+  // the integer's key)
+  const char* bicim;
   const char* yazilan;
   std::optional<std::uint64_t> sayi;  // what it counts as; none: absent
   bool okunur = true;                 // false: the whole message is unreadable
@@ -107,6 +121,45 @@ const Tamsayi TAMSAYILAR[] = {
     {"XmlOzellikli", "xml", R"(<integer a="b">9</integer>)", {}, false},            // 9
     {"XmlIcindeYorum", "xml", "<integer>9<!-- --></integer>", {}, false},           // 9
     {"XmlYorumdakiAtlanir", "xml", R"(<!-- <integer a="b"> --><integer>9</integer>)", 9},
+    {"BelgeIslemeTalimatiVeYorum", "belge",
+     R"(<?xml version="1.0"?><!-- c --><plist version="1.0"><dict>{bas}<integer>7</integer></dict></plist>)", 7},
+    {"BelgeSurumsuzPlist", "belge", R"(<plist><dict>{bas}<integer>7</integer></dict></plist>)", 7},
+    // An opener inside a quoted attribute, which libplist passes over: taken for markup that never
+    // ends, or that ends in a later key, it hid the integer from the check. Every attribute but
+    // plist's version makes the message unreadable, and so does every document type but Apple's.
+    {"BelgeOzellikteYorumEksiBir", "belge",
+     R"(<plist version="1.0" x="<!--"><dict>{bas}<integer>-1</integer></dict></plist>)", {}, false},  // 2^64 - 1
+    {"BelgeOzellikteYorumEksi2Us64Arti1", "belge",
+     R"(<plist version="1.0" x="<!--"><dict>{bas}<integer>-18446744073709551615</integer></dict></plist>)", {},
+     false},  // 1
+    {"BelgeOzellikteYorumOnaltilik", "belge",
+     R"(<plist version="1.0" x="<!--"><dict>{bas}<integer>0x10</integer></dict></plist>)", {}, false},  // 16
+    {"BelgeOzellikteYorumMetin", "belge",
+     R"(<plist version="1.0" x="<!--"><dict>{bas}<integer>refused</integer></dict></plist>)", {}, false},  // 0
+    {"BelgeOzellikteYorumEksiSifir", "belge",
+     R"(<plist version="1.0" x="<!--"><dict>{bas}<integer>-0</integer></dict></plist>)", {}, false},  // 0
+    {"BelgeOzellikteYorumBos", "belge",
+     R"(<plist version="1.0" x="<!--"><dict>{bas}<integer></integer></dict></plist>)", {}, false},  // 0
+    {"BelgeOzellikteCdata", "belge",
+     R"(<plist version="1.0"><dict x="<![CDATA[">{bas}<integer>-1</integer></dict></plist>)", {}, false},
+    {"BelgeOzellikteYorumAnahtardaBiter", "belge",
+     R"(<plist version="1.0" x="<!--"><dict>{bas}<integer>-1</integer><key>--></key><string/></dict></plist>)",
+     {}, false},
+    {"BelgeTurundeKoseliAyrac", "belge",
+     R"(<!DOCTYPE plist "["><plist><dict>{bas}<integer>-1</integer><key>]</key><string/></dict></plist>)", {},
+     false},
+    {"BelgeOzellikZararsiz", "belge", R"(<plist version="1.0"><dict a="b">{bas}<integer>7</integer></dict></plist>)",
+     {}, false},
+    {"BelgeTuruKisa", "belge", R"(<!DOCTYPE plist><plist><dict>{bas}<integer>7</integer></dict></plist>)", {}, false},
+    // Markup that does not end: libplist takes the end of the text for its end.
+    {"BelgeYorumBitmez", "belge", R"(<plist><dict>{bas}<integer>-1</integer></dict></plist><!--)", {}, false},
+    {"BelgeCdataBitmez", "belge", R"(<plist><dict>{bas}<integer>-1</integer></dict></plist><![CDATA[)", {}, false},
+    {"BelgeIslemeTalimatiBitmez", "belge", R"(<plist><dict>{bas}<integer>-1</integer></dict></plist><?x)", {}, false},
+    {"BelgeTuruBitmez", "belge", R"(<plist><dict>{bas}<integer>-1</integer></dict></plist><!DOCTYPE plist)", {},
+     false},
+    // libplist passes over double-quoted text in a processing instruction: its end is not the first ?>.
+    {"BelgeIslemeTalimatindaTirnak", "belge",
+     R"(<?x "?><plist><dict>{bas}<integer>-1</integer></dict></plist><?y "?>)", {}, false},
     {"Ikili1BaytSifir", "ikili", "10 00", 0},
     {"Ikili1Bayt", "ikili", "10 07", 7},
     {"Ikili2Bayt", "ikili", "11 0100", 256},
@@ -124,9 +177,14 @@ const Tamsayi TAMSAYILAR[] = {
 
 // A message of `tur` with the row's integer under `anahtar`, sent as raw payload bytes.
 J tamsayili_mesaj(const Tamsayi& t, const std::string& tur, const std::string& anahtar) {
-  if (std::string_view(t.bicim) == "xml") {
-    auto x = xml_sozluk({{"MessageType", "<string>" + tur + "</string>"}, {anahtar, t.yazilan}});
-    return {{"yuk", ortak::onaltilik_yaz(std::vector<std::uint8_t>(x.begin(), x.end()))}};
+  auto metin_yuk = [](const std::string& x) {
+    return J{{"yuk", ortak::onaltilik_yaz(std::vector<std::uint8_t>(x.begin(), x.end()))}};
+  };
+  if (std::string_view(t.bicim) == "xml")
+    return metin_yuk(xml_sozluk({{"MessageType", "<string>" + tur + "</string>"}, {anahtar, t.yazilan}}));
+  if (std::string_view(t.bicim) == "belge") {
+    auto bas = "<key>MessageType</key><string>" + tur + "</string><key>" + anahtar + "</key>";
+    return metin_yuk(fmt::format(fmt::runtime(t.yazilan), fmt::arg("bas", bas)));
   }
   return {{"yuk", ortak::onaltilik_yaz(ikili_sozluk({{"MessageType", ikili_metin(tur)}, {anahtar, t.yazilan}}))}};
 }
@@ -262,9 +320,28 @@ struct DinlemeAdimi {
   Tur tur;
   std::string mesaj;          // empty: only the kind is checked
   bool servis_kapatir = false;  // the step ends with the service closing the connection
+  // A forwarded notice's Dolgu is longer than this; 0: it carries Properties with ConnectionType
+  // "USB" instead.
+  std::size_t dolgu = 0;
 };
 // Named in listings by its case name, not its bytes.
 void PrintTo(const DinlemeAdimi& a, std::ostream* os) { *os << a.ad; }
+
+J ham_yuk(const std::vector<std::uint8_t>& b) { return {{"yuk", ortak::onaltilik_yaz(b)}}; }
+J ham_yuk(const std::string& x) { return ham_yuk(std::vector<std::uint8_t>(x.begin(), x.end())); }
+
+// A notice beyond the reader's bounds: unreadable, so the listening ends at once.
+DinlemeAdimi sinir_disi(const char* ad, J adim) {
+  return {ad, std::move(adim), 0, Tur::Diger, "usbmuxd: plist okunamadı"};
+}
+// A notice at the bounds, Attached for device 1: forwarded, then the service closes.
+DinlemeAdimi sinirda(const char* ad, J adim) { return {ad, std::move(adim), 1, Tur::BeklenmeyenSon, "", true}; }
+
+// Under Properties, as an attacker would send them.
+const Ileti SALDIRI{.anahtar = "Properties"};
+// Filled to the byte bound by three references to one string.
+constexpr std::size_t PAYLASILAN_BOY = (PLIST_EN_COK_BAYT - EK_DISINDA_BAYT) / 3;
+static_assert(EK_DISINDA_BAYT + 3 * PAYLASILAN_BOY == PLIST_EN_COK_BAYT);
 
 class UsbmuxMesajBoyu : public ::testing::TestWithParam<DinlemeAdimi> {};
 
@@ -283,7 +360,13 @@ TEST_P(UsbmuxMesajBoyu, SinirlarVeAkisSonu) {
   for (const auto& b : d.bildirimler) {
     EXPECT_EQ(b.metin("MessageType"), "Attached");
     EXPECT_EQ(b.sayi("DeviceID"), 1u);
-    EXPECT_GT(b.metin("Dolgu")->size(), 1'000'000u);
+    if (p.dolgu > 0) {
+      EXPECT_GT(b.metin("Dolgu").value_or("").size(), p.dolgu);
+    } else {
+      auto ozellikler = b.sozluk("Properties");
+      ASSERT_TRUE(ozellikler);
+      EXPECT_EQ(ozellikler->metin("ConnectionType"), "USB");
+    }
   }
   // A refused length fails at once: the socket is closed while the service still holds it open,
   // not after it gives up.
@@ -304,13 +387,41 @@ INSTANTIATE_TEST_SUITE_P(
         DinlemeAdimi{"BozukYuk", {{"baslik_uzunlugu", 20}, {"ham", "00010203"}}, 0, Tur::Diger,
                      "usbmuxd: plist okunamadı"},
         // Exactly the limit passes, then the service closes inside the next header.
-        DinlemeAdimi{"TamSinirXml", {{"dolgulu", 1048576}, {"bicim", "xml"}}, 1, Tur::BeklenmeyenSon, "", true},
-        DinlemeAdimi{"TamSinirIkili", {{"dolgulu", 1048576}, {"bicim", "ikili"}}, 1, Tur::BeklenmeyenSon, "", true},
+        DinlemeAdimi{"TamSinirXml", {{"dolgulu", 1048576}, {"bicim", "xml"}}, 1, Tur::BeklenmeyenSon, "", true,
+                     1'000'000},
+        DinlemeAdimi{"TamSinirIkili", {{"dolgulu", 1048576}, {"bicim", "ikili"}}, 1, Tur::BeklenmeyenSon, "", true,
+                     1'000'000},
         DinlemeAdimi{"BaslikOrtasindaSon", {{"ham", "1000000001000000"}}, 0, Tur::BeklenmeyenSon, "", true},
         DinlemeAdimi{"YukOrtasindaSon", {{"baslik_uzunlugu", 100}, {"ham", "3c3f786d6c"}}, 0, Tur::BeklenmeyenSon,
                      "", true},
         DinlemeAdimi{"DiziKok", {{"plist", J::array({"Attached"})}, {"bicim", "ikili"}}, 0, Tur::GecersizVeri,
-                     "usbmuxd: sözlük değil"}),
+                     "usbmuxd: sözlük değil"},
+        // Under the message bound, but libplist would recurse once per level (and its cycle check
+        // cost as much again for each), or build an object anew for every reference to it.
+        sinir_disi("Derin100000Ikili", ham_yuk(ikili_derin(SALDIRI, 100'000))),
+        sinir_disi("Derin60000Xml", ham_yuk(xml_derin(SALDIRI, 60'000))),
+        sinir_disi("Zincir5x200Ikili", ham_yuk(ikili_zincir(SALDIRI, 5, 200))),  // 1.6 billion nodes
+        sinir_disi("Zincir25x2Ikili", ham_yuk(ikili_zincir(SALDIRI, 25, 2))),    // 2^25 nodes
+        // A reference that becomes another when the integer that overlaps it is rewritten.
+        sinir_disi("OrtusenTamsayi", ham_yuk(ikili_ortusen({}, PLIST_EN_DERIN))),
+        // libplist 2.2 would keep a UTF-16 string's length beside a C string cut at its zero, and
+        // assert on reading it that the two agree.
+        sinir_disi("Utf16SifirBirimli", ham_yuk(ikili_utf16_turlu({}, true))),
+        sinirda("Utf16", ham_yuk(ikili_utf16_turlu({}, false))),
+        // The same for a zero byte in XML text.
+        sinir_disi("XmlSifirBayt", ham_yuk(xml_sozluk({{"MessageType", std::string("<string>Attached\0</string>", 26)},
+                                                       {"DeviceID", "<integer>1</integer>"}}))),
+        // Each bound, and one past it.
+        sinirda("SinirdaDerinIkili", ham_yuk(ikili_derin({}, PLIST_EN_DERIN - 1))),
+        sinir_disi("SiniriAsanDerinIkili", ham_yuk(ikili_derin({}, PLIST_EN_DERIN))),
+        sinirda("SinirdaDerinXml", ham_yuk(xml_derin({}, PLIST_EN_DERIN - 1))),
+        sinir_disi("SiniriAsanDerinXml", ham_yuk(xml_derin({}, PLIST_EN_DERIN))),
+        sinirda("SinirdaDugumIkili", ham_yuk(ikili_paylasilan({}, PLIST_EN_COK_DUGUM - EK_DISINDA_DUGUM - 1, 0))),
+        sinir_disi("SiniriAsanDugumIkili", ham_yuk(ikili_paylasilan({}, PLIST_EN_COK_DUGUM - EK_DISINDA_DUGUM, 0))),
+        sinirda("SinirdaDugumXml", ham_yuk(xml_genis({}, PLIST_EN_COK_DUGUM - EK_DISINDA_DUGUM - 1))),
+        sinir_disi("SiniriAsanDugumXml", ham_yuk(xml_genis({}, PLIST_EN_COK_DUGUM - EK_DISINDA_DUGUM))),
+        sinirda("SinirdaBaytIkili", ham_yuk(ikili_paylasilan({}, 3, PAYLASILAN_BOY))),
+        sinir_disi("SiniriAsanBaytIkili", ham_yuk(ikili_paylasilan({}, 3, PAYLASILAN_BOY + 1)))),
     [](const auto& i) { return std::string(i.param.ad); });
 
 TEST(UsbmuxDinleme, BildirimlerSirasiylaSuzulmedenIletilirIkiBicimde) {

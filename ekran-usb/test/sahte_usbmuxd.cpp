@@ -44,13 +44,14 @@ SahteUsbmuxd::SahteUsbmuxd(const nlohmann::json& baglantilar, std::filesystem::p
   posix_spawn_file_actions_adddup2(&eylemler, okuma.fd(), 0);
   posix_spawn_file_actions_adddup2(&eylemler, yazma.fd(), 1);
   std::string yol = betik().string();
-  std::string arg = senaryo.dump();
-  std::vector<char*> argv{const_cast<char*>("python3"), yol.data(), arg.data(), nullptr};
+  std::vector<char*> argv{const_cast<char*>("python3"), yol.data(), nullptr};
   int r = ::posix_spawn(&pid_, "/usr/bin/python3", &eylemler, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&eylemler);
   if (r != 0) throw std::runtime_error("python3 başlatılamadı");
   yazma = ortak::Tanimlayici();
   okuma = ortak::Tanimlayici();
+  // On stdin, not as an argument: a scenario with a message of a megabyte outgrows one argument.
+  if (!ortak::hepsini_yaz(girdi_.fd(), senaryo.dump() + "\n")) throw std::runtime_error("senaryo yazılamadı");
 
   auto hazir = rapor();
   if (!hazir.contains("hazir")) throw std::runtime_error("sahte usbmuxd hazır olmadı: " + hazir.dump());

@@ -2,7 +2,8 @@
 """A stand-in for Apple's mobile-device service (usbmuxd) in the tests.
 
 It speaks the usbmux protocol through Python's own plistlib, so our plist code is checked against
-an independent reader and writer. Its one argument is a JSON scenario:
+an independent reader and writer. The first line of its standard input is a JSON scenario (not an
+argument: a message of a megabyte in hex outgrows what one argument may hold):
 
   {"dinle": "tcp" | "<path of a local socket>",
    "baglantilar": [[step, ...], ...]}     # one list of steps per accepted connection, in order
@@ -21,7 +22,7 @@ Once its steps are done a connection is closed. Every report is one JSON line on
 is {"hazir": port-or-0}.
 
 With {"hizmet": {"bicim": "xml" | "ikili"}} in place of "baglantilar" it plays the service itself,
-for any number of connections at once, driven by JSON lines on stdin:
+for any number of connections at once, driven by the JSON lines that follow on stdin:
   {"cihaz": id, "hedef": tcp-port}  a Connect to device id, port 7182, is joined to 127.0.0.1:hedef
   {"cihaz_sil": id}                 such a Connect is refused again (Result 3)
   {"cihaz_yaniti": id, "yuk": "<hex>"} a Connect to device id is answered with a message of these
@@ -307,7 +308,7 @@ def hizmet_calistir(dinleyici, ayar):
 
 
 def main():
-    senaryo = json.loads(sys.argv[1])
+    senaryo = json.loads(sys.stdin.readline())
     if senaryo.get("dinle", "tcp") == "tcp":
         dinleyici = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         dinleyici.bind(("127.0.0.1", 0))

@@ -1,0 +1,52 @@
+// What reading one usbmux message costs (PlistSozlugu::oku): an ordinary notice, lists at the
+// reader's bounds, and lists beyond them, which must be refused before libplist builds anything.
+// Time per iteration is one message; "okundu" tells whether it was read (1) or refused (0).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ekran-usb/plist_sozlugu.hpp"
+#include "ekran-usb/test/elle_plist.hpp"
+#include "ekran-usb/test/sinir_listeleri.hpp"
+
+using namespace ekran::usb;
+using namespace ekran::usb::test;
+
+namespace {
+
+std::vector<std::uint8_t> baytlar(const std::string& x) { return {x.begin(), x.end()}; }
+
+void oku(benchmark::State& s, const std::vector<std::uint8_t>& ileti) {
+  bool okundu = false;
+  for (auto _ : s) {
+    auto d = PlistSozlugu::oku(ileti);
+    okundu = d.has_value();
+    benchmark::DoNotOptimize(d);
+  }
+  s.counters["okundu"] = okundu ? 1 : 0;
+  s.counters["bayt"] = static_cast<double>(ileti.size());
+}
+
+const Ileti SALDIRI{.anahtar = "Properties"};
+constexpr std::size_t DUGUM_SINIRI = PLIST_EN_COK_DUGUM - EK_DISINDA_DUGUM - 1;
+constexpr std::size_t BAYT_SINIRI = (PLIST_EN_COK_BAYT - EK_DISINDA_BAYT) / 3;
+
+}  // namespace
+
+BENCHMARK_CAPTURE(oku, olagan_xml, baytlar(xml_derin({}, 1)));
+BENCHMARK_CAPTURE(oku, olagan_ikili, ikili_derin({}, 1));
+BENCHMARK_CAPTURE(oku, sinirda_derin_ikili, ikili_derin({}, PLIST_EN_DERIN - 1));
+BENCHMARK_CAPTURE(oku, sinirda_derin_xml, baytlar(xml_derin({}, PLIST_EN_DERIN - 1)));
+BENCHMARK_CAPTURE(oku, sinirda_dugum_ikili, ikili_paylasilan({}, DUGUM_SINIRI, 0));
+BENCHMARK_CAPTURE(oku, sinirda_dugum_xml, baytlar(xml_genis({}, DUGUM_SINIRI)));
+BENCHMARK_CAPTURE(oku, sinirda_bayt_ikili, ikili_paylasilan({}, 3, BAYT_SINIRI));
+BENCHMARK_CAPTURE(oku, derin_100000_ikili, ikili_derin(SALDIRI, 100'000));
+BENCHMARK_CAPTURE(oku, derin_60000_xml, baytlar(xml_derin(SALDIRI, 60'000)));
+BENCHMARK_CAPTURE(oku, zincir_5x200_ikili, ikili_zincir(SALDIRI, 5, 200));
+BENCHMARK_CAPTURE(oku, zincir_25x2_ikili, ikili_zincir(SALDIRI, 25, 2));
+BENCHMARK_CAPTURE(oku, siniri_asan_dugum_ikili, ikili_paylasilan({}, DUGUM_SINIRI + 1, 0));
+BENCHMARK_CAPTURE(oku, siniri_asan_bayt_ikili, ikili_paylasilan({}, 3, BAYT_SINIRI + 1));
+
+BENCHMARK_MAIN();
