@@ -39,6 +39,16 @@ let sir = location.hash.slice(1);
 if (sir) { sessionStorage.setItem('sir' + w, sir); history.replaceState(null, '', location.pathname + location.search); }
 else sir = sessionStorage.getItem('sir' + w) ?? '';
 const basliklar = { 'X-Kopru-Pencere': w, 'X-Kopru-Sir': sir, 'X-Kopru-Sayfa': 'sayfa' + Date.now() };
+// Its scale (the browser's zoom included), at the start and whenever it changes.
+let id = 0;
+const olcek = () =>
+  fetch('/_kopru/islem', {
+    method: 'POST',
+    headers: { ...basliklar, 'Content-Type': 'application/json' },
+    body: JSON.stringify({ id: ++id, islem: 'sayfa|ekran', args: { olcek: devicePixelRatio } }),
+  }).catch(() => {});
+olcek();
+addEventListener('resize', olcek);
 (async () => {
   for (;;) {
     try {
@@ -187,6 +197,22 @@ TEST(TarayiciYerlesimi, PencerelerKendiAyariylaAcilirPanelSaklanir) {
       EXPECT_EQ(t.istemci.gorunen(*w).yukseklik, 480u);
     }
   }
+
+  // Zoom in the settings window (five steps: 200 %) used to reach the panel, whose page is on the
+  // same host: the browser keeps zoom per host name.
+  auto ayarlar_penceresi = duzen->app().pencere("ayarlar");
+  ASSERT_TRUE(ayarlar_penceresi);
+  ASSERT_TRUE(ayarlar_penceresi->odakla());
+  auto ayarlar_x = tarayici_penceresi(t.istemci, ayarlar_penceresi->kimlik());
+  ASSERT_TRUE(sonunda([&] { return t.istemci.odakta() == *ayarlar_x; }));
+  constexpr std::uint32_t CONTROL = 0xffe3, ESITTIR = 0x3d;
+  for (int i = 0; i < 5; ++i) {
+    t.istemci.tuslara_bas({CONTROL, ESITTIR});
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  EXPECT_TRUE(sonunda([&] { return ayarlar_penceresi->olcek().value_or(0) > 1.9; }))
+      << ayarlar_penceresi->olcek().value_or(0);
+  EXPECT_EQ(panel->olcek().value_or(0), 1.0) << "the panel's page is not zoomed";
 
   // The panel hidden and shown as the tray does: the same browser window and page throughout, on the
   // screen only when shown, and then on top, focused and off the taskbar.

@@ -1,6 +1,7 @@
 #include "masaustu/test/x_masasi.hpp"
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -193,6 +194,29 @@ void XIstemcisi::buyutme_iste(xcb_window_t w) {
 
 void XIstemcisi::imleci_tasi(std::int32_t x, std::int32_t y) {
   xcb_warp_pointer(c_, XCB_WINDOW_NONE, kok_, 0, 0, 0, 0, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+  xcb_flush(c_);
+}
+
+void XIstemcisi::tuslara_bas(const std::vector<std::uint32_t>& tuslar) {
+  const auto* kurulum = xcb_get_setup(c_);
+  const auto ilk = kurulum->min_keycode;
+  const std::uint8_t adet = kurulum->max_keycode - ilk + 1;
+  Yanit<xcb_get_keyboard_mapping_reply_t> h(
+      xcb_get_keyboard_mapping_reply(c_, xcb_get_keyboard_mapping(c_, ilk, adet), nullptr), &std::free);
+  if (!h) return;
+  const auto* semboller = xcb_get_keyboard_mapping_keysyms(h.get());
+  const int n = h->keysyms_per_keycode;
+  auto kod = [&](std::uint32_t sembol) -> std::uint8_t {
+    for (int i = 0; i < adet; ++i)
+      for (int j = 0; j < n; ++j)
+        if (semboller[i * n + j] == sembol) return static_cast<std::uint8_t>(ilk + i);
+    return 0;
+  };
+  std::vector<std::uint8_t> kodlar;
+  for (auto t : tuslar) kodlar.push_back(kod(t));
+  for (auto k : kodlar) xcb_test_fake_input(c_, XCB_KEY_PRESS, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  for (auto k = kodlar.rbegin(); k != kodlar.rend(); ++k)
+    xcb_test_fake_input(c_, XCB_KEY_RELEASE, *k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
   xcb_flush(c_);
 }
 

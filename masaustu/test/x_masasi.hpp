@@ -81,6 +81,9 @@ class XIstemcisi {
   void buyutme_iste(xcb_window_t w);
   // Moves the pointer to a point of the screen.
   void imleci_tasi(std::int32_t x, std::int32_t y);
+  // Presses the keys (X keysyms) in order and lets them go in reverse, through XTest, as a user's
+  // chord on the focused window.
+  void tuslara_bas(const std::vector<std::uint32_t>& tuslar);
   // The managed windows with their WM_CLASS instances.
   std::vector<std::pair<xcb_window_t, std::string>> pencereler();
   // Whether a window manager has announced itself on the root window.
