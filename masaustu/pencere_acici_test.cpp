@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "masaustu/test/kopru_duzeni.hpp"
 #include "ortak/dosya.hpp"
 #include "ortak/test/gecici_klasor.hpp"
 
@@ -127,6 +128,39 @@ TEST(TarayiciAcici, SahiplenilenTarayiciAciciIleBiter) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(std::filesystem::exists(profil)) << d.ad << ": written after the opener went";
   }
+}
+
+// The opener over a private folder passes every call to the opener inside it: with a refused data
+// folder the panel's focus (`odakla`) used to stop there.
+TEST(GeciciKlasordeAcici, HerCagriIcindekineGider) {
+  test::KayitliAcici* ic = nullptr;
+  std::filesystem::path verilen;
+  auto a = GeciciKlasordeAcici::kur([&](const std::filesystem::path& k) {
+    verilen = k;
+    auto p = std::make_unique<test::KayitliAcici>(true);
+    ic = p.get();
+    return p;
+  });
+  ASSERT_TRUE(a) << a.error().mesaj;
+  auto klasor = static_cast<GeciciKlasordeAcici&>(**a).klasor();
+  EXPECT_EQ(verilen, klasor);
+  EXPECT_EQ(std::filesystem::status(klasor).permissions(), std::filesystem::perms::owner_all);
+  auto d = durum();
+  EXPECT_TRUE((*a)->saklar());
+  (*a)->acilacak(d, 1);
+  (*a)->ac(d, ADRES, 1);
+  (*a)->degisti(d);
+  (*a)->odakla(3);
+  (*a)->bitti(3, 1);
+  (*a)->kapat();
+  ASSERT_EQ(ic->acilislar().size(), 1u);
+  EXPECT_EQ(ic->acilislar()[0].adres, ADRES);
+  EXPECT_EQ(ic->degisenler().size(), 1u);
+  EXPECT_EQ(ic->odaklananlar(), std::vector<std::uint64_t>{3});
+  EXPECT_EQ(ic->bitenler(), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{3, 1}}));
+  EXPECT_EQ(ic->kapatilma(), 1);
+  a->reset();
+  EXPECT_FALSE(std::filesystem::exists(klasor));
 }
 
 TEST(TarayiciAcici, EkranYoksaAdresBirKezYazilir) {
