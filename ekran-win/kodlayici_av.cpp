@@ -91,9 +91,12 @@ class AvKodlayici final : public KodlayiciAygiti {
         // libx265 takes no thread count from libavcodec: left alone it starts a pool as large as the
         // machine. One frame thread (no frame of delay); the pool, which runs the rows of a picture
         // in a wavefront, gets as many threads as the x264 slices.
+        // The sample adaptive offset filter is turned on (ultrafast turns it off): libx265 3.5 builds
+        // the filter's row buffers whatever the setting and frees them only when the last picture was
+        // filtered, so with the filter off every encoder leaves them behind (0.5 MB at 2732×2048).
         av_dict_set(&s, "x265-params",
                     fmt::format("log-level=error:keyint={}:scenecut=0:bframes={}:repeat-headers=1:info=0:"
-                                "frame-threads=1:pools={}:lookahead-slices=0",
+                                "frame-threads=1:pools={}:lookahead-slices=0:sao=1",
                                 gop_ == 0x7FFFFFFF ? -1 : static_cast<std::int64_t>(gop_), b_kare_, medya_is_parcacigi())
                         .c_str(),
                     0);
