@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -181,4 +183,38 @@ TEST(KodlayiciBellegi, HevcAkislariYiginiBuyutmez) {
   for (std::size_t i = 0; i < sonra.size(); ++i)
     EXPECT_LT(sonra[i], once + 32 * 1024 * (i + 1))
         << "akış " << i + 2 << ": " << static_cast<long long>(sonra[i]) - static_cast<long long>(once) << " bayt";
+}
+
+// Closing an encoder gives the free pages of the allocator's arenas back to the system: blocks below
+// the mapping threshold freed under one still in use (as a closed encoder leaves its own) stay
+// resident otherwise.
+TEST(KodlayiciBellegi, KapananKodlayiciBosSayfalariGeriVerir) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator stands in for glibc's";
+#endif
+  auto k = kodlayici_kur(av_kodlayicilari, false, 64, 64, 30, 500);
+  ASSERT_TRUE(k) << k.error().mesaj;
+  constexpr std::size_t BLOK = 32 * 1024, SAYI = 64;
+  std::vector<void*> bloklar;
+  for (std::size_t i = 0; i <= SAYI; ++i) {
+    bloklar.push_back(std::malloc(BLOK));
+    ASSERT_TRUE(bloklar.back());
+    std::memset(bloklar.back(), 1, BLOK);
+  }
+  void* ustteki = bloklar.back();  // stays, keeping the others off the arena's top
+  bloklar.pop_back();
+  // A page well inside the freed run, away from the headers the allocator writes at its ends.
+  const long sayfa = sysconf(_SC_PAGESIZE);
+  auto* orta = reinterpret_cast<std::uint8_t*>(
+      (reinterpret_cast<std::uintptr_t>(bloklar[SAYI / 2]) + sayfa - 1) / sayfa * sayfa);
+  auto yerlesik_mi = [&] {
+    unsigned char v = 0;
+    EXPECT_EQ(mincore(orta, sayfa, &v), 0);
+    return (v & 1) != 0;
+  };
+  for (void* b : bloklar) std::free(b);
+  ASSERT_TRUE(yerlesik_mi());  // free alone keeps it
+  k->aygit.reset();
+  EXPECT_FALSE(yerlesik_mi());
+  std::free(ustteki);
 }

@@ -47,6 +47,18 @@ class AvKodlayici final : public KodlayiciAygiti {
     bit_s_ = t.bit_s;
   }
 
+  // libx265 frees thousands of blocks below the mapping threshold when it closes; glibc keeps their
+  // pages in its arenas (it gives back only an arena's top, and any block still in use above them
+  // pins them), so every session would leave a few hundred KB resident. Trimming hands the free pages
+  // of every arena back to the system, once a session (some 20 ms at 2732×2048).
+  ~AvKodlayici() override {
+    ctx_.reset();
+    kare_.reset();
+    duzlem_.reset();
+    paket_.reset();
+    malloc_trim(0);
+  }
+
   ortak::Sonuc<std::optional<AygitOlayi>> olay_al() override {
     if (olaylar_.empty()) return std::optional<AygitOlayi>{};
     auto o = olaylar_.front();
