@@ -147,7 +147,7 @@ TEST(KodlayiciBellegi, BuyukBloklarSistemeGeriVerilir) {
 // what it was after the first ones. libx265 makes a table for each quantiser it meets and keeps it for the
 // process, so every stream encodes the same flat picture and meets the same ones. A tall, narrow
 // picture has many rows of coding blocks and little to encode: libx265 3.5 keeps the per-row buffers
-// of its offset filter, about 100 KB at this size, when the filter is off.
+// of its offset filter, about 100 KB at this size, unless the last picture was filtered.
 TEST(KodlayiciBellegi, HevcAkislariYiginiBuyutmez) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer's allocator stands in for glibc's";
@@ -160,12 +160,16 @@ TEST(KodlayiciBellegi, HevcAkislariYiginiBuyutmez) {
     std::erase_if(liste, [](const KodlayiciAdayi& a) { return a.ad != "x265"; });
     return liste;
   };
+  // A key frame, then a stream that ends on another picture.
   auto akis = [&] {
     auto k = kodlayici_kur(x265, true, W, H, 30, 2000);
     ASSERT_TRUE(k) << k.error().mesaj;
-    auto p = kodla(*k, resim, 0);
-    ASSERT_TRUE(p) << p.error().mesaj;
-    EXPECT_EQ(p->size(), 1u);
+    for (int i = 0; i < 2; ++i) {
+      auto p = kodla(*k, resim, std::uint64_t(i) * 33333);
+      ASSERT_TRUE(p) << p.error().mesaj;
+      ASSERT_EQ(p->size(), 1u);
+      EXPECT_EQ((*p)[0].anahtar, i == 0);
+    }
   };
   auto kullanimda = [] {
     const struct mallinfo2 m = mallinfo2();

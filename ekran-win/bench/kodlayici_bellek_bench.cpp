@@ -3,9 +3,9 @@
 // factory runs on the blocking pool; it is driven and dropped on a fresh thread, the session's frame
 // thread; its packets are freed on another long-lived thread, as the transport's. Prints the idle
 // figure; after every session the resident memory and the heap in use, then the session's peaks of
-// both (the heap read every 5 ms), the time the factory took, the packets, their mean size and the
-// process's CPU time per packet while it streamed; at the end the allocator's figures and the growth
-// over idle.
+// both (the heap read every 5 ms), the time the factory took to build the source and the time it took
+// to drop it, the packets, their mean size and the process's CPU time per packet while it streamed;
+// at the end the allocator's figures and the growth over idle.
 //   kodlayici_bellek_bench [sessions=12] [seconds per session=2] [hevc|h264=hevc] [width=2732] [height=2048]
 #include <malloc.h>
 #include <unistd.h>
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     });
     const double acilis_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - acilis).count();
     std::size_t oturum_paketi = 0, baytlar = 0;
-    double islemci_son = 0;
+    double islemci_son = 0, kapanis_ms = 0;
     const double islemci_bas = islemci_s();
     std::thread([&, k = std::move(kaynak)]() mutable {
       const auto son_an = std::chrono::steady_clock::now() + std::chrono::duration<double>(saniye);
@@ -159,7 +159,9 @@ int main(int argc, char** argv) {
         tasima.calistir([pk = std::move(**p)] {});
       }
       islemci_son = islemci_s();
+      const auto kapanis = std::chrono::steady_clock::now();
       k.reset();
+      kapanis_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kapanis).count();
     }).join();
     havuzda(tasima, [] {});  // the packets handed over are freed
     paketler += oturum_paketi;
@@ -167,8 +169,9 @@ int main(int argc, char** argv) {
     son = y.toplam_mb;
     if (i == 6) altinci = son;
     std::printf("oturum %2d: %.1f MB (anonim %.1f MB), kullanımda %.1f MB | tepe %.1f MB, kullanımda %.1f MB | "
-                "açılış %.0f ms, %zu paket, %.0f kbit/paket, işlemci %.1f ms/paket\n",
-                i, son, y.anonim_mb, kullanimda_mb(), tepe_mb(), kullanim_tepesi.al_ve_sifirla(), acilis_ms, oturum_paketi,
+                "açılış %.0f ms, kapanış %.0f ms, %zu paket, %.0f kbit/paket, işlemci %.1f ms/paket\n",
+                i, son, y.anonim_mb, kullanimda_mb(), tepe_mb(), kullanim_tepesi.al_ve_sifirla(), acilis_ms, kapanis_ms,
+                oturum_paketi,
                 oturum_paketi ? double(baytlar) * 8 / 1000 / double(oturum_paketi) : 0.0,
                 oturum_paketi ? (islemci_son - islemci_bas) * 1000 / double(oturum_paketi) : 0.0);
     std::fflush(stdout);
