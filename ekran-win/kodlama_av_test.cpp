@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "ekran-win/kodlama.hpp"
 #include "ekran-win/nv12.hpp"
@@ -40,6 +43,16 @@ std::vector<ekran::KodluPaket> kodla_hepsi(Hat& h, const Doku& resim, std::uint6
 class KodlamaAv : public ::testing::TestWithParam<bool> {};
 
 }  // namespace
+
+// libx265 3.5 keeps, past x265_encoder_close, a few allocations of every encoder that are not ours to
+// free (about 1.2 KB): one of its three copies of the parameters (1,168 bytes), and the numa pool
+// string that x265_param_parse and x265_copy_params duplicate into each copy (a few bytes each). The copy's
+// recorded stack ends in x265_malloc, through which every block of libx265 goes, so that name is
+// suppressed whole: what libx265 makes with new is still checked, and the heap test at the end holds
+// the line for its blocks.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:x265_malloc\nleak:x265_param_parse\nleak:x265_copy_params\n";
+}
 
 TEST_P(KodlamaAv, BilinenResimCozulunceKaynagaBenzer) {
   const bool hevc = GetParam();
@@ -108,9 +121,6 @@ TEST(KodlamaAvHiz, Libx265CalisirkenBitHiziniReddeder) {
   EXPECT_FALSE(h.kodlayici.aygit->ozellik_yaz(KodekOzelligi::OrtalamaBitHizi, bit_hizi(400)));
 }
 
-// libx265 keeps a few of its own allocations past x265_encoder_close; not ours to free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
-
 // An encoder's frame-sized blocks go back to the system when they are freed: once the encoders have
 // been listed, such a block freed on a thread is not kept for the next one in that thread's arena
 // (where it would stay after the session). Only glibc's own allocator is measured.
@@ -131,4 +141,84 @@ TEST(KodlayiciBellegi, BuyukBloklarSistemeGeriVerilir) {
       EXPECT_EQ(mallinfo2().hblkhd, once) << boyut;          // unmapped again
     }
   }).join();
+}
+
+// An ended HEVC stream leaves nothing of its own behind: the heap in use after a few short streams is
+// what it was after the first ones. libx265 makes a table for each quantiser it meets and keeps it for the
+// process, so every stream encodes the same flat picture and meets the same ones. A tall, narrow
+// picture has many rows of coding blocks and little to encode: libx265 3.5 keeps the per-row buffers
+// of its offset filter, about 100 KB at this size, unless the last picture was filtered.
+TEST(KodlayiciBellegi, HevcAkislariYiginiBuyutmez) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator stands in for glibc's";
+#endif
+  constexpr std::uint32_t W = 64, H = 4096;
+  const Nv12Doku resim = Nv12Doku::yeni(W, H);
+  // libx265 alone, even where a render node offers VAAPI.
+  const KodlayiciBulucu x265 = [](bool hevc) {
+    auto liste = av_kodlayicilari(hevc);
+    std::erase_if(liste, [](const KodlayiciAdayi& a) { return a.ad != "x265"; });
+    return liste;
+  };
+  // A key frame, then a stream that ends on another picture.
+  auto akis = [&] {
+    auto k = kodlayici_kur(x265, true, W, H, 30, 2000);
+    ASSERT_TRUE(k) << k.error().mesaj;
+    for (int i = 0; i < 2; ++i) {
+      auto p = kodla(*k, resim, std::uint64_t(i) * 33333);
+      ASSERT_TRUE(p) << p.error().mesaj;
+      ASSERT_EQ(p->size(), 1u);
+      EXPECT_EQ((*p)[0].anahtar, i == 0);
+    }
+  };
+  auto kullanimda = [] {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+  };
+  akis();
+  akis();  // the allocator's own first-time costs
+  const std::size_t once = kullanimda();
+  std::vector<std::size_t> sonra;
+  for (int i = 0; i < 4; ++i) {
+    akis();
+    sonra.push_back(kullanimda());
+  }
+  // What libx265 keeps anyway is about 1 KB per encoder (see the suppressions above).
+  for (std::size_t i = 0; i < sonra.size(); ++i)
+    EXPECT_LT(sonra[i], once + 32 * 1024 * (i + 1))
+        << "akış " << i + 2 << ": " << static_cast<long long>(sonra[i]) - static_cast<long long>(once) << " bayt";
+}
+
+// Closing an encoder gives the free pages of the allocator's arenas back to the system: blocks below
+// the mapping threshold freed under one still in use (as a closed encoder leaves its own) stay
+// resident otherwise.
+TEST(KodlayiciBellegi, KapananKodlayiciBosSayfalariGeriVerir) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator stands in for glibc's";
+#endif
+  auto k = kodlayici_kur(av_kodlayicilari, false, 64, 64, 30, 500);
+  ASSERT_TRUE(k) << k.error().mesaj;
+  constexpr std::size_t BLOK = 32 * 1024, SAYI = 64;
+  std::vector<void*> bloklar;
+  for (std::size_t i = 0; i <= SAYI; ++i) {
+    bloklar.push_back(std::malloc(BLOK));
+    ASSERT_TRUE(bloklar.back());
+    std::memset(bloklar.back(), 1, BLOK);
+  }
+  void* ustteki = bloklar.back();  // stays, keeping the others off the arena's top
+  bloklar.pop_back();
+  // A page well inside the freed run, away from the headers the allocator writes at its ends.
+  const long sayfa = sysconf(_SC_PAGESIZE);
+  auto* orta = reinterpret_cast<std::uint8_t*>(
+      (reinterpret_cast<std::uintptr_t>(bloklar[SAYI / 2]) + sayfa - 1) / sayfa * sayfa);
+  auto yerlesik_mi = [&] {
+    unsigned char v = 0;
+    EXPECT_EQ(mincore(orta, sayfa, &v), 0);
+    return (v & 1) != 0;
+  };
+  for (void* b : bloklar) std::free(b);
+  ASSERT_TRUE(yerlesik_mi());  // free alone keeps it
+  k->aygit.reset();
+  EXPECT_FALSE(yerlesik_mi());
+  std::free(ustteki);
 }

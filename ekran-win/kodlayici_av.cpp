@@ -47,6 +47,19 @@ class AvKodlayici final : public KodlayiciAygiti {
     bit_s_ = t.bit_s;
   }
 
+  // libx265 frees thousands of blocks below the mapping threshold when it closes; glibc keeps their
+  // pages in its arenas (it gives back only an arena's top, and any block still in use above them
+  // pins them), so every session would leave a few hundred KB resident. Trimming hands the free pages
+  // of every arena back to the system, once a session (some 20 ms at 2732×2048).
+  ~AvKodlayici() override {
+    if (tur_ == Tur::X265) kapanis_karesi();
+    ctx_.reset();
+    kare_.reset();
+    duzlem_.reset();
+    paket_.reset();
+    malloc_trim(0);
+  }
+
   ortak::Sonuc<std::optional<AygitOlayi>> olay_al() override {
     if (olaylar_.empty()) return std::optional<AygitOlayi>{};
     auto o = olaylar_.front();
@@ -91,9 +104,11 @@ class AvKodlayici final : public KodlayiciAygiti {
         // libx265 takes no thread count from libavcodec: left alone it starts a pool as large as the
         // machine. One frame thread (no frame of delay); the pool, which runs the rows of a picture
         // in a wavefront, gets as many threads as the x264 slices.
+        // The sample adaptive offset filter runs on key frames only (ultrafast turns it off; on every
+        // picture it costs two thirds more time): see kapanis_karesi.
         av_dict_set(&s, "x265-params",
                     fmt::format("log-level=error:keyint={}:scenecut=0:bframes={}:repeat-headers=1:info=0:"
-                                "frame-threads=1:pools={}:lookahead-slices=0",
+                                "frame-threads=1:pools={}:lookahead-slices=0:sao=1:selective-sao=1",
                                 gop_ == 0x7FFFFFFF ? -1 : static_cast<std::int64_t>(gop_), b_kare_, medya_is_parcacigi())
                         .c_str(),
                     0);
@@ -154,6 +169,7 @@ class AvKodlayici final : public KodlayiciAygiti {
       o.veri.assign(paket_->data, paket_->data + paket_->size);
       if (paket_->pts != AV_NOPTS_VALUE) o.zaman_100ns = paket_->pts;
       o.temiz_nokta = paket_->flags & AV_PKT_FLAG_KEY;
+      son_anahtar_ = o.temiz_nokta;
       ciktilar_.push_back(std::move(o));
       olaylar_.push_back(AygitOlayi::CiktiVar);
       av_packet_unref(paket_.get());
@@ -207,6 +223,24 @@ class AvKodlayici final : public KodlayiciAygiti {
   }
 
  private:
+  // libx265 3.5 builds the offset filter's row buffers when it opens, and frees them when it closes
+  // only if the last picture it started was filtered, which with the filter on key frames alone means
+  // a key frame: a stream that ended on any other picture would leave them behind (0.5 MB at
+  // 2732×2048). Such a stream is closed with one more key frame, of a black picture (about half the
+  // time of the last picture again: some 80 ms at 2732×2048), whose packet is dropped.
+  void kapanis_karesi() {
+    if (!ctx_ || !duzlem_ || son_anahtar_ || av_frame_make_writable(duzlem_.get()) < 0) return;
+    AVFrame* h = duzlem_.get();
+    std::memset(h->data[0], 16, std::size_t(h->linesize[0]) * h->height);
+    const std::size_t renk = std::size_t(h->linesize[1]) * ((h->height + 1) / 2);
+    std::memset(h->data[1], 128, renk);
+    std::memset(h->data[2], 128, renk);
+    h->pict_type = AV_PICTURE_TYPE_I;
+    ++h->pts;
+    if (avcodec_send_frame(ctx_.get(), h) < 0) return;
+    while (avcodec_receive_packet(ctx_.get(), paket_.get()) == 0) av_packet_unref(paket_.get());
+  }
+
   std::string gop_metni() const { return gop_ >= 0x7FFFFFFF ? "infinite" : std::to_string(gop_); }
 
   void hiz_ayarla(AVCodecContext* c) const {
@@ -286,6 +320,7 @@ class AvKodlayici final : public KodlayiciAygiti {
   std::uint32_t gop_ = 250;
   int b_kare_ = 2;
   bool anahtar_ = false;
+  bool son_anahtar_ = false;  // the last packet out was a key frame
 };
 
 KodlayiciAdayi aday(const char* kodek_adi, Tur tur, Av<AVBufferRef> donanim, std::string ad) {

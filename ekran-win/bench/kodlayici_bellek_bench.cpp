@@ -2,11 +2,15 @@
 // (simulated screen, NV12 conversion, encoder) is built on a long-lived worker thread, as the
 // factory runs on the blocking pool; it is driven and dropped on a fresh thread, the session's frame
 // thread; its packets are freed on another long-lived thread, as the transport's. Prints the idle
-// figure, the figure after every session and the growth over idle.
+// figure; after every session the resident memory and the heap in use, then the session's peaks of
+// both (the heap read every 5 ms), the time the factory took to build the source and the time it took
+// to drop it, the packets, their mean size and the process's CPU time per packet while it streamed;
+// at the end the allocator's figures and the growth over idle.
 //   kodlayici_bellek_bench [sessions=12] [seconds per session=2] [hevc|h264=hevc] [width=2732] [height=2048]
 #include <malloc.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,12 +28,65 @@ using namespace std::chrono_literals;
 
 namespace {
 
-double yerlesik_mb() {
+struct Yerlesik {
+  double toplam_mb, anonim_mb;  // anonymous: less the pages of files (libraries), which the system may drop
+};
+
+Yerlesik yerlesik() {
   std::ifstream f("/proc/self/statm");
-  long toplam = 0, yerlesik = 0;
-  f >> toplam >> yerlesik;
-  return double(yerlesik) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+  long boy = 0, yerlesik = 0, dosya = 0;
+  f >> boy >> yerlesik >> dosya;
+  const double sayfa = double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+  return {double(yerlesik) * sayfa, double(yerlesik - dosya) * sayfa};
 }
+
+double yerlesik_mb() { return yerlesik().toplam_mb; }
+
+// The highest resident figure since the last reset (VmHWM), in MB.
+double tepe_mb() {
+  std::ifstream f("/proc/self/status");
+  for (std::string s; f >> s;)
+    if (s == "VmHWM:") {
+      double kb = 0;
+      f >> kb;
+      return kb / 1024.0;
+    }
+  return 0;
+}
+
+// CPU seconds of the whole process so far.
+double islemci_s() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+void tepeyi_sifirla() { std::ofstream("/proc/self/clear_refs") << "5"; }  // VmHWM starts again from VmRSS
+
+double kullanimda_mb() {
+  const struct mallinfo2 m = mallinfo2();
+  return double(m.uordblks + m.hblkhd) / (1 << 20);
+}
+
+// The most the allocator had in use while it runs, read every few milliseconds on a thread of its own.
+class KullanimTepesi {
+ public:
+  KullanimTepesi()
+      : is_([this](std::stop_token dur) {
+          while (!dur.stop_requested()) {
+            const double m = kullanimda_mb();
+            double eski = tepe_.load();
+            while (m > eski && !tepe_.compare_exchange_weak(eski, m)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+        }) {}
+  double al_ve_sifirla() { return tepe_.exchange(kullanimda_mb()); }
+
+ private:
+  std::atomic<double> tepe_{0};
+  std::jthread is_;
+};
 
 // Runs `is` on the pool and waits for it.
 void havuzda(ortak::EngelleyenHavuz& havuz, std::function<void()> is) {
@@ -68,9 +125,13 @@ int main(int argc, char** argv) {
   const double bos = yerlesik_mb();
   std::printf("%s %u×%u, %.1f s/oturum | boşta %.1f MB\n", hevc ? "HEVC" : "H.264", ayar.genislik, ayar.yukseklik,
               saniye, bos);
-  double son = bos;
+  double son = bos, altinci = 0;
   std::size_t paketler = 0;
+  KullanimTepesi kullanim_tepesi;
   for (int i = 1; i <= oturumlar; ++i) {
+    tepeyi_sifirla();
+    (void)kullanim_tepesi.al_ve_sifirla();
+    const auto acilis = std::chrono::steady_clock::now();
     std::unique_ptr<ekran::KareKaynagi> kaynak;
     havuzda(havuz, [&] {
       auto c = fabrika.olustur(ayar, {}, 20000);
@@ -80,6 +141,10 @@ int main(int argc, char** argv) {
       }
       kaynak = std::move(c->kaynak);
     });
+    const double acilis_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - acilis).count();
+    std::size_t oturum_paketi = 0, baytlar = 0;
+    double islemci_son = 0, kapanis_ms = 0;
+    const double islemci_bas = islemci_s();
     std::thread([&, k = std::move(kaynak)]() mutable {
       const auto son_an = std::chrono::steady_clock::now() + std::chrono::duration<double>(saniye);
       while (std::chrono::steady_clock::now() < son_an) {
@@ -89,14 +154,26 @@ int main(int argc, char** argv) {
           std::exit(1);
         }
         if (!*p) continue;
-        ++paketler;
+        ++oturum_paketi;
+        baytlar += (*p)->veri.size();
         tasima.calistir([pk = std::move(**p)] {});
       }
+      islemci_son = islemci_s();
+      const auto kapanis = std::chrono::steady_clock::now();
       k.reset();
+      kapanis_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kapanis).count();
     }).join();
     havuzda(tasima, [] {});  // the packets handed over are freed
-    son = yerlesik_mb();
-    std::printf("oturum %2d: %.1f MB\n", i, son);
+    paketler += oturum_paketi;
+    const Yerlesik y = yerlesik();
+    son = y.toplam_mb;
+    if (i == 6) altinci = son;
+    std::printf("oturum %2d: %.1f MB (anonim %.1f MB), kullanımda %.1f MB | tepe %.1f MB, kullanımda %.1f MB | "
+                "açılış %.0f ms, kapanış %.0f ms, %zu paket, %.0f kbit/paket, işlemci %.1f ms/paket\n",
+                i, son, y.anonim_mb, kullanimda_mb(), tepe_mb(), kullanim_tepesi.al_ve_sifirla(), acilis_ms, kapanis_ms,
+                oturum_paketi,
+                oturum_paketi ? double(baytlar) * 8 / 1000 / double(oturum_paketi) : 0.0,
+                oturum_paketi ? (islemci_son - islemci_bas) * 1000 / double(oturum_paketi) : 0.0);
     std::fflush(stdout);
   }
   // What the allocator holds: in use, and kept from the system in its arenas and mappings.
@@ -104,4 +181,6 @@ int main(int argc, char** argv) {
   std::printf("ayırıcı: kullanımda %.1f MB, arenalarda %.1f MB, ayrı eşlemelerde %.1f MB\n",
               double(m.uordblks + m.hblkhd) / (1 << 20), double(m.arena) / (1 << 20), double(m.hblkhd) / (1 << 20));
   std::printf("%d oturum (%zu paket) sonra: %.1f MB, boştakinden %+.1f MB\n", oturumlar, paketler, son, son - bos);
+  // Past the first sessions, whose one-time costs (libraries' tables, arenas) are not growth.
+  if (oturumlar > 6) std::printf("oturum 6 → %d: %+.1f MB\n", oturumlar, son - altinci);
 }
