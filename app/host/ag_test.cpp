@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "app/test/sahte_bekleyici.hpp"
+#include "app/host/test/sahte_bekleyici.hpp"
 #include "ortak/test/gecici_klasor.hpp"
 
 using namespace app;

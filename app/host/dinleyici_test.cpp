@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "app/host/host.hpp"
-#include "app/test/host_duzeni.hpp"
+#include "app/host/test/host_duzeni.hpp"
 
 using namespace app;
 using app::test::HostDuzeni;

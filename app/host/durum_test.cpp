@@ -5,8 +5,8 @@
 #include "app/host/host.hpp"
 #include "app/host/olay_dongusu.hpp"
 #include "app/host/onay.hpp"
+#include "app/host/test/host_duzeni.hpp"
 #include "app/host/test/yerel_saat.hpp"
-#include "app/test/host_duzeni.hpp"
 
 using namespace app;
 using app::test::anahtar;

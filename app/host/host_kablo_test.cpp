@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "app/host/host.hpp"
-#include "app/test/host_duzeni.hpp"
+#include "app/host/test/host_duzeni.hpp"
 #include "ekran/kablo/test/iplik_sayaci.hpp"
 #include "ekran/kablo/test/kablo_cifti.hpp"
 #include "ekran/kimlik.hpp"

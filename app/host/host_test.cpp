@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "app/host/olay_dongusu.hpp"
-#include "app/test/host_duzeni.hpp"
+#include "app/host/test/host_duzeni.hpp"
 #include "ekran-win/sanal.hpp"
 #include "ekran-win/test/sanal_makine.hpp"
 #include "ekran-win/test/xvfb.hpp"

@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "app/host/host.hpp"
+#include "app/host/test/host_duzeni.hpp"
 #include "app/host/test/yerel_saat.hpp"
-#include "app/test/host_duzeni.hpp"
 #include "ekran-win/kaynak_fabrikasi.hpp"
 #include "ekran-win/test/x_pano_istemcisi.hpp"
 #include "ekran-win/test/xvfb.hpp"

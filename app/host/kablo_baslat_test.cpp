@@ -11,7 +11,7 @@
 
 #include "app/host/host.hpp"
 #include "app/host/kablo_izle.hpp"
-#include "app/test/host_duzeni.hpp"
+#include "app/host/test/host_duzeni.hpp"
 #include "ekran-usb/test/ipad_uygulamasi.hpp"
 #include "ekran-usb/test/sahte_aksesuar.hpp"
 #include "ekran-usb/test/sahte_usb.hpp"

@@ -7,7 +7,7 @@
 #include <asio/io_context.hpp>
 
 #include "app/host/host.hpp"
-#include "app/test/host_duzeni.hpp"
+#include "app/host/test/host_duzeni.hpp"
 
 using namespace app;
 using app::test::anahtar;

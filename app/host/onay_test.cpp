@@ -8,7 +8,7 @@
 #include <asio/use_future.hpp>
 
 #include "app/host/host.hpp"
-#include "app/test/host_duzeni.hpp"
+#include "app/host/test/host_duzeni.hpp"
 
 using namespace app;
 using app::test::HostDuzeni;

@@ -5,7 +5,7 @@
 #include <future>
 #include <random>
 
-#include "app/test/sahte_bekleyici.hpp"
+#include "app/host/test/sahte_bekleyici.hpp"
 #include "ekran-win/png.hpp"
 #include "ortak/onaltilik.hpp"
 #include "ortak/test/gecici_klasor.hpp"

@@ -11,7 +11,7 @@
 
 #include "app/host/pano.hpp"
 #include "app/host/platform_hizmetleri.hpp"
-#include "app/test/sahte_bekleyici.hpp"
+#include "app/host/test/sahte_bekleyici.hpp"
 #include "ekran-win/png.hpp"
 #include "ekran-win/test/kayitli.hpp"
 #include "ekran-win/test/png_ornegi.hpp"

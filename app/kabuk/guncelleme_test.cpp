@@ -6,10 +6,10 @@
 #include <future>
 #include <thread>
 
+#include "app/host/test/sahte_bekleyici.hpp"
 #include "app/kabuk/calistir.hpp"
 #include "app/kabuk/test/kabuk_duzeni.hpp"
 #include "app/kabuk/test/sahte_kaynak.hpp"
-#include "app/test/sahte_bekleyici.hpp"
 #include "masaustu/test/https_sunucusu.hpp"
 #include "masaustu/test/imzalayici.hpp"
 #include "masaustu/test/sahte_uygulama.hpp"

@@ -24,8 +24,8 @@
 
 #include "app/host/platform.hpp"
 #include "app/host/platform_hizmetleri.hpp"
+#include "app/host/test/host_duzeni.hpp"
 #include "app/kabuk/tek_ornek.hpp"
-#include "app/test/host_duzeni.hpp"
 #include "app/test/program_sureci.hpp"
 #include "ekran-win/gorev.hpp"
 #include "ekran-win/test/sanal_makine.hpp"

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/host/test/host_duzeni.hpp"
 #include "app/kabuk/kabuk.hpp"
-#include "app/test/host_duzeni.hpp"
 #include "masaustu/test/sahte_uygulama.hpp"
 
 namespace app::test {

@@ -10,11 +10,11 @@
 #include <future>
 #include <thread>
 
+#include "app/host/test/host_duzeni.hpp"
 #include "app/kabuk/monitorler.hpp"
 #include "app/kabuk/tepsi.hpp"
 #include "app/kabuk/tepsi_simgesi.hpp"
 #include "app/kabuk/test/kabuk_duzeni.hpp"
-#include "app/test/host_duzeni.hpp"
 #include "ekran/kimlik.hpp"
 #include "ekran/tasima/test/test_esi.hpp"
 #include "ekran/test/sahte_kaynak.hpp"

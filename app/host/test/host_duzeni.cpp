@@ -1,4 +1,4 @@
-#include "app/test/host_duzeni.hpp"
+#include "app/host/test/host_duzeni.hpp"
 
 #include <netinet/in.h>
 #include <sys/socket.h>

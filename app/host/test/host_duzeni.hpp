@@ -18,7 +18,7 @@
 #include <asio/use_future.hpp>
 
 #include "app/host/host.hpp"
-#include "app/test/sahte_bekleyici.hpp"
+#include "app/host/test/sahte_bekleyici.hpp"
 #include "ekran-win/test/kayitli.hpp"
 #include "ekran/tasima/baglanti.hpp"
 #include "ortak/kilitli.hpp"

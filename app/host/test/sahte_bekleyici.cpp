@@ -1,4 +1,4 @@
-#include "app/test/sahte_bekleyici.hpp"
+#include "app/host/test/sahte_bekleyici.hpp"
 
 namespace app::test {
 

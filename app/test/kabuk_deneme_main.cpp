@@ -29,11 +29,11 @@
 #include <nlohmann/json.hpp>
 
 #include "app/host/durum.hpp"
+#include "app/host/test/host_duzeni.hpp"
 #include "app/kabuk/calistir.hpp"
 #include "app/kabuk/monitorler.hpp"
 #include "app/kabuk/pencereler.hpp"
 #include "app/kabuk/test/kabuk_duzeni.hpp"
-#include "app/test/host_duzeni.hpp"
 #include "ekran/kimlik.hpp"
 #include "ekran/tasima/test/test_esi.hpp"
 #include "ekran/test/sahte_kaynak.hpp"

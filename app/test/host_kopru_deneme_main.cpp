@@ -10,7 +10,7 @@
 
 #include "app/host/durum.hpp"
 #include "app/host/host.hpp"
-#include "app/test/host_duzeni.hpp"
+#include "app/host/test/host_duzeni.hpp"
 #include "ekran/tur_adlari.hpp"
 #include "masaustu/kopru.hpp"
 #include "masaustu/sayfalar.hpp"
