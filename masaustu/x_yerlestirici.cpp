@@ -334,9 +334,10 @@ struct XYerlestirici::Ic {
       case XCB_PROPERTY_NOTIFY: {
         auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(o);
         if (e->atom == XCB_ATOM_WM_CLASS && adaylar.contains(e->window)) adini_oku(e->window);
-        // The browser writes its own hints when it maps or resizes a window: ours go back in.
+        // The browser writes its own hints when it makes, maps or resizes a window: ours go back in
+        // (before its first map too, so that a frameless window is never framed).
         if (e->atom == XCB_ATOM_WM_NORMAL_HINTS || e->atom == motif)
-          if (auto* b = pencerenin(e->window); b && b->tarayici_esledi) ipuclarini_uygula(*b);
+          if (auto* b = pencerenin(e->window)) ipuclarini_uygula(*b);
         break;
       }
       case XCB_MAP_NOTIFY: {
@@ -386,6 +387,7 @@ struct XYerlestirici::Ic {
     for (auto& [kimlik, b] : baslatmalar) {
       if (b.pencere != XCB_WINDOW_NONE || b.ad != ad) continue;
       b.pencere = w;
+      ipuclarini_uygula(b);
       Yanit<xcb_get_window_attributes_reply_t> a(
           xcb_get_window_attributes_reply(c.get(), xcb_get_window_attributes(c.get(), w), nullptr));
       if (a && a->map_state != XCB_MAP_STATE_UNMAPPED) eslendi(b);
