@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <type_traits>
 
 #include "ortak/tanimlayici.hpp"
 
@@ -450,13 +451,11 @@ struct XYerlestirici::Ic {
     // Unmapped from now on, for a show that comes before the server's notice does.
     b.eslendi = false;
     xcb_unmap_window(c.get(), w);
-    xcb_unmap_notify_event_t e;
-    std::memset(&e, 0, sizeof e);
+    xcb_unmap_notify_event_t e{};
     e.response_type = XCB_UNMAP_NOTIFY;
     e.event = kok;
     e.window = w;
-    xcb_send_event(c.get(), 0, kok, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&e));
+    koke_olay_gonder(e);
   }
 
   // A withdrawn window shown again: its states and hints are there when the window manager takes it,
@@ -523,16 +522,24 @@ struct XYerlestirici::Ic {
     return FizikselKonum{t->dst_x - static_cast<std::int32_t>(k[0]), t->dst_y - static_cast<std::int32_t>(k[2])};
   }
 
+  // To the window manager, through the root window. The server takes 32 bytes from the sender, and
+  // most event structs are shorter: the rest would be whatever lay beside them.
+  template <class Olay>
+  void koke_olay_gonder(const Olay& olay) {
+    static_assert(std::is_trivially_copyable_v<Olay> && sizeof(Olay) <= 32);
+    alignas(4) char tampon[32] = {};
+    std::memcpy(tampon, &olay, sizeof olay);
+    xcb_send_event(c.get(), 0, kok, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, tampon);
+  }
+
   void koke_gonder(xcb_window_t w, xcb_atom_t tur, const std::uint32_t (&veri)[5]) {
-    xcb_client_message_event_t m;
-    std::memset(&m, 0, sizeof m);
+    xcb_client_message_event_t m{};
     m.response_type = XCB_CLIENT_MESSAGE;
     m.format = 32;
     m.window = w;
     m.type = tur;
     std::memcpy(m.data.data32, veri, sizeof veri);
-    xcb_send_event(c.get(), 0, kok, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&m));
+    koke_olay_gonder(m);
   }
 
   void durum_ekle(xcb_window_t w, xcb_atom_t a) { koke_gonder(w, durum, {DURUM_EKLE, a, 0, KAYNAK_ARAC, 0}); }

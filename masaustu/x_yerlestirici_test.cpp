@@ -7,6 +7,7 @@
 #include <tuple>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -391,6 +392,49 @@ TEST(XYerlestirici, EkranYenidenBaslayincaBaglanir) {
   i.goster(w);
   const test::Gorunen beklenen{1534, 402, 380, 424, false, true, true};
   EXPECT_TRUE(sonunda([&] { return i.gorunen(w) == beklenen; })) << i.gorunen(w);
+}
+
+// The withdrawal notice the window manager gets is a whole 32-byte event: the bytes after the
+// notice's own fields are zero, not what lay beside it in the placer's memory.
+TEST(XYerlestirici, CekilmeBildirimininSonBaytlariSifir) {
+  test::XMasasi masa(false);
+  auto y = XYerlestirici::baslat(x_baglayici(masa.gorunum()));
+  ASSERT_TRUE(y);
+  test::XIstemcisi i(masa.gorunum());
+  XYerlesim ayar{{560, 640}, FizikselKonum{300, 200}};
+  y->bekle(6, "tmp_k_ac-6-1.html", ayar);
+  auto w = i.yap("tmp_k_ac-6-1.html");
+  i.goster(w);
+  ASSERT_TRUE(sonunda([&] { return i.gorunen(w) == test::Gorunen{300, 200, 560, 640}; })) << i.gorunen(w);
+
+  // Watches the root as a window manager does.
+  xcb_connection_t* c = xcb_connect(masa.gorunum().c_str(), nullptr);
+  ASSERT_EQ(xcb_connection_has_error(c), 0);
+  const xcb_window_t kok = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  const std::uint32_t maske = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c, kok, XCB_CW_EVENT_MASK, &maske);
+  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // the mask is in place
+
+  ayar.gorunur = false;
+  y->degistir(6, ayar);
+  std::array<unsigned char, 32> bildirim{};
+  bool geldi = false;
+  sonunda([&] {
+    while (auto* o = xcb_poll_for_event(c)) {
+      auto* u = reinterpret_cast<xcb_unmap_notify_event_t*>(o);
+      // Sent by a client, not the server's own notice of the unmap.
+      if ((o->response_type & 0x7f) == XCB_UNMAP_NOTIFY && (o->response_type & 0x80) && u->window == w) {
+        std::memcpy(bildirim.data(), o, bildirim.size());
+        geldi = true;
+      }
+      free(o);
+    }
+    return geldi;
+  });
+  xcb_disconnect(c);
+  ASSERT_TRUE(geldi);
+  EXPECT_TRUE(std::all_of(bildirim.begin() + sizeof(xcb_unmap_notify_event_t), bildirim.end(),
+                          [](unsigned char b) { return b == 0; }));
 }
 
 // Without a way to connect there is none; a display that is not there yet is waited for.
