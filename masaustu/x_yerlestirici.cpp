@@ -468,16 +468,7 @@ struct XYerlestirici::Ic {
     xcb_change_property(c.get(), XCB_PROP_MODE_REPLACE, w, durum, XCB_ATOM_ATOM, 32,
                         static_cast<std::uint32_t>(durumlar.size()), durumlar.data());
     ipuclarini_uygula(b);
-    auto konum = b.y.konum ? b.y.konum : b.son_konum;
-    std::vector<std::uint32_t> degerler;
-    std::uint16_t maske = XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
-    if (konum) {
-      maske |= XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
-      degerler = {static_cast<std::uint32_t>(konum->x), static_cast<std::uint32_t>(konum->y)};
-    }
-    degerler.push_back(b.y.boyut.genislik);
-    degerler.push_back(b.y.boyut.yukseklik);
-    xcb_configure_window(c.get(), w, maske, degerler.data());
+    yapilandir(w, b.y.boyut, b.y.konum ? b.y.konum : b.son_konum);
     b.bizim_eslememiz = true;
     xcb_map_window(c.get(), w);
   }
@@ -571,6 +562,11 @@ struct XYerlestirici::Ic {
       koke_gonder(w, tasi, {bayrak, x, y, boyut.genislik, boyut.yukseklik});
       return;
     }
+    yapilandir(w, boyut, konum);
+  }
+
+  // Straight to the server: a window no one manages (not yet, or no window manager runs).
+  void yapilandir(xcb_window_t w, FizikselBoyut boyut, std::optional<FizikselKonum> konum) {
     std::vector<std::uint32_t> degerler;
     std::uint16_t maske = XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
     if (konum) {
