@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "ortak/dosya.hpp"
+#include "sistem/calistirici.hpp"
 
 namespace masaustu {
 
@@ -20,19 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Gone, or only waiting to be reaped by its parent.
-bool surec_bitti(pid_t pid) {
-  if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string satir;
-  if (!std::getline(f, satir)) return true;
-  auto kapa = satir.rfind(')');
-  return kapa != std::string::npos && kapa + 2 < satir.size() && satir[kapa + 2] == 'Z';
-}
-
 bool bitmesini_bekle(pid_t pid, std::chrono::milliseconds sure) {
   const auto son = std::chrono::steady_clock::now() + sure;
-  while (!surec_bitti(pid)) {
+  while (sistem::surec_yasiyor(pid)) {
     if (std::chrono::steady_clock::now() >= son) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -67,7 +58,7 @@ std::optional<pid_t> kilit_sahibi(const fs::path& profil) {
 
 std::optional<pid_t> profil_tarayicisi(const fs::path& profil) {
   auto pid = kilit_sahibi(profil);
-  if (!pid || surec_bitti(*pid)) return std::nullopt;
+  if (!pid || !sistem::surec_yasiyor(*pid)) return std::nullopt;
   // A number the system gave to another process since: only one started on this profile counts.
   const std::string arguman = "--user-data-dir=" + profil.string();
   auto satir = komut_satiri(*pid);
@@ -92,7 +83,7 @@ bool profil_tarayicisini_bitir(const fs::path& profil, std::chrono::milliseconds
 
 void tekil_kalintilari_sil(const fs::path& profil, std::optional<pid_t> sahibi) {
   auto kilit = kilit_sahibi(profil);
-  if (sahibi ? kilit != sahibi || !surec_bitti(*sahibi) : profil_tarayicisi(profil).has_value()) return;
+  if (sahibi ? kilit != sahibi || sistem::surec_yasiyor(*sahibi) : profil_tarayicisi(profil).has_value()) return;
   std::error_code e;
   auto soket = fs::read_symlink(profil / "SingletonSocket", e);
   for (auto ad : {"SingletonLock", "SingletonSocket", "SingletonCookie"}) {

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -92,6 +94,32 @@ Sonuc<> oku(Tanimlayici& cikti_fd, Tanimlayici& hata_fd, IslemSonucu& sonuc) {
   return {};
 }
 
+struct SurecDurumu {
+  char durum = 0;  // 'Z', 'X': ended, not yet reaped
+  long grup = 0;
+};
+
+// What /proc/<pid>/stat says of a process; none once it is gone.
+std::optional<SurecDurumu> durumu_oku(const std::filesystem::path& stat) {
+  char tampon[512];
+  int fd = ::open(stat.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  auto n = ::read(fd, tampon, sizeof tampon - 1);
+  ::close(fd);
+  if (n <= 0) return std::nullopt;
+  // "pid (name) state ppid pgrp ...": the name may hold anything, up to the last ')'.
+  std::string_view satir(tampon, static_cast<std::size_t>(n));
+  auto son = satir.rfind(')');
+  if (son == std::string_view::npos) return std::nullopt;
+  SurecDurumu d;
+  long ebeveyn = 0;
+  if (std::sscanf(std::string(satir.substr(son + 1)).c_str(), " %c %ld %ld", &d.durum, &ebeveyn, &d.grup) != 3)
+    return std::nullopt;
+  return d;
+}
+
+bool calisiyor(const SurecDurumu& d) { return d.durum != 'Z' && d.durum != 'X'; }
+
 // Whether a process of the group runs. A member that has ended but that nobody has reaped yet (a
 // container's first process may never reap what it inherits) writes nothing and does not count.
 bool grup_yasiyor(pid_t grup) {
@@ -100,25 +128,19 @@ bool grup_yasiyor(pid_t grup) {
   for (auto& e : std::filesystem::directory_iterator("/proc", ec)) {
     auto ad = e.path().filename().string();
     if (ad.find_first_not_of("0123456789") != std::string::npos) continue;
-    char tampon[512];
-    int fd = ::open((e.path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    auto n = ::read(fd, tampon, sizeof tampon - 1);
-    ::close(fd);
-    if (n <= 0) continue;
-    // "pid (name) state ppid pgrp ...": the name may hold anything, up to the last ')'.
-    std::string_view satir(tampon, static_cast<std::size_t>(n));
-    auto son = satir.rfind(')');
-    if (son == std::string_view::npos) continue;
-    char durum = 0;
-    long ebeveyn = 0, pgrp = 0;
-    if (std::sscanf(std::string(satir.substr(son + 1)).c_str(), " %c %ld %ld", &durum, &ebeveyn, &pgrp) != 3) continue;
-    if (pgrp == grup && durum != 'Z' && durum != 'X') return true;
+    auto d = durumu_oku(e.path() / "stat");
+    if (d && d->grup == grup && calisiyor(*d)) return true;
   }
   return false;
 }
 
 }  // namespace
+
+bool surec_yasiyor(pid_t pid) {
+  if (::kill(pid, 0) != 0 && errno == ESRCH) return false;
+  auto d = durumu_oku(std::filesystem::path("/proc") / std::to_string(pid) / "stat");
+  return d && calisiyor(*d);
+}
 
 Sonuc<IslemSonucu> SurecCalistirici::calistir(const Program& program, std::span<const std::string> argumanlar,
                                              bool /*pencere_yok: there are no console windows here*/) {

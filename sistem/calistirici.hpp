@@ -55,6 +55,9 @@ class SurecCalistirici final : public Calistirici {
                                      bool pencere_yok) override;
 };
 
+// Whether process `pid` runs: one that has ended but that nobody has reaped yet does not count.
+bool surec_yasiyor(pid_t pid);
+
 // A program started as a child in a process group of its own, owned until it and everything it
 // started in that group have ended: for a program whose files are ours alone (a browser on the
 // program's private profile), so that nothing of it is left writing there once we let it go.
