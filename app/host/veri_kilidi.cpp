@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <expected>
 #include <system_error>
 #include <vector>
 
@@ -37,9 +38,9 @@ std::optional<std::string> ust_guvensiz(const fs::path& ust, const struct stat& 
 
 // The first link met on the way to `klasor`, followed as the system follows it, that belongs to
 // neither root nor the user: its owner may point it elsewhere at any moment, in the temporary
-// folder too, where the sticky bit only keeps others from removing it. The walk ends where the
-// path does not exist yet.
-std::optional<std::string> yabanci_baglanti(const fs::path& klasor) {
+// folder too, where the sticky bit only keeps others from removing it. Otherwise the path walked,
+// without links: none where the walk ends early (the path does not exist yet).
+std::expected<std::optional<fs::path>, std::string> yabanci_baglanti(const fs::path& klasor) {
   std::vector<fs::path> kalan;  // the components still to walk, the next one last
   auto one_koy = [&kalan](const fs::path& yol) {
     std::vector<fs::path> parcalar(yol.begin(), yol.end());
@@ -71,14 +72,14 @@ std::optional<std::string> yabanci_baglanti(const fs::path& klasor) {
       continue;
     }
     if (st.st_uid != 0 && st.st_uid != ::geteuid())
-      return fmt::format("yolundaki bağlantı ({}) başka bir kullanıcıya ait", ortak::utf8_kayipli(aday.string()));
+      return std::unexpected(fmt::format("yolundaki bağlantı ({}) başka bir kullanıcıya ait", ortak::utf8_kayipli(aday.string())));
     // As many as the system follows; beyond them opening the folder fails by itself.
     if (++baglantilar > 40) return std::nullopt;
     auto hedef = fs::read_symlink(aday, ec);
     if (ec) return std::nullopt;
     one_koy(hedef);  // an absolute target starts again from the root
   }
-  return std::nullopt;
+  return simdi;
 }
 
 // The first folder above `klasor`, on the path as given or on the one its existing part resolves to,
@@ -137,7 +138,7 @@ ortak::Sonuc<std::optional<std::string>> guvensiz_ust_acik(int fd, fs::path gerc
 
 ortak::Sonuc<VeriKilidi> VeriKilidi::ac(const fs::path& klasor) {
   // The way there and the folders above first: nothing is made below one that others could change.
-  if (auto neden = yabanci_baglanti(klasor)) return ortak::hata(reddedildi(klasor, *neden));
+  if (auto yol = yabanci_baglanti(klasor); !yol) return ortak::hata(reddedildi(klasor, yol.error()));
   if (auto neden = guvensiz_ust_yol(klasor)) return ortak::hata(reddedildi(klasor, *neden));
   if (auto r = veri_klasorunu_olustur(klasor); !r) return ortak::hata(r.error());
   // Checked on the folder that was opened, so a swap of the path after the check changes nothing.
@@ -149,8 +150,11 @@ ortak::Sonuc<VeriKilidi> VeriKilidi::ac(const fs::path& klasor) {
   if (st.st_mode & (S_IWGRP | S_IWOTH)) return ortak::hata(reddedildi(klasor, "grubu ya da başkaları yazabiliyor"));
   auto gercek = acik_klasor_yolu(fd.fd(), st);
   if (!gercek) return ortak::hata(reddedildi(klasor, "açılan klasörün yolu bulunamadı"));
-  // A link put on the way while the folder was being made or opened.
-  if (auto neden = yabanci_baglanti(klasor)) return ortak::hata(reddedildi(klasor, *neden));
+  // A link put on the way while the folder was being made or opened, or one that was there then and
+  // is gone now: the path must still lead, with no one else's link, to the folder opened.
+  auto yol = yabanci_baglanti(klasor);
+  if (!yol) return ortak::hata(reddedildi(klasor, yol.error()));
+  if (*yol != *gercek) return ortak::hata(reddedildi(klasor, "açılan klasörün yolu bulunamadı"));
   auto ust = guvensiz_ust_acik(fd.fd(), *gercek);
   if (!ust) return ortak::hata(ust.error());
   if (*ust) return ortak::hata(reddedildi(klasor, **ust));
