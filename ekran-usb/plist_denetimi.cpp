@@ -226,7 +226,6 @@ bool xml_denetle(std::string& xml) {
   // reading the string that its C length agrees.
   if (x.find('\0') != std::string_view::npos) return false;
   std::vector<std::string_view> acik;  // the open elements, outermost first
-  bool kok_plist = false;              // acik[0] is the document's plist element
   std::size_t dugum = 0;
   // Built anew rather than replaced in place, so that many replacements stay linear.
   std::string cikti;
@@ -262,7 +261,9 @@ bool xml_denetle(std::string& xml) {
         if (!ozellikler_gecerli(ad, ic.substr(ad.size()))) return false;
         const bool kok = acik.empty() && ad == "plist";
         if (!kok) {
-          const std::size_t derinlik = acik.size() - (kok_plist ? 1 : 0) + 1;
+          // The document's plist element, when it is the outermost, does not count.
+          const bool plist_icinde = !acik.empty() && acik.front() == "plist";
+          const std::size_t derinlik = acik.size() - (plist_icinde ? 1 : 0) + 1;
           if (++dugum > PLIST_EN_COK_DUGUM || derinlik > PLIST_EN_DERIN) return false;
         }
         if (ad == "integer") {
@@ -279,7 +280,6 @@ bool xml_denetle(std::string& xml) {
             yazilan = son;
           }
         } else if (!bos) {
-          if (acik.empty()) kok_plist = kok;
           acik.push_back(ad);
         }
       }
