@@ -160,7 +160,7 @@ bool ikili_tamsayi_gecerli(const IkiliListe& l, std::size_t i) {
 }
 
 // libplist 2.2 keeps only the low 64 bits of an integer: one outside 0..2^64 - 1 becomes data.
-void ikili_tamsayilari_ayikla(const IkiliListe& l) {
+void ikili_tamsayilari_ayikla(IkiliListe& l) {
   for (std::uint64_t j = 0; j < l.adet; ++j) {
     const auto i = l.yer(j);
     if ((l.bayt[i] & 0xF0) == 0x10 && !ikili_tamsayi_gecerli(l, i)) l.bayt[i] = BOS_VERI;
@@ -299,7 +299,7 @@ bool xml_denetle(std::string& xml) {
 bool plist_denetle(std::string& ileti) {
   // libplist 2.2 takes a list for binary by these first bytes.
   if (!ileti.starts_with("bplist00")) return xml_denetle(ileti);
-  const auto l = ikili_liste(std::span(reinterpret_cast<std::uint8_t*>(ileti.data()), ileti.size()));
+  auto l = ikili_liste(std::span(reinterpret_cast<std::uint8_t*>(ileti.data()), ileti.size()));
   if (!l) return false;
   // Integers first: objects may overlap, and a rewritten integer's first byte may be another
   // object's reference; the walk must see the bytes that libplist will read.
