@@ -50,14 +50,16 @@ class AvKodlayici final : public KodlayiciAygiti {
   // libx265 frees thousands of blocks below the mapping threshold when it closes; glibc keeps their
   // pages in its arenas (it gives back only an arena's top, and any block still in use above them
   // pins them), so every session would leave a few hundred KB resident. Trimming hands the free pages
-  // of every arena back to the system, once a session (some 20 ms at 2732×2048).
+  // of every arena back to the system, once a session (some 20 ms at 2732×2048); not for an encoder
+  // that never opened (a candidate tried at a session's start).
   ~AvKodlayici() override {
+    const bool acildi = ctx_ != nullptr;
     if (tur_ == Tur::X265) kapanis_karesi();
     ctx_.reset();
     kare_.reset();
     duzlem_.reset();
     paket_.reset();
-    malloc_trim(0);
+    if (acildi) malloc_trim(0);
   }
 
   ortak::Sonuc<std::optional<AygitOlayi>> olay_al() override {
@@ -227,7 +229,8 @@ class AvKodlayici final : public KodlayiciAygiti {
   // only if the last picture it started was filtered, which with the filter on key frames alone means
   // a key frame: a stream that ended on any other picture would leave them behind (0.5 MB at
   // 2732×2048). Such a stream is closed with one more key frame, of a black picture (about half the
-  // time of the last picture again: some 80 ms at 2732×2048), whose packet is dropped.
+  // time of the last picture again: some 80 ms at 2732×2048), whose packet is dropped. The last
+  // packet out is the last picture started only without B-frames, as sessions encode.
   void kapanis_karesi() {
     if (!ctx_ || !duzlem_ || son_anahtar_ || av_frame_make_writable(duzlem_.get()) < 0) return;
     AVFrame* h = duzlem_.get();
