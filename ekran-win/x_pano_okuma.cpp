@@ -170,6 +170,8 @@ void Dongu::hedef_tamam() {
       hedef_olmadi();
       return;
     }
+    // A read that announced no size reserved room for the largest image: what is kept has its size.
+    if (o.veri.capacity() / 2 > o.veri.size()) o.veri.shrink_to_fit();
     o.okunan.png = std::make_shared<const Baytlar>(std::move(o.veri));
   } else {
     o.okunan.metin = x_metni(o.veri, o.hedef == XCB_ATOM_STRING, ayar_.metin_siniri);
