@@ -174,7 +174,9 @@ TEST(TarayiciYerlesimi, PencerelerKendiAyariylaAcilirPanelSaklanir) {
       auto w = tarayici_penceresi(t.istemci, p->kimlik());
       ASSERT_FALSE(w && t.istemci.gorunur_mu(*w)) << "the hidden panel is not on the screen";
     }
-    if (d.konum) ASSERT_TRUE(p->konum_ayarla(*d.konum));
+    if (d.konum) {
+      ASSERT_TRUE(p->konum_ayarla(*d.konum));
+    }
     ASSERT_TRUE(p->goster());
     ASSERT_TRUE(p->odakla());
     std::optional<xcb_window_t> w;
