@@ -6,6 +6,7 @@
 #include <limits>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -29,6 +30,11 @@ std::int32_t tam_sayi(double v) {
 
 // Between `alt` and `ust`; a NaN stays NaN.
 double sinirla(double v, double alt, double ust) { return std::min(std::max(v, alt), ust); }
+
+// A point or size given in logical or physical pixels, in physical pixels at `olcek`.
+std::pair<double, double> fiziksel(const masaustu::Olcu& o, double olcek) {
+  return o.mantiksal ? std::pair{o.x * olcek, o.y * olcek} : std::pair{o.x, o.y};
+}
 
 }  // namespace
 
@@ -148,11 +154,9 @@ void panel_yerlestir(masaustu::Uygulama& uygulama, const masaustu::Pencere& pane
   // The screen's scale, not the page's: the browser's zoom is in the page's. The page's stands in
   // where no monitor is known, and finds the monitor of an icon given in logical pixels.
   double olcek = panel.olcek().value_or(1.0);
-  auto fiziksel = [&](const masaustu::Olcu& o, double s) { return o.mantiksal ? o.x * s : o.x; };
-  auto fiziksel_y = [&](const masaustu::Olcu& o, double s) { return o.mantiksal ? o.y * s : o.y; };
-  if (auto m = monitor_bul(fiziksel(simge.konum, olcek) + fiziksel(simge.boyut, olcek) / 2,
-                           fiziksel_y(simge.konum, olcek) + fiziksel_y(simge.boyut, olcek) / 2))
-    olcek = m->olcek;
+  auto [ix, iy] = fiziksel(simge.konum, olcek);
+  auto [iw, ih] = fiziksel(simge.boyut, olcek);
+  if (auto m = monitor_bul(ix + iw / 2, iy + ih / 2)) olcek = m->olcek;
   auto boyut = panel.dis_boyut().value_or(FizikselBoyut{});
   (void)panel.konum_ayarla(panel_konumu(olcek, simge, boyut, monitor_bul));
 }
@@ -179,11 +183,8 @@ void panel_odagi_kaybetti(Kabuk& kabuk, const masaustu::Pencere& panel) {
 
 FizikselKonum panel_konumu(double olcek, const masaustu::SimgeDikdortgeni& simge, FizikselBoyut panel,
                            const std::function<std::optional<masaustu::Monitor>(double, double)>& monitor_bul) {
-  auto fiziksel = [olcek](const masaustu::Olcu& o) {
-    return o.mantiksal ? std::pair{o.x * olcek, o.y * olcek} : std::pair{o.x, o.y};
-  };
-  auto [ix, iy] = fiziksel(simge.konum);
-  auto [iw, ih] = fiziksel(simge.boyut);
+  auto [ix, iy] = fiziksel(simge.konum, olcek);
+  auto [iw, ih] = fiziksel(simge.boyut, olcek);
   double pw = panel.genislik, ph = panel.yukseklik;
   double m = 6 * olcek;
   double cx = ix + iw / 2, cy = iy + ih / 2;
