@@ -85,6 +85,9 @@ void TarayiciAcici::kapat() {
     std::lock_guard k(kilit_);
     surecler.swap(surecler_);
   }
+  // Read while the browser runs: killed, or cut short in its own clean-up, it leaves its socket's
+  // folder behind, and the links that name it may be gone by then.
+  const auto tekil = tekil_klasoru(profil());
   using namespace std::chrono;
   // Their windows were told to close: the browser ends by itself unless a window is still loading
   // or it is stuck.
@@ -98,6 +101,7 @@ void TarayiciAcici::kapat() {
     // may have the profile already.
     tekil_kalintilari_sil(profil(), pid);
   }
+  if (tekil) tekil_klasorunu_sil(profil(), *tekil);
 }
 
 fs::path TarayiciAcici::yonlendirme_dosyasi(std::uint64_t kimlik, std::uint64_t acilis) const {

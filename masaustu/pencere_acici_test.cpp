@@ -1,5 +1,6 @@
 #include "masaustu/pencere_acici.hpp"
 
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -128,6 +129,40 @@ TEST(TarayiciAcici, SahiplenilenTarayiciAciciIleBiter) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(std::filesystem::exists(profil)) << d.ad << ": written after the opener went";
   }
+}
+
+// A browser cut short in its own clean-up when asked to end (it let go of its lock, then hung and
+// was killed) leaves its singleton socket's folder in the temporary folder: the opener removes it
+// once the browser is gone.
+TEST(TarayiciAcici, OldurulenTarayicininTekilKlasoruKalmaz) {
+  ortak::test::GeciciKlasor k;
+  auto sablon = (ortak::gecici_klasor() / "org.chromium.Chromium.XXXXXX").string();
+  ASSERT_TRUE(::mkdtemp(sablon.data()));
+  const std::filesystem::path tekil = sablon;
+  auto betik = k.yol() / "chromium";
+  ASSERT_TRUE(ortak::atomik_yaz(
+      betik, "#!/bin/sh\nfor a; do case \"$a\" in --user-data-dir=*) p=\"${a#--user-data-dir=}\";; esac; done\n"
+             "mkdir -p \"$p\"\n"
+             "ln -sfn \"$(cat /proc/sys/kernel/hostname)-$$\" \"$p/SingletonLock\"\n"
+             "ln -sfn \"" + tekil.string() + "/SingletonSocket\" \"$p/SingletonSocket\"\n"
+             "touch \"$p/hazir\"\n"
+             "trap 'rm -f \"$p/SingletonLock\"' TERM\n"
+             "while :; do sleep 0.05; done\n"));
+  ::chmod(betik.c_str(), 0700);
+  auto profil = k.yol() / "tarayici" / "profil";
+  {
+    TarayiciAcici a(k.yol() / "tarayici", {true, betik, false},
+                    TarayiciSahipligi{std::chrono::milliseconds(100), std::chrono::milliseconds(300)});
+    a.ac(durum(), ADRES, 1);
+    for (int i = 0; i < 1000 && !std::filesystem::exists(profil / "hazir"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(profil / "hazir"));
+    a.kapat();
+  }
+  const bool kaldi = std::filesystem::exists(tekil);
+  std::error_code e;
+  std::filesystem::remove_all(tekil, e);
+  EXPECT_FALSE(kaldi) << tekil;
 }
 
 // The opener over a private folder passes every call to the opener inside it: with a refused data

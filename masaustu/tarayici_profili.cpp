@@ -81,23 +81,34 @@ bool profil_tarayicisini_bitir(const fs::path& profil, std::chrono::milliseconds
   return bitmesini_bekle(*pid, pay);
 }
 
+std::optional<fs::path> tekil_klasoru(const fs::path& profil) {
+  std::error_code e;
+  auto soket = fs::read_symlink(profil / "SingletonSocket", e);
+  if (e || soket.empty()) return std::nullopt;
+  auto klasor = soket.parent_path();
+  // Only the browser's own folder in the temporary folder.
+  if (sade(klasor.parent_path()) != sade(ortak::gecici_klasor()) || !klasor.filename().string().starts_with("org.chromium.Chromium."))
+    return std::nullopt;
+  return klasor;
+}
+
+void tekil_klasorunu_sil(const fs::path& profil, const fs::path& klasor) {
+  if (profil_tarayicisi(profil) && tekil_klasoru(profil) == klasor) return;
+  struct stat st;
+  if (::lstat(klasor.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return;
+  (void)ortak::agaci_sil(klasor);
+}
+
 void tekil_kalintilari_sil(const fs::path& profil, std::optional<pid_t> sahibi) {
   auto kilit = kilit_sahibi(profil);
   if (sahibi ? kilit != sahibi || sistem::surec_yasiyor(*sahibi) : profil_tarayicisi(profil).has_value()) return;
+  auto klasor = tekil_klasoru(profil);
   std::error_code e;
-  auto soket = fs::read_symlink(profil / "SingletonSocket", e);
   for (auto ad : {"SingletonLock", "SingletonSocket", "SingletonCookie"}) {
     auto yol = profil / ad;
     if (fs::is_symlink(fs::symlink_status(yol, e))) fs::remove(yol, e);
   }
-  if (soket.empty()) return;
-  auto klasor = soket.parent_path();
-  // Only the browser's own folder in the temporary folder, and only this user's.
-  if (sade(klasor.parent_path()) != sade(ortak::gecici_klasor()) || !klasor.filename().string().starts_with("org.chromium.Chromium."))
-    return;
-  struct stat st;
-  if (::lstat(klasor.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return;
-  (void)ortak::agaci_sil(klasor);
+  if (klasor) tekil_klasorunu_sil(profil, *klasor);
 }
 
 }  // namespace masaustu

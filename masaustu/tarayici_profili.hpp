@@ -19,6 +19,13 @@ std::optional<pid_t> profil_tarayicisi(const std::filesystem::path& profil);
 // group when it leads one) and up to `pay` again. Whether it is gone.
 bool profil_tarayicisini_bitir(const std::filesystem::path& profil, std::chrono::milliseconds pay);
 
+// The folder in the temporary folder where the browser on `profil` keeps its singleton socket, as
+// its SingletonSocket link names it; none when the link names no folder of that name there.
+std::optional<std::filesystem::path> tekil_klasoru(const std::filesystem::path& profil);
+// Removes that folder (only this user's) unless a browser running on `profil` still keeps its
+// socket there: a browser killed, or cut short in its own clean-up, leaves it behind.
+void tekil_klasorunu_sil(const std::filesystem::path& profil, const std::filesystem::path& klasor);
+
 // What a browser that was killed leaves on `profil`: its Singleton links and the folder in the
 // temporary folder that its SingletonSocket link names (only when that folder is this user's and
 // has the browser's name). Removed only while the lock names `sahibi` (the browser this caller
