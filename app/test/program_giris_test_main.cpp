@@ -445,10 +445,17 @@ TEST(ProgramGiris, TarayiciDenetlenenKlasordeAcilir) {
       if (f.path().filename().string().starts_with("ac-")) r.push_back(f.path().filename().string());
     return r;
   };
+  // The settings window's launch, and the panel's before it where the browser keeps hidden windows
+  // (a placer is made for the display named, reachable or not): whichever comes first, and the
+  // other a moment later.
   while (yonlendirmeler(denetlenen).empty() && yonlendirmeler(yerine).empty() && ch::steady_clock::now() < son &&
          p.calisiyor())
     std::this_thread::sleep_for(ch::milliseconds(20));
-  EXPECT_EQ(yonlendirmeler(denetlenen).size(), 1u) << "the settings window's forwarding file; " << p.hata_ciktisi();
+  const auto ikinci = std::min(son, ch::steady_clock::now() + ch::seconds(3));
+  while (yonlendirmeler(denetlenen).size() < 2 && yonlendirmeler(yerine).empty() && ch::steady_clock::now() < ikinci &&
+         p.calisiyor())
+    std::this_thread::sleep_for(ch::milliseconds(20));
+  EXPECT_FALSE(yonlendirmeler(denetlenen).empty()) << "the windows' forwarding files; " << p.hata_ciktisi();
   EXPECT_FALSE(fs::exists(yerine / "tarayici")) << "nothing of the browser where the link leads now";
   p.sinyal(SIGTERM);
   EXPECT_EQ(p.bekle(UZUN), 0);
