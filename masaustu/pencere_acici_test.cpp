@@ -19,6 +19,22 @@ namespace {
 const std::string SIR(64, 'e');
 const std::string ADRES = "http://127.0.0.1:5/?w=3#" + SIR;
 
+// A stand-in browser: the shell script `govde` at `betik`, runnable. Whether it was written.
+bool sahte_tarayici_yaz(const std::filesystem::path& betik, const std::string& govde) {
+  if (!ortak::atomik_yaz(betik, "#!/bin/sh\n" + govde)) return false;
+  return ::chmod(betik.c_str(), 0700) == 0;
+}
+
+// Waits up to 10 s for the stand-in to make `yol`; whether it did.
+bool olusana_kadar(const std::filesystem::path& yol) {
+  for (int i = 0; i < 1000 && !std::filesystem::exists(yol); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return std::filesystem::exists(yol);
+}
+
+// Short waits for the stand-ins to end.
+const TarayiciSahipligi KISA_SAHIPLIK{std::chrono::milliseconds(100), std::chrono::milliseconds(300)};
+
 PencereDurumu durum() {
   PencereDurumu d;
   d.kimlik = 3;
@@ -34,9 +50,8 @@ TEST(TarayiciAcici, ChromiumSirriKomutSatirindaGormez) {
   ortak::test::GeciciKlasor k;
   auto betik = k.yol() / "chromium";
   auto args = k.yol() / "args";
-  ASSERT_TRUE(ortak::atomik_yaz(betik, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + args.string() +
-                                           ".yeni' && mv '" + args.string() + ".yeni' '" + args.string() + "'\n"));
-  ::chmod(betik.c_str(), 0700);
+  ASSERT_TRUE(sahte_tarayici_yaz(betik, "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + args.string() +
+                                            ".yeni' && mv '" + args.string() + ".yeni' '" + args.string() + "'\n"));
   TarayiciAcici a(k.yol() / "tarayici", {true, betik, true});
   a.ac(durum(), ADRES, 1);
   for (int i = 0; i < 200 && !std::filesystem::exists(args); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -82,8 +97,7 @@ TEST(DosyaAdresi, YolunOzelKarakterleriKacirilir) {
 TEST(TarayiciAcici, HerAcilisinDosyasiKendisinin) {
   ortak::test::GeciciKlasor k;
   auto betik = k.yol() / "chromium";
-  ASSERT_TRUE(ortak::atomik_yaz(betik, "#!/bin/sh\n"));
-  ::chmod(betik.c_str(), 0700);
+  ASSERT_TRUE(sahte_tarayici_yaz(betik, ""));
   std::filesystem::path ilk, ikinci;
   {
     TarayiciAcici a(k.yol() / "tarayici", {true, betik, false});
@@ -112,18 +126,14 @@ TEST(TarayiciAcici, SahiplenilenTarayiciAciciIleBiter) {
     ortak::test::GeciciKlasor k;
     auto betik = k.yol() / "chromium";
     // As a browser does: a process of its own goes on writing into the profile after the start.
-    ASSERT_TRUE(ortak::atomik_yaz(betik, "#!/bin/sh\n" + d.tuzak + "p=\"${2#--user-data-dir=}\"\n(" + d.tuzak +
-                                             "while :; do mkdir -p \"$p/Default\"; echo x >> \"$p/Default/iz\";"
-                                             " sleep 0.02; done) &\n"));
-    ::chmod(betik.c_str(), 0700);
+    ASSERT_TRUE(sahte_tarayici_yaz(betik, d.tuzak + "p=\"${2#--user-data-dir=}\"\n(" + d.tuzak +
+                                              "while :; do mkdir -p \"$p/Default\"; echo x >> \"$p/Default/iz\";"
+                                              " sleep 0.02; done) &\n"));
     auto profil = k.yol() / "tarayici" / "profil";
     {
-      TarayiciAcici a(k.yol() / "tarayici", {true, betik, false},
-                      TarayiciSahipligi{std::chrono::milliseconds(100), std::chrono::milliseconds(300)});
+      TarayiciAcici a(k.yol() / "tarayici", {true, betik, false}, KISA_SAHIPLIK);
       a.ac(durum(), ADRES, 1);
-      for (int i = 0; i < 1000 && !std::filesystem::exists(profil / "Default" / "iz"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      ASSERT_TRUE(std::filesystem::exists(profil / "Default" / "iz")) << d.ad;
+      ASSERT_TRUE(olusana_kadar(profil / "Default" / "iz")) << d.ad;
     }
     std::filesystem::remove_all(profil);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -140,23 +150,19 @@ TEST(TarayiciAcici, OldurulenTarayicininTekilKlasoruKalmaz) {
   ASSERT_TRUE(::mkdtemp(sablon.data()));
   const std::filesystem::path tekil = sablon;
   auto betik = k.yol() / "chromium";
-  ASSERT_TRUE(ortak::atomik_yaz(
-      betik, "#!/bin/sh\nfor a; do case \"$a\" in --user-data-dir=*) p=\"${a#--user-data-dir=}\";; esac; done\n"
+  ASSERT_TRUE(sahte_tarayici_yaz(
+      betik, "for a; do case \"$a\" in --user-data-dir=*) p=\"${a#--user-data-dir=}\";; esac; done\n"
              "mkdir -p \"$p\"\n"
              "ln -sfn \"$(cat /proc/sys/kernel/hostname)-$$\" \"$p/SingletonLock\"\n"
              "ln -sfn \"" + tekil.string() + "/SingletonSocket\" \"$p/SingletonSocket\"\n"
              "touch \"$p/hazir\"\n"
              "trap 'rm -f \"$p/SingletonLock\"' TERM\n"
              "while :; do sleep 0.05; done\n"));
-  ::chmod(betik.c_str(), 0700);
   auto profil = k.yol() / "tarayici" / "profil";
   {
-    TarayiciAcici a(k.yol() / "tarayici", {true, betik, false},
-                    TarayiciSahipligi{std::chrono::milliseconds(100), std::chrono::milliseconds(300)});
+    TarayiciAcici a(k.yol() / "tarayici", {true, betik, false}, KISA_SAHIPLIK);
     a.ac(durum(), ADRES, 1);
-    for (int i = 0; i < 1000 && !std::filesystem::exists(profil / "hazir"); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(std::filesystem::exists(profil / "hazir"));
+    ASSERT_TRUE(olusana_kadar(profil / "hazir"));
     a.kapat();
   }
   const bool kaldi = std::filesystem::exists(tekil);
