@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -21,15 +22,20 @@ using Yanit = std::unique_ptr<T, decltype(&std::free)>;
 }  // namespace
 
 XMasasi::XMasasi(bool pencere_yoneticisi, std::uint32_t genislik, std::uint32_t yukseklik) {
-  // The servers' chatter stays out of the test's output.
-  sunucu_ = std::make_unique<AltSurec>(
-      "/bin/sh", std::vector<std::string>{"-c", fmt::format("exec Xvfb -displayfd 1 -screen 0 {}x{}x24 -nolisten tcp "
-                                                            "-noreset 2>/dev/null",
-                                                            genislik, yukseklik)});
-  auto no = sunucu_->satir(std::chrono::seconds(30));
-  if (!no || no->empty()) throw std::runtime_error("Xvfb başlamadı");
-  gorunum_ = ":" + *no;
   ekran_ = fmt::format("{}x{}x24", genislik, yukseklik);
+  // A display number of its own far above the ones -displayfd hands out from 0, so that no other
+  // test's server takes it while this one restarts; another number when it is taken. The servers'
+  // chatter stays out of the test's output.
+  std::random_device rastgele;
+  std::uniform_int_distribution<int> numara(1000, 49999);
+  for (int deneme = 0; deneme < 20 && gorunum_.empty(); ++deneme) {
+    sunucu_ = std::make_unique<AltSurec>(
+        "/bin/sh", std::vector<std::string>{"-c", fmt::format("exec Xvfb :{} -displayfd 1 -screen 0 {} -nolisten tcp "
+                                                              "-noreset 2>/dev/null",
+                                                              numara(rastgele), ekran_)});
+    if (auto no = sunucu_->satir(std::chrono::seconds(30)); no && !no->empty()) gorunum_ = ":" + *no;
+  }
+  if (gorunum_.empty()) throw std::runtime_error("Xvfb başlamadı");
   pencere_yoneticisi_ = pencere_yoneticisi;
   if (pencere_yoneticisi) yonetici_baslat();
 }
