@@ -272,7 +272,27 @@ TEST_F(XYerlestiriciTest, GizliAcilanPencereEsleninceCekilir) {
   panel.gorunur = false;
   yerlestirici_->bekle(23, "tmp_k_ac-23-1.html", panel);
   auto w = i.yap("tmp_k_ac-23-1.html");
+  // Watched from its creation: the map may come late under load, and until it comes the window is
+  // off the screen as if already withdrawn.
+  xcb_connection_t* c = xcb_connect(masa_->gorunum().c_str(), nullptr);
+  ASSERT_EQ(xcb_connection_has_error(c), 0);
+  const std::uint32_t maske = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &maske);
+  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // the mask is in place
   i.goster(w);
+  bool eslendi = false, cekildi = false;
+  sonunda([&] {
+    while (auto* o = xcb_poll_for_event(c)) {
+      const auto tur = o->response_type & 0x7f;
+      if (tur == XCB_MAP_NOTIFY && reinterpret_cast<xcb_map_notify_event_t*>(o)->window == w) eslendi = true;
+      if (tur == XCB_UNMAP_NOTIFY && eslendi && reinterpret_cast<xcb_unmap_notify_event_t*>(o)->window == w)
+        cekildi = true;
+      free(o);
+    }
+    return cekildi;
+  });
+  xcb_disconnect(c);
+  ASSERT_TRUE(eslendi) << "never mapped";
   // Mapped by its browser, then withdrawn.
   EXPECT_TRUE(sonunda([&] {
     auto v = i.pencereler();
