@@ -212,9 +212,11 @@ bool ozellikler_gecerli(std::string_view ad, std::string_view kalan) {
 // Every `<integer>` whose text is not such a number becomes `<data/>`. Elements are counted as
 // libplist builds them (the outermost `plist` builds none). Refused, where libplist's reading would
 // differ from ours: markup that does not end (libplist takes the end of the text for its end), a
-// processing instruction whose double quotes run past its first `?>`, a document type other than
-// Apple's, other markup declarations, attributes (but `plist`'s version), an end tag that does not
-// close the open element, an integer element with markup inside, and a zero byte anywhere.
+// processing instruction without a name or whose double quotes run past its first `?>`, a document
+// type other than Apple's, other markup declarations, attributes (but `plist`'s version), an end
+// tag that does not close the open element, an integer element with markup inside, and a zero byte
+// anywhere. Refused too, for what decoding it would cost: texts whose entity references pass
+// PLIST_EN_COK_VARLIK_ISI.
 bool xml_denetle(std::string& xml) {
   constexpr std::string_view KAPA = "</integer>", YERINE = "<data/>";
   const std::string_view x(xml);
@@ -227,10 +229,20 @@ bool xml_denetle(std::string& xml) {
   if (x.find('\0') != std::string_view::npos) return false;
   std::vector<std::string_view> acik;  // the open elements, outermost first
   std::size_t dugum = 0;
+  std::uint64_t varlik_isi = 0;
+  // The text from `bas` to `son` between two pieces of markup: libplist decodes each such piece of
+  // a string or key on its own, moving the rest of it for every entity.
+  auto metin_tart = [&](std::size_t bas, std::size_t son) {
+    const auto parca = x.substr(bas, son - bas);
+    varlik_isi += static_cast<std::uint64_t>(std::count(parca.begin(), parca.end(), '&')) * parca.size();
+    return varlik_isi <= PLIST_EN_COK_VARLIK_ISI;
+  };
+  std::size_t metin_basi = 0;  // where the text after the last markup starts
   // Built anew rather than replaced in place, so that many replacements stay linear.
   std::string cikti;
   std::size_t yazilan = 0;  // xml before this is in cikti
   for (std::size_t i = x.find('<'); i != std::string_view::npos; i = x.find('<', i)) {
+    if (!metin_tart(metin_basi, i)) return false;
     const std::string_view kalan = x.substr(i);
     std::size_t son = std::string_view::npos;  // just past this markup
     if (kalan.starts_with("<!--")) {
@@ -238,7 +250,10 @@ bool xml_denetle(std::string& xml) {
     } else if (kalan.starts_with("<![CDATA[")) {
       son = ara(i + 9, "]]>");
     } else if (kalan.starts_with("<?")) {
-      son = ara(i + 2, "?>");
+      // libplist looks for the end from the `?` itself, so `<?>` ends where it starts; none without
+      // a name is written.
+      if (ad_oku(kalan.substr(2)).empty()) return false;
+      son = ara(i + 1, "?>");
       if (son != std::string_view::npos && std::count(x.begin() + i, x.begin() + son, '"') % 2 != 0) return false;
     } else if (kalan.starts_with(BELGE_TURU)) {
       son = i + BELGE_TURU.size();
@@ -286,7 +301,9 @@ bool xml_denetle(std::string& xml) {
     }
     if (son == std::string_view::npos) return false;
     i = son;
+    metin_basi = son;
   }
+  if (!metin_tart(metin_basi, x.size())) return false;
   if (yazilan > 0) {
     cikti.append(xml, yazilan);
     xml = std::move(cikti);

@@ -22,6 +22,10 @@ inline constexpr std::size_t PLIST_EN_COK_DUGUM = 4096;  // nodes; a dictionary 
 // Bytes of the strings, keys and data of a binary list (a UTF-16 string counts three per unit, what
 // its UTF-8 may take); an XML list builds at most its own size.
 inline constexpr std::size_t PLIST_EN_COK_BAYT = 2 << 20;
+// The work of decoding an XML list's entity references: libplist moves the rest of a text for each
+// one it decodes, so a text costs its count of `&` times its length; summed over the texts. The
+// service writes few or none.
+inline constexpr std::size_t PLIST_EN_COK_VARLIK_ISI = 16 << 20;
 
 enum class PlistOkumaHatasi {
   Bozuk,        // not a property list (an empty input included), or beyond the bounds above

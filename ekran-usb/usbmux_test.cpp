@@ -39,6 +39,7 @@ using ekran::usb::test::ikili_zincir;
 using ekran::usb::test::xml_derin;
 using ekran::usb::test::xml_genis;
 using ekran::usb::test::xml_sozluk;
+using ekran::usb::test::xml_varlikli;
 using J = nlohmann::json;
 using Tur = UsbmuxHatasi::Tur;
 using namespace std::chrono_literals;
@@ -160,6 +161,25 @@ const Tamsayi TAMSAYILAR[] = {
     // libplist passes over double-quoted text in a processing instruction: its end is not the first ?>.
     {"BelgeIslemeTalimatindaTirnak", "belge",
      R"(<?x "?><plist><dict>{bas}<integer>-1</integer></dict></plist><?y "?>)", {}, false},
+    // libplist ends an instruction at the first ?> from its own ?, so <?> is a whole one: taken for
+    // one that runs on to a later ?>, it hid the integer between them from the check. No service
+    // writes an instruction without a name.
+    {"BelgeAdsizTalimatlarArasindaEksiBir", "belge",
+     R"(<plist><dict>{bas}<?><integer>-1</integer><?></dict></plist>)", {}, false},  // 2^64 - 1
+    {"BelgeAdsizTalimatSoruluTalimatEksiBir", "belge",
+     R"(<plist><dict>{bas}<?><integer>-1</integer><??></dict></plist>)", {}, false},  // 2^64 - 1
+    {"BelgeAdsizTalimatTirnakliTalimatEksiBir", "belge",
+     R"(<plist><dict>{bas}<?><integer>-1</integer><?x "a"?></dict></plist>)", {}, false},  // 2^64 - 1
+    {"BelgeAdsizTalimatlarArasindaOnaltilik", "belge",
+     R"(<?><plist><dict>{bas}<integer>0x10</integer></dict></plist><?>)", {}, false},  // 16
+    {"BelgeAdsizTalimatlarArasindaEksiSifir", "belge",
+     R"(<plist><dict>{bas}<?><integer>-0</integer><?></dict></plist>)", {}, false},  // 0
+    {"BelgeAdsizTalimatlarArasindaBos", "belge",
+     R"(<plist><dict>{bas}<?><integer></integer><?></dict></plist>)", {}, false},  // 0
+    {"BelgeAdsizTalimatlarArasindaMetin", "belge",
+     R"(<plist><dict>{bas}<?><integer>refused</integer><?></dict></plist>)", {}, false},  // 0
+    {"BelgeAdliTalimatlarArasinda", "belge",
+     R"(<plist><dict>{bas}<?x?><integer>7</integer><?y "a"?></dict></plist>)", 7},
     {"Ikili1BaytSifir", "ikili", "10 00", 0},
     {"Ikili1Bayt", "ikili", "10 07", 7},
     {"Ikili2Bayt", "ikili", "11 0100", 256},
@@ -343,6 +363,17 @@ const Ileti SALDIRI{.anahtar = "Properties"};
 constexpr std::size_t PAYLASILAN_BOY = (PLIST_EN_COK_BAYT - EK_DISINDA_BAYT) / 3;
 static_assert(EK_DISINDA_BAYT + 3 * PAYLASILAN_BOY == PLIST_EN_COK_BAYT);
 
+// A string of VARLIK entities `&amp;` and letters after them: its entity work is exactly the bound.
+constexpr std::size_t VARLIK = 1024;
+constexpr std::size_t VARLIK_DOLGUSU = PLIST_EN_COK_VARLIK_ISI / VARLIK - 5 * VARLIK;
+static_assert(VARLIK * (5 * VARLIK + VARLIK_DOLGUSU) == PLIST_EN_COK_VARLIK_ISI);
+
+// A notice of one string holding as many `varlik` as the message bound lets in.
+std::string varlikla_dolu(const std::string& varlik) {
+  const auto bos = xml_varlikli(SALDIRI, 0, 0, varlik).size();
+  return xml_varlikli(SALDIRI, (USBMUX_EN_BUYUK_MESAJ - 16 - bos) / varlik.size(), 0, varlik);
+}
+
 class UsbmuxMesajBoyu : public ::testing::TestWithParam<DinlemeAdimi> {};
 
 TEST_P(UsbmuxMesajBoyu, SinirlarVeAkisSonu) {
@@ -421,7 +452,13 @@ INSTANTIATE_TEST_SUITE_P(
         sinirda("SinirdaDugumXml", ham_yuk(xml_genis({}, PLIST_EN_COK_DUGUM - EK_DISINDA_DUGUM - 1))),
         sinir_disi("SiniriAsanDugumXml", ham_yuk(xml_genis({}, PLIST_EN_COK_DUGUM - EK_DISINDA_DUGUM))),
         sinirda("SinirdaBaytIkili", ham_yuk(ikili_paylasilan({}, 3, PAYLASILAN_BOY))),
-        sinir_disi("SiniriAsanBaytIkili", ham_yuk(ikili_paylasilan({}, 3, PAYLASILAN_BOY + 1)))),
+        sinir_disi("SiniriAsanBaytIkili", ham_yuk(ikili_paylasilan({}, 3, PAYLASILAN_BOY + 1))),
+        // libplist moves the rest of a text for every entity it decodes: a string of 1 MiB of them
+        // took seconds of a core.
+        sinir_disi("VarlikDolu1MiB", ham_yuk(varlikla_dolu("&amp;"))),
+        sinir_disi("SayisalVarlikDolu1MiB", ham_yuk(varlikla_dolu("&#x10FF;"))),
+        sinirda("SinirdaVarlikIsi", ham_yuk(xml_varlikli({}, VARLIK, VARLIK_DOLGUSU))),
+        sinir_disi("SiniriAsanVarlikIsi", ham_yuk(xml_varlikli({}, VARLIK, VARLIK_DOLGUSU + 1)))),
     [](const auto& i) { return std::string(i.param.ad); });
 
 TEST(UsbmuxDinleme, BildirimlerSirasiylaSuzulmedenIletilirIkiBicimde) {

@@ -32,6 +32,12 @@ void oku(benchmark::State& s, const std::vector<std::uint8_t>& ileti) {
 const Ileti SALDIRI{.anahtar = "Properties"};
 constexpr std::size_t DUGUM_SINIRI = PLIST_EN_COK_DUGUM - EK_DISINDA_DUGUM - 1;
 constexpr std::size_t BAYT_SINIRI = (PLIST_EN_COK_BAYT - EK_DISINDA_BAYT) / 3;
+// One string of entities `&amp;` and letters after them, whose decoding work is the bound: each
+// entity moves the whole rest of the string, the worst shape the bound lets in.
+constexpr std::size_t VARLIK = 1024;
+constexpr std::size_t VARLIK_DOLGUSU = PLIST_EN_COK_VARLIK_ISI / VARLIK - 5 * VARLIK;
+// As many entities as a message of 1 MiB holds.
+constexpr std::size_t VARLIK_1MIB = (1 << 20) / 5 - 100;
 
 }  // namespace
 
@@ -42,11 +48,13 @@ BENCHMARK_CAPTURE(oku, sinirda_derin_xml, baytlar(xml_derin({}, PLIST_EN_DERIN -
 BENCHMARK_CAPTURE(oku, sinirda_dugum_ikili, ikili_paylasilan({}, DUGUM_SINIRI, 0));
 BENCHMARK_CAPTURE(oku, sinirda_dugum_xml, baytlar(xml_genis({}, DUGUM_SINIRI)));
 BENCHMARK_CAPTURE(oku, sinirda_bayt_ikili, ikili_paylasilan({}, 3, BAYT_SINIRI));
+BENCHMARK_CAPTURE(oku, sinirda_varlik_xml, baytlar(xml_varlikli({}, VARLIK, VARLIK_DOLGUSU)));
 BENCHMARK_CAPTURE(oku, derin_100000_ikili, ikili_derin(SALDIRI, 100'000));
 BENCHMARK_CAPTURE(oku, derin_60000_xml, baytlar(xml_derin(SALDIRI, 60'000)));
 BENCHMARK_CAPTURE(oku, zincir_5x200_ikili, ikili_zincir(SALDIRI, 5, 200));
 BENCHMARK_CAPTURE(oku, zincir_25x2_ikili, ikili_zincir(SALDIRI, 25, 2));
 BENCHMARK_CAPTURE(oku, siniri_asan_dugum_ikili, ikili_paylasilan({}, DUGUM_SINIRI + 1, 0));
 BENCHMARK_CAPTURE(oku, siniri_asan_bayt_ikili, ikili_paylasilan({}, 3, BAYT_SINIRI + 1));
+BENCHMARK_CAPTURE(oku, varlik_dolu_1mib_xml, baytlar(xml_varlikli(SALDIRI, VARLIK_1MIB)));
 
 BENCHMARK_MAIN();

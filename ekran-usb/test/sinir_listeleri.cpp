@@ -108,6 +108,14 @@ std::string xml_genis(const Ileti& i, std::size_t oge) {
   return xml_ileti(i, ek + "</array>");
 }
 
+std::string xml_varlikli(const Ileti& i, std::size_t varlik, std::size_t dolgu, const std::string& varlik_metni) {
+  std::string ek = "<string>";
+  ek.reserve(varlik * varlik_metni.size() + dolgu + 20);
+  for (std::size_t k = 0; k < varlik; ++k) ek += varlik_metni;
+  ek.append(dolgu, 'a');
+  return xml_ileti(i, ek + "</string>");
+}
+
 std::vector<std::uint8_t> ikili_utf16_turlu(const Ileti& i, bool sifirli) {
   std::u16string tur(i.tur.begin(), i.tur.end());
   if (sifirli) tur += u'\0';

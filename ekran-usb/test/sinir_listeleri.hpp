@@ -40,6 +40,9 @@ std::vector<std::uint8_t> ikili_ortusen(const Ileti& i, std::size_t dizi);
 std::vector<std::uint8_t> ikili_paylasilan(const Ileti& i, std::size_t referans, std::size_t boy);
 // One array of `oge` elements `<true/>`.
 std::string xml_genis(const Ileti& i, std::size_t oge);
+// One string of `varlik` times `varlik_metni` (an entity reference), then `dolgu` letters.
+std::string xml_varlikli(const Ileti& i, std::size_t varlik, std::size_t dolgu = 0,
+                         const std::string& varlik_metni = "&amp;");
 
 // The message with no extra value and its MessageType in UTF-16, with a zero unit after its last
 // letter when `sifirli`.
