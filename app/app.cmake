@@ -37,7 +37,7 @@ if(NOT FUZZ)
   if(TARGET app_test_destek)
     add_executable(program_test ${CMAKE_SOURCE_DIR}/app/test/program_test_main.cpp
                                ${CMAKE_SOURCE_DIR}/app/test/program_giris_test_main.cpp)
-    target_link_libraries(program_test PRIVATE app_test_destek GTest::gtest_main)
+    target_link_libraries(program_test PRIVATE app_test_destek GTest::gtest)
     add_dependencies(program_test dovuv-avuzora-vuve-deneme schtasks pnputil)
     target_compile_definitions(program_test PRIVATE PROGRAM="$<TARGET_FILE:dovuv-avuzora-vuve-deneme>"
                                                     TEST_CIKTILARI="${CMAKE_BINARY_DIR}/test-ciktilari")

@@ -80,7 +80,8 @@ function(kutuphane NAME DIR)
 
   if(testler)
     add_executable(${NAME}_test ${testler})
-    target_link_libraries(${NAME}_test PRIVATE ${NAME} ${destek_hedefi} GTest::gtest_main GTest::gmock)
+    # The entry is ortak's test support's (ortak/test/test_girisi.cpp), not GoogleTest's own.
+    target_link_libraries(${NAME}_test PRIVATE ${NAME} ${destek_hedefi} GTest::gtest GTest::gmock)
     target_compile_options(${NAME}_test PRIVATE ${TEST_ENIYILEME})
     # Run in the build folder: a test that read the checkout through the working folder would fail
     # here as it would anywhere else (ortak/test/kaynak.hpp finds the checkout's files).

@@ -5,7 +5,6 @@
 #include <linux/sockios.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -22,6 +21,7 @@
 #include "masaustu/kopru.hpp"
 #include "masaustu/kopru_ic.hpp"
 #include "ortak/geri_donus.hpp"
+#include "ortak/sinyaller.hpp"
 
 namespace masaustu {
 
@@ -406,7 +406,7 @@ void baglanti_bildirimi(void* cls, MHD_Connection* c, void** baglam, MHD_Connect
 
 void kopru_surecini_hazirla(unsigned baglanti_siniri) {
   // A page that goes away mid-write must not end the process.
-  ::signal(SIGPIPE, SIG_IGN);
+  ortak::surec_sinyallerini_hazirla();
   rlimit r{};
   if (::getrlimit(RLIMIT_NOFILE, &r) != 0) return;
   rlim_t gereken = baglanti_siniri + BASKA_TANIMLAYICILAR;

@@ -350,7 +350,9 @@ TEST_F(XPanoUcaUc, MetinXclipIleTabletArasindaGidipGelir) {
 
 // The X server of the display restarts under the running host, which may then be its only client
 // (the clipboard's connection went with the old server). Every session is accepted as before, and
-// the clipboard works both ways again.
+// the clipboard works both ways again. The host's X connections may be writing as the server goes:
+// this test program ignores SIGPIPE as the program does (ortak/test/test_girisi.cpp), so such a
+// write fails and the connection is made again, as it would in the program.
 TEST_F(XPanoEkranUcaUc, EkranYenidenBaslayincaOturumlarKabulEdilir) {
   auto kimlik = ekran::kimlik_uret();
   tani(kimlik);
