@@ -1,0 +1,65 @@
+// A program that owns a child and then ends as its test wants, not by letting the child go:
+//   sahip-deneme <signal number> <folder> <bekle|birak>
+// From a thread that ends at once it starts a shell as its owned child, asking for that signal as
+// the child's death signal; the shell writes the name of the signal it ends on to <folder>/iz.
+// Once the shell is ready and the starting thread is gone, it prints the shell's process id; then
+// with "bekle" it waits for the test's signal, with "birak" it leaves at once (no destructor runs).
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ortak/dosya.hpp"
+#include "sistem/calistirici.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool bekle(const auto& kosul) {
+  for (int i = 0; i < 3000; ++i) {
+    if (kosul()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) return 2;
+  const int sinyal = std::atoi(argv[1]);
+  const fs::path klasor = argv[2];
+  const std::string bitis = argv[3];
+  // A crash the test plays leaves no core file behind.
+  ::prctl(PR_SET_DUMPABLE, 0);
+
+  // `wait` returns at once when a trapped signal comes.
+  const std::string betik =
+      "sleep 600 & for s in HUP INT TERM; do trap \"kill $!; echo $s > '$1/iz'; exit 0\" $s; done; "
+      "echo hazir; wait";
+  std::optional<sistem::SahipliSurec> cocuk;
+  pid_t baslatan = 0;
+  std::thread([&] {
+    baslatan = ::gettid();
+    auto s = sistem::SahipliSurec::baslat("/bin/sh", std::vector<std::string>{"-c", betik, "sh", klasor.string()},
+                                          klasor / "gunluk", sinyal);
+    if (s) cocuk = std::move(*s);
+  }).join();
+  if (!cocuk) return 3;
+  const auto hazir = [&] { return ortak::dosya_oku(klasor / "gunluk").value_or("") == "hazir\n"; };
+  const auto gitti = [&] { return !fs::exists("/proc/self/task/" + std::to_string(baslatan)); };
+  if (!bekle(hazir) || !bekle(gitti)) return 4;
+
+  std::printf("%d\n", cocuk->pid());
+  std::fflush(stdout);
+  if (bitis == "birak") ::_exit(0);
+  for (;;) ::pause();
+}
