@@ -168,18 +168,17 @@ TEST(SahipliSurec, ProgramNasilBiterseBitsinOlumSinyaliniAlir) {
   struct Durum {
     const char* ad;
     int olum_sinyali;
-    const char* bitis;  // "bekle": ended by the test's `oldur`; "birak": leaves by itself at once
-    int oldur;
+    int oldur;       // what the test sends the owner
     std::string iz;  // the signal the child ended on
   } durumlar[] = {
-      {"killed", SIGHUP, "bekle", SIGKILL, "HUP\n"},
-      {"crashed", SIGTERM, "bekle", SIGSEGV, "TERM\n"},
-      {"leaves without ending it", SIGINT, "birak", 0, "INT\n"},
+      {"killed", SIGHUP, SIGKILL, "HUP\n"},
+      {"crashed", SIGTERM, SIGSEGV, "TERM\n"},
+      {"leaves without ending it (_exit)", SIGINT, SIGUSR1, "INT\n"},
   };
   for (auto& d : durumlar) {
     ortak::test::GeciciKlasor k;
     const auto iz = [&] { return ortak::dosya_oku(k.yol() / "iz").value_or(""); };
-    auto sahip = ortak::test::AltSurec::baslat(SAHIP_DENEME, {std::to_string(d.olum_sinyali), k.yol().string(), d.bitis},
+    auto sahip = ortak::test::AltSurec::baslat(SAHIP_DENEME, {std::to_string(d.olum_sinyali), k.yol().string()},
                                                ortak::test::AltSurec::Cikti::Oku);
     ASSERT_TRUE(sahip) << d.ad << ": " << sahip.error().mesaj;
     auto satir = sahip->satir_oku();
@@ -191,10 +190,7 @@ TEST(SahipliSurec, ProgramNasilBiterseBitsinOlumSinyaliniAlir) {
       ~Temizlik() { ::kill(-grup, SIGKILL); }
     } temizlik{cocuk};
     EXPECT_TRUE(surec_yasiyor(cocuk) && iz().empty()) << d.ad << ": ended with the thread that started it";
-    if (d.oldur)
-      sahip->bitir(d.oldur);
-    else
-      sahip->bekle();
+    sahip->bitir(d.oldur);
     EXPECT_TRUE(ortak::test::bekle([&] { return iz() == d.iz; })) << d.ad << ": " << iz();
     EXPECT_TRUE(ortak::test::bekle([&] { return !surec_yasiyor(cocuk); })) << d.ad;
   }

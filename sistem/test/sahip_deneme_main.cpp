@@ -1,9 +1,10 @@
 // A program that owns a child and then ends as its test wants, not by letting the child go:
-//   sahip-deneme <signal number> <folder> <bekle|birak>
+//   sahip-deneme <signal number> <folder>
 // From a thread that ends at once it starts a shell as its owned child, asking for that signal as
 // the child's death signal; the shell writes the name of the signal it ends on to <folder>/iz.
-// Once the shell is ready and the starting thread is gone, it prints the shell's process id; then
-// with "bekle" it waits for the test's signal, with "birak" it leaves at once (no destructor runs).
+// Once the shell is ready and the starting thread is gone, it prints the shell's process id and
+// waits for the test's signal: SIGUSR1 makes it leave at once (no destructor runs).
+#include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -34,12 +35,12 @@ bool bekle(const auto& kosul) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) return 2;
+  if (argc != 3) return 2;
   const int sinyal = std::atoi(argv[1]);
   const fs::path klasor = argv[2];
-  const std::string bitis = argv[3];
   // A crash the test plays leaves no core file behind.
   ::prctl(PR_SET_DUMPABLE, 0);
+  ::signal(SIGUSR1, [](int) { ::_exit(0); });
 
   // `wait` returns at once when a trapped signal comes.
   const std::string betik =
@@ -60,6 +61,5 @@ int main(int argc, char** argv) {
 
   std::printf("%d\n", cocuk->pid());
   std::fflush(stdout);
-  if (bitis == "birak") ::_exit(0);
   for (;;) ::pause();
 }
