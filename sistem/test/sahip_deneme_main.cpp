@@ -8,7 +8,6 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,21 +17,10 @@
 #include <vector>
 
 #include "ortak/dosya.hpp"
+#include "ortak/test/bekle.hpp"
 #include "sistem/calistirici.hpp"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-bool bekle(const auto& kosul) {
-  for (int i = 0; i < 3000; ++i) {
-    if (kosul()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
@@ -57,7 +45,7 @@ int main(int argc, char** argv) {
   if (!cocuk) return 3;
   const auto hazir = [&] { return ortak::dosya_oku(klasor / "gunluk").value_or("") == "hazir\n"; };
   const auto gitti = [&] { return !fs::exists("/proc/self/task/" + std::to_string(baslatan)); };
-  if (!bekle(hazir) || !bekle(gitti)) return 4;
+  if (!ortak::test::bekle(hazir) || !ortak::test::bekle(gitti)) return 4;
 
   std::printf("%d\n", cocuk->pid());
   std::fflush(stdout);
