@@ -1,5 +1,6 @@
 #include "masaustu/pencere_acici.hpp"
 
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -154,7 +155,11 @@ void TarayiciAcici::ac(const PencereDurumu& d, const std::string& adres, std::ui
   auto cikti = klasor_ / "tarayici.log";
   ortak::Sonuc<> r;
   if (secim_.chromium) {
-    auto s = sistem::SahipliSurec::baslat(*secim_.chromium, chromium_argumanlari(d, dosya), cikti);
+    // Killed or crashed, the program takes its browser with it. SIGHUP: on one Chromium ends as
+    // when asked, singleton links and folder removed (on SIGTERM it ends as at the session's end,
+    // leaving them); a second, which the system sends as our threads end one by one, kills it
+    // where it stands, and the next start removes what it left.
+    auto s = sistem::SahipliSurec::baslat(*secim_.chromium, chromium_argumanlari(d, dosya), cikti, SIGHUP);
     if (s) {
       std::lock_guard k(kilit_);
       // A later start hands its window to the running browser and ends at once.

@@ -1,10 +1,7 @@
 #include "sistem/acici.hpp"
 
 #include <fcntl.h>
-#include <linux/close_range.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +11,7 @@
 #include <string_view>
 
 #include "ortak/tanimlayici.hpp"
+#include "sistem/cocuk_baslatma.hpp"
 
 extern char** environ;
 
@@ -24,11 +22,6 @@ namespace {
 bool calistirilabilir(const std::string& yol) {
   struct stat st{};
   return ::stat(yol.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(yol.c_str(), X_OK) == 0;
-}
-
-void hatayi_yaz_ve_cik(int boru, int hata_no) {
-  [[maybe_unused]] auto n = ::write(boru, &hata_no, sizeof hata_no);
-  ::_exit(127);
 }
 
 }  // namespace
@@ -58,17 +51,13 @@ ortak::Sonuc<> baslat_ve_birak(const std::string& program, const std::vector<std
   argv.push_back(const_cast<char*>(program.c_str()));
   for (auto& a : argumanlar) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  sigset_t bos;
-  sigemptyset(&bos);
-  struct sigaction varsayilan {};
-  varsayilan.sa_handler = SIG_DFL;
-  sigemptyset(&varsayilan.sa_mask);
 
   ortak::Tanimlayici gunluk;
   if (cikti) {
     gunluk = ortak::Tanimlayici(::open(cikti->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
     if (!gunluk.acik()) return ortak::hata(ortak::sistem_hatasi(errno));
   }
+  const CocukHazirligi hazirlik{.yol = yol->c_str(), .argv = argv.data(), .envp = environ, .cikti = gunluk.fd()};
   int boru[2];
   if (::pipe2(boru, O_CLOEXEC) != 0) return ortak::hata(ortak::sistem_hatasi(errno));
   pid_t ara = ::fork();
@@ -82,33 +71,16 @@ ortak::Sonuc<> baslat_ve_birak(const std::string& program, const std::vector<std
     ::close(boru[0]);
     pid_t cocuk = ::fork();
     if (cocuk < 0) hatayi_yaz_ve_cik(boru[1], errno);
-    if (cocuk == 0) {
-      ::sigprocmask(SIG_SETMASK, &bos, nullptr);
-      // The program ignores SIGPIPE for its own sockets; ignored stays ignored across exec, and
-      // xdg-open, a shell script, cannot undo it.
-      ::sigaction(SIGPIPE, &varsayilan, nullptr);
-      // dup2 leaves the copies open across exec; the original closes with it.
-      if (gunluk.acik() && (::dup2(gunluk.fd(), STDOUT_FILENO) < 0 || ::dup2(gunluk.fd(), STDERR_FILENO) < 0))
-        hatayi_yaz_ve_cik(boru[1], errno);
-      // Descriptors opened without the flag (the host's sockets, libraries' pipes) must not live on
-      // in a browser that outlasts us: it would hold our ports after we quit.
-      ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
-      ::execve(yol->c_str(), argv.data(), environ);
-      hatayi_yaz_ve_cik(boru[1], errno);
-    }
+    if (cocuk == 0) cocukta_calistir(hazirlik, boru[1]);
     ::_exit(0);
   }
 
   ::close(boru[1]);
   while (::waitpid(ara, nullptr, 0) < 0 && errno == EINTR) {
   }
-  // The write end closes on a successful exec (close-on-exec) or carries the errno of the failure.
-  int hata_no = 0;
-  ssize_t n;
-  while ((n = ::read(boru[0], &hata_no, sizeof hata_no)) < 0 && errno == EINTR) {
-  }
+  const int hata_no = exec_hatasi(boru[0]);
   ::close(boru[0]);
-  if (n == sizeof hata_no) return ortak::hata(ortak::sistem_hatasi(hata_no));
+  if (hata_no) return ortak::hata(ortak::sistem_hatasi(hata_no));
   return {};
 }
 

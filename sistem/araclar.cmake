@@ -9,6 +9,11 @@ if(NOT FUZZ)
     set_target_properties(${arac} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/araclar)
   endforeach()
   add_dependencies(sistem_test_destek schtasks pnputil)
+  # The process runner's tests kill a program that owns a child: a test-only program of its own.
+  add_executable(sahip-deneme ${CMAKE_SOURCE_DIR}/sistem/test/sahip_deneme_main.cpp)
+  target_link_libraries(sahip-deneme PRIVATE sistem)
+  add_dependencies(sistem_test sahip-deneme)
+  target_compile_definitions(sistem_test PRIVATE SAHIP_DENEME="$<TARGET_FILE:sahip-deneme>")
   target_compile_definitions(sistem_test_destek PRIVATE ARAC_KLASORU="${CMAKE_BINARY_DIR}/araclar")
   # The display platform's tests run on the simulated machine too.
   if(TARGET ekran-win_test_destek)

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,14 +10,20 @@
 
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "ortak/tanimlayici.hpp"
+#include "sistem/cocuk_baslatma.hpp"
 
 extern char** environ;
 
@@ -52,12 +59,12 @@ std::vector<char*> isaretciler(std::vector<std::string>& v) {
 
 // The child's start attributes: none of our blocked signals, and SIGPIPE, which the program ignores
 // for its own sockets, back to its default (an ignored signal stays ignored across exec, and a
-// shell script cannot undo that), plus the caller's `bayraklar`.
+// shell script cannot undo that).
 struct Nitelikler {
   posix_spawnattr_t n;
-  explicit Nitelikler(short bayraklar = 0) {
+  Nitelikler() {
     posix_spawnattr_init(&n);
-    posix_spawnattr_setflags(&n, static_cast<short>(bayraklar | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+    posix_spawnattr_setflags(&n, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     sigset_t maske;
     sigemptyset(&maske);
     posix_spawnattr_setsigmask(&n, &maske);
@@ -93,6 +100,61 @@ Sonuc<> oku(Tanimlayici& cikti_fd, Tanimlayici& hata_fd, IslemSonucu& sonuc) {
   }
   return {};
 }
+
+// Forks the owned children. A child's death signal comes when the thread that forked it ends, not
+// when its process does, and the threads that start children (a bridge's watcher) may end while
+// the program runs on: this one is made at the first start and lives as long as the process, never
+// joined. Every signal is blocked on it, so that none meant for the program is taken here, nor in
+// a child before it has set its own.
+class CatalIpligi {
+ public:
+  // The process's one. Error: the system's text when it cannot be made.
+  static Sonuc<CatalIpligi*> al() {
+    static std::mutex kilit;
+    static CatalIpligi* ip = nullptr;
+    std::lock_guard k(kilit);
+    if (ip) return ip;
+    auto yeni = std::make_unique<CatalIpligi>();
+    sigset_t hepsi, eski;
+    sigfillset(&hepsi);
+    ::pthread_sigmask(SIG_SETMASK, &hepsi, &eski);
+    try {
+      std::thread([i = yeni.get()] { i->dongu(); }).detach();
+    } catch (const std::system_error& e) {
+      ::pthread_sigmask(SIG_SETMASK, &eski, nullptr);
+      return hata(sistem_hatasi(e.code().value()));
+    }
+    ::pthread_sigmask(SIG_SETMASK, &eski, nullptr);
+    ip = yeni.release();
+    return ip;
+  }
+
+  // Runs `is` on the thread; returns once it has run.
+  void calistir(const std::function<void()>& is) {
+    std::lock_guard sira(sira_);
+    std::unique_lock k(kilit_);
+    is_ = &is;
+    degisti_.notify_all();
+    degisti_.wait(k, [&] { return is_ == nullptr; });
+  }
+
+ private:
+  [[noreturn]] void dongu() {
+    ::pthread_setname_np(::pthread_self(), "catal");
+    std::unique_lock k(kilit_);
+    for (;;) {
+      degisti_.wait(k, [&] { return is_ != nullptr; });
+      (*is_)();
+      is_ = nullptr;
+      degisti_.notify_all();
+    }
+  }
+
+  std::mutex sira_;  // one request at a time
+  std::mutex kilit_;
+  std::condition_variable degisti_;
+  const std::function<void()>* is_ = nullptr;
+};
 
 struct SurecDurumu {
   char durum = 0;  // 'Z', 'X': ended, not yet reaped
@@ -192,28 +254,47 @@ Sonuc<IslemSonucu> SurecCalistirici::calistir(const Program& program, std::span<
 }
 
 Sonuc<SahipliSurec> SahipliSurec::baslat(const std::filesystem::path& program, std::span<const std::string> argumanlar,
-                                         const std::optional<std::filesystem::path>& cikti) {
+                                         const std::optional<std::filesystem::path>& cikti, int olum_sinyali) {
   if (!program.is_absolute()) return hata(fmt::format("{}: {}", program.string(), sistem_hatasi(EINVAL)));
-  posix_spawn_file_actions_t eylemler;
-  posix_spawn_file_actions_init(&eylemler);
-  posix_spawn_file_actions_addopen(&eylemler, 0, "/dev/null", O_RDONLY, 0);
-  std::string gunluk = cikti ? cikti->string() : std::string();
+  auto catal = CatalIpligi::al();
+  if (!catal) return hata(catal.error());
+  Tanimlayici girdi(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  if (!girdi.acik()) return hata(sistem_hatasi(errno));
+  Tanimlayici gunluk;
   if (cikti) {
-    posix_spawn_file_actions_addopen(&eylemler, 1, gunluk.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&eylemler, 1, 2);
+    gunluk = Tanimlayici(::open(cikti->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    if (!gunluk.acik()) return hata(sistem_hatasi(errno));
   }
-  posix_spawn_file_actions_addclosefrom_np(&eylemler, 3);
-  // Its own group, so that its helpers can be ended with it.
-  Nitelikler nitelik(POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&nitelik.n, 0);
-
   std::vector<std::string> arg{program.string()};
   arg.insert(arg.end(), argumanlar.begin(), argumanlar.end());
   auto argv = isaretciler(arg);
+  // Its own group, so that its helpers can be ended with it.
+  const CocukHazirligi hazirlik{.yol = program.c_str(),
+                                .argv = argv.data(),
+                                .envp = environ,
+                                .girdi = girdi.fd(),
+                                .cikti = gunluk.fd(),
+                                .kendi_grubu = true,
+                                .olum_sinyali = olum_sinyali,
+                                .ebeveyn = ::getpid()};
+  int boru[2];
+  if (::pipe2(boru, O_CLOEXEC) != 0) return hata(sistem_hatasi(errno));
+  Tanimlayici hata_oku(boru[0]), hata_yaz(boru[1]);
   pid_t pid = -1;
-  int r = ::posix_spawn(&pid, program.c_str(), &eylemler, &nitelik.n, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&eylemler);
-  if (r != 0) return hata(sistem_hatasi(r));
+  int catal_hatasi = 0;
+  (*catal)->calistir([&] {
+    pid = ::fork();
+    if (pid == 0) cocukta_calistir(hazirlik, hata_yaz.fd());
+    if (pid < 0) catal_hatasi = errno;
+  });
+  if (pid < 0) return hata(sistem_hatasi(catal_hatasi));
+  // Only the child may hold the write end, or the read below never sees the exec close it.
+  hata_yaz = Tanimlayici();
+  if (int e = exec_hatasi(hata_oku.fd())) {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return hata(sistem_hatasi(e));
+  }
   return SahipliSurec(pid);
 }
 

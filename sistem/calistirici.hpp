@@ -1,6 +1,7 @@
 #pragma once
 // Running the system's command-line tools and collecting what they print; a child process owned
 // until it ends.
+#include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -61,14 +62,18 @@ bool surec_yasiyor(pid_t pid);
 // A program started as a child in a process group of its own, owned until it and everything it
 // started in that group have ended: for a program whose files are ours alone (a browser on the
 // program's private profile), so that nothing of it is left writing there once we let it go.
-// The destructor ends the group (`sonlandir`) when it is still running.
+// The destructor ends the group (`sonlandir`) when it is still running. When the program ends
+// without ending it (killed, crashed), the child itself gets `olum_sinyali` at once, and may get it
+// again as the system hands it from one of the program's dying threads to the next.
 class SahipliSurec {
  public:
   // Standard input empty; standard output and error appended to `cikti` (created owner-only) when
-  // given. `program`: an absolute path. Error: the system's text.
+  // given. `program`: an absolute path. `olum_sinyali`: the one it ends on best. Error: the
+  // system's text.
   static ortak::Sonuc<SahipliSurec> baslat(const std::filesystem::path& program,
                                            std::span<const std::string> argumanlar,
-                                           const std::optional<std::filesystem::path>& cikti = std::nullopt);
+                                           const std::optional<std::filesystem::path>& cikti = std::nullopt,
+                                           int olum_sinyali = SIGTERM);
   SahipliSurec(SahipliSurec&& o) noexcept;
   SahipliSurec& operator=(SahipliSurec&& o) noexcept;
   ~SahipliSurec();

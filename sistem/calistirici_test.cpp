@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "ortak/dosya.hpp"
+#include "ortak/test/alt_surec.hpp"
+#include "ortak/test/bekle.hpp"
 #include "ortak/test/gecici_klasor.hpp"
 #include "sistem/acici.hpp"
 
@@ -157,6 +159,41 @@ TEST(SahipliSurec, OncePrograminKendisiSonlandirilir) {
   s->sonlandir(std::chrono::milliseconds(3000));
   EXPECT_TRUE(s->bitti());
   EXPECT_EQ(ortak::dosya_oku(iz).value_or(""), "temiz\n");
+}
+
+// An owned child does not outlive the program, however the program ends: it gets the death signal
+// the owner asked for (the one it cleans up on), and not before, even once the thread that started
+// it has ended while the program runs on (a bridge's watcher thread may).
+TEST(SahipliSurec, ProgramNasilBiterseBitsinOlumSinyaliniAlir) {
+  struct Durum {
+    const char* ad;
+    int olum_sinyali;
+    int oldur;       // what the test sends the owner
+    std::string iz;  // the signal the child ended on
+  } durumlar[] = {
+      {"killed", SIGHUP, SIGKILL, "HUP\n"},
+      {"crashed", SIGTERM, SIGSEGV, "TERM\n"},
+      {"leaves without ending it (_exit)", SIGINT, SIGUSR1, "INT\n"},
+  };
+  for (auto& d : durumlar) {
+    ortak::test::GeciciKlasor k;
+    const auto iz = [&] { return ortak::dosya_oku(k.yol() / "iz").value_or(""); };
+    auto sahip = ortak::test::AltSurec::baslat(SAHIP_DENEME, {std::to_string(d.olum_sinyali), k.yol().string()},
+                                               ortak::test::AltSurec::Cikti::Oku);
+    ASSERT_TRUE(sahip) << d.ad << ": " << sahip.error().mesaj;
+    auto satir = sahip->satir_oku();
+    ASSERT_TRUE(satir && !satir->empty()) << d.ad << ": the owner did not start its child";
+    const pid_t cocuk = std::stoi(*satir);
+    // Its own group: nothing of it outlives the test, whatever fails below.
+    struct Temizlik {
+      pid_t grup;
+      ~Temizlik() { ::kill(-grup, SIGKILL); }
+    } temizlik{cocuk};
+    EXPECT_TRUE(surec_yasiyor(cocuk) && iz().empty()) << d.ad << ": ended with the thread that started it";
+    sahip->bitir(d.oldur);
+    EXPECT_TRUE(ortak::test::bekle([&] { return iz() == d.iz; })) << d.ad << ": " << iz();
+    EXPECT_TRUE(ortak::test::bekle([&] { return !surec_yasiyor(cocuk); })) << d.ad;
+  }
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Tests of the built executable (its test build dovuv-avuzora-vuve-deneme), run as a child process
 // with a data folder of its own and free ports. An executable of its own, so that ctest runs these
 // one at a time.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -32,7 +33,9 @@
 #include "masaustu/test/kopru_duzeni.hpp"
 #include "masaustu/test/ozel_veri_yolu.hpp"
 #include "ortak/dosya.hpp"
+#include "ortak/tanimlayici.hpp"
 #include "ortak/test/gecici_klasor.hpp"
+#include "sistem/calistirici.hpp"
 
 
 namespace {
@@ -253,6 +256,86 @@ TEST(Program, XvfbVeChromiumIleAyarlarPenceresiCizilir) {
   (*x)->durdur();
   auto kilit = klasor.yol() / "Dovuv Avuzora Vuve" / "tarayici" / "profil" / "SingletonLock";
   for (int i = 0; i < 100 && fs::is_symlink(kilit); ++i) std::this_thread::sleep_for(ch::milliseconds(50));
+}
+
+namespace {
+
+// Whether the command line (its arguments separated by NULs, or by spaces once a helper of the
+// browser has rewritten it) holds `arguman`.
+bool arguman_var(const std::string& satir, const std::string& arguman) {
+  const auto ayirici = [&](std::size_t i) { return i >= satir.size() || satir[i] == '\0' || satir[i] == ' '; };
+  for (auto i = satir.find(arguman); i != std::string::npos; i = satir.find(arguman, i + 1))
+    if ((i == 0 || ayirici(i - 1)) && ayirici(i + arguman.size())) return true;
+  return false;
+}
+
+// Empty once the process is gone (a read of a process that has just ended fails).
+std::string komut_satiri(pid_t pid) {
+  ortak::Tanimlayici fd(::open(("/proc/" + std::to_string(pid) + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC));
+  std::string satir;
+  char parca[4096];
+  for (ssize_t n; fd.acik() && (n = ::read(fd.fd(), parca, sizeof parca)) > 0;)
+    satir.append(parca, static_cast<std::size_t>(n));
+  return satir;
+}
+
+// The running processes whose command line names `profil` as their profile: a browser on it and
+// every helper it started.
+std::vector<pid_t> profil_surecleri(const fs::path& profil) {
+  std::vector<pid_t> r;
+  std::error_code ec;
+  for (auto& e : fs::directory_iterator("/proc", ec)) {
+    auto ad = e.path().filename().string();
+    if (ad.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = std::stoi(ad);
+    if (arguman_var(komut_satiri(pid), "--user-data-dir=" + profil.string()) && sistem::surec_yasiyor(pid))
+      r.push_back(pid);
+  }
+  return r;
+}
+
+}  // namespace
+
+// Killed, the program takes its browser with it: a few seconds later nothing of the hidden tray
+// panel's Chromium runs, instead of running on until the next start ends it.
+TEST(Program, OldurulenProgramTarayicisiniGoturur) {
+  if (!fs::exists("/usr/bin/chromium")) GTEST_SKIP() << "chromium yok";
+  auto x = ekranwin::test::Xvfb::baslat(1280, 800);
+  if (!x) GTEST_SKIP() << x.error().mesaj;
+  ortak::test::GeciciKlasor klasor;
+  const auto profil = klasor.yol() / "Dovuv Avuzora Vuve" / "tarayici" / "profil";
+  // Nothing of it outlives the test, whatever fails: the browser's singleton folder goes into the
+  // test's folder too.
+  struct Temizlik {
+    fs::path profil;
+    ~Temizlik() {
+      for (auto pid : profil_surecleri(profil)) ::kill(pid, SIGKILL);
+    }
+  } temizlik{profil};
+  fs::create_directories(klasor.yol() / "gecici");
+  // A known device: the panel's is the only browser window.
+  ASSERT_TRUE(ekran::TaninanDeposu::yukle(klasor.yol() / "Dovuv Avuzora Vuve" / "taninanlar.json")
+                  .ekle("Tablet", ekran::AcikAnahtar{}));
+  Program p(klasor.yol(), {{"DISPLAY", (*x)->gorunum()}, {"TMPDIR", (klasor.yol() / "gecici").string()}});
+
+  // The panel's page is loading in its renderer.
+  const auto renderer_var = [&] {
+    return std::ranges::any_of(profil_surecleri(profil),
+                               [](pid_t pid) { return arguman_var(komut_satiri(pid), "--type=renderer"); });
+  };
+  auto son = ch::steady_clock::now() + ch::seconds(90);
+  while (!renderer_var() && ch::steady_clock::now() < son) {
+    ASSERT_TRUE(p.calisiyor()) << p.hata_ciktisi();
+    std::this_thread::sleep_for(ch::milliseconds(100));
+  }
+  ASSERT_TRUE(renderer_var()) << "the panel's browser did not start; " << p.hata_ciktisi();
+
+  p.sinyal(SIGKILL);
+  ASSERT_EQ(p.bekle(ch::seconds(20)), 128 + SIGKILL);
+  son = ch::steady_clock::now() + ch::seconds(20);
+  while (!profil_surecleri(profil).empty() && ch::steady_clock::now() < son)
+    std::this_thread::sleep_for(ch::milliseconds(100));
+  EXPECT_EQ(profil_surecleri(profil), std::vector<pid_t>{}) << "the browser runs on";
 }
 
 namespace {
