@@ -97,26 +97,38 @@ void WebKoprusu::Ic::kabul_dongusu() {
       eventfd_t n;
       ::eventfd_read(p[0].fd, &n);
     }
-    for (std::size_t i = 1; i < p.size(); ++i) {
-      if (!(p[i].revents & POLLIN)) continue;
-      sockaddr_storage a{};
-      socklen_t boy = sizeof a;
-      int c = ::accept4(p[i].fd, reinterpret_cast<sockaddr*>(&a), &boy, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (c < 0) {
-        // Out of descriptors the listener stays readable: a pause instead of spinning.
-        if (kaynak_yok(errno)) ::poll(p.data(), 1, 100);
-        continue;
+    for (std::size_t i = 1; i < p.size(); ++i)
+      if (p[i].revents & POLLIN) kabul_et(p[i].fd);
+  }
+}
+
+void WebKoprusu::Ic::kabul_et(int dinleyici) {
+  for (;;) {
+    {
+      std::lock_guard k(baglanti_kilidi);
+      // Only this thread adds: a place seen free stays free until it takes it.
+      if (kabul_bitti || verilen_baglanti >= baglanti_siniri) return;
+    }
+    sockaddr_storage a{};
+    socklen_t boy = sizeof a;
+    int c = ::accept4(dinleyici, reinterpret_cast<sockaddr*>(&a), &boy, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (c < 0) {
+      // Out of descriptors the listener stays readable: a pause instead of spinning.
+      if (kaynak_yok(errno)) {
+        pollfd u{kabul_uyandirma.fd(), POLLIN, 0};
+        ::poll(&u, 1, 100);
       }
-      {
-        std::lock_guard k(baglanti_kilidi);
-        ++verilen_baglanti;
-      }
-      // The library closes the socket when it cannot take it, and reports every connection it
-      // started serving as closed.
-      if (MHD_add_connection(sunucu, c, reinterpret_cast<sockaddr*>(&a), boy) != MHD_YES) {
-        std::lock_guard k(baglanti_kilidi);
-        --verilen_baglanti;
-      }
+      return;
+    }
+    {
+      std::lock_guard k(baglanti_kilidi);
+      ++verilen_baglanti;
+    }
+    // The library closes the socket when it cannot take it, and reports every connection it
+    // started serving as closed.
+    if (MHD_add_connection(sunucu, c, reinterpret_cast<sockaddr*>(&a), boy) != MHD_YES) {
+      std::lock_guard k(baglanti_kilidi);
+      --verilen_baglanti;
     }
   }
 }

@@ -255,6 +255,8 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   // The accepting thread's loop, until `kabulu_bitir`. At the limit new connections wait in the
   // kernel's queue until one closes.
   void kabul_dongusu();
+  // Hands the listener's waiting connections to the server, while there is room for them.
+  void kabul_et(int dinleyici);
   // Under `baglanti_kilidi`, from the server's notice: a connection handed to it has closed.
   void baglanti_kapandi();
   // No connection is handed to the server from now on; the accepting thread has ended.
