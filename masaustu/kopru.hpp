@@ -1,13 +1,14 @@
 #pragma once
 // The loopback web bridge: the platform of the framework on this build. An HTTP server on
-// 127.0.0.1 serves the embedded pages, takes the pages' commands and framework operations, and
-// carries answers and events to each page on one ordered stream (docs/sayfa-koprusu.md). Windows
-// are browser windows that follow the registry.
+// 127.0.0.1 and 127.0.0.2 serves the embedded pages, takes the pages' commands and framework
+// operations, and carries answers and events to each page on one ordered stream
+// (docs/sayfa-koprusu.md). Windows are browser windows that follow the registry.
 //
-// Threads: the HTTP server's one polling thread (every connection; an event stream with nothing to
-// send is suspended, not waited on) and one watcher thread (heartbeats, opening browser windows,
-// noticing pages that went away, ending connections whose headers are late or whose page does not
-// read). Both end in the destructor, which waits for no connection.
+// Threads: one accepting thread (the listening sockets), the HTTP server's one polling thread
+// (every connection; an event stream with nothing to send is suspended, not waited on) and one
+// watcher thread (heartbeats, opening browser windows, noticing pages that went away, ending
+// connections whose headers are late or whose page does not read). All end in the destructor,
+// which waits for no connection.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -79,7 +80,9 @@ struct SurukleOlayi {
 
 class WebKoprusu final : public Platform {
  public:
-  // Binds 127.0.0.1:port and starts serving. Error: the system's text when the port cannot be had.
+  // Binds 127.0.0.1:port and 127.0.0.2:port, another port for both when it chooses one and the
+  // second address is taken on it, and starts serving. Error: the address that could not be had and
+  // the system's text.
   static ortak::Sonuc<std::unique_ptr<WebKoprusu>> baslat(KopruAyari ayar);
   ~WebKoprusu() override;
 

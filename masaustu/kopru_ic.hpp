@@ -1,11 +1,12 @@
 #pragma once
 // The inside of the web bridge (WebKoprusu::Ic), shared by its two layers: the page protocol in
 // kopru.cpp (windows and their checks, the pages' commands and operations, window liveness and
-// events) and the HTTP server on libmicrohttpd in kopru_sunucusu.cpp (the listening socket, the
-// access handler, the streams' reader, request completion, the connections' deadlines, the
-// heartbeat wake-ups and the stop). Callers use kopru.hpp, not this. The protocol does not include
-// the library: the server hands it a request's parts already read, and the library's connections
-// appear here only as opaque pointers.
+// events) and the HTTP server on libmicrohttpd in kopru_sunucusu.cpp (the access handler, the
+// streams' reader, request completion, the connections' deadlines, the heartbeat wake-ups and the
+// stop), whose listening sockets and their accepting thread are in kopru_dinleme.cpp. Callers use
+// kopru.hpp, not this. The protocol does not include the library: the server hands it a request's
+// parts already read, and the library's connections appear here only as opaque pointers.
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -27,6 +28,7 @@
 #include "masaustu/kopru.hpp"
 #include "masaustu/olay_kuyrugu.hpp"
 #include "ortak/json_oku.hpp"
+#include "ortak/tanimlayici.hpp"
 
 struct MHD_Connection;
 struct MHD_Daemon;
@@ -37,6 +39,24 @@ namespace kopru_ici {
 
 using Saat = std::chrono::steady_clock;
 using ortak::json::Deger;
+
+// The hosts the pages are served on, IP literals both: the first for every window, the second for
+// a window whose zoom is its own (the browser keeps zoom per host). A name would be resolved by the
+// browser to addresses of its choosing ("localhost" to ::1 first), which another user could listen
+// on; these two the bridge holds itself on its port.
+inline constexpr std::array<std::string_view, 2> SAYFA_EVLERI{"127.0.0.1", "127.0.0.2"};
+
+// The bridge's listening sockets, one for each of the pages' hosts, in that order, all on `port`.
+struct Dinleyiciler {
+  std::vector<ortak::Tanimlayici> soketler;
+  std::uint16_t port = 0;
+};
+
+// Binds and listens on every page host at `port`. When `port` is 0 the system chooses one for the
+// first host, and when another socket holds one of the others on it, every socket is let go and
+// another port is tried, a bounded number of times; a port given is never changed. Error: the
+// address that could not be had and the system's text.
+ortak::Sonuc<Dinleyiciler> dinleyicileri_ac(std::uint16_t port);
 
 struct BagliPencere {
   std::uint64_t kimlik = 0;
@@ -137,6 +157,12 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   MHD_Daemon* sunucu = nullptr;
   int port = 0;
   std::thread bekci;
+  // The server has no listening socket of its own: the accepting thread takes the connections of
+  // these and hands them to it, while fewer than `baglanti_siniri` it was given are open.
+  std::vector<ortak::Tanimlayici> dinleyiciler;
+  std::thread kabulcu;
+  ortak::Tanimlayici kabul_uyandirma;  // an eventfd: a place freed at the limit, or the stop
+  unsigned baglanti_siniri = 0;
 
   mutable std::mutex kilit;
   // The connections' records; taken after `kilit` when both are held (the library's thread takes
@@ -147,6 +173,8 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   // `basligi_bekleyen_siniri` of them.
   std::list<MHD_Connection*> basligi_bekleyenler;
   unsigned basligi_bekleyen_siniri = 0;
+  unsigned verilen_baglanti = 0;  // handed to the server and not yet reported closed
+  bool kabul_bitti = false;
   Saat::time_point denetim_vakti = Saat::time_point::max();  // the watcher's next look at them
   std::condition_variable akis_cv;   // the destructor waits here for the streams to end
   std::condition_variable bekci_cv;  // the watcher waits here
@@ -169,9 +197,8 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   Uygulama* uygulama = nullptr;
   bool duruyor = false;
 
-  // The pages are served on 127.0.0.1, and on "localhost" for a window whose zoom is its own.
   std::string kok(bool ayri = false) const {
-    return fmt::format("http://{}:{}", ayri ? "localhost" : "127.0.0.1", port);
+    return fmt::format("http://{}:{}", kopru_ici::SAYFA_EVLERI[ayri ? 1 : 0], port);
   }
   std::string adres(const BagliPencere& w) const {
     return fmt::format("{}/?w={}#{}", kok(w.durum.ayar.ayri_yakinlastirma), w.kimlik, w.sir);
@@ -223,6 +250,17 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   Cevap varlik(std::optional<std::uint64_t> kimlik, std::string_view yol);
 
   void bekci_dongusu();
+
+  // --- the listening sockets (kopru_dinleme.cpp) ---
+  // The accepting thread's loop, until `kabulu_bitir`. At the limit new connections wait in the
+  // kernel's queue until one closes.
+  void kabul_dongusu();
+  // Hands the listener's waiting connections to the server, while there is room for them.
+  void kabul_et(int dinleyici);
+  // Under `baglanti_kilidi`, from the server's notice: a connection handed to it has closed.
+  void baglanti_kapandi();
+  // No connection is handed to the server from now on; the accepting thread has ended.
+  void kabulu_bitir();
 
   // --- the HTTP server (kopru_sunucusu.cpp) ---
   // Under `kilit`. The library takes a resume only for a suspended connection; streams suspend

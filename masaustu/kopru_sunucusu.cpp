@@ -1,11 +1,10 @@
 // The bridge's HTTP server on libmicrohttpd: a thin adapter that reads a request's method, path and
 // headers at the handler's first call, makes the checks every request gets, and hands the rest to
 // the page protocol (kopru.cpp).
-#include <arpa/inet.h>
 #include <linux/sockios.h>
 #include <microhttpd.h>
-#include <netinet/in.h>
 #include <strings.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -20,7 +19,6 @@
 
 #include "masaustu/kopru.hpp"
 #include "masaustu/kopru_ic.hpp"
-#include "ortak/geri_donus.hpp"
 #include "ortak/sinyaller.hpp"
 
 namespace masaustu {
@@ -98,21 +96,6 @@ unsigned tanimlayicilara_sigan(unsigned istenen) {
   if (::getrlimit(RLIMIT_NOFILE, &r) != 0) return istenen;
   if (r.rlim_cur >= istenen + BASKA_TANIMLAYICILAR) return istenen;
   return static_cast<unsigned>(std::max<rlim_t>(16, r.rlim_cur / 2));
-}
-
-// 127.0.0.1:port, listening. Error: the system's text.
-ortak::Sonuc<int> dinleme_soketi(std::uint16_t port) {
-  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (s < 0) return ortak::hata(ortak::sistem_hatasi(errno));
-  int bir = 1;
-  ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &bir, sizeof bir);
-  auto a = ortak::geri_donus_adresi(port);
-  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, SOMAXCONN) != 0) {
-    int e = errno;
-    ::close(s);
-    return ortak::hata(ortak::sistem_hatasi(e));
-  }
-  return s;
 }
 
 // The watcher's record of the connection.
@@ -239,6 +222,8 @@ Saat::time_point WebKoprusu::Ic::nabizlari_uyandir(Saat::time_point simdi) {
 }
 
 void WebKoprusu::Ic::durdur() {
+  // A page that connects from here on waits in the kernel's queue until the sockets close.
+  kabulu_bitir();
   {
     std::unique_lock k(kilit);
     duruyor = true;
@@ -250,6 +235,7 @@ void WebKoprusu::Ic::durdur() {
   if (sunucu) MHD_stop_daemon(sunucu);
   if (bekci.joinable()) bekci.join();
   acilislari_bitir();
+  dinleyiciler.clear();
 }
 
 namespace {
@@ -388,6 +374,7 @@ void baglanti_bildirimi(void* cls, MHD_Connection* c, void** baglam, MHD_Connect
       ic->baglantilar.erase(it);
     }
     *baglam = nullptr;
+    ic->baglanti_kapandi();
     return;
   }
   auto& b = ic->baglantilar[c];
@@ -418,24 +405,27 @@ void kopru_surecini_hazirla(unsigned baglanti_siniri) {
 
 ortak::Sonuc<std::unique_ptr<WebKoprusu>> WebKoprusu::baslat(KopruAyari ayar) {
   auto ic = std::make_shared<Ic>(std::move(ayar));
-  auto soket = dinleme_soketi(ic->ayar.port);
-  if (!soket) return ortak::hata("köprü açılamadı: " + soket.error().mesaj);
-  sockaddr_in a{};
-  socklen_t boy = sizeof a;
-  ::getsockname(*soket, reinterpret_cast<sockaddr*>(&a), &boy);
-  ic->port = ntohs(a.sin_port);
-  auto baglanti_siniri = tanimlayicilara_sigan(ic->ayar.baglanti_siniri);
-  ic->basligi_bekleyen_siniri = std::clamp(ic->ayar.basligi_bekleyen_siniri, 1u, std::max(1u, baglanti_siniri / 4));
+  auto dinleyiciler = dinleyicileri_ac(ic->ayar.port);
+  if (!dinleyiciler) return ortak::hata("köprü açılamadı: " + dinleyiciler.error().mesaj);
+  ic->dinleyiciler = std::move(dinleyiciler->soketler);
+  ic->port = dinleyiciler->port;
+  ic->kabul_uyandirma = ortak::Tanimlayici(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!ic->kabul_uyandirma.acik()) return ortak::hata("köprü açılamadı: " + ortak::sistem_hatasi(errno));
+  ic->baglanti_siniri = tanimlayicilara_sigan(ic->ayar.baglanti_siniri);
+  ic->basligi_bekleyen_siniri =
+      std::clamp(ic->ayar.basligi_bekleyen_siniri, 1u, std::max(1u, ic->baglanti_siniri / 4));
   Ic* p = ic.get();
-  // One polling thread serves every connection.
+  // One polling thread serves every connection; the library binds nothing itself. The accepting
+  // thread keeps the connection limit; the library, which still counts a connection for a moment
+  // after it reported it closed, would refuse one handed to it in that moment at the same limit.
   ic->sunucu = MHD_start_daemon(
-      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &erisim, p,
-      MHD_OPTION_LISTEN_SOCKET, MHD_socket{*soket}, MHD_OPTION_CONNECTION_LIMIT, baglanti_siniri,
+      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_NO_LISTEN_SOCKET, 0,
+      nullptr, nullptr, &erisim, p, MHD_OPTION_CONNECTION_LIMIT, 2 * ic->baglanti_siniri,
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, std::size_t{ic->ayar.baglanti_bellegi}, MHD_OPTION_CONNECTION_TIMEOUT,
       static_cast<unsigned>(ic->ayar.zaman_asimi.count()), MHD_OPTION_NOTIFY_COMPLETED, &tamamlandi, p,
       MHD_OPTION_NOTIFY_CONNECTION, &baglanti_bildirimi, p, MHD_OPTION_END);
-  // The socket is the server's from here on (it closes it when it stops).
   if (!ic->sunucu) return ortak::hata("köprü açılamadı: HTTP sunucusu başlatılamadı");
+  ic->kabulcu = std::thread([p] { p->kabul_dongusu(); });
   ic->bekci = std::thread([p] { p->bekci_dongusu(); });
   return std::unique_ptr<WebKoprusu>(new WebKoprusu(std::move(ic)));
 }

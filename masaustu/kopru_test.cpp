@@ -1,22 +1,56 @@
 #include "masaustu/kopru.hpp"
 
+#include <arpa/inet.h>
 #include <dlfcn.h>
 #include <microhttpd.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
 
 #include <atomic>
+#include <cerrno>
 #include <future>
+#include <iostream>
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "masaustu/test/ham_baglanti.hpp"
+#include "masaustu/test/isgalci.hpp"
 #include "masaustu/test/kopru_duzeni.hpp"
+#include "ortak/test/geri_donus.hpp"
 
 namespace {
 std::atomic<bool> yanit_yapilamaz{false};
+
+// Another process that takes an address on the port the bridge is about to bind it on, just before
+// it does, as many times as a test asks (-1: every time).
+struct OnceAlan {
+  std::mutex kilit;
+  std::string hedef;
+  int kalan = 0;
+  std::vector<std::unique_ptr<masaustu::test::Isgalci>> alinanlar;
+};
+OnceAlan once_alan;
+thread_local bool isgalde = false;
 }  // namespace
+
+extern "C" int bind(int fd, const sockaddr* adres, socklen_t boy) {
+  static auto* gercek = reinterpret_cast<decltype(&bind)>(::dlsym(RTLD_NEXT, "bind"));
+  if (!isgalde && adres->sa_family == AF_INET) {
+    const auto& a = *reinterpret_cast<const sockaddr_in*>(adres);
+    char ip[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip);
+    std::lock_guard k(once_alan.kilit);
+    if (a.sin_port != 0 && once_alan.kalan != 0 && once_alan.hedef == ip) {
+      if (once_alan.kalan > 0) --once_alan.kalan;
+      isgalde = true;
+      once_alan.alinanlar.push_back(std::make_unique<masaustu::test::Isgalci>(ip, ntohs(a.sin_port)));
+      isgalde = false;
+    }
+  }
+  return gercek(fd, adres, boy);
+}
 
 // The library fails to make a stream's response only when it runs out of memory; here the next one
 // fails when a test asks.
@@ -201,9 +235,12 @@ TEST_F(KopruTest, ErisimKurallariReddeder) {
       {"yanlış Host", "/_kopru/komut", komut, {{"Host", "ravez.localhost:" + std::to_string(duzen.port())}},
        "geçersiz Host"},
       {"adsız Host", "/_kopru/komut", komut, {{"Host", ":" + std::to_string(duzen.port())}}, "geçersiz Host"},
-      // The second name serves the windows whose zoom is their own, and is no wildcard for origins.
-      {"başka adın kökeni", "/_kopru/komut", komut,
-       {{"Host", "localhost:" + std::to_string(duzen.port())}, {"Origin", "http://127.0.0.1:" + std::to_string(duzen.port())}},
+      // Names the pages are not served on: whoever holds what they resolve to is not the bridge.
+      {"localhost", "/_kopru/komut", komut, {{"Host", "localhost:" + std::to_string(duzen.port())}}, "geçersiz Host"},
+      {"::1", "/_kopru/komut", komut, {{"Host", "[::1]:" + std::to_string(duzen.port())}}, "geçersiz Host"},
+      // The second address serves the windows whose zoom is their own, and is no wildcard for origins.
+      {"başka adresin kökeni", "/_kopru/komut", komut,
+       {{"Host", "127.0.0.2:" + std::to_string(duzen.port())}, {"Origin", "http://127.0.0.1:" + std::to_string(duzen.port())}},
        "yabancı köken"},
       {"başka port", "/_kopru/komut", komut, {{"Host", "127.0.0.1:1"}}, "geçersiz Host"},
       {"yabancı köken", "/_kopru/komut", komut, {{"Origin", "http://evil.example"}}, "yabancı köken"},
@@ -245,6 +282,195 @@ TEST_F(KopruTest, ErisimKurallariReddeder) {
 
   EXPECT_EQ(b->komut(3, "yankila"), 202);
   EXPECT_EQ(komutlar.cagrilar, 1);
+}
+
+// --- the pages' addresses: nobody but the bridge can answer them ---
+
+// The addresses a browser connects to for a page's host: an IP literal as it is, and "localhost" as
+// Chromium resolves it (IPv6 first), whatever the hosts file says.
+std::vector<std::string> tarayicinin_adresleri(std::string_view ev) {
+  if (ev == "localhost") return {"::1", "127.0.0.1"};
+  if (ev.starts_with('[')) ev = ev.substr(1, ev.size() - 2);
+  return {std::string(ev)};
+}
+
+// The host and port of "http://<host>:<port>/...".
+std::pair<std::string, std::uint16_t> ev_ve_port(const std::string& adres) {
+  auto bas = adres.find("://") + 3;
+  auto son = adres.find('/', bas);
+  auto iki_nokta = adres.rfind(':', son);
+  return {adres.substr(bas, iki_nokta - bas),
+          static_cast<std::uint16_t>(std::stoul(adres.substr(iki_nokta + 1, son - iki_nokta - 1)))};
+}
+
+// A window of the usual kind and the tray panel, whose zoom is its own.
+std::vector<Pencere> iki_pencere(KopruDuzeni& duzen) {
+  PencereAyari panel;
+  panel.etiket = "menu";
+  panel.gorunur = false;
+  panel.ayri_yakinlastirma = true;
+  return {duzen.pencere("ayarlar"), *duzen.app().pencere_olustur(panel)};
+}
+
+// Every window's page address leads to the bridge alone: another socket can take none of the
+// addresses the browser connects to for it on its port, nor every address, and a request through
+// each is answered by the bridge with the window's page.
+void yalniz_kopruye_gider(KopruDuzeni& duzen, const std::vector<Pencere>& pencereler) {
+  for (auto& p : pencereler) {
+    auto adres = duzen.kopru().adres(p.kimlik());
+    ASSERT_TRUE(adres);
+    SCOPED_TRACE(*adres);
+    auto [ev, port] = ev_ve_port(*adres);
+    EXPECT_EQ(port, duzen.port());
+    for (auto& ip : tarayicinin_adresleri(ev)) {
+      SCOPED_TRACE(ip);
+      // An address that does not exist here is one nobody can hold: the browser goes on to the next.
+      if (test::Isgalci baskasi(ip, port); baskasi.hata() != EADDRINUSE) {
+        EXPECT_EQ(baskasi.hata(), EADDRNOTAVAIL) << "başka bir soket bu adresi tutabiliyor";
+        continue;
+      }
+      test::HamBaglanti b(port, ip);
+      ASSERT_TRUE(b.yaz(fmt::format("GET /?w={} HTTP/1.1\r\nHost: {}:{}\r\n\r\n", p.kimlik(), ev, port)));
+      auto c = b.cevap();
+      ASSERT_TRUE(c) << "köprü yanıtlamadı";
+      EXPECT_EQ(c->durum, 200);
+      EXPECT_THAT(c->govde, HasSubstr("<meta name=\"masaustu-pencere\" content=\"" + p.etiket() + "\">"));
+    }
+  }
+  for (auto [ip, ipv4_de] : {std::pair{"0.0.0.0", false}, std::pair{"::", true}})
+    EXPECT_EQ(test::Isgalci(ip, duzen.port(), ipv4_de).hata(), EADDRINUSE) << ip;
+}
+
+// The panel's page used to be served on "localhost", which the browser resolves to ::1 first, an
+// address the bridge did not hold: another user listening there on the bridge's port got the
+// panel's page load and its secret. Its page is on an address of its own, not the other windows'
+// (the browser keeps zoom per host), and the bridge holds both.
+TEST(KopruAdresleri, SayfaAdreslerineYalnizKopruCevapVerir) {
+  KopruDuzeni duzen;
+  auto pencereler = iki_pencere(duzen);
+  yalniz_kopruye_gider(duzen, pencereler);
+  EXPECT_NE(ev_ve_port(*duzen.kopru().adres(pencereler[0].kimlik())).first,
+            ev_ve_port(*duzen.kopru().adres(pencereler[1].kimlik())).first);
+}
+
+// A start where one of the bridge's addresses on its port is taken already never serves beside the
+// other socket: on a port it was given the bridge does not start; on one the system chose it takes
+// another port for all its addresses, a bounded number of times. An IPv6 listener on ::1 takes none
+// of the pages' addresses.
+TEST(KopruAdresleri, TutulmusAdresinPortundaBaslamaz) {
+  struct Durum {
+    const char* ad;
+    const char* ip;     // what another socket holds
+    bool port_verilir;  // on the port the bridge is given; else on the ones the system chooses
+    int kac_kez;        // how many of the chosen ports it takes
+    bool baslar;
+  };
+  const Durum durumlar[] = {
+      {"127.0.0.1, verilen port", "127.0.0.1", true, 0, false},
+      {"127.0.0.2, verilen port", "127.0.0.2", true, 0, false},
+      {"her adres, verilen port", "0.0.0.0", true, 0, false},
+      {"::1, verilen port", "::1", true, 0, true},
+      {"127.0.0.2, seçilen ilk port", "127.0.0.2", false, 1, true},
+      {"127.0.0.2, seçilen her port", "127.0.0.2", false, 1000, false},
+  };
+  for (auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    test::KopruDuzeniAyari a;
+    std::optional<test::Isgalci> baskasi;
+    if (d.port_verilir) {
+      a.port = ortak::test::bos_port();
+      baskasi.emplace(d.ip, a.port);
+      if (baskasi->hata() == EADDRNOTAVAIL) {
+        std::cout << d.ip << " bu makinede yok: satır atlandı\n";
+        continue;
+      }
+      ASSERT_TRUE(baskasi->tutuyor()) << baskasi->hata();
+    } else {
+      std::lock_guard k(once_alan.kilit);
+      once_alan.hedef = d.ip;
+      once_alan.kalan = d.kac_kez;
+    }
+    std::optional<KopruDuzeni> duzen;
+    std::string hata;
+    try {
+      duzen.emplace(UygulamaKurulumu{}, a);
+    } catch (const std::runtime_error& e) {
+      hata = e.what();
+    }
+    std::vector<std::unique_ptr<test::Isgalci>> onceden;
+    {
+      std::lock_guard k(once_alan.kilit);
+      once_alan.kalan = 0;
+      onceden.swap(once_alan.alinanlar);
+    }
+    EXPECT_EQ(onceden.empty(), d.port_verilir) << "seçilen port alınmadı";
+    EXPECT_EQ(duzen.has_value(), d.baslar) << hata;
+    if (!duzen) {
+      EXPECT_THAT(hata, HasSubstr("köprü açılamadı"));
+      continue;
+    }
+    yalniz_kopruye_gider(*duzen, iki_pencere(*duzen));
+    if (baskasi) {
+      EXPECT_FALSE(baskasi->baglanti_geldi());
+    }
+    for (auto& o : onceden) EXPECT_FALSE(o->baglanti_geldi());
+  }
+}
+
+// The two addresses are served by one server: its limit of connections waiting for their headers
+// and its connection limit count the connections of both.
+TEST(KopruAdresleri, SinirlarIkiAdreseOrtaktir) {
+  constexpr unsigned BAGLANTI = 8, BEKLEYEN = 2;
+  KopruDuzeni duzen({}, {.baglanti_siniri = BAGLANTI,
+                         .zaman_asimi = std::chrono::seconds(60),
+                         .basligi_bekleyen_siniri = BEKLEYEN});
+  const auto port = duzen.port();
+  // Windows on the two addresses by turns.
+  std::vector<Pencere> pencereler;
+  std::vector<std::string> evler;
+  for (unsigned i = 0; i < BAGLANTI; ++i) {
+    PencereAyari a;
+    a.etiket = fmt::format("p{}", i);
+    a.gorunur = false;
+    a.ayri_yakinlastirma = i % 2;
+    pencereler.push_back(*duzen.app().pencere_olustur(a));
+    evler.push_back(ev_ve_port(*duzen.kopru().adres(pencereler.back().kimlik())).first);
+  }
+  ASSERT_NE(evler[0], evler[1]);
+  // As many streams as the limit, on both addresses: a connection to either address waits until a
+  // stream of the other one ends.
+  std::vector<std::unique_ptr<test::HamBaglanti>> akislar(BAGLANTI);
+  auto akis_ac = [&](unsigned i) {
+    auto& p = pencereler[i];
+    akislar[i] = std::make_unique<test::HamBaglanti>(port, evler[i]);
+    ASSERT_TRUE(akislar[i]->yaz(DenemeSayfasi(port, p.kimlik(), duzen.sir(p)).ham_akis()));
+    auto c = akislar[i]->cevap();
+    ASSERT_TRUE(c) << i;
+    ASSERT_EQ(c->durum, 200) << i;
+  };
+  for (unsigned i = 0; i < BAGLANTI; ++i) ASSERT_NO_FATAL_FAILURE(akis_ac(i));
+  for (unsigned taraf : {0u, 1u}) {
+    SCOPED_TRACE(evler[taraf]);
+    test::HamBaglanti fazla(port, evler[taraf]);
+    ASSERT_TRUE(fazla.yaz(fmt::format("GET / HTTP/1.1\r\nHost: {}:{}\r\n\r\n", evler[taraf], port)));
+    EXPECT_FALSE(fazla.cevap(std::chrono::milliseconds(300))) << "sınırın ötesinde yanıtlandı";
+    akislar[1 - taraf].reset();
+    auto c = fazla.cevap();
+    ASSERT_TRUE(c) << "bir bağlantı kapanınca yanıtlanmadı";
+    EXPECT_EQ(c->durum, 200);
+    ASSERT_NO_FATAL_FAILURE(akis_ac(1 - taraf));
+  }
+  akislar.clear();
+  // One more than may wait for their headers, on either address: one of them is shut. (Last: one
+  // closed here before the library read it may be held until its deadline, the library seeing its
+  // bytes but not its end.)
+  std::vector<std::unique_ptr<test::HamBaglanti>> yavaslar;
+  for (unsigned i = 0; i <= BEKLEYEN; ++i) {
+    yavaslar.push_back(std::make_unique<test::HamBaglanti>(port, evler[i % 2]));
+    ASSERT_TRUE(yavaslar.back()->yaz("GET / HTTP/1.1\r\nX-Damla: "));
+  }
+  auto acik = [&] { return std::ranges::count_if(yavaslar, [](auto& b) { return b->acik_mi(); }); };
+  EXPECT_TRUE(olana_kadar([&] { return acik() == BEKLEYEN; })) << acik();
 }
 
 // --- the server: the headers decide before any body is read; slow and idle clients hold nothing ---

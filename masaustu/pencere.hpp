@@ -61,7 +61,7 @@ struct PencereAyari {
   bool odaklanir = true;  // takes the focus when it is created visible
   bool gorev_cubugunda = true;
   bool golge = true;
-  // Its page on a host name of its own: the browser keeps zoom per host, so another window's zoom
+  // Its page on an address of its own: the browser keeps zoom per host, so another window's zoom
   // does not reach it.
   bool ayri_yakinlastirma = false;
   bool operator==(const PencereAyari&) const = default;

@@ -7,8 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <regex>
@@ -18,6 +21,7 @@
 #include "masaustu/kopru.hpp"
 #include "masaustu/pencere_acici.hpp"
 #include "masaustu/tarayici_profili.hpp"
+#include "masaustu/test/isgalci.hpp"
 #include "masaustu/test/kopru_duzeni.hpp"
 #include "masaustu/test/x_masasi.hpp"
 #include "ortak/tanimlayici.hpp"
@@ -129,6 +133,14 @@ TEST(TarayiciYerlesimi, PencerelerKendiAyariylaAcilirPanelSaklanir) {
   a.sayfalar = sayfalar();
   a.acici = [&] { return std::make_unique<TarayiciAcici>(klasor, t.secim()); };
   auto duzen = std::make_unique<test::KopruDuzeni>(UygulamaKurulumu{}, a);
+  // Another user's listeners on the bridge's port before any page loads: on ::1, where the browser
+  // takes "localhost" first, and on the panel's address. They cannot have it, or they get nothing.
+  std::vector<std::unique_ptr<test::Isgalci>> baskalari;
+  for (auto ip : {"::1", "127.0.0.2"}) {
+    baskalari.push_back(std::make_unique<test::Isgalci>(ip, duzen->port()));
+    if (baskalari.back()->hata() == EADDRNOTAVAIL) std::cout << ip << " bu makinede yok: satır atlandı\n";
+  }
+  auto baskasina_gitti = [&] { return std::ranges::any_of(baskalari, [](auto& b) { return b->baglanti_geldi(); }); };
 
   auto ayar = [](const char* etiket, const char* baslik, MantiksalBoyut boyut) {
     PencereAyari p;
@@ -170,7 +182,10 @@ TEST(TarayiciYerlesimi, PencerelerKendiAyariylaAcilirPanelSaklanir) {
       panel = *p;
       // Made at start, hidden: its page loads, its window does not show. A cold browser under load
       // takes seconds.
-      ASSERT_TRUE(sonunda([&] { return duzen->kopru().sayfa_akisi(p->kimlik()).has_value(); }, std::chrono::seconds(90)));
+      ASSERT_TRUE(sonunda([&] { return baskasina_gitti() || duzen->kopru().sayfa_akisi(p->kimlik()).has_value(); },
+                          std::chrono::seconds(90)));
+      ASSERT_FALSE(baskasina_gitti()) << "the panel's page load reached another socket";
+      ASSERT_TRUE(duzen->kopru().sayfa_akisi(p->kimlik()).has_value());
       auto w = tarayici_penceresi(t.istemci, p->kimlik());
       ASSERT_FALSE(w && t.istemci.gorunur_mu(*w)) << "the hidden panel is not on the screen";
     }
@@ -237,6 +252,8 @@ TEST(TarayiciYerlesimi, PencerelerKendiAyariylaAcilirPanelSaklanir) {
     EXPECT_EQ(tarayici_penceresi(t.istemci, panel->kimlik()), panel_penceresi);
     EXPECT_EQ(duzen->kopru().sayfa_akisi(panel->kimlik()), akis) << "its page connected throughout";
   }
+
+  EXPECT_FALSE(baskasina_gitti()) << "a page load reached another socket";
 
   // Quitting closes every window, the kept one too, and leaves no process of the browser.
   duzen->kopru().cikiyor();

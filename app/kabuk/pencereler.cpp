@@ -72,7 +72,7 @@ PencereAyari panel_ayari() {
   a.odaklanir = false;
   a.gorev_cubugunda = false;
   a.golge = true;
-  // Zoom in another window (the browser keeps it per host name) must not reach the panel.
+  // Zoom in another window (the browser keeps it per host) must not reach the panel.
   a.ayri_yakinlastirma = true;
   return a;
 }

@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "ortak/test/geri_donus.hpp"
+#include "masaustu/test/isgalci.hpp"
 
 namespace masaustu::test {
 
@@ -28,10 +28,11 @@ int kalan_ms(Saat::time_point son) {
 
 }  // namespace
 
-HamBaglanti::HamBaglanti(std::uint16_t port) {
-  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  auto a = ortak::test::geri_donus_adresi(port);
-  if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+HamBaglanti::HamBaglanti(std::uint16_t port, std::string_view ip) {
+  auto a = soket_adresi(ip, port);
+  if (!a) throw std::runtime_error("adres değil: " + std::string(ip));
+  fd_ = ::socket(a->aile(), SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd_ < 0 || ::connect(fd_, reinterpret_cast<const sockaddr*>(&a->adres), a->boy) != 0) {
     if (fd_ >= 0) ::close(fd_);
     throw std::runtime_error("bağlanılamadı");
   }

@@ -19,8 +19,8 @@ struct HamCevap {
 
 class HamBaglanti {
  public:
-  // Connects to 127.0.0.1:port. Throws std::runtime_error when it cannot.
-  explicit HamBaglanti(std::uint16_t port);
+  // Connects to ip:port (an IPv4 or IPv6 literal). Throws std::runtime_error when it cannot.
+  explicit HamBaglanti(std::uint16_t port, std::string_view ip = "127.0.0.1");
   ~HamBaglanti();
   HamBaglanti(const HamBaglanti&) = delete;
   HamBaglanti& operator=(const HamBaglanti&) = delete;

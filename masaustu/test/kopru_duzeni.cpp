@@ -74,6 +74,7 @@ KopruDuzeni::KopruDuzeni(UygulamaKurulumu kurulum, KopruDuzeniAyari a) {
     acici = std::move(kayitli);
   }
   KopruAyari ayar;
+  ayar.port = a.port;
   ayar.sayfalar = &sayfalar_->sayfalar();
   ayar.politika = "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:";
   ayar.izinler = &izinler_;

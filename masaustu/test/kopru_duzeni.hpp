@@ -59,6 +59,7 @@ class KayitliAcici final : public PencereAcici {
 };
 
 struct KopruDuzeniAyari {
+  std::uint16_t port = 0;  // 0: one the system chooses
   std::chrono::milliseconds nabiz{50};
   std::chrono::milliseconds ayrilma_payi{1000};
   std::chrono::milliseconds acilis_suresi{30000};
@@ -76,7 +77,8 @@ struct KopruDuzeniAyari {
   std::optional<std::map<std::string, std::string>> sayfalar;
 };
 
-// The application object over the bridge; the main loop runs on a thread of its own.
+// The application object over the bridge; the main loop runs on a thread of its own. Throws
+// std::runtime_error with the bridge's error when it cannot start.
 class KopruDuzeni {
  public:
   explicit KopruDuzeni(UygulamaKurulumu kurulum = {}, KopruDuzeniAyari ayar = {});

@@ -1,0 +1,149 @@
+// The bridge's listening sockets, one on each page host, and the thread that accepts their
+// connections and hands them to the HTTP server: one server, so that its connection records and
+// limits count the connections of every address.
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <expected>
+
+#include <fmt/format.h>
+
+#include "masaustu/kopru_ic.hpp"
+
+namespace masaustu {
+
+using namespace kopru_ici;
+
+namespace {
+
+// How many ports the system chooses before the bridge gives up: another socket on one of the
+// chosen port's other addresses is rare, and one on every port is someone keeping the bridge out.
+constexpr int PORT_DENEMESI = 16;
+
+// ev:port, listening; the error number when it cannot be had. SO_REUSEADDR, so that a port given
+// is had again at once after a restart while the last run's connections wait out TIME_WAIT, lets
+// another socket bind the address only while this one is not yet listening, and then the first of
+// the two to listen keeps it. Never SO_REUSEPORT: with it, another socket of the same user could
+// listen beside this one and be given its connections.
+std::expected<ortak::Tanimlayici, int> dinleme_soketi(std::string_view ev, std::uint16_t port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  if (::inet_pton(AF_INET, std::string(ev).c_str(), &a.sin_addr) != 1) return std::unexpected(EINVAL);
+  ortak::Tanimlayici s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!s.acik()) return std::unexpected(errno);
+  int bir = 1;
+  ::setsockopt(s.fd(), SOL_SOCKET, SO_REUSEADDR, &bir, sizeof bir);
+  if (::bind(s.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s.fd(), SOMAXCONN) != 0)
+    return std::unexpected(errno);
+  return s;
+}
+
+std::uint16_t yerel_port(int soket) {
+  sockaddr_in a{};
+  socklen_t boy = sizeof a;
+  ::getsockname(soket, reinterpret_cast<sockaddr*>(&a), &boy);
+  return ntohs(a.sin_port);
+}
+
+// Accept errors that leave the connection in the queue until descriptors or memory are freed.
+bool kaynak_yok(int e) { return e == EMFILE || e == ENFILE || e == ENOBUFS || e == ENOMEM; }
+
+}  // namespace
+
+namespace kopru_ici {
+
+ortak::Sonuc<Dinleyiciler> dinleyicileri_ac(std::uint16_t port) {
+  std::string son_hata;
+  for (int deneme = 0; deneme < (port ? 1 : PORT_DENEMESI); ++deneme) {
+    Dinleyiciler d{{}, port};
+    for (auto ev : SAYFA_EVLERI) {
+      auto s = dinleme_soketi(ev, d.port);
+      if (!s) {
+        son_hata = fmt::format("{}:{}: {}", ev, d.port, ortak::sistem_hatasi(s.error()));
+        // Taken on the port the system chose for the first: another port for all of them.
+        if (s.error() == EADDRINUSE && !port) break;
+        return ortak::hata(son_hata);
+      }
+      if (!d.port) d.port = yerel_port(s->fd());
+      d.soketler.push_back(std::move(*s));
+    }
+    if (d.soketler.size() == SAYFA_EVLERI.size()) return d;
+  }
+  return ortak::hata(fmt::format("{} port denendi, sonuncusu: {}", PORT_DENEMESI, son_hata));
+}
+
+}  // namespace kopru_ici
+
+void WebKoprusu::Ic::kabul_dongusu() {
+  std::vector<pollfd> p(dinleyiciler.size() + 1);
+  p[0] = {kabul_uyandirma.fd(), POLLIN, 0};
+  for (;;) {
+    bool dolu;
+    {
+      std::lock_guard k(baglanti_kilidi);
+      if (kabul_bitti) return;
+      dolu = verilen_baglanti >= baglanti_siniri;
+    }
+    // At the limit the listeners are not looked at (a negative descriptor is skipped).
+    for (std::size_t i = 0; i < dinleyiciler.size(); ++i) p[i + 1] = {dolu ? -1 : dinleyiciler[i].fd(), POLLIN, 0};
+    if (::poll(p.data(), p.size(), -1) < 0) continue;
+    if (p[0].revents & POLLIN) {
+      eventfd_t n;
+      ::eventfd_read(p[0].fd, &n);
+    }
+    for (std::size_t i = 1; i < p.size(); ++i)
+      if (p[i].revents & POLLIN) kabul_et(p[i].fd);
+  }
+}
+
+void WebKoprusu::Ic::kabul_et(int dinleyici) {
+  for (;;) {
+    {
+      std::lock_guard k(baglanti_kilidi);
+      // Only this thread adds: a place seen free stays free until it takes it.
+      if (kabul_bitti || verilen_baglanti >= baglanti_siniri) return;
+    }
+    sockaddr_storage a{};
+    socklen_t boy = sizeof a;
+    int c = ::accept4(dinleyici, reinterpret_cast<sockaddr*>(&a), &boy, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (c < 0) {
+      // Out of descriptors the listener stays readable: a pause instead of spinning.
+      if (kaynak_yok(errno)) {
+        pollfd u{kabul_uyandirma.fd(), POLLIN, 0};
+        ::poll(&u, 1, 100);
+      }
+      return;
+    }
+    {
+      std::lock_guard k(baglanti_kilidi);
+      ++verilen_baglanti;
+    }
+    // The library closes the socket when it cannot take it, and reports every connection it
+    // started serving as closed.
+    if (MHD_add_connection(sunucu, c, reinterpret_cast<sockaddr*>(&a), boy) != MHD_YES) {
+      std::lock_guard k(baglanti_kilidi);
+      --verilen_baglanti;
+    }
+  }
+}
+
+void WebKoprusu::Ic::baglanti_kapandi() {
+  if (verilen_baglanti-- >= baglanti_siniri) ::eventfd_write(kabul_uyandirma.fd(), 1);
+}
+
+void WebKoprusu::Ic::kabulu_bitir() {
+  {
+    std::lock_guard k(baglanti_kilidi);
+    kabul_bitti = true;
+  }
+  if (kabul_uyandirma.acik()) ::eventfd_write(kabul_uyandirma.fd(), 1);
+  if (kabulcu.joinable()) kabulcu.join();
+}
+
+}  // namespace masaustu
