@@ -241,6 +241,7 @@ Saat::time_point WebKoprusu::Ic::nabizlari_uyandir(Saat::time_point simdi) {
 void WebKoprusu::Ic::durdur() {
   {
     std::unique_lock k(kilit);
+    if (duruyor) return;  // at the end of an exit, and again when the bridge goes
     duruyor = true;
     uygulama = nullptr;
     for (auto& a : akislar) uyandir(*a);
