@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <span>
 #include <sstream>
 #include <thread>
 
@@ -247,6 +248,45 @@ TEST(TarayiciAcici, TarayicininTekilKlasoruKalmaz) {
       std::filesystem::remove_all(t, e);
     }
   }
+}
+
+// A copy that takes the data folder over ends the browser an earlier copy left running on the
+// profile (here one deaf to SIGTERM, which has to be killed), and removes what that copy left: the
+// killed browser's singleton and the forwarding files; nothing else of the folder.
+TEST(OncekiKopya, TarayicisiBitirilirKalintilariSilinir) {
+  ortak::test::GeciciKlasor k;
+  const auto klasor = k.yol() / "tarayici";
+  const auto profil = klasor / "profil";
+  auto betik = k.yol() / "chromium";
+  const auto tekil = k.yol() / "tekil";
+  ASSERT_TRUE(sahte_tarayici_yaz(
+      betik, "trap '' TERM\n"
+             "p=\"${1#--user-data-dir=}\"\n"
+             "d=$(mktemp -d '" + (ortak::gecici_klasor() / "org.chromium.Chromium.XXXXXX").string() + "')\n"
+             "echo \"$d\" > '" + tekil.string() + "'\n"
+             "ln -sfn \"$(cat /proc/sys/kernel/hostname)-$$\" \"$p/SingletonLock\"\n"
+             "ln -sfn \"$d/SingletonSocket\" \"$p/SingletonSocket\"\n"
+             "touch \"$p/hazir\"\n"
+             "while :; do sleep 0.05; done\n"));
+  ASSERT_TRUE(ortak::klasor_olustur(profil));
+  const std::string arguman = "--user-data-dir=" + profil.string();
+  auto tarayici = sistem::SahipliSurec::baslat(betik, std::span(&arguman, 1));
+  ASSERT_TRUE(tarayici);
+  const pid_t pid = tarayici->pid();
+  ASSERT_TRUE(olusana_kadar(profil / "hazir"));
+  for (auto ad : {"ac-1-1.html", "ac-2-7.html", "tarayici.log"}) ASSERT_TRUE(ortak::atomik_yaz(klasor / ad, "x"));
+
+  onceki_kopyadan_devral(klasor, std::chrono::milliseconds(300));
+  EXPECT_FALSE(sistem::surec_yasiyor(pid));
+  EXPECT_FALSE(std::filesystem::exists(klasor / "ac-1-1.html"));
+  EXPECT_FALSE(std::filesystem::exists(klasor / "ac-2-7.html"));
+  EXPECT_TRUE(std::filesystem::exists(klasor / "tarayici.log"));
+  EXPECT_FALSE(std::filesystem::is_symlink(profil / "SingletonLock"));
+  const auto satir = ortak::dosya_oku(tekil).value_or("");
+  const std::filesystem::path klasoru = satir.substr(0, satir.find('\n'));
+  EXPECT_FALSE(klasoru.empty() || std::filesystem::exists(klasoru)) << klasoru;
+  std::error_code e;
+  if (!klasoru.empty()) std::filesystem::remove_all(klasoru, e);
 }
 
 // The opener over a private folder passes every call to the opener inside it: with a refused data
