@@ -1,5 +1,5 @@
 // The executable's entry: the install modes, the hand-off to a running copy, the hand-over to the
-// elevated task, then the application.
+// elevated task, what an earlier copy's browser left in the data folder, then the application.
 //
 // A test build (RAVEZ_DENEME_YAPISI, the executable dovuv-avuzora-vuve-deneme) also reads two
 // variables that the shipped program never looks at: the single-instance port, so that test runs
@@ -12,6 +12,8 @@
 #include "app/kabuk/giris.hpp"
 #include "app/kabuk/olagan.hpp"
 #include "masaustu/kopru.hpp"
+#include "masaustu/kopru_uygulamasi.hpp"
+#include "masaustu/pencere_acici.hpp"
 
 int main(int argc, char** argv) {
   masaustu::kopru_surecini_hazirla();
@@ -30,6 +32,9 @@ int main(int argc, char** argv) {
     giris.yonetici_mi = [] { return app::yonetici_mi(false); };
 #endif
   return app::giris(giris, [&](app::VeriKlasoru veri) {
+    // The data folder is this copy's now: what an earlier copy's browser left in it goes before any
+    // window of this one opens.
+    if (auto k = veri.kabul_edilen()) masaustu::onceki_kopyadan_devral(masaustu::tarayici_klasoru(*k));
     auto ayar = app::olagan_ayar(argc, argv, std::move(veri));
     if (ayar.tek_ornek) ayar.tek_ornek->port = giris.tek_ornek_portu;
     ayar.host.yonetici_mi = giris.yonetici_mi;

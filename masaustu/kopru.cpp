@@ -99,6 +99,7 @@ bool WebKoprusu::Ic::acilis_bekliyor(const BagliPencere& w) const {
 }
 
 void WebKoprusu::Ic::tarayici_iste(BagliPencere& w) {
+  if (duruyor) return;
   auto numara = ++son_acilis;
   bekleyen_acilislar.push_back({w.kimlik, numara, Saat::now() + ayar.acilis_suresi, w.sayfa});
   // Before any later change of the window reaches the opener; the launch itself blocks, and runs on
@@ -530,6 +531,12 @@ void WebKoprusu::cikiyor() {
   }
   k.unlock();
   // What is left of the browsers (a window still loading, one that does not close) ends now.
+  ic_->ayar.acici->kapat();
+}
+
+void WebKoprusu::sonlandir() {
+  // Nothing is served or launched from now on; what a launch on its way started ends after that.
+  ic_->durdur();
   ic_->ayar.acici->kapat();
 }
 }  // namespace masaustu

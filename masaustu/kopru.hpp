@@ -102,6 +102,7 @@ class WebKoprusu final : public Platform {
   void tepsi_degisti(const TepsiDurumu&) override {}
   std::vector<Monitor> monitorler() override;
   void cikiyor() override;
+  void sonlandir() override;
 
   struct Ic;
 

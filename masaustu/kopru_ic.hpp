@@ -293,7 +293,8 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   Saat::time_point nabizlari_uyandir(Saat::time_point simdi);
 
   // The library aborts when it is stopped with a connection suspended: every stream is woken to end
-  // itself first. Whatever else browsers hold open is closed, not waited for.
+  // itself first. Whatever else browsers hold open is closed, not waited for. Once; later calls do
+  // nothing.
   void durdur();
 };
 

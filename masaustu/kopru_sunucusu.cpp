@@ -226,6 +226,7 @@ void WebKoprusu::Ic::durdur() {
   kabulu_bitir();
   {
     std::unique_lock k(kilit);
+    if (duruyor) return;  // at the end of an exit, and again when the bridge goes
     duruyor = true;
     uygulama = nullptr;
     for (auto& a : akislar) uyandir(*a);

@@ -797,6 +797,26 @@ TEST(KopruKapanisi, TarayicininBaglantilariniBeklemez) {
   EXPECT_THROW(test::HamBaglanti{port}, std::runtime_error) << "port hâlâ dinleniyor";
 }
 
+// At the end of an exit the bridge ends for good before the program lets go of its data folder:
+// its opener has ended what it started, and a window shown or made afterwards opens nothing. Its
+// end afterwards changes nothing.
+TEST(KopruKapanisi, SonlandiktanSonraTarayiciAcilmaz) {
+  test::KopruDuzeniAyari a;
+  a.saklar = true;
+  KopruDuzeni duzen({}, a);
+  auto p = duzen.pencere("menu");
+  ASSERT_TRUE(olana_kadar([&] { return duzen.acici->acilislar().size() == 1; }));
+  duzen.kopru().cikiyor();
+  duzen.kopru().sonlandir();
+  EXPECT_GE(duzen.acici->kapatilma(), 1);
+  ASSERT_TRUE(p.goster());
+  auto ayarlar = duzen.pencere("ayarlar");
+  ASSERT_TRUE(ayarlar.goster());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(duzen.acici->acilislar().size(), 1u);
+  EXPECT_THROW(test::HamBaglanti{duzen.port()}, std::runtime_error) << "port hâlâ dinleniyor";
+}
+
 // --- the protocol ---
 
 TEST_F(KopruTest, YanitlarCagrilarinaEslesirHatalarMetinOlarakGelir) {

@@ -21,6 +21,8 @@ std::optional<std::string_view> degisken(const char* ad) {
 
 }  // namespace
 
+std::filesystem::path tarayici_klasoru(const std::filesystem::path& veri_klasoru) { return veri_klasoru / "tarayici"; }
+
 ortak::Sonuc<UygulamaTutamaci> kopru_uygulamasi(UygulamaKurulumu kurulum, const KopruUygulamasiAyari& ayar) {
   KopruAyari k;
   k.port = ayar.port;
@@ -32,7 +34,7 @@ ortak::Sonuc<UygulamaTutamaci> kopru_uygulamasi(UygulamaKurulumu kurulum, const 
   if (ayar.x_baglan) secim.x_baglan = ayar.x_baglan;
   secim.monitorler = ayar.monitorler;
   if (ayar.veri_klasoru) {
-    k.acici = std::make_unique<TarayiciAcici>(*ayar.veri_klasoru / "tarayici", std::move(secim));
+    k.acici = std::make_unique<TarayiciAcici>(tarayici_klasoru(*ayar.veri_klasoru), std::move(secim));
   } else {
     auto acici = GeciciKlasordeAcici::kur(
         [&](const std::filesystem::path& klasor) { return std::make_unique<TarayiciAcici>(klasor / "tarayici", secim); });

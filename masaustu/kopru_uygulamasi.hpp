@@ -18,7 +18,7 @@ namespace masaustu {
 struct KopruUygulamasiAyari {
   const UygulamaBaglami* baglam = nullptr;  // lives as long as the application
   // The browser profile and the forwarding files (which carry the windows' secrets) go into its
-  // folder "tarayici"; none (a refused data folder): into a private temporary folder, removed when
+  // folder "tarayici" (tarayici_klasoru); none (a refused data folder): into a private temporary folder, removed when
   // the application goes.
   std::optional<std::filesystem::path> veri_klasoru;
   std::filesystem::path program;            // what the autostart entry and a restart start
@@ -31,6 +31,9 @@ struct KopruUygulamasiAyari {
   // stays inside the program (the framework's model).
   std::optional<sni::Ayar> masaustu_tepsisi;
 };
+
+// The windows' browser in the data folder: its profile and the forwarding files.
+std::filesystem::path tarayici_klasoru(const std::filesystem::path& veri_klasoru);
 
 // Error: the bridge could not bind its port, or the temporary folder could not be made (the
 // system's text).

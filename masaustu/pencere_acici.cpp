@@ -59,12 +59,22 @@ std::string yonlendirme_sayfasi(const std::string& adres) {
                      nlohmann::json(adres).dump());
 }
 
+void onceki_kopyadan_devral(const fs::path& klasor, std::chrono::milliseconds pay) {
+  const auto profil = klasor / "profil";
+  profil_tarayicisini_bitir(profil, pay);
+  tekil_kalintilari_sil(profil);
+  std::vector<fs::path> kalanlar;
+  std::error_code e;
+  for (auto& g : fs::directory_iterator(klasor, e)) {
+    auto ad = g.path().filename().string();
+    if (ad.starts_with("ac-") && ad.ends_with(".html") && fs::is_regular_file(g.symlink_status(e))) kalanlar.push_back(g.path());
+  }
+  for (auto& k : kalanlar) fs::remove(k, e);
+}
+
 TarayiciAcici::TarayiciAcici(fs::path klasor, TarayiciSecimi secim, TarayiciSahipligi sahiplik)
     : klasor_(std::move(klasor)), secim_(std::move(secim)), sahiplik_(sahiplik) {
-  if (secim_.chromium) {
-    profil_tarayicisini_bitir(profil(), sahiplik_.pay + sahiplik_.bekleme);
-    tekil_kalintilari_sil(profil());
-  }
+  if (secim_.chromium) tarayicilar_ = std::make_unique<TarayiciSurecleri>(profil(), sahiplik_);
   if (secim_.ekran_var && secim_.chromium && secim_.x_baglan)
     yerlestirici_ = XYerlestirici::baslat(secim_.x_baglan, secim_.monitorler);
 }
@@ -72,37 +82,22 @@ TarayiciAcici::TarayiciAcici(fs::path klasor, TarayiciSecimi secim, TarayiciSahi
 TarayiciAcici::~TarayiciAcici() {
   kapat();
   yerlestirici_.reset();
-  std::error_code e;
-  for (auto& [kimlik, acilis] : dosyalar_) fs::remove(yonlendirme_dosyasi(kimlik, acilis), e);
 }
 
 bool TarayiciAcici::saklar() const { return yerlestirici_ != nullptr; }
 
 void TarayiciAcici::kapat() {
+  std::lock_guard acilis(acilis_kilidi_);
   // The user's own browser (xdg-open) is not ours to end.
-  if (!secim_.chromium) return;
-  std::vector<sistem::SahipliSurec> surecler;
+  if (tarayicilar_) tarayicilar_->bitir();
+  // No browser of ours is left on them: no window is left on a file that is gone.
+  std::set<std::pair<std::uint64_t, std::uint64_t>> dosyalar;
   {
     std::lock_guard k(kilit_);
-    surecler.swap(surecler_);
+    dosyalar.swap(dosyalar_);
   }
-  // Read while the browser runs: killed, or cut short in its own clean-up, it leaves its socket's
-  // folder behind, and the links that name it may be gone by then.
-  const auto tekil = tekil_klasoru(profil());
-  using namespace std::chrono;
-  // Their windows were told to close: the browser ends by itself unless a window is still loading
-  // or it is stuck.
-  const auto son = steady_clock::now() + sahiplik_.bekleme;
-  for (auto& s : surecler) s.bekle(duration_cast<milliseconds>(std::max(son - steady_clock::now(), steady_clock::duration{})));
-  for (auto& s : surecler) {
-    const pid_t pid = s.pid();
-    if (s.bitti()) continue;
-    s.sonlandir(sahiplik_.pay);
-    // Killed, it could not clean up; only what it made itself is removed: a later copy's browser
-    // may have the profile already.
-    tekil_kalintilari_sil(profil(), pid);
-  }
-  if (tekil) tekil_klasorunu_sil(profil(), *tekil);
+  std::error_code e;
+  for (auto& [kimlik, acilis] : dosyalar) fs::remove(yonlendirme_dosyasi(kimlik, acilis), e);
 }
 
 fs::path TarayiciAcici::yonlendirme_dosyasi(std::uint64_t kimlik, std::uint64_t acilis) const {
@@ -124,6 +119,7 @@ std::vector<std::string> TarayiciAcici::chromium_argumanlari(const PencereDurumu
 }
 
 void TarayiciAcici::ac(const PencereDurumu& d, const std::string& adres, std::uint64_t acilis) {
+  std::lock_guard acilis_sirasi(acilis_kilidi_);
   if (!secim_.ekran_var) {
     std::lock_guard k(kilit_);
     if (basilanlar_.insert(d.kimlik).second) {
@@ -155,19 +151,16 @@ void TarayiciAcici::ac(const PencereDurumu& d, const std::string& adres, std::ui
   auto cikti = klasor_ / "tarayici.log";
   ortak::Sonuc<> r;
   if (secim_.chromium) {
+    tarayicilar_->bitenleri_temizle();
     // Killed or crashed, the program takes its browser with it. SIGHUP: on one Chromium ends as
     // when asked, singleton links and folder removed (on SIGTERM it ends as at the session's end,
     // leaving them); a second, which the system sends as our threads end one by one, kills it
     // where it stands, and the next start removes what it left.
     auto s = sistem::SahipliSurec::baslat(*secim_.chromium, chromium_argumanlari(d, dosya), cikti, SIGHUP);
-    if (s) {
-      std::lock_guard k(kilit_);
-      // A later start hands its window to the running browser and ends at once.
-      std::erase_if(surecler_, [](sistem::SahipliSurec& p) { return p.bitti(); });
-      surecler_.push_back(std::move(*s));
-    } else {
+    if (s)
+      tarayicilar_->ekle(std::move(*s));
+    else
       r = ortak::hata(s.error());
-    }
   } else {
     // The user's own browser: not ours to keep or end.
     r = sistem::baslat_ve_birak(secim_.xdg_open, {dosya_adresi(dosya)}, cikti);

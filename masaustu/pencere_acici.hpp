@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "masaustu/pencere.hpp"
+#include "masaustu/tarayici_surecleri.hpp"
 #include "masaustu/x_yerlestirici.hpp"
 #include "sistem/calistirici.hpp"
 
@@ -59,23 +60,15 @@ struct TarayiciSecimi {
 };
 TarayiciSecimi tarayici_sec();
 
-// The browsers the opener starts run on a profile of the program's own and are the program's: when
-// it quits they get `bekleme` to end once their windows were told to close, then the main process
-// is asked to end and, `pay` later, the rest is killed.
-struct TarayiciSahipligi {
-  std::chrono::milliseconds bekleme{1000};
-  std::chrono::milliseconds pay{1000};
-};
-
 // Chromium app windows with their own profile under `klasor`, placed, kept while hidden and ended
 // with the program; otherwise xdg-open on the forwarding file (the user's own browser, never ended);
-// without a display the address is printed once on standard output. Forwarding files left over are
-// removed when it goes.
+// without a display the address is printed once on standard output. The forwarding files still
+// there go with `kapat`, once the browsers have ended.
 class TarayiciAcici final : public PencereAcici {
  public:
   // `klasor`: an owner-only folder of the program's (under the data folder) for the forwarding
-  // files and the browser profile. A browser still running on that profile is an earlier copy's (the
-  // folder is this copy's now): it is ended first, so that it takes no window of this one with it.
+  // files and the browser profile, taken over from an earlier copy first (onceki_kopyadan_devral)
+  // where that copy may have left something.
   TarayiciAcici(std::filesystem::path klasor, TarayiciSecimi secim, TarayiciSahipligi sahiplik = {});
   ~TarayiciAcici() override;
   bool saklar() const override;
@@ -84,6 +77,8 @@ class TarayiciAcici final : public PencereAcici {
   void bitti(std::uint64_t kimlik, std::uint64_t acilis) override;
   void degisti(const PencereDurumu& durum) override;
   void odakla(std::uint64_t kimlik) override;
+  // Also removes the forwarding files still there: what it made goes while the folder is still this
+  // copy's, never later by name, when another copy may have written files of the same names.
   void kapat() override;
 
   // The browser's arguments for a window (no secret among them).
@@ -98,12 +93,22 @@ class TarayiciAcici final : public PencereAcici {
   std::filesystem::path klasor_;
   TarayiciSecimi secim_;
   TarayiciSahipligi sahiplik_;
+  // A launch and `kapat` one at a time: no file is removed under a launch half made.
+  std::mutex acilis_kilidi_;
   std::mutex kilit_;
   std::set<std::uint64_t> basilanlar_;
   std::set<std::pair<std::uint64_t, std::uint64_t>> dosyalar_;  // forwarding files not yet removed
-  std::vector<sistem::SahipliSurec> surecler_;                  // those not yet ended
+  std::unique_ptr<TarayiciSurecleri> tarayicilar_;              // with Chromium
   std::unique_ptr<XYerlestirici> yerlestirici_;  // made at start, when there is an X display
 };
+
+// What an earlier copy left in the opener's folder `klasor`, taken over at start once the data
+// folder is this copy's and before any window opens. A browser still running on the profile (of a
+// copy killed, or replaced by a restart) is ended, so that it takes no window of this copy with it:
+// SIGTERM, up to `pay` to end, then SIGKILL to it and its group and up to `pay` again. What a
+// browser killed left of its singleton goes (while the lock names no live browser), and so do the
+// forwarding files left behind.
+void onceki_kopyadan_devral(const std::filesystem::path& klasor, std::chrono::milliseconds pay = std::chrono::seconds(2));
 
 // The browser windows over a folder of their own under the temporary folder (a refused data
 // folder): a new name made owner-only by the system, so nothing of anyone else's is in it; removed

@@ -1,9 +1,12 @@
 #include "masaustu/pencere_acici.hpp"
 
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <span>
+#include <sstream>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -11,7 +14,9 @@
 
 #include "masaustu/test/kopru_duzeni.hpp"
 #include "ortak/dosya.hpp"
+#include "ortak/test/bekle.hpp"
 #include "ortak/test/gecici_klasor.hpp"
+#include "sistem/calistirici.hpp"
 
 namespace masaustu {
 namespace {
@@ -141,34 +146,147 @@ TEST(TarayiciAcici, SahiplenilenTarayiciAciciIleBiter) {
   }
 }
 
-// A browser cut short in its own clean-up when asked to end (it let go of its lock, then hung and
-// was killed) leaves its singleton socket's folder in the temporary folder: the opener removes it
-// once the browser is gone.
-TEST(TarayiciAcici, OldurulenTarayicininTekilKlasoruKalmaz) {
+// The opener removes only what it made, while the folder is still its own: the forwarding files of
+// launches still on their way go when it is closed, not later when it is destroyed, by which time
+// the next copy on the same data folder has written files of the same names.
+TEST(TarayiciAcici, KapanmisAciciSonrakininDosyasinaDokunmaz) {
   ortak::test::GeciciKlasor k;
-  auto sablon = (ortak::gecici_klasor() / "org.chromium.Chromium.XXXXXX").string();
-  ASSERT_TRUE(::mkdtemp(sablon.data()));
-  const std::filesystem::path tekil = sablon;
   auto betik = k.yol() / "chromium";
-  ASSERT_TRUE(sahte_tarayici_yaz(
-      betik, "for a; do case \"$a\" in --user-data-dir=*) p=\"${a#--user-data-dir=}\";; esac; done\n"
-             "mkdir -p \"$p\"\n"
-             "ln -sfn \"$(cat /proc/sys/kernel/hostname)-$$\" \"$p/SingletonLock\"\n"
-             "ln -sfn \"" + tekil.string() + "/SingletonSocket\" \"$p/SingletonSocket\"\n"
-             "touch \"$p/hazir\"\n"
-             "trap 'rm -f \"$p/SingletonLock\"' TERM\n"
-             "while :; do sleep 0.05; done\n"));
-  auto profil = k.yol() / "tarayici" / "profil";
-  {
-    TarayiciAcici a(k.yol() / "tarayici", {true, betik, false}, KISA_SAHIPLIK);
-    a.ac(durum(), ADRES, 1);
-    ASSERT_TRUE(olusana_kadar(profil / "hazir"));
-    a.kapat();
+  ASSERT_TRUE(sahte_tarayici_yaz(betik, ""));
+  const auto klasor = k.yol() / "tarayici";
+  auto eski = std::make_unique<TarayiciAcici>(klasor, TarayiciSecimi{true, betik, false}, KISA_SAHIPLIK);
+  eski->ac(durum(), ADRES, 1);
+  const auto dosya = eski->yonlendirme_dosyasi(3, 1);
+  eski->kapat();
+  EXPECT_FALSE(std::filesystem::exists(dosya)) << "gone with the browser it was made for";
+
+  const std::string yeni_adres = "http://127.0.0.1:6/?w=3#" + std::string(64, 'f');
+  TarayiciAcici yeni(klasor, {true, betik, false}, KISA_SAHIPLIK);
+  yeni.ac(durum(), yeni_adres, 1);
+  ASSERT_EQ(yeni.yonlendirme_dosyasi(3, 1), dosya);
+  eski.reset();
+  EXPECT_EQ(ortak::dosya_oku(dosya).value_or(""), yonlendirme_sayfasi(yeni_adres)) << "the next copy's file stays";
+}
+
+// A browser's singleton folder in the temporary folder goes once that browser is gone, however and
+// whenever it went. Each stand-in makes its folder and the profile's Singleton links as Chromium
+// does, and notes the folder; then, by the row: killed at the quit after its clean-up hung (it let
+// go of its lock only); still starting when the quit came (it made its singleton after that, and
+// when asked to end it unlinks but leaves the folder, as an early browser does); gone with its X
+// server and replaced by the next launch before the quit; gone with its X server while the opener
+// runs on.
+TEST(TarayiciAcici, TarayicininTekilKlasoruKalmaz) {
+  enum class Sonra { Kapanis, OlupYerineGelen, OlupKalan };
+  struct Durum {
+    const char* ad;
+    std::string govde;  // what the stand-in does once `tekil` has made its singleton
+    std::string once;   // and before that
+    Sonra sonra;
+  };
+  const std::string SIL = "rm -f \"$p/SingletonLock\" \"$p/SingletonSocket\" \"$p/SingletonCookie\"";
+  const Durum durumlar[] = {
+      {"killed after its clean-up hung", "trap 'rm -f \"$p/SingletonLock\"' TERM\n", "", Sonra::Kapanis},
+      {"still starting at the quit", "trap '" + SIL + "; exit 0' TERM\n", "trap '' TERM\nsleep 0.3\n", Sonra::Kapanis},
+      {"died and replaced before the quit", "trap '" + SIL + "; rm -rf \"$d\"; exit 0' TERM\n", "", Sonra::OlupYerineGelen},
+      {"died while the opener runs on", "", "", Sonra::OlupKalan},
+  };
+  for (auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    ortak::test::GeciciKlasor k;
+    const auto kayit = k.yol() / "tekiller";
+    auto betik = k.yol() / "chromium";
+    ASSERT_TRUE(sahte_tarayici_yaz(
+        betik, "for a; do case \"$a\" in --user-data-dir=*) p=\"${a#--user-data-dir=}\";; esac; done\n"
+               "mkdir -p \"$p\"\n" + d.once +
+               "d=$(mktemp -d '" + (ortak::gecici_klasor() / "org.chromium.Chromium.XXXXXX").string() + "')\n"
+               "echo \"$d\" >> '" + kayit.string() + "'\n"
+               "ln -sfn \"$(cat /proc/sys/kernel/hostname)-$$\" \"$p/SingletonLock\"\n"
+               "ln -sfn \"$d/SingletonSocket\" \"$p/SingletonSocket\"\n"
+               "ln -sfn 1234 \"$p/SingletonCookie\"\n" + d.govde +
+               "touch \"$p/hazir-$$\"\n"
+               "while :; do sleep 0.05; done\n"));
+    const auto profil = k.yol() / "tarayici" / "profil";
+    auto hazir = [&] {
+      std::error_code e;
+      auto kilit = std::filesystem::read_symlink(profil / "SingletonLock", e).string();
+      auto pid = kilit.substr(kilit.rfind('-') + 1);
+      return !e && std::filesystem::exists(profil / ("hazir-" + pid)) ? std::stoi(pid) : 0;
+    };
+    auto tekiller = [&] {
+      std::vector<std::filesystem::path> r;
+      std::istringstream s(ortak::dosya_oku(kayit).value_or(""));
+      for (std::string satir; std::getline(s, satir);) r.push_back(satir);
+      return r;
+    };
+    {
+      TarayiciAcici a(k.yol() / "tarayici", {true, betik, false},
+                      {std::chrono::milliseconds(1000), std::chrono::milliseconds(300)});
+      a.ac(durum(), ADRES, 1);
+      if (d.sonra != Sonra::Kapanis || d.once.empty()) {
+        pid_t ilk = 0;
+        ASSERT_TRUE(ortak::test::bekle([&] { return (ilk = hazir()) != 0; }));
+        if (d.sonra != Sonra::Kapanis) {
+          // As with its X server: gone at once, cleaning up nothing.
+          ::kill(-ilk, SIGKILL);
+          ASSERT_TRUE(ortak::test::bekle([&] { return !sistem::surec_yasiyor(ilk); }));
+        }
+        if (d.sonra == Sonra::OlupYerineGelen) {
+          a.ac(durum(), ADRES, 2);
+          ASSERT_TRUE(ortak::test::bekle([&] { return hazir() != 0 && hazir() != ilk; }));
+        }
+        if (d.sonra == Sonra::OlupKalan) {
+          ASSERT_EQ(tekiller().size(), 1u);
+          EXPECT_TRUE(ortak::test::bekle([&] { return !std::filesystem::exists(tekiller()[0]); }))
+              << "gone while the opener runs on";
+        }
+      }
+      a.kapat();
+    }
+    for (auto& t : tekiller()) {
+      EXPECT_FALSE(std::filesystem::exists(t)) << t;
+      std::error_code e;
+      std::filesystem::remove_all(t, e);
+    }
   }
-  const bool kaldi = std::filesystem::exists(tekil);
+}
+
+// A copy that takes the data folder over ends the browser an earlier copy left running on the
+// profile (here one deaf to SIGTERM, which has to be killed), and removes what that copy left: the
+// killed browser's singleton and the forwarding files; nothing else of the folder.
+TEST(OncekiKopya, TarayicisiBitirilirKalintilariSilinir) {
+  ortak::test::GeciciKlasor k;
+  const auto klasor = k.yol() / "tarayici";
+  const auto profil = klasor / "profil";
+  auto betik = k.yol() / "chromium";
+  const auto tekil = k.yol() / "tekil";
+  ASSERT_TRUE(sahte_tarayici_yaz(
+      betik, "trap '' TERM\n"
+             "p=\"${1#--user-data-dir=}\"\n"
+             "d=$(mktemp -d '" + (ortak::gecici_klasor() / "org.chromium.Chromium.XXXXXX").string() + "')\n"
+             "echo \"$d\" > '" + tekil.string() + "'\n"
+             "ln -sfn \"$(cat /proc/sys/kernel/hostname)-$$\" \"$p/SingletonLock\"\n"
+             "ln -sfn \"$d/SingletonSocket\" \"$p/SingletonSocket\"\n"
+             "touch \"$p/hazir\"\n"
+             "while :; do sleep 0.05; done\n"));
+  ASSERT_TRUE(ortak::klasor_olustur(profil));
+  const std::string arguman = "--user-data-dir=" + profil.string();
+  auto tarayici = sistem::SahipliSurec::baslat(betik, std::span(&arguman, 1));
+  ASSERT_TRUE(tarayici);
+  const pid_t pid = tarayici->pid();
+  ASSERT_TRUE(olusana_kadar(profil / "hazir"));
+  for (auto ad : {"ac-1-1.html", "ac-2-7.html", "tarayici.log"}) ASSERT_TRUE(ortak::atomik_yaz(klasor / ad, "x"));
+
+  onceki_kopyadan_devral(klasor, std::chrono::milliseconds(300));
+  EXPECT_FALSE(sistem::surec_yasiyor(pid));
+  EXPECT_FALSE(std::filesystem::exists(klasor / "ac-1-1.html"));
+  EXPECT_FALSE(std::filesystem::exists(klasor / "ac-2-7.html"));
+  EXPECT_TRUE(std::filesystem::exists(klasor / "tarayici.log"));
+  EXPECT_FALSE(std::filesystem::is_symlink(profil / "SingletonLock"));
+  const auto satir = ortak::dosya_oku(tekil).value_or("");
+  const std::filesystem::path klasoru = satir.substr(0, satir.find('\n'));
+  EXPECT_FALSE(klasoru.empty() || std::filesystem::exists(klasoru)) << klasoru;
   std::error_code e;
-  std::filesystem::remove_all(tekil, e);
-  EXPECT_FALSE(kaldi) << tekil;
+  if (!klasoru.empty()) std::filesystem::remove_all(klasoru, e);
 }
 
 // The opener over a private folder passes every call to the opener inside it: with a refused data

@@ -28,6 +28,10 @@ class Platform : public PencereGozlemcisi {
   virtual std::vector<Monitor> monitorler() = 0;
   // The loop is ending: every page closes its window.
   virtual void cikiyor() = 0;
+  // After `cikiyor` at an exit: the platform ends for good. What it started (browsers) has ended and
+  // what it made for them (files) is gone when this returns, and nothing it does afterwards reaches
+  // outside the process: windows changed later open nothing.
+  virtual void sonlandir() = 0;
 };
 
 // The chosen files in their order, or none when the dialog was cancelled.

@@ -92,6 +92,11 @@ std::optional<fs::path> tekil_klasoru(const fs::path& profil) {
   return klasor;
 }
 
+std::optional<fs::path> tarayicinin_tekil_klasoru(const fs::path& profil, pid_t pid) {
+  if (kilit_sahibi(profil) != pid) return std::nullopt;
+  return tekil_klasoru(profil);
+}
+
 void tekil_klasorunu_sil(const fs::path& profil, const fs::path& klasor) {
   if (profil_tarayicisi(profil) && tekil_klasoru(profil) == klasor) return;
   struct stat st;

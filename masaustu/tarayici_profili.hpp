@@ -22,6 +22,9 @@ bool profil_tarayicisini_bitir(const std::filesystem::path& profil, std::chrono:
 // The folder in the temporary folder where the browser on `profil` keeps its singleton socket, as
 // its SingletonSocket link names it; none when the link names no folder of that name there.
 std::optional<std::filesystem::path> tekil_klasoru(const std::filesystem::path& profil);
+// That folder while the profile's lock names the browser `pid` (running, or gone without cleaning
+// up): the folder that browser made. None otherwise.
+std::optional<std::filesystem::path> tarayicinin_tekil_klasoru(const std::filesystem::path& profil, pid_t pid);
 // Removes that folder (only this user's) unless a browser running on `profil` still keeps its
 // socket there: a browser killed, or cut short in its own clean-up, leaves it behind.
 void tekil_klasorunu_sil(const std::filesystem::path& profil, const std::filesystem::path& klasor);

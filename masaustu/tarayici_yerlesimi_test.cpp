@@ -26,6 +26,7 @@
 #include "masaustu/test/x_masasi.hpp"
 #include "ortak/tanimlayici.hpp"
 #include "ortak/test/gecici_klasor.hpp"
+#include "sistem/calistirici.hpp"
 
 namespace masaustu {
 namespace {
@@ -281,8 +282,8 @@ struct SessizSunucu {
 // A quit while a window's page is still on its way (a quit in the first seconds) used to leave the
 // browser running on an error page: the browser on a profile of the program's own ends with it,
 // with what it left in the temporary folder, with the data folder's profile and with the private
-// one. A copy that takes the data folder while the old one's browser still runs ends that browser
-// first, so that it takes none of the new copy's windows with it.
+// one. A copy that takes the data folder over while the old one's browser still runs ends that
+// browser first, so that it takes none of the new copy's windows with it.
 TEST(TarayiciKapanisi, YoldakiAcilisKapanistaKalmaz) {
   if (!fs::exists(CHROMIUM)) GTEST_SKIP() << "chromium kurulu değil";
   TarayiciMasasi t;
@@ -322,7 +323,8 @@ TEST(TarayiciKapanisi, YoldakiAcilisKapanistaKalmaz) {
     EXPECT_FALSE(tekil.empty());
 
     if (!ozel) {
-      // The next copy starts while this one still has its browser.
+      // The next copy starts while this one still has its browser, and takes the folder over.
+      onceki_kopyadan_devral(klasor);
       TarayiciAcici yeni(klasor, t.secim());
       EXPECT_TRUE(sonunda([&] { return !tarayici_penceresi(t.istemci, 2).has_value(); }));
       auto d3 = d;
@@ -346,6 +348,69 @@ TEST(TarayiciKapanisi, YoldakiAcilisKapanistaKalmaz) {
     }
     EXPECT_FALSE(tekil.empty() || fs::exists(tekil)) << tekil;
     EXPECT_TRUE(sonunda([&] { return t.istemci.pencereler().empty(); }));
+  }
+}
+
+// The browser's singleton folder in the temporary folder (a private one here, so that no other
+// Chromium's counts) goes with the browser, whenever and however it went: one asked to end while it
+// was still starting (a quit in the first seconds), and one that died with its X server and was
+// replaced by the next launch before the quit.
+TEST(TarayiciKapanisi, TekilKlasorTarayiciylaGider) {
+  if (!fs::exists(CHROMIUM)) GTEST_SKIP() << "chromium kurulu değil";
+  struct Durum {
+    const char* ad;
+    bool x_yeniden;  // the X server restarts under the first browser
+  } durumlar[] = {{"asked to end while starting", false}, {"died with its X server and replaced", true}};
+  TarayiciMasasi t;
+  SessizSunucu sunucu;
+  // The browser makes its singleton folder in TMPDIR, as the opener looks for it.
+  struct GeciciDegisken {
+    explicit GeciciDegisken(const fs::path& deger) {
+      if (const char* d = std::getenv("TMPDIR")) eski = d;
+      ::setenv("TMPDIR", deger.c_str(), 1);
+    }
+    ~GeciciDegisken() { eski ? ::setenv("TMPDIR", eski->c_str(), 1) : ::unsetenv("TMPDIR"); }
+    std::optional<std::string> eski;
+  };
+  int sira = 0;
+  for (auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    // Short: the browser's socket in it has to fit a socket address.
+    const auto gecici = t.k.yol() / ("t" + std::to_string(++sira));
+    fs::create_directories(gecici);
+    GeciciDegisken tmpdir(gecici);
+    auto tekiller = [&] {
+      std::vector<fs::path> r;
+      for (auto& g : fs::directory_iterator(gecici))
+        if (g.path().filename().string().starts_with("org.chromium.Chromium.")) r.push_back(g.path());
+      return r;
+    };
+    const auto klasor = t.k.yol() / d.ad / "tarayici";
+    PencereDurumu p;
+    p.kimlik = 2;
+    p.ayar.etiket = "ayarlar";
+    p.boyut = {920, 640};
+    p.gorunur = true;
+    {
+      TarayiciAcici acici(klasor, t.secim());
+      acici.acilacak(p, 1);
+      acici.ac(p, sunucu.adres, 1);
+      if (d.x_yeniden) {
+        ASSERT_TRUE(sonunda([&] { return tarayici_penceresi(t.istemci, 2).has_value(); }, std::chrono::seconds(90)));
+        auto ilk = profil_tarayicisi(klasor / "profil");
+        ASSERT_TRUE(ilk);
+        ASSERT_FALSE(tekiller().empty());
+        t.masa.yeniden_baslat();
+        ASSERT_TRUE(sonunda([&] { return !sistem::surec_yasiyor(*ilk); }, std::chrono::seconds(30))) << "gone with it";
+        test::XIstemcisi istemci(t.masa.gorunum());
+        acici.acilacak(p, 2);
+        acici.ac(p, sunucu.adres, 2);
+        ASSERT_TRUE(sonunda([&] { return tarayici_penceresi(istemci, 2).has_value(); }, std::chrono::seconds(90)));
+      }
+      acici.kapat();
+      EXPECT_TRUE(profildekiler(klasor / "profil").empty());
+    }
+    EXPECT_EQ(tekiller(), std::vector<fs::path>{});
   }
 }
 

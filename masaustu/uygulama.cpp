@@ -104,6 +104,9 @@ void Uygulama::bitir(int kod) {
   CalismaOlayi olay = Cikiyor{};
   if (kurulum_.calisma_olayi) kurulum_.calisma_olayi(*this, olay);
   altyapi_.platform->cikiyor();
+  altyapi_.platform->sonlandir();
+  CalismaOlayi kapandi = Kapandi{};
+  if (kurulum_.calisma_olayi) kurulum_.calisma_olayi(*this, kapandi);
   dongu_.bitir(kod);
 }
 

@@ -37,13 +37,16 @@ struct CikisIstegi {
 struct Cikiyor {
   bool yeniden_baslatma = false;
 };
+// After an exit's Cikiyor, once the pages were told to close and the platform has ended for good:
+// what it started has ended and what it made is gone. The loop ends next.
+struct Kapandi {};
 // The replacement of the process failed after Cikiyor and the pages were told to close; the loop
 // goes on. `pencereler`: the labels of the windows there were at that moment, in the registry's order.
 struct YenidenBaslamadi {
   ortak::Hata hata;
   std::vector<std::string> pencereler;
 };
-using CalismaOlayi = std::variant<CikisIstegi, Cikiyor, YenidenBaslamadi>;
+using CalismaOlayi = std::variant<CikisIstegi, Cikiyor, Kapandi, YenidenBaslamadi>;
 
 class Uygulama;
 using UygulamaTutamaci = std::shared_ptr<Uygulama>;

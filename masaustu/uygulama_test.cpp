@@ -202,8 +202,11 @@ UygulamaKurulumu calisma_kaydeden(CalismaKaydi& k) {
       std::string satir = "yeniden baslamadi: " + y->hata.mesaj;
       for (auto& p : y->pencereler) satir += " " + p;
       k.olaylar.push_back(satir);
+    } else if (auto* c = std::get_if<Cikiyor>(&o)) {
+      k.olaylar.push_back(c->yeniden_baslatma ? "cikiyor yeniden" : "cikiyor");
     } else {
-      k.olaylar.push_back(std::get<Cikiyor>(o).yeniden_baslatma ? "cikiyor yeniden" : "cikiyor");
+      std::get<Kapandi>(o);
+      k.olaylar.push_back("kapandi");
     }
   };
   return u;
@@ -230,8 +233,8 @@ TEST(UygulamaCikis, KodsuzCikisEngellenirKodluCikisBiter) {
   ana.join();
   ASSERT_TRUE(kod && *kod);
   EXPECT_EQ(**kod, 7);
-  EXPECT_THAT(k.olaylar, ElementsAre("cikis kodsuz", "cikis 7", "cikiyor"));
-  EXPECT_EQ(app.platform->kayitlar().back(), "cikiyor");
+  EXPECT_THAT(k.olaylar, ElementsAre("cikis kodsuz", "cikis 7", "cikiyor", "kapandi"));
+  EXPECT_THAT(app.platform->kayitlar(), testing::IsSupersetOf({"cikiyor", "sonlandir"}));
   EXPECT_EQ(app.yeniden_baslatmalar(), 0);
   EXPECT_FALSE(app->ana_iplikte([] {}));
 }
@@ -246,7 +249,33 @@ TEST(UygulamaCikis, EngellenmeyenKodsuzCikisSifirlaBiter) {
   std::thread ana([&] { kod = app->calistir(); });
   ana.join();
   EXPECT_EQ(kod->value(), 0);
-  EXPECT_THAT(k.olaylar, ElementsAre("cikis kodsuz", "cikiyor"));
+  EXPECT_THAT(k.olaylar, ElementsAre("cikis kodsuz", "cikiyor", "kapandi"));
+}
+
+// The pages are told to close; on an exit the platform then ends for good (what it started ends,
+// what it made goes) and only after that does the handler hear that nothing of the windows is left,
+// so that what it lets go of there is no longer the platform's. A restart replaces the process
+// after the pages were told to close.
+TEST(UygulamaCikis, PlatformBitinceKapandiGelir) {
+  struct Durum {
+    const char* ad;
+    std::function<void(Uygulama&)> bitir;
+    std::vector<std::string> olaylar;
+  } durumlar[] = {
+      {"exit", [](Uygulama& u) { u.cik(0); }, {"cikis 0", "cikiyor", "platform cikiyor", "platform sonlandir", "kapandi"}},
+      {"restart", [](Uygulama& u) { u.yeniden_baslat(); }, {"cikiyor yeniden", "platform cikiyor"}},
+  };
+  for (auto& d : durumlar) {
+    CalismaKaydi k;
+    SahteUygulama app(calisma_kaydeden(k));
+    app.platform->kaydedilince([&](const std::string& s) {
+      if (s == "cikiyor" || s == "sonlandir") k.olaylar.push_back("platform " + s);
+    });
+    d.bitir(*app);
+    app.isle();
+    EXPECT_TRUE(app->dongu().bitti_mi()) << d.ad;
+    EXPECT_EQ(k.olaylar, d.olaylar) << d.ad;
+  }
 }
 
 TEST(UygulamaCikis, YenidenBaslatmaCikisKancasindanSonraSureciDegistirir) {
@@ -283,7 +312,7 @@ TEST(UygulamaCikis, OlmayanYenidenBaslatmaDonguyuSurdurur) {
   EXPECT_EQ(kod->value(), 3);
   EXPECT_THAT(k.olaylar,
               ElementsAre("cikiyor yeniden", "yeniden baslamadi: program yeniden başlatılamadı: Permission denied menu ayarlar",
-                          "cikis 3", "cikiyor"));
+                          "cikis 3", "cikiyor", "kapandi"));
 
   SahteUygulama ikinci;
   ikinci.yeniden_baslatma_hatasi("olmadı");

@@ -18,7 +18,7 @@ namespace app {
 namespace {
 
 constexpr auto HAVUZ_BEKLEMESI = std::chrono::seconds(2);
-// How long quitting waits for the listener to let its port go before it lets the data folder go.
+// How long quitting waits for the listener to let its port go.
 constexpr auto DINLEYICI_BEKLEMESI = std::chrono::milliseconds(2000);
 
 bool var_mi(const std::vector<std::string>& argumanlar, std::string_view aranan) {
@@ -114,13 +114,17 @@ void calisma_olayi(Kabuk& kabuk, masaustu::CalismaOlayi& olay) {
       kabuk.host->kullanimi_kaydet();
       return;
     }
-    // A copy started from now on finds no listener to hand its request to and takes the data folder
-    // as soon as this one has let it go: the sessions and ports first, then the usage, then the lock.
-    // The windows and the bridge go after that, however long they take.
+    // A copy started from now on finds no listener to hand its request to and waits for the data
+    // folder: the sessions and ports go first, then the usage is saved. The lock stays until the
+    // windows' browsers, which live in the data folder, have ended (Kapandi).
     kabuk.tek_ornek.reset();
     kabuk.host->durdur();
     (void)kabuk.host->dinleyici_bitti(DINLEYICI_BEKLEMESI);
     kabuk.host->cikista_kaydet();
+    return;
+  }
+  if (std::holds_alternative<masaustu::Kapandi>(olay)) {
+    // Nothing of the windows is left: a copy waiting for the data folder takes it from here.
     kabuk.host->veri_klasorunu_birak();
     return;
   }

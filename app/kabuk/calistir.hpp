@@ -61,10 +61,11 @@ ortak::Sonuc<> hazirla(const std::shared_ptr<Kabuk>& kabuk, masaustu::Uygulama& 
 // main thread. Holds the shell and the application weakly.
 std::function<void(std::string_view)> tek_ornek_acici(const std::shared_ptr<Kabuk>& kabuk,
                                                      masaustu::Uygulama& uygulama);
-// At quit: stops the single-instance listener and the host, saves the live sessions' usage and lets
-// the data folder go, before the windows and the bridge are taken down. Before a restart: saves the
-// usage and keeps the rows and the data folder. After a failed restart: yeniden_baslamadi. Keeps the
-// program in the tray when the last window closes.
+// At quit: stops the single-instance listener and the host and saves the live sessions' usage before
+// the windows are told to close; lets the data folder go once the platform has ended what it
+// started there (Kapandi). Before a restart: saves the usage and keeps the rows and the data folder.
+// After a failed restart: yeniden_baslamadi. Keeps the program in the tray when the last window
+// closes.
 void calisma_olayi(Kabuk& kabuk, masaustu::CalismaOlayi& olay);
 // The program goes on after a failed restart: the windows that were there (`pencereler`, labels) are
 // made anew in their first state, and the tray's status line says the restart failed from the next

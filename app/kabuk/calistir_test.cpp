@@ -161,10 +161,12 @@ bool udp_bos(std::uint16_t port) {
 
 }  // namespace
 
-// Quitting lets a copy started meanwhile take over before the windows and the bridge go, however
-// long they take: nothing answers on the single-instance port any more, the host's UDP port is
-// free, the usage is saved, and the data folder is no longer held (nor written into).
-TEST(CalismaOlayi, CikistaVeriKlasoruPencerelerdenOnceBirakilir) {
+// Quitting, in order: the single-instance listener and the host go first (a copy started meanwhile
+// finds nobody to hand its request to, and the host's UDP port is free) and the usage is saved; the
+// data folder stays held while the pages close and the platform ends what it started (the
+// browsers, and the files they were opened on, live in the data folder), and goes only after that,
+// when nothing more is written into it.
+TEST(CalismaOlayi, CikistaVeriKlasoruPencerelerdenSonraBirakilir) {
   KabukDuzeni d;
   d.kabuk->tek_ornek_ayari = TekOrnekDinleyici::Ayar{.port = 0};
   ASSERT_TRUE(d.hazirla());
@@ -177,14 +179,18 @@ TEST(CalismaOlayi, CikistaVeriKlasoruPencerelerdenOnceBirakilir) {
   d.h.host->baglilar.ile([&](auto& b) { b.push_back(satir); });
   d.h.saat.ilerlet(std::chrono::seconds(42));
 
+  // What holds when the platform is told that the loop ends, and when it is to end what it started.
+  std::vector<std::string> gorulen;
+  d.sahte->platform->kaydedilince([&](const std::string& s) {
+    if (s != "cikiyor" && s != "sonlandir") return;
+    gorulen.push_back(s + (calisan_ornege_ilet({"p"}, tek_ornek) ? " tek-ornek" : "") + (udp_bos(quic) ? "" : " quic") +
+                      (d.dosya("kullanim.json").find("\"toplam\": 42") != std::string::npos ? " kaydedildi" : "") +
+                      (VeriKilidi::al(d.h.veri()) ? "" : " veri-klasoru"));
+  });
   d.sahte->uygulama->cik(0);
   d.isle();
   ASSERT_TRUE(d.sahte->uygulama->dongu().bitti_mi());
-  EXPECT_EQ(d.sahte->platform->kayitlar().back(), "cikiyor") << "the pages were told to close after that";
-  // The application (the bridge and its windows) is still there.
-  EXPECT_FALSE(calisan_ornege_ilet({"p"}, tek_ornek));
-  EXPECT_TRUE(udp_bos(quic));
-  EXPECT_NE(d.dosya("kullanim.json").find("\"toplam\": 42"), std::string::npos) << d.dosya("kullanim.json");
+  EXPECT_EQ(gorulen, (std::vector<std::string>{"cikiyor kaydedildi veri-klasoru", "sonlandir kaydedildi veri-klasoru"}));
   EXPECT_TRUE(VeriKilidi::al(d.h.veri())) << "another copy can take the data folder";
   auto yaz = d.h.host->uygulama_yaz({});
   ASSERT_FALSE(yaz);

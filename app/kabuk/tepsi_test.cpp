@@ -173,6 +173,7 @@ TEST(Tepsi, MenuSecimleri) {
   d.sahte->uygulama->menu_olayi("cik");
   d.isle();
   auto k = d.sahte->platform->kayitlar();
-  EXPECT_EQ(k.back(), "cikiyor");
+  ASSERT_GE(k.size(), 2u);
+  EXPECT_EQ(std::vector(k.end() - 2, k.end()), (std::vector<std::string>{"cikiyor", "sonlandir"}));
   EXPECT_TRUE(d.sahte->uygulama->dongu().bitti_mi());
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -24,6 +25,7 @@
 
 #include "app/host/platform.hpp"
 #include "app/host/platform_hizmetleri.hpp"
+#include "app/host/veri_kilidi.hpp"
 #include "app/host/test/host_duzeni.hpp"
 #include "app/kabuk/tek_ornek.hpp"
 #include "app/test/program_sureci.hpp"
@@ -296,6 +298,70 @@ TEST(ProgramGiris, KapanirkenBaslayanKopyaDevralir) {
   EXPECT_EQ(yeni.hata_ciktisi().find("kullanıyor"), std::string::npos) << yeni.hata_ciktisi();
   yeni.sinyal(SIGTERM);
   EXPECT_EQ(yeni.bekle(UZUN), 0);
+}
+
+// A copy that quits while its windows' launches are still on their way (its browser never loads
+// them), and a copy started at once on the same data folder: the new copy's windows keep their
+// forwarding files, which have the same names as the old copy's. The old copy is frozen as soon as
+// it has let the data folder go, until the new one has written its files: from then on it touches
+// nothing in the folder.
+TEST(ProgramGiris, KapananKopyaSonrakininPencerelerineDokunmaz) {
+  Kurulum k;
+  // A browser that keeps its profile's lock as Chromium does and loads nothing; a start while one
+  // runs on the profile hands its window over and ends.
+  const auto yol = k.kok / "yol";
+  fs::create_directories(yol);
+  ASSERT_TRUE(ortak::atomik_yaz(yol / "chromium",
+                                "#!/bin/sh\n"
+                                "for a; do case \"$a\" in --user-data-dir=*) p=\"${a#--user-data-dir=}\";; esac; done\n"
+                                "k=$(readlink \"$p/SingletonLock\") && [ -d \"/proc/${k##*-}\" ] && exit 0\n"
+                                "mkdir -p \"$p\"\n"
+                                "ln -sfn \"$(cat /proc/sys/kernel/hostname)-$$\" \"$p/SingletonLock\"\n"
+                                "trap 'rm -f \"$p/SingletonLock\"; exit 0' TERM\n"
+                                "while :; do sleep 0.05; done\n",
+                                fs::perms::owner_all));
+  auto tek = ortak::test::bos_port();
+  std::map<std::string, std::string> ortam{{"RAVEZ_DENEME_TEK_ORNEK_PORTU", std::to_string(tek)},
+                                           {"DISPLAY", ":97"},
+                                           {"PATH", yol.string() + ":" + std::getenv("PATH")}};
+  const auto veri = k.veri / "Dovuv Avuzora Vuve";
+  // The hidden panel's launch and the settings window's.
+  const fs::path dosyalar[] = {veri / "tarayici" / "ac-1-1.html", veri / "tarayici" / "ac-2-2.html"};
+  auto icerikler = [&] {
+    std::vector<std::string> r;
+    for (auto& d : dosyalar) r.push_back(ortak::dosya_oku(d).value_or(""));
+    return r;
+  };
+  auto bekle = [&](ProgramSureci& p, auto kosul) {
+    auto son = ch::steady_clock::now() + UZUN;
+    while (!kosul() && ch::steady_clock::now() < son && p.calisiyor()) std::this_thread::sleep_for(ch::milliseconds(1));
+    return kosul();
+  };
+
+  auto eski = k.baslat({}, ortam);
+  ASSERT_TRUE(bekle(eski, [&] { return std::ranges::none_of(icerikler(), &std::string::empty); })) << eski.hata_ciktisi();
+  const auto eskiler = icerikler();
+  eski.sinyal(SIGTERM);
+  ASSERT_TRUE(bekle(eski, [&] { return !tcp_acik(tek); })) << "no hand-off to the copy that quits";
+  bekle(eski, [&] { return app::VeriKilidi::al(veri).has_value(); });
+  eski.sinyal(SIGSTOP);
+
+  auto yeni = k.baslat({}, ortam);
+  auto yenileri_yazildi = [&] {
+    auto simdi = icerikler();
+    for (std::size_t i = 0; i < simdi.size(); ++i)
+      if (simdi[i].empty() || simdi[i] == eskiler[i]) return false;
+    return true;
+  };
+  ASSERT_TRUE(bekle(yeni, yenileri_yazildi)) << yeni.hata_ciktisi();
+  const auto yeniler = icerikler();
+  eski.sinyal(SIGCONT);
+  EXPECT_EQ(eski.bekle(UZUN), 0);
+  EXPECT_EQ(icerikler(), yeniler) << "the new copy's windows keep their files";
+  EXPECT_TRUE(yeni.calisiyor()) << yeni.hata_ciktisi();
+  yeni.sinyal(SIGTERM);
+  EXPECT_EQ(yeni.bekle(UZUN), 0);
+  EXPECT_EQ(icerikler(), (std::vector<std::string>(2))) << "and take them with them at its quit";
 }
 
 // A local process holding many idle connections to the single-instance port does not turn a second

@@ -42,4 +42,6 @@ std::vector<Monitor> TepsiPlatformu::monitorler() { return alt_->monitorler(); }
 
 void TepsiPlatformu::cikiyor() { alt_->cikiyor(); }
 
+void TepsiPlatformu::sonlandir() { alt_->sonlandir(); }
+
 }  // namespace masaustu::sni

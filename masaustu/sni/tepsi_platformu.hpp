@@ -22,6 +22,7 @@ class TepsiPlatformu final : public Platform {
   void tepsi_degisti(const TepsiDurumu& durum) override;
   std::vector<Monitor> monitorler() override;
   void cikiyor() override;
+  void sonlandir() override;
 
  private:
   std::unique_ptr<Platform> alt_;

@@ -10,8 +10,18 @@
 namespace masaustu::test {
 
 void SahtePlatform::kaydet(std::string satir) {
+  std::function<void(const std::string&)> kanca;
+  {
+    std::lock_guard k(kilit_);
+    kayitlar_.push_back(satir);
+    kanca = kanca_;
+  }
+  if (kanca) kanca(satir);
+}
+
+void SahtePlatform::kaydedilince(std::function<void(const std::string&)> kanca) {
   std::lock_guard k(kilit_);
-  kayitlar_.push_back(std::move(satir));
+  kanca_ = std::move(kanca);
 }
 
 void SahtePlatform::pencere_degisti(PencereIslemi islem, const PencereDurumu& d) {

@@ -15,7 +15,7 @@
 namespace masaustu::test {
 
 // Records each change as one line: "olustur ayarlar", "goster menu", "konum_ayarla menu 10,20",
-// "boyut_ayarla menu 380x600", "yay durum {...}", "tepsi", "cikiyor".
+// "boyut_ayarla menu 380x600", "yay durum {...}", "tepsi", "cikiyor", "sonlandir".
 class SahtePlatform final : public Platform {
  public:
   void baglan(Uygulama& uygulama) override { uygulama_ = &uygulama; }
@@ -24,8 +24,12 @@ class SahtePlatform final : public Platform {
   void tepsi_degisti(const TepsiDurumu& durum) override;
   std::vector<Monitor> monitorler() override;
   void cikiyor() override { kaydet("cikiyor"); }
+  void sonlandir() override { kaydet("sonlandir"); }
 
   std::vector<std::string> kayitlar() const;
+  // Called with each window change, "cikiyor" and "sonlandir" as it is recorded, on the thread that made it: what
+  // else holds at that moment.
+  void kaydedilince(std::function<void(const std::string&)> kanca);
   void temizle();
   // The events sent to the pages, in order.
   std::vector<std::pair<std::string, JsonDeger>> olaylar() const;
@@ -40,6 +44,7 @@ class SahtePlatform final : public Platform {
   std::vector<std::pair<std::string, JsonDeger>> olaylar_;
   std::optional<TepsiDurumu> tepsi_;
   std::vector<Monitor> monitorler_;
+  std::function<void(const std::string&)> kanca_;
 };
 
 // Keeps each request until the test answers it.
