@@ -2,14 +2,14 @@
 // (simulated screen, NV12 conversion, encoder) is built on a long-lived worker thread, as the
 // factory runs on the blocking pool; it is driven on a fresh thread, the session's frame thread,
 // for a number of pictures (not for a time: on a loaded machine a short session would encode only
-// its key frame and never take the closing path below), and dropped there; its packets are freed on
-// another long-lived thread, as the transport's. Prints the idle figure; after every session the
-// resident memory and the heap in use, then the session's peaks of both (the heap read every 5 ms),
-// the time the factory took to build the source and the time it took to drop it, the packets, their
-// mean size, the process's CPU time per packet while it streamed and whether the last packet was a
-// key frame (an HEVC stream that ended on a predicted picture is closed with one more key frame);
-// at the end the allocator's figures, the growth over idle and how many sessions ended on a
-// predicted picture.
+// its key frame and never take the closing path below), and dropped on the worker thread again, as
+// an ended session's source is released on the pool; its packets are freed on another long-lived
+// thread, as the transport's. Prints the idle figure; after every session the resident memory and
+// the heap in use, then the session's peaks of both (the heap read every 5 ms), the time the
+// factory took to build the source and the time it took to drop it, the packets, their mean size,
+// the process's CPU time per packet while it streamed and whether the last packet was a key frame
+// (an HEVC stream that ended on a predicted picture is closed with one more key frame); at the end
+// the allocator's figures, the growth over idle and how many sessions ended on a predicted picture.
 //   kodlayici_bellek_bench [sessions=12] [pictures per session=50] [hevc|h264=hevc] [width=2732] [height=2048]
 #include <malloc.h>
 #include <unistd.h>
@@ -151,9 +151,9 @@ int main(int argc, char** argv) {
     bool son_anahtar = false;
     double islemci_son = 0, kapanis_ms = 0;
     const double islemci_bas = islemci_s();
-    std::thread([&, k = std::move(kaynak)]() mutable {
+    std::thread([&] {
       while (oturum_paketi < resimler) {
-        auto p = k->sonraki_kare(100ms, false);
+        auto p = kaynak->sonraki_kare(100ms, false);
         if (!p) {
           std::printf("kare alınamadı: %s\n", p.error().mesaj.c_str());
           std::exit(1);
@@ -165,10 +165,13 @@ int main(int argc, char** argv) {
         tasima.calistir([pk = std::move(**p)] {});
       }
       islemci_son = islemci_s();
-      const auto kapanis = std::chrono::steady_clock::now();
-      k.reset();
-      kapanis_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kapanis).count();
     }).join();
+    // Released once the session is over, on the pool, as the host releases an ended session's source.
+    havuzda(havuz, [&] {
+      const auto kapanis = std::chrono::steady_clock::now();
+      kaynak.reset();
+      kapanis_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kapanis).count();
+    });
     havuzda(tasima, [] {});  // the packets handed over are freed
     paketler += oturum_paketi;
     if (oturum_paketi && !son_anahtar) ++ongorulu_bitenler;
