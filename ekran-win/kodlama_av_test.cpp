@@ -191,34 +191,61 @@ TEST(KodlayiciBellegi, HevcAkislariYiginiBuyutmez) {
 
 // Closing an encoder gives the free pages of the allocator's arenas back to the system: blocks below
 // the mapping threshold freed under one still in use (as a closed encoder leaves its own) stay
-// resident otherwise.
+// resident otherwise. Also after libx265 has closed a stream that ended on a predicted picture with
+// its extra key frame.
 TEST(KodlayiciBellegi, KapananKodlayiciBosSayfalariGeriVerir) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer's allocator stands in for glibc's";
 #endif
-  auto k = kodlayici_kur(av_kodlayicilari, false, 64, 64, 30, 500);
-  ASSERT_TRUE(k) << k.error().mesaj;
-  constexpr std::size_t BLOK = 32 * 1024, SAYI = 64;
-  std::vector<void*> bloklar;
-  for (std::size_t i = 0; i <= SAYI; ++i) {
-    bloklar.push_back(std::malloc(BLOK));
-    ASSERT_TRUE(bloklar.back());
-    std::memset(bloklar.back(), 1, BLOK);
-  }
-  void* ustteki = bloklar.back();  // stays, keeping the others off the arena's top
-  bloklar.pop_back();
-  // A page well inside the freed run, away from the headers the allocator writes at its ends.
-  const long sayfa = sysconf(_SC_PAGESIZE);
-  auto* orta = reinterpret_cast<std::uint8_t*>(
-      (reinterpret_cast<std::uintptr_t>(bloklar[SAYI / 2]) + sayfa - 1) / sayfa * sayfa);
-  auto yerlesik_mi = [&] {
-    unsigned char v = 0;
-    EXPECT_EQ(mincore(orta, sayfa, &v), 0);
-    return (v & 1) != 0;
+  struct Satir {
+    const char* ad;
+    bool hevc;
+    int resimler;  // pictures encoded before the close
   };
-  for (void* b : bloklar) std::free(b);
-  ASSERT_TRUE(yerlesik_mi());  // free alone keeps it
-  k->aygit.reset();
-  EXPECT_FALSE(yerlesik_mi());
-  std::free(ustteki);
+  const Satir tablo[] = {
+      {"H.264, resimsiz", false, 0},
+      {"HEVC, öngörülü resimle biten", true, 2},
+  };
+  // The software encoders, even where a render node offers VAAPI.
+  const KodlayiciBulucu yazilim = [](bool hevc) {
+    auto liste = av_kodlayicilari(hevc);
+    std::erase_if(liste, [](const KodlayiciAdayi& a) { return a.ad != "x264" && a.ad != "x265"; });
+    return liste;
+  };
+  constexpr std::uint32_t W = 64, H = 64;
+  const Nv12Doku resim = Nv12Doku::yeni(W, H);
+  for (const auto& s : tablo) {
+    SCOPED_TRACE(s.ad);
+    auto k = kodlayici_kur(yazilim, s.hevc, W, H, 30, 500);
+    ASSERT_TRUE(k) << k.error().mesaj;
+    for (int i = 0; i < s.resimler; ++i) {
+      auto p = kodla(*k, resim, std::uint64_t(i) * 33333);
+      ASSERT_TRUE(p) << p.error().mesaj;
+      ASSERT_EQ(p->size(), 1u);
+      EXPECT_EQ((*p)[0].anahtar, i == 0);
+    }
+    constexpr std::size_t BLOK = 32 * 1024, SAYI = 64;
+    std::vector<void*> bloklar;
+    for (std::size_t i = 0; i <= SAYI; ++i) {
+      bloklar.push_back(std::malloc(BLOK));
+      ASSERT_TRUE(bloklar.back());
+      std::memset(bloklar.back(), 1, BLOK);
+    }
+    void* ustteki = bloklar.back();  // stays, keeping the others off the arena's top
+    bloklar.pop_back();
+    // A page well inside the freed run, away from the headers the allocator writes at its ends.
+    const long sayfa = sysconf(_SC_PAGESIZE);
+    auto* orta = reinterpret_cast<std::uint8_t*>(
+        (reinterpret_cast<std::uintptr_t>(bloklar[SAYI / 2]) + sayfa - 1) / sayfa * sayfa);
+    auto yerlesik_mi = [&] {
+      unsigned char v = 0;
+      EXPECT_EQ(mincore(orta, sayfa, &v), 0);
+      return (v & 1) != 0;
+    };
+    for (void* b : bloklar) std::free(b);
+    ASSERT_TRUE(yerlesik_mi());  // free alone keeps it
+    k->aygit.reset();
+    EXPECT_FALSE(yerlesik_mi());
+    std::free(ustteki);
+  }
 }

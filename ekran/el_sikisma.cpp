@@ -240,12 +240,20 @@ tasima::awaitable<Sonuc<>> oturum_calistir(const OturumOrtami& ortam, Paylasilan
   const EkranAyari ekran = oturum_ayarini_uygula(akis_parametreleri(istenen, butce, akis_sayisi), ayar);
   const HizSinirlari sinirlar = hiz_sinirlari(ekran, ayar.kalite, ortam.en_cok_kbit);
 
-  // The frame source, one session at a time, on the pool.
+  // The frame source, one session at a time, on the pool, once the sources of ended sessions are
+  // gone (a tablet that comes back at once): two encoders never hold their pictures together, and a
+  // virtual display is off before the next one comes up. Past the wait's bound it is built all the
+  // same. The factory stays with the source: the source may point into it, and it is released after
+  // the session, when the server holding the factory may be gone.
   Sonuc<KaynakCifti> cift = ortak::hata("kare kaynağı kurulamadı");
+  std::shared_ptr<KaynakFabrikasi> yapan;
   try {
     auto kur = [&] {
-      return fabrika.ile(
-          [&](const std::shared_ptr<KaynakFabrikasi>& f) { return f->olustur(ekran, ayar, sinirlar.baslangic); });
+      (void)ortam.kaynak_birakici->bekle(sure.kaynak_birakimi);
+      return fabrika.ile([&](const std::shared_ptr<KaynakFabrikasi>& f) {
+        yapan = f;
+        return f->olustur(ekran, ayar, sinirlar.baslangic);
+      });
     };
     cift = co_await ortak::engelleyende(kur);
   } catch (const std::exception& e) {
@@ -282,6 +290,7 @@ tasima::awaitable<Sonuc<>> oturum_calistir(const OturumOrtami& ortam, Paylasilan
       .ayar = ayar,
       .sinirlar = sinirlar,
       .cift = std::move(*cift),
+      .kaynak_sahibi = std::move(yapan),
   };
   co_return co_await oturum_dongusu(ortam, std::move(baslangic));
 }

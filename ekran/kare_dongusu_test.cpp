@@ -17,6 +17,7 @@ namespace {
 struct KareIsParcacigi {
   test::SahteFabrika fabrika;
   std::shared_ptr<test::SahteKayit> kayit = fabrika.kayit();
+  std::unique_ptr<KareKaynagi> kaynak;  // lent to the thread
   std::atomic<bool> dur = false, tikanik = false;
   std::optional<ortak::Gonderici<KareKomutu>> komut;
   std::optional<ortak::Alici<KodluPaket>> paketler;
@@ -33,13 +34,13 @@ struct KareIsParcacigi {
     EkranAyari e;
     e.codec = Kodek::H264;
     auto cift = fabrika.olustur(e, CihazAyari{}, 8000);
+    kaynak = std::move(cift->kaynak);
     auto [kg, ka] = ortak::kanal<KareKomutu>(std::nullopt);
     auto [pg, pa] = ortak::kanal<KodluPaket>(PAKET_KANALI_KAPASITESI);
     komut.emplace(std::move(kg));
     paketler.emplace(std::move(pa));
-    sonuc = std::async(std::launch::async, [this, ka = std::move(ka), k = std::move(cift->kaynak),
-                                            pg = std::move(pg)]() mutable {
-      return kare_dongusu(std::move(ka), dur, std::move(k), tikanik, std::move(pg));
+    sonuc = std::async(std::launch::async, [this, ka = std::move(ka), pg = std::move(pg)]() mutable {
+      return kare_dongusu(std::move(ka), dur, *kaynak, tikanik, std::move(pg));
     });
   }
   // Stops the thread as the session loop does: the flag, then the receiver released.
@@ -85,7 +86,8 @@ TEST(OturumKareDongusu, DoluKanaldaBeklerAliciGidinceBiter) {
   k.paketler.reset();
   ASSERT_EQ(k.sonuc.wait_for(5s), std::future_status::ready);
   EXPECT_TRUE(k.sonuc.get());
-  EXPECT_TRUE(k.kayit->oku([](auto& r) { return r.kaynak_birakildi; }));
+  // The source is left to its owner, which releases it off the session's path.
+  EXPECT_FALSE(k.kayit->oku([](auto& r) { return r.kaynak_birakildi; }));
 }
 
 TEST(OturumKareDongusu, KomutlarGelisSirasiylaUygulanir) {

@@ -86,6 +86,8 @@ class Dongu {
     if (!son_) son_ = std::move(sonuc);
   }
   void olay(OturumOlayi o) { ortam_.olay_gonderici.gonder_dene(std::move(o)); }
+  // Once the frame thread is done with it: released off the session's path, with what it points into.
+  void kaynagi_birak() { ortam_.kaynak_birakici->birak(std::move(b_.cift.kaynak), std::move(b_.kaynak_sahibi)); }
   // Makes `alici` a source of the loop: whatever arrives on it wakes the loop's one signal.
   template <class A>
   void kaynak_ekle(std::optional<A>& yuva, A alici) {
@@ -126,19 +128,22 @@ awaitable<Sonuc<>> Dongu::calistir() {
   auto [komut_g, komut_a] = ortak::kanal<KareKomutu>(std::nullopt);
   komut_.emplace(std::move(komut_g));
 
-  // The frame thread owns the source; it writes its result before it ends.
+  // The frame thread has the source to itself until the loop has joined it, and writes its result
+  // before it ends. The loop keeps the source, so that releasing it, which can take long, is not
+  // the thread's last step: the session is answered first.
   auto kare_sonucu = std::make_shared<std::optional<Sonuc<>>>();
   std::thread kare_isi;
   try {
-    kare_isi = std::thread([komut_a = std::move(komut_a), dur = dur_, kaynak = std::move(b_.cift.kaynak),
+    kare_isi = std::thread([komut_a = std::move(komut_a), dur = dur_, kaynak = b_.cift.kaynak.get(),
                             tikanik = tikanik_, paket_g = std::move(paket_g), kare_sonucu]() mutable {
       try {
-        *kare_sonucu = kare_dongusu(std::move(komut_a), *dur, std::move(kaynak), *tikanik, std::move(paket_g));
+        *kare_sonucu = kare_dongusu(std::move(komut_a), *dur, *kaynak, *tikanik, std::move(paket_g));
       } catch (...) {
         // A crashed thread leaves the loop's own result standing.
       }
     });
   } catch (const std::system_error& e) {
+    kaynagi_birak();
     co_return ortak::hata("kare kaynağı başlatılamadı", e.what());
   }
 
@@ -194,8 +199,10 @@ awaitable<Sonuc<>> Dongu::calistir() {
     co_await ortak::engelleyende(katil);
   } catch (const std::exception& e) {
     if (kare_isi.joinable()) kare_isi.join();
+    kaynagi_birak();
     co_return ortak::hata(e.what());
   }
+  kaynagi_birak();
   if (*kare_sonucu && !**kare_sonucu) co_return std::move(**kare_sonucu);
   co_return std::move(*son_);
 }

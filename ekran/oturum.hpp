@@ -30,11 +30,13 @@ struct DonguBaslangici {
   CihazAyari ayar;
   HizSinirlari sinirlar;
   KaynakCifti cift;
+  std::shared_ptr<const void> kaynak_sahibi;  // what the source may point into (its factory)
 };
 
 // Runs until the session ends: success when the peer left or its message stream ended, else the
-// reason. Returns after the frame thread has been joined; video and file tasks already started
-// run on until their streams finish or fail.
+// reason. Returns once the frame thread has been joined, before the frame source is released: the
+// source goes to the context's KaynakBirakici, which releases it off the session's path. Video and
+// file tasks already started run on until their streams finish or fail.
 tasima::awaitable<ortak::Sonuc<>> oturum_dongusu(const OturumOrtami& ortam, DonguBaslangici b);
 
 // Forwards how the connection ended once it has; a task that lives as long as the connection.

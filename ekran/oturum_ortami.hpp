@@ -13,6 +13,7 @@
 
 #include <asio/ip/address.hpp>
 
+#include "ekran/kaynak_birakici.hpp"
 #include "ekran/mesaj.hpp"
 #include "ekran/tasima/baglanti.hpp"
 #include "ortak/kanal.hpp"
@@ -131,6 +132,9 @@ struct OturumSureleri {
   std::chrono::nanoseconds reddet_kapanis{std::chrono::milliseconds{500}};
   std::chrono::nanoseconds olcum{std::chrono::milliseconds{250}};  // the loop's timer
   std::chrono::nanoseconds yeniden_baglanti_adimi{std::chrono::milliseconds{50}};  // 60 steps at most
+  // The most a new session waits for ended sessions' frame sources to be released before it builds
+  // its own; past it the new one is built all the same.
+  std::chrono::nanoseconds kaynak_birakimi{std::chrono::seconds{10}};
 };
 
 // Made once per host start and moved into the session server; the shared parts inside change under
@@ -155,6 +159,8 @@ struct OturumOrtami {
   std::shared_ptr<BagliOturumlar> baglantilar;
   std::shared_ptr<std::atomic<unsigned>> en_cok_tablet;
   ortak::Yayin<HostMesaji> yayin;
+  // Releases the frame sources of ended sessions; the host shares its own, which its quit waits for.
+  std::shared_ptr<KaynakBirakici> kaynak_birakici = std::make_shared<KaynakBirakici>();
 
   // Not set by `yeni`'s callers in the running system; tests replace them.
   OturumSureleri sureler;

@@ -326,7 +326,7 @@ TEST_P(OturumDongusu, OturumunSonlari) {
     EXPECT_EQ(satirlar, beklenen) << static_cast<int>(son);
     EXPECT_EQ(d.sunucu->aktif.load(), 0u);
     EXPECT_TRUE(d.sunucu->ortam.baglantilar->ile([](auto& v) { return v.empty(); }));
-    EXPECT_TRUE(d.kayit->oku([](auto& r) { return r.kaynak_birakildi; }));
+    EXPECT_TRUE(d.kayit->bekle([](auto& r) { return r.kaynak_birakildi; }));
   }
 }
 

@@ -40,6 +40,16 @@ awaitable<void> merhabalas(TestTableti& t) {
   EXPECT_TRUE(co_await t.oku_tur<mesaj::Imza>());
 }
 
+// Polls `kosul` every millisecond for up to 10 s; whether it came true.
+template <class F>
+awaitable<bool> olana_kadar(F kosul) {
+  for (int i = 0; i < 10000; ++i) {
+    if (kosul()) co_return true;
+    co_await tasima::test::uyu(1ms);
+  }
+  co_return kosul();
+}
+
 // The rest: the tablet's signature over this connection and its screen.
 awaitable<void> kanitla(TestTableti& t) {
   const Mesaj imza = mesaj::Imza{imzala(t.kimlik(), ROL_TABLET, t.baglanti()->kanal_bagi())};
@@ -288,4 +298,55 @@ TEST_P(OturumSunucu, ElSikismadaGecenIkinciImzadanSonraMesgul) {
   EXPECT_EQ(d.sunucu->aktif.load(), 0u);
   EXPECT_EQ(d.kayit->oku([](auto& r) { return r.olusturma; }), 1);
   EXPECT_FALSE(d.olaylar->al_dene());
+}
+
+// Releasing a frame source can take long (an encoder closing its stream): the tablet that leaves is
+// answered at once, and one that comes back at once is accepted, its source built once the old one
+// is gone, or, once the wait for it is over, while it still goes.
+TEST_P(OturumSunucu, UzunSurenKaynakBirakmaKapanisiBekletmez) {
+  struct Satir {
+    const char* ad;
+    std::chrono::milliseconds sinir;  // the new session's wait for the old source
+    bool beklemeden_kurulur;          // the old source is still held when the new one is built
+  };
+  const Satir tablo[] = {
+      {"sınır içinde", 60s, false},
+      {"sınır aşılınca", 100ms, true},
+  };
+  for (const auto& s : tablo) {
+    SCOPED_TRACE(s.ad);
+    DuzenAyari ayar{.tasima = GetParam()};
+    ayar.sureler.kaynak_birakimi = s.sinir;
+    OturumDuzeni d(ayar);
+    auto tk = kimlik_uret();
+    d.tani(tk);
+    BirakmaKapisi kapi(d.kayit);
+    d.calistir([&]() -> awaitable<void> {
+      auto eski = co_await d.kabul_edilmis(tk);
+      co_await eski.ayril();
+      auto k = co_await kapanisi_bekle(eski, 5s);
+      EXPECT_TRUE(k && k->neden == "bitti") << (k ? k->neden : "kapanmadı");
+      EXPECT_FALSE(d.kayit->oku([](auto& r) { return r.kaynak_birakildi; }));
+      auto koptu = co_await d.olay_bekle<olay::Koptu>();
+      EXPECT_EQ(koptu.neden, "bitti");
+
+      // Back at once: its place is free, so it is not refused as busy.
+      auto yeni = co_await d.tablet_bagla(tk);
+      EXPECT_TRUE(co_await yeni.tanis());
+      if (!s.beklemeden_kurulur) {
+        EXPECT_TRUE(co_await olana_kadar([&] { return d.sunucu->aktif.load() == 1; }));
+        co_await tasima::test::uyu(50ms);  // room for a build that would not wait
+        EXPECT_EQ(d.kayit->oku([](auto& r) { return r.olusturma; }), 1);
+        kapi.birak();
+      }
+      auto karar = co_await yeni.oku_tur<mesaj::Karar>();
+      EXPECT_TRUE(karar && karar->kabul) << (karar ? karar->neden.value_or("") : karar.error().mesaj);
+      EXPECT_EQ(d.kayit->oku([](auto& r) { return r.olusturma; }), 2);
+      EXPECT_EQ(d.kayit->oku([](auto& r) { return r.birakilirken_olusturma; }), s.beklemeden_kurulur ? 1 : 0);
+      kapi.birak();
+      co_await d.olay_bekle<olay::Baglandi>();
+      co_await yeni.ayril();
+      co_await d.olay_bekle<olay::Koptu>();
+    }());
+  }
 }

@@ -93,6 +93,7 @@ asio::awaitable<void> dinleyici_gorevi(std::shared_ptr<Host> host, std::function
   ortam.baglantilar = host->baglantilar;
   ortam.en_cok_tablet = host->en_cok_tablet;
   ortam.yayin = host->yayin;
+  ortam.kaynak_birakici = host->kaynak_birakici;
   if (host->ayar_.oturum_sureleri) ortam.sureler = *host->ayar_.oturum_sureleri;
   if (host->ayar_.indirme_klasoru) ortam.indirme_klasorunu_sec(*host->ayar_.indirme_klasoru);
   auto sunucu = ekran::Sunucu::yeni(std::move(ortam), std::move(fabrika));

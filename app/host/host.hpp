@@ -244,6 +244,9 @@ class Host {
   const ekran::TaninanlarPtr taninanlar;
   const std::shared_ptr<std::atomic<bool>> eslesme_acik;
   const std::shared_ptr<ekran::BagliOturumlar> baglantilar;  // shared with the sessions
+  // Shared with the sessions: releases the frame sources of ended sessions off their path; the
+  // program's quit waits for it.
+  const std::shared_ptr<ekran::KaynakBirakici> kaynak_birakici = std::make_shared<ekran::KaynakBirakici>();
   ortak::Kilitli<std::vector<BagliCihaz>> baglilar;
   ortak::Kilitli<std::optional<BekleyenOnay>> onay;
   ortak::Kilitli<std::optional<std::string>> son_ret;

@@ -16,6 +16,7 @@
 #include "app/kabuk/tepsi_simgesi.hpp"
 #include "app/kabuk/test/kabuk_duzeni.hpp"
 #include "ekran/kimlik.hpp"
+#include "ekran/taninan_deposu.hpp"
 #include "ekran/tasima/test/test_esi.hpp"
 #include "ekran/test/sahte_kaynak.hpp"
 #include "ekran/test/tablet.hpp"
@@ -69,6 +70,7 @@ class KabukUcaUc : public ::testing::Test {
     a.gorevler = std::make_shared<test::SahteGorevler>();
     a.uyu = [](ch::nanoseconds) {};  // the fallback show at once
     a.saat = &d.saat;
+    if (kaynak_beklemesi) a.kaynak_beklemesi = *kaynak_beklemesi;
     auto hazir = std::make_shared<std::promise<std::shared_ptr<Kabuk>>>();
     auto kabuk_gelecek = hazir->get_future();
     a.kuruldu = [hazir](const std::shared_ptr<Kabuk>& k) { hazir->set_value(k); };
@@ -194,6 +196,8 @@ class KabukUcaUc : public ::testing::Test {
 
   // The tray on the desktop's panel too, on the bus at this address.
   std::optional<std::string> tepsi_veri_yolu;
+  // The program's wait at quit for released frame sources, when not its own.
+  std::optional<ch::nanoseconds> kaynak_beklemesi;
   test::HostDuzeni d;
   std::shared_ptr<ekran::test::SahteFabrika> fabrika = std::make_shared<ekran::test::SahteFabrika>();
   std::shared_ptr<test::KayitliAcici> acici = std::make_shared<test::KayitliAcici>();
@@ -351,6 +355,58 @@ TEST_F(KabukUcaUc, EslesmeOnDokuzKomutTepsidenKesVeCik) {
   ASSERT_TRUE(kayit) << kullanim;
   EXPECT_EQ(kayit->cihazlar.at(acik).son_sure, 75u) << kullanim;
 }
+
+namespace {
+
+struct CikisSatiri {
+  const char* ad;
+  ch::milliseconds beklemesi;  // the program's wait for released frame sources at quit
+  bool birakma_biter;          // the release ends within that wait
+};
+void PrintTo(const CikisSatiri& s, std::ostream* os) { *os << s.ad; }
+
+class KabukCikisi : public KabukUcaUc, public ::testing::WithParamInterface<CikisSatiri> {
+ protected:
+  void SetUp() override {
+    kaynak_beklemesi = GetParam().beklemesi;
+    KabukUcaUc::SetUp();
+  }
+};
+
+}  // namespace
+
+// Quitting while a session's frame source is still being released (an encoder closing its stream):
+// the program ends once it is gone, or when its wait for it is over.
+TEST_P(KabukCikisi, BirakilanKareKaynaginiBekler) {
+  const auto& s = GetParam();
+  auto kayit = fabrika->kayit();
+  ekran::test::BirakmaKapisi kapi(kayit);
+
+  auto kimlik = ekran::kimlik_uret();
+  ASSERT_TRUE(kabuk->host->taninanlar->ile([&](ekran::TaninanDeposu& t) { return t.ekle("Test iPad", kimlik.acik()); }));
+  auto tablet = tablet_bagla(kimlik);
+  ASSERT_TRUE(calistir_ko(tablet.tanis()));
+  auto karar = calistir_ko(tablet.oku_tur<mesaj::Karar>());
+  ASSERT_TRUE(karar && karar->kabul);
+
+  uygulama->cik(0);
+  // The session ends with the program, and its source starts going.
+  ASSERT_TRUE(kayit->bekle([](auto& r) { return r.birakiliyor; }, ch::seconds(20)));
+  auto bitis = kod.get_future();
+  if (s.birakma_biter) {
+    EXPECT_EQ(bitis.wait_for(ch::milliseconds(300)), std::future_status::timeout);
+    kapi.birak();
+  }
+  ASSERT_EQ(bitis.wait_for(SURE), std::future_status::ready);
+  EXPECT_EQ(kayit->oku([](auto& r) { return r.kaynak_birakildi; }), s.birakma_biter);
+  EXPECT_EQ(bitis.get(), 0);
+  ana.join();
+}
+
+INSTANTIATE_TEST_SUITE_P(, KabukCikisi,
+                         ::testing::Values(CikisSatiri{"BirakmaBiter", ch::seconds(20), true},
+                                           CikisSatiri{"BeklemeSinirli", ch::milliseconds(200), false}),
+                         [](const auto& bilgi) { return std::string(bilgi.param.ad); });
 
 namespace {
 

@@ -1,12 +1,16 @@
 // Resident memory over repeated streaming sessions, run as the host runs them: the frame source
 // (simulated screen, NV12 conversion, encoder) is built on a long-lived worker thread, as the
-// factory runs on the blocking pool; it is driven and dropped on a fresh thread, the session's frame
-// thread; its packets are freed on another long-lived thread, as the transport's. Prints the idle
-// figure; after every session the resident memory and the heap in use, then the session's peaks of
-// both (the heap read every 5 ms), the time the factory took to build the source and the time it took
-// to drop it, the packets, their mean size and the process's CPU time per packet while it streamed;
-// at the end the allocator's figures and the growth over idle.
-//   kodlayici_bellek_bench [sessions=12] [seconds per session=2] [hevc|h264=hevc] [width=2732] [height=2048]
+// factory runs on the blocking pool; it is driven on a fresh thread, the session's frame thread,
+// for a number of pictures (not for a time: on a loaded machine a short session would encode only
+// its key frame and never take the closing path below), and dropped on the worker thread again, as
+// an ended session's source is released on the pool; its packets are freed on another long-lived
+// thread, as the transport's. Prints the idle figure; after every session the resident memory and
+// the heap in use, then the session's peaks of both (the heap read every 5 ms), the time the
+// factory took to build the source and the time it took to drop it, the packets, their mean size,
+// the process's CPU time per packet while it streamed and whether the last packet was a key frame
+// (an HEVC stream that ended on a predicted picture is closed with one more key frame); at the end
+// the allocator's figures, the growth over idle and how many sessions ended on a predicted picture.
+//   kodlayici_bellek_bench [sessions=12] [pictures per session=50] [hevc|h264=hevc] [width=2732] [height=2048]
 #include <malloc.h>
 #include <unistd.h>
 
@@ -102,7 +106,7 @@ void havuzda(ortak::EngelleyenHavuz& havuz, std::function<void()> is) {
 
 int main(int argc, char** argv) {
   const int oturumlar = argc > 1 ? std::atoi(argv[1]) : 12;
-  const double saniye = argc > 2 ? std::atof(argv[2]) : 2;
+  const std::size_t resimler = argc > 2 ? static_cast<std::size_t>(std::atoi(argv[2])) : 50;
   const bool hevc = argc > 3 ? std::strcmp(argv[3], "h264") != 0 : true;
   ekran::EkranAyari ayar;
   ayar.genislik = argc > 4 ? static_cast<std::uint32_t>(std::atoi(argv[4])) : 2732;
@@ -123,10 +127,11 @@ int main(int argc, char** argv) {
   havuzda(havuz, [] {});
   havuzda(tasima, [] {});
   const double bos = yerlesik_mb();
-  std::printf("%s %u×%u, %.1f s/oturum | boşta %.1f MB\n", hevc ? "HEVC" : "H.264", ayar.genislik, ayar.yukseklik,
-              saniye, bos);
+  std::printf("%s %u×%u, %zu resim/oturum | boşta %.1f MB\n", hevc ? "HEVC" : "H.264", ayar.genislik,
+              ayar.yukseklik, resimler, bos);
   double son = bos, altinci = 0;
   std::size_t paketler = 0;
+  int ongorulu_bitenler = 0;
   KullanimTepesi kullanim_tepesi;
   for (int i = 1; i <= oturumlar; ++i) {
     tepeyi_sifirla();
@@ -143,12 +148,12 @@ int main(int argc, char** argv) {
     });
     const double acilis_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - acilis).count();
     std::size_t oturum_paketi = 0, baytlar = 0;
+    bool son_anahtar = false;
     double islemci_son = 0, kapanis_ms = 0;
     const double islemci_bas = islemci_s();
-    std::thread([&, k = std::move(kaynak)]() mutable {
-      const auto son_an = std::chrono::steady_clock::now() + std::chrono::duration<double>(saniye);
-      while (std::chrono::steady_clock::now() < son_an) {
-        auto p = k->sonraki_kare(100ms, false);
+    std::thread([&] {
+      while (oturum_paketi < resimler) {
+        auto p = kaynak->sonraki_kare(100ms, false);
         if (!p) {
           std::printf("kare alınamadı: %s\n", p.error().mesaj.c_str());
           std::exit(1);
@@ -156,22 +161,27 @@ int main(int argc, char** argv) {
         if (!*p) continue;
         ++oturum_paketi;
         baytlar += (*p)->veri.size();
+        son_anahtar = (*p)->anahtar;
         tasima.calistir([pk = std::move(**p)] {});
       }
       islemci_son = islemci_s();
-      const auto kapanis = std::chrono::steady_clock::now();
-      k.reset();
-      kapanis_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kapanis).count();
     }).join();
+    // Released once the session is over, on the pool, as the host releases an ended session's source.
+    havuzda(havuz, [&] {
+      const auto kapanis = std::chrono::steady_clock::now();
+      kaynak.reset();
+      kapanis_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kapanis).count();
+    });
     havuzda(tasima, [] {});  // the packets handed over are freed
     paketler += oturum_paketi;
+    if (oturum_paketi && !son_anahtar) ++ongorulu_bitenler;
     const Yerlesik y = yerlesik();
     son = y.toplam_mb;
     if (i == 6) altinci = son;
     std::printf("oturum %2d: %.1f MB (anonim %.1f MB), kullanımda %.1f MB | tepe %.1f MB, kullanımda %.1f MB | "
-                "açılış %.0f ms, kapanış %.0f ms, %zu paket, %.0f kbit/paket, işlemci %.1f ms/paket\n",
+                "açılış %.0f ms, kapanış %.0f ms, %zu paket (son %s), %.0f kbit/paket, işlemci %.1f ms/paket\n",
                 i, son, y.anonim_mb, kullanimda_mb(), tepe_mb(), kullanim_tepesi.al_ve_sifirla(), acilis_ms, kapanis_ms,
-                oturum_paketi,
+                oturum_paketi, son_anahtar ? "anahtar" : "öngörülü",
                 oturum_paketi ? double(baytlar) * 8 / 1000 / double(oturum_paketi) : 0.0,
                 oturum_paketi ? (islemci_son - islemci_bas) * 1000 / double(oturum_paketi) : 0.0);
     std::fflush(stdout);
@@ -180,7 +190,8 @@ int main(int argc, char** argv) {
   const struct mallinfo2 m = mallinfo2();
   std::printf("ayırıcı: kullanımda %.1f MB, arenalarda %.1f MB, ayrı eşlemelerde %.1f MB\n",
               double(m.uordblks + m.hblkhd) / (1 << 20), double(m.arena) / (1 << 20), double(m.hblkhd) / (1 << 20));
-  std::printf("%d oturum (%zu paket) sonra: %.1f MB, boştakinden %+.1f MB\n", oturumlar, paketler, son, son - bos);
+  std::printf("%d oturum (%zu paket, %d oturum öngörülü resimle bitti) sonra: %.1f MB, boştakinden %+.1f MB\n",
+              oturumlar, paketler, ongorulu_bitenler, son, son - bos);
   // Past the first sessions, whose one-time costs (libraries' tables, arenas) are not growth.
   if (oturumlar > 6) std::printf("oturum 6 → %d: %+.1f MB\n", oturumlar, son - altinci);
 }

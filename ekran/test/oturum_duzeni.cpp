@@ -51,6 +51,9 @@ OturumDuzeni::~OturumDuzeni() {
   onaylar.reset();
   olaylar.reset();
   calisma.bitir();
+  // The ended sessions' frame sources are released on the pool; they may point into the test's.
+  if (!sunucu->ortam.kaynak_birakici->bekle(std::chrono::seconds{5}))
+    ADD_FAILURE() << "oturumların kare kaynakları bırakılmadı";
 }
 
 std::string tasima_adi(const testing::TestParamInfo<Tasima>& bilgi) {

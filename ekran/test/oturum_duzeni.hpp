@@ -56,8 +56,8 @@ struct DuzenAyari {
 class OturumDuzeni {
  public:
   explicit OturumDuzeni(DuzenAyari ayar = {});
-  // Closes the endpoints and waits until every task of every session has ended; fails the test
-  // when something is still running after a few seconds.
+  // Closes the endpoints and waits until every task of every session has ended and their frame
+  // sources are released; fails the test when something is still running after a few seconds.
   ~OturumDuzeni();
 
   // Runs `is` on the runtime and waits for its value; a test that hangs fails after a minute.

@@ -13,6 +13,14 @@ void SahteKayit::hata_ver(std::string metin) {
   degistir([&](SahteKayit& r) { r.hata = std::move(metin); });
 }
 
+BirakmaKapisi::BirakmaKapisi(std::shared_ptr<SahteKayit> kayit) : kayit_(std::move(kayit)) {
+  kayit_->degistir([](SahteKayit& r) { r.birakma_tutulsun = true; });
+}
+
+void BirakmaKapisi::birak() {
+  kayit_->degistir([](SahteKayit& r) { r.birakma_tutulsun = false; });
+}
+
 std::vector<std::uint8_t> sahte_paket(Kodek kodek, std::uint32_t sira, bool anahtar, std::size_t boyut) {
   std::vector<std::uint8_t> v;
   auto nal = [&](std::initializer_list<std::uint8_t> baslik) {
@@ -52,7 +60,13 @@ class SahteKareKaynagi final : public KareKaynagi {
         sonraki_(Saat::now()) {}
 
   ~SahteKareKaynagi() override {
-    kayit_->degistir([](SahteKayit& r) { r.kaynak_birakildi = true; });
+    std::unique_lock k(kayit_->kilit);
+    kayit_->birakiliyor = true;
+    kayit_->degisti.notify_all();
+    kayit_->degisti.wait(k, [&] { return !kayit_->birakma_tutulsun; });
+    kayit_->birakiliyor = false;
+    kayit_->kaynak_birakildi = true;
+    kayit_->degisti.notify_all();
   }
 
   ortak::Sonuc<std::optional<KodluPaket>> sonraki_kare(std::chrono::nanoseconds zaman_asimi, bool tikanik) override {
@@ -136,6 +150,7 @@ ortak::Sonuc<KaynakCifti> SahteFabrika::olustur(const EkranAyari& ekran, const C
                                                 std::uint32_t baslangic_kbit) {
   kayit_->degistir([&](SahteKayit& r) {
     ++r.olusturma;
+    if (r.birakiliyor) ++r.birakilirken_olusturma;
     r.ekran = ekran;
     r.cihaz = cihaz;
     r.baslangic_kbit = baslangic_kbit;

@@ -31,7 +31,11 @@ struct SahteKayit {
   int anahtar_istekleri = 0;
   std::uint32_t uretilen = 0;  // packets handed out
   std::uint32_t tikanik_atlanan = 0;  // frames held back under congestion
+  // While set, releasing a source waits until the test clears it: a release that takes long.
+  bool birakma_tutulsun = false;
+  bool birakiliyor = false;  // a source's release has begun and not ended
   bool kaynak_birakildi = false;
+  int birakilirken_olusturma = 0;  // sources built while another was being released
   std::optional<std::string> hata;  // the next sonraki_kare fails with this text
   // injector
   std::vector<Girdi> girdiler;
@@ -57,6 +61,20 @@ struct SahteKayit {
     degisti.notify_all();
   }
   void hata_ver(std::string metin);
+};
+
+// Holds the release of the record's sources, as a release that takes long, until `birak` or its
+// own end (so a failed test never leaves a source held).
+class BirakmaKapisi {
+ public:
+  explicit BirakmaKapisi(std::shared_ptr<SahteKayit> kayit);
+  BirakmaKapisi(const BirakmaKapisi&) = delete;
+  BirakmaKapisi& operator=(const BirakmaKapisi&) = delete;
+  ~BirakmaKapisi() { birak(); }
+  void birak();
+
+ private:
+  std::shared_ptr<SahteKayit> kayit_;
 };
 
 struct SahteAyar {

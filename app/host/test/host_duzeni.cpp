@@ -6,6 +6,8 @@
 
 #include <cctype>
 
+#include <gtest/gtest.h>
+
 #include "ortak/test/geri_donus.hpp"
 #include "ortak/dosya.hpp"
 #include "ortak/onaltilik.hpp"
@@ -65,9 +67,13 @@ HostDuzeni::HostDuzeni() {
 }
 
 HostDuzeni::~HostDuzeni() {
+  auto birakici = host ? host->kaynak_birakici : nullptr;
   if (host) host->durdur();
   host.reset();
   havuz.join();
+  // The ended sessions' frame sources are released on the pool: they may point into this fixture's
+  // simulated machine.
+  if (birakici && !birakici->bekle(std::chrono::seconds(5))) ADD_FAILURE() << "kare kaynakları bırakılmadı";
 }
 
 HostAyari HostDuzeni::ayar() {

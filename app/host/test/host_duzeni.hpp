@@ -66,7 +66,8 @@ class KaydedenBaglanti final : public ekran::tasima::Baglanti {
 class HostDuzeni {
  public:
   HostDuzeni();
-  // Stops the host (if built) and waits for the runtime's work to end.
+  // Stops the host (if built) and waits for the runtime's work to end and for the frame sources of
+  // its sessions to be released.
   ~HostDuzeni();
 
   // The host's settings: this fixture's folder, environment, clock, clipboard, pauses and network.
