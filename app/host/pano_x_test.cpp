@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -329,6 +330,42 @@ TEST_F(XPano, SessizSahipIzleyiciyiDurdurmaz) {
   b.tur();
   std::lock_guard k(kilit);
   EXPECT_EQ(yayinlanan, (std::vector<PanoOgesi>{pano::Metin{"sonra"}}));
+}
+
+TEST_F(XPano, UzayanOkumaSirasindaKopyalananMetinGider) {
+  // The image's owner answers each part at once and never ends; through the relay its next part is
+  // always there before the clipboard's thread looks again, as on a loaded machine.
+  auto g = geciktirici();
+  auto p = ac({.gorunum = g->gorunum()});
+  PanoEsitleme e(*p);
+  app::test::SahteBekleyici b;
+  std::mutex kilit;
+  std::vector<PanoOgesi> yayinlanan;
+  PanoIzleyici izleyici(
+      e, [] { return true; },
+      [&](PanoOgesi o) {
+        std::lock_guard k(kilit);
+        yayinlanan.push_back(std::move(o));
+      },
+      b);
+  b.bekleyene_kadar(1);
+
+  auto gorsel = sahip();
+  auto metin = sahip();
+  auto onceki = p->sira();
+  ASSERT_TRUE(gorsel->sahiplen({{"image/png", std::string(4096, 'g')}}, {.parca = 64, .bitmez = true}));
+  ASSERT_TRUE(degisti(*p, onceki));
+  auto tur = std::async(std::launch::async, [&] { b.tur(); });
+  // Once the image is being read (its formats asked, then the image), well within the read's time,
+  // a text is copied.
+  ASSERT_TRUE(bekle([&] { return gorsel->istek_sayisi() >= 2; }));
+  onceki = p->sira();
+  ASSERT_TRUE(metin->sahiplen({{"UTF8_STRING", "görselin ardından"}}));
+  ASSERT_TRUE(degisti(*p, onceki));
+  tur.get();
+  b.tur();
+  std::lock_guard k(kilit);
+  EXPECT_EQ(yayinlanan, (std::vector<PanoOgesi>{pano::Metin{"görselin ardından"}}));
 }
 
 TEST_F(XPano, EkranYenidenBaslayincaYenidenBaglanir) {
