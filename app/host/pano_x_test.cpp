@@ -368,6 +368,41 @@ TEST_F(XPano, UzayanOkumaSirasindaKopyalananMetinGider) {
   EXPECT_EQ(yayinlanan, (std::vector<PanoOgesi>{pano::Metin{"görselin ardından"}}));
 }
 
+TEST_F(XPano, YetismeyenOkumaBirKezDahaYapilir) {
+  // The relay holds the answer bringing the offered formats for longer than the watcher waits for a
+  // read (its time and 2 s more): the read is not made in time, as when it waits behind another.
+  auto g = geciktirici();
+  g->bekleme_ayarla(ch::seconds(3));
+  auto p = ac({.gorunum = g->gorunum(), .okuma_suresi = ch::milliseconds(300)});
+  PanoEsitleme e(*p);
+  app::test::SahteBekleyici b;
+  std::mutex kilit;
+  std::vector<PanoOgesi> yayinlanan;
+  PanoIzleyici izleyici(
+      e, [] { return true; },
+      [&](PanoOgesi o) {
+        std::lock_guard k(kilit);
+        yayinlanan.push_back(std::move(o));
+      },
+      b);
+  b.bekleyene_kadar(1);
+
+  auto s = sahip();
+  const auto onceki = p->sira();
+  ASSERT_TRUE(s->sahiplen({{"UTF8_STRING", "geç okunan"}}));
+  ASSERT_TRUE(degisti(*p, onceki));
+  b.tur();
+  {
+    std::lock_guard k(kilit);
+    EXPECT_TRUE(yayinlanan.empty());
+  }
+  g->bekleme_ayarla(ch::milliseconds(0));
+  b.tur();
+  b.tur();
+  std::lock_guard k(kilit);
+  EXPECT_EQ(yayinlanan, (std::vector<PanoOgesi>{pano::Metin{"geç okunan"}}));
+}
+
 TEST_F(XPano, EkranYenidenBaslayincaYenidenBaglanir) {
   struct Durum {
     const char* ad;

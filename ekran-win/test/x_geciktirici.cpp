@@ -216,6 +216,7 @@ ortak::Sonuc<std::unique_ptr<XGeciktirici>> XGeciktirici::baslat(const std::stri
   }
   if (g->dinleyen_ < 0) return ortak::hata("geciktiricinin ekranı açılamadı");
   g->dur_ = ::eventfd(0, EFD_CLOEXEC);
+  g->uyandir_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   g->is_ = std::thread([p = g.get()] { p->dongu(); });
   return g;
 }
@@ -227,8 +228,15 @@ XGeciktirici::~XGeciktirici() {
     is_.join();
   }
   if (dur_ >= 0) ::close(dur_);
+  if (uyandir_ >= 0) ::close(uyandir_);
   if (dinleyen_ >= 0) ::close(dinleyen_);
   if (!kilit_dosyasi_.empty()) ::unlink(kilit_dosyasi_.c_str());
+}
+
+void XGeciktirici::bekleme_ayarla(std::chrono::milliseconds bekleme) {
+  bekleme_ = bekleme;
+  std::uint64_t bir = 1;
+  [[maybe_unused]] auto n = ::write(uyandir_, &bir, sizeof bir);
 }
 
 void XGeciktirici::dongu() {
@@ -237,19 +245,24 @@ void XGeciktirici::dongu() {
   std::vector<Cift> ciftler;
   for (;;) {
     const auto simdi = Saat::now();
+    const auto bekleme = bekleme_.load();
     int bekle = -1;
-    std::vector<pollfd> p{{dur_, POLLIN, 0}, {dinleyen_, POLLIN, 0}};
+    std::vector<pollfd> p{{dur_, POLLIN, 0}, {dinleyen_, POLLIN, 0}, {uyandir_, POLLIN, 0}};
     for (auto& c : ciftler) {
       p.push_back({c.istemci, static_cast<short>(POLLIN | (c.serbest > 0 ? POLLOUT : 0)), 0});
       p.push_back({c.sunucu, static_cast<short>(POLLIN | (c.istek_cozulen > 0 ? POLLOUT : 0)), 0});
       if (c.tutulan) {
-        const auto kalan = std::chrono::ceil<std::chrono::milliseconds>(*c.tutulan + bekleme_ - simdi).count();
+        const auto kalan = std::chrono::ceil<std::chrono::milliseconds>(*c.tutulan + bekleme - simdi).count();
         const int ms = static_cast<int>(std::max<long long>(0, kalan));
         bekle = bekle < 0 ? ms : std::min(bekle, ms);
       }
     }
     ::poll(p.data(), p.size(), bekle);
     if (p[0].revents) break;
+    if (p[2].revents) {
+      std::uint64_t n;
+      [[maybe_unused]] auto r = ::read(uyandir_, &n, sizeof n);
+    }
     if (p[1].revents & POLLIN) {
       const int istemci = ::accept4(dinleyen_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (istemci >= 0) {
@@ -264,18 +277,20 @@ void XGeciktirici::dongu() {
       }
     }
     const auto an = Saat::now();
-    for (std::size_t i = 0; i + 2 < p.size(); i += 2) {
-      auto& c = ciftler[i / 2];
+    for (std::size_t i = 0; i < ciftler.size() && 3 + 2 * i < p.size(); ++i) {
+      auto& c = ciftler[i];
+      const auto& pi = p[3 + 2 * i];
+      const auto& ps = p[4 + 2 * i];
       bool acik = true;
-      if (p[i + 2].revents & (POLLIN | POLLHUP | POLLERR)) {
+      if (pi.revents & (POLLIN | POLLHUP | POLLERR)) {
         acik = oku(c.istemci, c.istemciden);
         c.istekleri_coz();
       }
-      if (acik && (p[i + 3].revents & (POLLIN | POLLHUP | POLLERR))) {
+      if (acik && (ps.revents & (POLLIN | POLLHUP | POLLERR))) {
         acik = oku(c.sunucu, c.sunucudan);
         c.coz(an);
       }
-      if (c.tutulan && an >= *c.tutulan + bekleme_) {
+      if (c.tutulan && an >= *c.tutulan + bekleme) {
         c.serbest = c.cozulen;
         c.tutulan.reset();
       }

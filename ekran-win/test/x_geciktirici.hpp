@@ -5,6 +5,7 @@
 // are handed over together. So an owner sending an answer by INCR, which writes its next part as
 // soon as the last is taken, always has that part's notice waiting when the client gets its reply
 // and looks again. Other replies pass at once.
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -27,6 +28,8 @@ class XGeciktirici {
 
   // ":M", the name to connect to.
   const std::string& gorunum() const { return gorunum_; }
+  // From now on, also for a reply already waiting.
+  void bekleme_ayarla(std::chrono::milliseconds bekleme);
 
  private:
   XGeciktirici() = default;
@@ -35,9 +38,10 @@ class XGeciktirici {
   std::string hedef_;
   std::string gorunum_;
   std::string kilit_dosyasi_;
-  std::chrono::milliseconds bekleme_{};
+  std::atomic<std::chrono::milliseconds> bekleme_{};
   int dinleyen_ = -1;
-  int dur_ = -1;  // eventfd
+  int dur_ = -1;       // eventfd
+  int uyandir_ = -1;   // eventfd: the wait has changed
   std::thread is_;
 };
 
