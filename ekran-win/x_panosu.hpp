@@ -77,8 +77,8 @@ class XPanosu final : public sistem::Pano {
   std::optional<std::string> metin_oku() const override;
   std::optional<sistem::RgbaGorsel> gorsel_oku() const override;
   // One read for both; `yetismedi` when the thread did not answer within the read's time and 2 s
-  // more, which happens only when the read waited behind another (the thread ends each read on
-  // time).
+  // more. The thread ends each read on time, so that happens only when the read waited behind
+  // others, or the server itself was that slow to answer one request.
   sistem::PanoIcerigi icerik_oku() const override;
   bool metin_yaz(std::string_view metin) override;
   bool gorsel_yaz(const sistem::RgbaGorsel& gorsel) override;
