@@ -64,7 +64,7 @@ std::optional<std::string> XPanosu::metin_oku() const {
   return o ? o->metin : std::nullopt;
 }
 
-std::shared_ptr<const xpano::Okunan> XPanosu::gorsel_icin_al() const {
+std::shared_ptr<const xpano::Okunan> XPanosu::tutmadan_oku() const {
   std::lock_guard k(okuma_kilidi_);
   auto o = oku();
   // The PNG is not kept once handed out: an image may be large.
@@ -84,12 +84,12 @@ std::optional<sistem::RgbaGorsel> gorsele_coz(const xpano::Okunan& o) {
 }  // namespace
 
 std::optional<sistem::RgbaGorsel> XPanosu::gorsel_oku() const {
-  auto o = gorsel_icin_al();
+  auto o = tutmadan_oku();
   return o ? gorsele_coz(*o) : std::nullopt;
 }
 
 sistem::PanoIcerigi XPanosu::icerik_oku() const {
-  auto o = gorsel_icin_al();
+  auto o = tutmadan_oku();
   if (!o) return {.yetismedi = true};
   if (o->metin) return {.metin = o->metin};
   return {.gorsel = gorsele_coz(*o)};

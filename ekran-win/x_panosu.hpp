@@ -90,8 +90,9 @@ class XPanosu final : public sistem::Pano {
   // The item for the present change number: fetched once, kept for the text and handed out once
   // for the image. Called with `okuma_kilidi_` held. None when the thread did not answer in time.
   std::shared_ptr<const xpano::Okunan> oku() const;
-  // The item handed out for the image: the PNG's pixels, none without one.
-  std::shared_ptr<const xpano::Okunan> gorsel_icin_al() const;
+  // The present item, handed out and no longer kept (its PNG may be large); none when the thread
+  // did not answer in time.
+  std::shared_ptr<const xpano::Okunan> tutmadan_oku() const;
 
   XPanoAyari ayar_;
   std::shared_ptr<xpano::Ortak> ortak_;

@@ -62,8 +62,8 @@ std::optional<ekran::PanoOgesi> PanoEsitleme::yokla(std::uint32_t& son_gorulen,
       return std::nullopt;
     }
     ham = pano_.icerik_oku();
-    // Its nothing says nothing of the clipboard: the change is read once more at the next poll. Not
-    // again, though: a read that keeps failing (a large image) would hold up the watcher each time.
+    // A read not made in time says nothing of the clipboard: the change is read once more at the
+    // next poll. Only once: a read that keeps failing (a large image) would hold up every poll.
     if (ham.yetismedi && yeniden_okunan_ != simdiki) {
       yeniden_okunan_ = simdiki;
       return std::nullopt;
