@@ -197,6 +197,9 @@ void Dongu::calistir() {
     while (xcb_generic_event_t* o = xcb_poll_for_event(c_)) {
       olay(o);
       std::free(o);
+      // An owner that sends each part as soon as the last is taken may never let the queue run
+      // empty: the times are looked at between any two events too.
+      sureleri_isle(Saat::now());
     }
     if (xcb_connection_has_error(c_) || ortak_->durmali()) break;
     // Whatever these send may bring events back: the queue is read again before waiting.

@@ -64,18 +64,35 @@ std::optional<std::string> XPanosu::metin_oku() const {
   return o ? o->metin : std::nullopt;
 }
 
-std::optional<sistem::RgbaGorsel> XPanosu::gorsel_oku() const {
-  std::shared_ptr<const xpano::Okunan> o;
-  {
-    std::lock_guard k(okuma_kilidi_);
-    o = oku();
-    // The PNG is not kept once handed out: an image may be large.
-    son_okunan_.reset();
-  }
-  if (!o || !o->png) return std::nullopt;
-  auto g = png_coz(*o->png, PNG_COZUM_SINIRI);
+std::shared_ptr<const xpano::Okunan> XPanosu::tutmadan_oku() const {
+  std::lock_guard k(okuma_kilidi_);
+  auto o = oku();
+  // The PNG is not kept once handed out: an image may be large.
+  son_okunan_.reset();
+  return o;
+}
+
+namespace {
+
+std::optional<sistem::RgbaGorsel> gorsele_coz(const xpano::Okunan& o) {
+  if (!o.png) return std::nullopt;
+  auto g = png_coz(*o.png, PNG_COZUM_SINIRI);
   if (!g) return std::nullopt;
   return std::move(*g);
+}
+
+}  // namespace
+
+std::optional<sistem::RgbaGorsel> XPanosu::gorsel_oku() const {
+  auto o = tutmadan_oku();
+  return o ? gorsele_coz(*o) : std::nullopt;
+}
+
+sistem::PanoIcerigi XPanosu::icerik_oku() const {
+  auto o = tutmadan_oku();
+  if (!o) return {.yetismedi = true};
+  if (o->metin) return {.metin = o->metin};
+  return {.gorsel = gorsele_coz(*o)};
 }
 
 bool XPanosu::metin_yaz(std::string_view metin) {

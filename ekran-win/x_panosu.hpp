@@ -76,6 +76,10 @@ class XPanosu final : public sistem::Pano {
   std::uint32_t sira() const override;
   std::optional<std::string> metin_oku() const override;
   std::optional<sistem::RgbaGorsel> gorsel_oku() const override;
+  // One read for both; `yetismedi` when the thread did not answer within the read's time and 2 s
+  // more. The thread ends each read on time, so that happens only when the read waited behind
+  // others, or the server itself was that slow to answer one request.
+  sistem::PanoIcerigi icerik_oku() const override;
   bool metin_yaz(std::string_view metin) override;
   bool gorsel_yaz(const sistem::RgbaGorsel& gorsel) override;
 
@@ -84,8 +88,11 @@ class XPanosu final : public sistem::Pano {
 
  private:
   // The item for the present change number: fetched once, kept for the text and handed out once
-  // for the image. Called with `okuma_kilidi_` held.
+  // for the image. Called with `okuma_kilidi_` held. None when the thread did not answer in time.
   std::shared_ptr<const xpano::Okunan> oku() const;
+  // The present item, handed out and no longer kept (its PNG may be large); none when the thread
+  // did not answer in time.
+  std::shared_ptr<const xpano::Okunan> tutmadan_oku() const;
 
   XPanoAyari ayar_;
   std::shared_ptr<xpano::Ortak> ortak_;

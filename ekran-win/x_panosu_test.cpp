@@ -20,6 +20,8 @@ using namespace ekranwin;
 using namespace ekranwin::test::xpano_ornek;
 using ekran::tasima::test::yigin_bayt;
 using ekranwin::test::XPano;
+using ekranwin::test::XBicim;
+using ekranwin::test::XclipKopyasi;
 using ekranwin::test::XSahibi;
 using ortak::test::bekle;
 namespace ch = std::chrono;
@@ -237,4 +239,39 @@ TEST_F(XPano, BaglantiKopuncaOkumaBosYazmaBasarisiz) {
   EXPECT_FALSE(yok.bagli());
   EXPECT_EQ(yok.metin_oku(), std::nullopt);
   EXPECT_FALSE(yok.metin_yaz("x"));
+}
+
+TEST_F(XPano, HemenCevaplayipBitmeyenSahipOkumaSuresindeBirakilir) {
+  // Through the relay the owner's next part is always there by the time the clipboard's thread has
+  // taken the last one, as on a loaded machine: the thread's queue of events never runs empty.
+  auto g = geciktirici();
+  constexpr auto SURE = ch::milliseconds(500);
+  auto p = ac({.gorunum = g->gorunum(), .okuma_suresi = SURE});
+  struct Durum {
+    const char* ad;
+    XBicim bicim;
+    std::size_t parca;  // small enough that no bound is reached before the time is up
+  };
+  // The programs stay until the end: one that went away would be counted as a change too.
+  std::vector<std::unique_ptr<XSahibi>> sahipler;
+  std::vector<XclipKopyasi> xclipler;
+  for (auto& d : std::vector<Durum>{
+           {"görsel", {"image/png", std::string(4096, 'g')}, 64},
+           {"metin", {"UTF8_STRING", std::string(4096, 'm')}, 4},
+       }) {
+    sahipler.push_back(sahip());
+    auto onceki = p->sira();
+    ASSERT_TRUE(sahipler.back()->sahiplen({d.bicim}, {.parca = d.parca, .bitmez = true})) << d.ad;
+    ASSERT_TRUE(degisti(*p, onceki)) << d.ad;
+    const auto bas = ch::steady_clock::now();
+    EXPECT_EQ(p->metin_oku(), std::nullopt) << d.ad;
+    const auto sure = ch::steady_clock::now() - bas;
+    EXPECT_GE(sure, SURE) << d.ad;
+    EXPECT_LT(sure, SURE + ch::seconds(1)) << d.ad << ": ran past its time";
+    // The owner goes on sending, to a window that is gone: the next copy is read at once.
+    onceki = p->sira();
+    xclipler.push_back(xclip(d.ad));
+    ASSERT_TRUE(degisti(*p, onceki)) << d.ad;
+    EXPECT_EQ(p->metin_oku(), d.ad);
+  }
 }

@@ -2,6 +2,11 @@
 
 namespace sistem {
 
+PanoIcerigi Pano::icerik_oku() const {
+  if (auto metin = metin_oku()) return {std::move(metin), std::nullopt};
+  return {std::nullopt, gorsel_oku()};
+}
+
 std::uint32_t BellekPanosu::sira() const {
   std::lock_guard k(kilit_);
   return sira_;

@@ -21,6 +21,15 @@ struct RgbaGorsel {
   bool operator==(const RgbaGorsel&) const = default;
 };
 
+// What one read of the clipboard found: its text, else its image (looked at only when there is no
+// text). `yetismedi`: the read could not be made in time (it waited behind another), so the nothing
+// it brings says nothing of the clipboard.
+struct PanoIcerigi {
+  std::optional<std::string> metin;
+  std::optional<RgbaGorsel> gorsel;
+  bool yetismedi = false;
+};
+
 class Pano {
  public:
   virtual ~Pano() = default;
@@ -30,6 +39,9 @@ class Pano {
   virtual std::optional<std::string> metin_oku() const = 0;
   // None when the clipboard holds no image.
   virtual std::optional<RgbaGorsel> gorsel_oku() const = 0;
+  // The text, else the image; here `metin_oku`, then `gorsel_oku` when there is no text. A
+  // clipboard whose reads can fail to be made in time says so.
+  virtual PanoIcerigi icerik_oku() const;
   // Replace the whole content; false when the clipboard cannot be written.
   virtual bool metin_yaz(std::string_view metin) = 0;
   virtual bool gorsel_yaz(const RgbaGorsel& gorsel) = 0;

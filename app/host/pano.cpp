@@ -9,18 +9,8 @@ namespace app {
 
 namespace {
 
-// What the clipboard holds, read quickly; turning an image into a PNG happens afterwards.
-struct HamIcerik {
-  std::optional<std::string> metin;
-  std::optional<sistem::RgbaGorsel> gorsel;
-};
-
-HamIcerik ham_oku(const sistem::Pano& pano) {
-  if (auto metin = pano.metin_oku()) return {std::move(metin), std::nullopt};
-  return {std::nullopt, pano.gorsel_oku()};
-}
-
-std::optional<ekran::PanoOgesi> ogeye_cevir(HamIcerik ham, std::size_t png_siniri) {
+// What the clipboard held, read quickly: turning an image into a PNG happens afterwards.
+std::optional<ekran::PanoOgesi> ogeye_cevir(sistem::PanoIcerigi ham, std::size_t png_siniri) {
   if (ham.metin) {
     if (ham.metin->empty() || ham.metin->size() > sistem::PANO_METIN_SINIRI) return std::nullopt;
     return ekran::pano::Metin{std::move(*ham.metin)};
@@ -34,7 +24,7 @@ std::optional<ekran::PanoOgesi> ogeye_cevir(HamIcerik ham, std::size_t png_sinir
 }  // namespace
 
 std::optional<ekran::PanoOgesi> pano_oku(const sistem::Pano& pano, std::size_t png_siniri) {
-  return ogeye_cevir(ham_oku(pano), png_siniri);
+  return ogeye_cevir(pano.icerik_oku(), png_siniri);
 }
 
 bool pano_paylasiliyor_mu(std::span<const std::string> bagli_anahtarlar, const ekran::TaninanDeposu& depo) {
@@ -62,15 +52,23 @@ bool PanoEsitleme::uygula(const ekran::PanoOgesi& oge) {
 std::optional<ekran::PanoOgesi> PanoEsitleme::yokla(std::uint32_t& son_gorulen,
                                                     const std::function<bool()>& pano_acik_mi,
                                                     std::size_t png_siniri) {
-  HamIcerik ham;
+  sistem::PanoIcerigi ham;
   {
     std::lock_guard k(kilit_);
     auto simdiki = pano_.sira();
     if (simdiki == son_gorulen) return std::nullopt;
+    if (simdiki == yazilan_sira_ || !pano_acik_mi()) {
+      son_gorulen = simdiki;
+      return std::nullopt;
+    }
+    ham = pano_.icerik_oku();
+    // A read not made in time says nothing of the clipboard: the change is read once more at the
+    // next poll. Only once: a read that keeps failing (a large image) would hold up every poll.
+    if (ham.yetismedi && yeniden_okunan_ != simdiki) {
+      yeniden_okunan_ = simdiki;
+      return std::nullopt;
+    }
     son_gorulen = simdiki;
-    if (simdiki == yazilan_sira_) return std::nullopt;
-    if (!pano_acik_mi()) return std::nullopt;
-    ham = ham_oku(pano_);
   }
   return ogeye_cevir(std::move(ham), png_siniri);
 }

@@ -46,7 +46,9 @@ class PanoEsitleme {
   bool uygula(const ekran::PanoOgesi& oge);
 
   // One round of the watcher: the item to broadcast, or none. `son_gorulen` is the watcher's last
-  // seen change number; a change counts as seen even when nothing is sent for it.
+  // seen change number; a change counts as seen even when nothing is sent for it, except the first
+  // time its read is not made in time (it waited behind another read): then it is read again at
+  // the next round.
   std::optional<ekran::PanoOgesi> yokla(std::uint32_t& son_gorulen, const std::function<bool()>& pano_acik_mi,
                                         std::size_t png_siniri = PANO_PNG_SINIRI);
 
@@ -55,7 +57,8 @@ class PanoEsitleme {
  private:
   sistem::Pano& pano_;
   std::mutex kilit_;
-  std::optional<std::uint32_t> yazilan_sira_;  // the change number of the host's last write
+  std::optional<std::uint32_t> yazilan_sira_;    // the change number of the host's last write
+  std::optional<std::uint32_t> yeniden_okunan_;  // the change whose read is being made a second time
 };
 
 // Thread "pano": every 500 ms sends a local clipboard change to the sessions through `yayinla`

@@ -26,18 +26,29 @@ RgbaGorsel gurultu(std::uint32_t g, std::uint32_t y) {
   return v;
 }
 
-// A clipboard that logs what the host writes and can run a hook right after each write.
+// A clipboard that logs what the host writes and can run a hook right after each write; its next
+// `yetismeyen` reads come back as not made in time, as when they waited behind another read.
 class KayitliPano final : public sistem::Pano {
  public:
   std::uint32_t sira() const override { return ic.sira(); }
   std::optional<std::string> metin_oku() const override { return ic.metin_oku(); }
   std::optional<RgbaGorsel> gorsel_oku() const override { return ic.gorsel_oku(); }
+  sistem::PanoIcerigi icerik_oku() const override {
+    ++okumalar;
+    if (yetismeyen > 0) {
+      --yetismeyen;
+      return {.yetismedi = true};
+    }
+    return ic.icerik_oku();
+  }
   bool metin_yaz(std::string_view m) override { return sonra(ic.metin_yaz(m), PanoOgesi{pano::Metin{std::string(m)}}); }
   bool gorsel_yaz(const RgbaGorsel& g) override { return sonra(ic.gorsel_yaz(g), PanoOgesi{pano::Gorsel{}}); }
 
   sistem::BellekPanosu ic;
   std::vector<PanoOgesi> yazilanlar;
   std::function<void()> yazinca;
+  mutable int yetismeyen = 0;
+  mutable int okumalar = 0;
 
  private:
   bool sonra(bool sonuc, PanoOgesi oge) {
@@ -108,6 +119,37 @@ TEST(Pano, YoklamaYalnizYerelDegisikligiGonderir) {
   EXPECT_EQ(e.yokla(son, hep(true)), std::nullopt);
   p.metin_yaz("sonra");
   EXPECT_EQ(e.yokla(son, hep(true)), PanoOgesi{pano::Metin{"sonra"}});
+}
+
+TEST(Pano, YetismeyenOkumaBirKezDahaYapilir) {
+  struct Durum {
+    const char* ad;
+    int yetismeyen;                     // the change's reads that are not made in time
+    std::optional<std::string> kopya;   // the change: a text, or an empty clipboard
+    std::optional<std::string> araya;   // another text copied after the first poll
+    std::vector<std::optional<PanoOgesi>> turlar;  // what each poll sends
+    int okumalar;
+  };
+  const std::optional<PanoOgesi> yok;
+  for (auto& d : std::vector<Durum>{
+           {"yetişen okuma bir kez", 0, "metin", {}, {pano::Metin{"metin"}, yok, yok}, 1},
+           {"yetişmeyen okuma sonraki yoklamada yinelenir", 1, "metin", {}, {yok, pano::Metin{"metin"}, yok}, 2},
+           // Not for ever: a change whose read keeps failing, such as a large image, is let go.
+           {"ikinci kez yetişmeyen değişiklik bırakılır", 2, "metin", {}, {yok, yok, yok}, 2},
+           {"boş gelen okuma yinelenmez", 0, std::nullopt, {}, {yok, yok, yok}, 1},
+           {"araya giren kopya okunur, eskisi yinelenmez", 1, "eski", "yeni", {yok, pano::Metin{"yeni"}, yok}, 2},
+       }) {
+    KayitliPano p;
+    PanoEsitleme e(p);
+    std::uint32_t son = p.sira();
+    p.ic.kopyala(d.kopya, std::nullopt);
+    p.yetismeyen = d.yetismeyen;
+    for (std::size_t i = 0; i < d.turlar.size(); ++i) {
+      EXPECT_EQ(e.yokla(son, hep(true)), d.turlar[i]) << d.ad << ", yoklama " << i;
+      if (i == 0 && d.araya) p.ic.kopyala(d.araya, std::nullopt);
+    }
+    EXPECT_EQ(p.okumalar, d.okumalar) << d.ad;
+  }
 }
 
 TEST(Pano, AlinanGorselRgbaOlarakYazilir) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,6 +47,34 @@ struct OkumaDurumu {
   const char* ad;
   std::function<std::shared_ptr<void>(XPano&)> kopyala;
   std::optional<PanoOgesi> beklenen;
+};
+
+// The watcher on a clipboard, every device sharing it, one round at a time (`b.tur`), and what it
+// has broadcast.
+class Izleyen {
+ public:
+  explicit Izleyen(sistem::Pano& p)
+      : e_(p), izleyici_(
+                   e_, [] { return true; },
+                   [this](PanoOgesi o) {
+                     std::lock_guard k(kilit_);
+                     yayinlanan_.push_back(std::move(o));
+                   },
+                   b) {
+    b.bekleyene_kadar(1);
+  }
+  std::vector<PanoOgesi> yayinlanan() {
+    std::lock_guard k(kilit_);
+    return yayinlanan_;
+  }
+
+  app::test::SahteBekleyici b;
+
+ private:
+  PanoEsitleme e_;
+  std::mutex kilit_;
+  std::vector<PanoOgesi> yayinlanan_;
+  PanoIzleyici izleyici_;  // last: stopped before the rest goes
 };
 
 }  // namespace
@@ -299,25 +328,14 @@ TEST_F(XPano, AyniPenceredenIkiKopyaIkiKezGorulur) {
 
 TEST_F(XPano, SessizSahipIzleyiciyiDurdurmaz) {
   auto p = ac();
-  PanoEsitleme e(*p);
-  app::test::SahteBekleyici b;
-  std::mutex kilit;
-  std::vector<PanoOgesi> yayinlanan;
-  PanoIzleyici izleyici(
-      e, [] { return true; },
-      [&](PanoOgesi o) {
-        std::lock_guard k(kilit);
-        yayinlanan.push_back(std::move(o));
-      },
-      b);
-  b.bekleyene_kadar(1);
+  Izleyen iz(*p);
 
   auto s = sahip();
   auto onceki = p->sira();
   ASSERT_TRUE(s->sahiplen({{"UTF8_STRING", "cevapsız"}}, {.sessiz = true}));
   ASSERT_TRUE(degisti(*p, onceki));
   const auto bas = ch::steady_clock::now();
-  b.tur();  // returns once the round has ended
+  iz.b.tur();  // returns once the round has ended
   const auto sure = ch::steady_clock::now() - bas;
   EXPECT_GE(s->istek_sayisi(), 1);
   EXPECT_GE(sure, ch::milliseconds(900)) << "given up before its time";
@@ -326,9 +344,52 @@ TEST_F(XPano, SessizSahipIzleyiciyiDurdurmaz) {
   onceki = p->sira();
   auto x = xclip("sonra");
   ASSERT_TRUE(degisti(*p, onceki));
-  b.tur();
-  std::lock_guard k(kilit);
-  EXPECT_EQ(yayinlanan, (std::vector<PanoOgesi>{pano::Metin{"sonra"}}));
+  iz.b.tur();
+  EXPECT_EQ(iz.yayinlanan(), (std::vector<PanoOgesi>{pano::Metin{"sonra"}}));
+}
+
+TEST_F(XPano, UzayanOkumaSirasindaKopyalananMetinGider) {
+  // The image's owner answers each part at once and never ends; through the relay its next part is
+  // always there before the clipboard's thread looks again, as on a loaded machine.
+  auto g = geciktirici();
+  auto p = ac({.gorunum = g->gorunum()});
+  Izleyen iz(*p);
+
+  auto gorsel = sahip();
+  auto metin = sahip();
+  auto onceki = p->sira();
+  ASSERT_TRUE(gorsel->sahiplen({{"image/png", std::string(4096, 'g')}}, {.parca = 64, .bitmez = true}));
+  ASSERT_TRUE(degisti(*p, onceki));
+  auto tur = std::async(std::launch::async, [&] { iz.b.tur(); });
+  // Once the image is being read (its formats asked, then the image), well within the read's time,
+  // a text is copied.
+  ASSERT_TRUE(bekle([&] { return gorsel->istek_sayisi() >= 2; }));
+  onceki = p->sira();
+  ASSERT_TRUE(metin->sahiplen({{"UTF8_STRING", "görselin ardından"}}));
+  ASSERT_TRUE(degisti(*p, onceki));
+  tur.get();
+  iz.b.tur();
+  EXPECT_EQ(iz.yayinlanan(), (std::vector<PanoOgesi>{pano::Metin{"görselin ardından"}}));
+}
+
+TEST_F(XPano, YetismeyenOkumaBirKezDahaYapilir) {
+  // The relay holds the answer bringing the offered formats for longer than the watcher waits for a
+  // read (its time and 2 s more): the read is not made in time, as when it waits behind another.
+  auto g = geciktirici();
+  g->bekleme_ayarla(ch::seconds(3));
+  auto p = ac({.gorunum = g->gorunum(), .okuma_suresi = ch::milliseconds(300)});
+  Izleyen iz(*p);
+
+  auto s = sahip();
+  const auto onceki = p->sira();
+  ASSERT_TRUE(s->sahiplen({{"UTF8_STRING", "geç okunan"}}));
+  ASSERT_TRUE(degisti(*p, onceki));
+  iz.b.tur();
+  EXPECT_EQ(iz.yayinlanan(), std::vector<PanoOgesi>{});
+  g->bekleme_ayarla(ch::milliseconds(0));
+  iz.b.tur();
+  iz.b.tur();
+  EXPECT_EQ(iz.yayinlanan(), (std::vector<PanoOgesi>{pano::Metin{"geç okunan"}}));
 }
 
 TEST_F(XPano, EkranYenidenBaslayincaYenidenBaglanir) {

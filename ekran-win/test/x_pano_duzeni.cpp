@@ -28,10 +28,16 @@ void XPano::SetUp() {
 }
 
 std::unique_ptr<XPanosu> XPano::ac(XPanoAyari a) {
-  a.gorunum = gorunum();
+  if (a.gorunum.empty()) a.gorunum = gorunum();
   auto p = std::make_unique<XPanosu>(a);
   EXPECT_TRUE(p->bagli());
   return p;
+}
+
+std::unique_ptr<XGeciktirici> XPano::geciktirici() {
+  auto g = XGeciktirici::baslat(gorunum(), std::chrono::milliseconds(250));
+  if (!g) throw std::runtime_error(g.error().mesaj);
+  return std::move(*g);
 }
 
 std::unique_ptr<XSahibi> XPano::sahip() {

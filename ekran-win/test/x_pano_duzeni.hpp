@@ -3,12 +3,14 @@
 // clipboard and the other programs on it, shared by the clipboard's own tests and the host's.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ekran-win/test/x_geciktirici.hpp"
 #include "ekran-win/test/x_pano_istemcisi.hpp"
 #include "ekran-win/test/xvfb.hpp"
 #include "ekran-win/x_panosu.hpp"
@@ -31,7 +33,11 @@ class XPano : public ::testing::Test {
 
   const std::string& gorunum() const { return x_->gorunum(); }
 
+  // On the test's display, unless `a` names another (a relay's).
   std::unique_ptr<XPanosu> ac(XPanoAyari a = {});
+  // A relay to the test's display that hands the reply to a GetProperty that deletes over with the
+  // event after it, or after 250 ms.
+  std::unique_ptr<XGeciktirici> geciktirici();
   std::unique_ptr<XSahibi> sahip();
   std::unique_ptr<XIsteyici> isteyici();
   XclipKopyasi xclip(std::string_view veri, const std::string& hedef = {});

@@ -99,6 +99,7 @@ void XSahibi::dongu() {
         auto* e = reinterpret_cast<xcb_property_notify_event_t*>(o);
         for (auto a = aktarimlar_.begin(); a != aktarimlar_.end(); ++a) {
           if (e->state != XCB_PROPERTY_DELETE || a->pencere != e->window || a->ozellik != e->atom) continue;
+          if (a->bitmez && a->konum == a->veri.size()) a->konum = 0;
           std::size_t n = std::min(a->parca, a->veri.size() - a->konum);
           xcb_change_property(c, XCB_PROP_MODE_REPLACE, a->pencere, a->ozellik, a->tur, 8,
                               static_cast<std::uint32_t>(n), a->veri.data() + a->konum);
@@ -144,7 +145,7 @@ void XSahibi::cevapla(const xcb_selection_request_event_t* e) {
         xcb_change_window_attributes(c, e->requestor, XCB_CW_EVENT_MASK, &maske);
         const auto boy = ayar.duyurulan.value_or(static_cast<std::uint32_t>(b.veri.size()));
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, e->requestor, e->property, incr_, 32, 1, &boy);
-        aktarimlar_.push_back({e->requestor, e->property, tur, bicimler, b.veri, ayar.parca});
+        aktarimlar_.push_back({e->requestor, e->property, tur, bicimler, b.veri, ayar.parca, ayar.bitmez});
       } else {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, e->requestor, e->property, tur, b.bicim,
                             static_cast<std::uint32_t>(b.veri.size() / (b.bicim / 8)), b.veri.data());

@@ -1,8 +1,8 @@
 #pragma once
 // Other programs on a test's X display, for the X clipboard: an owner of CLIPBOARD that does what
-// xclip cannot (several formats at once, answers in parts of a chosen size, never answering,
-// taking it again from the same window), a requestor that sees every detail of an answer, and
-// xclip itself for the plain cases.
+// xclip cannot (several formats at once, answers in parts of a chosen size or in parts that never
+// end, never answering, taking it again from the same window), a requestor that sees every detail
+// of an answer, and xclip itself for the plain cases.
 #include <sys/types.h>
 #include <xcb/xcb.h>
 
@@ -39,6 +39,8 @@ struct XSahipAyari {
   std::size_t parca = 0;  // answers longer than this go by INCR in parts of this size; 0: never
   // The size an INCR answer announces; none: the answer's own. (The size is only a lower bound.)
   std::optional<std::uint32_t> duyurulan;
+  // An answer in parts never ends: after its last part the next starts from its beginning again.
+  bool bitmez = false;
 };
 
 // Owns CLIPBOARD from one window of its own and answers on its own thread until it is destroyed.
@@ -70,6 +72,7 @@ class XSahibi {
     Bicimler kaynak;  // keeps `veri` alive without a copy, which a test of the heap would count
     std::string_view veri;
     std::size_t parca;
+    bool bitmez;
     std::size_t konum = 0;
   };
 
