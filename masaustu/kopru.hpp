@@ -45,6 +45,9 @@ struct KopruAyari {
   // forwarding file stays; after it, a shown window still without a page counts as closed.
   std::chrono::milliseconds acilis_suresi{30000};
   std::size_t kuyruk_siniri = 1024;
+  // How long a showing of a kept window waits for its page to say that its rest is painted (a
+  // page that has said so once is waited for) before the window maps anyway.
+  std::chrono::milliseconds dinlenme_beklemesi{300};
   std::function<std::string()> nonce;  // tests fix the nonces
   // Where the displays are; when not given, as the pages report them (`sayfa|ekran`).
   std::function<std::vector<Monitor>()> monitorler;

@@ -54,6 +54,12 @@ struct BagliPencere {
   std::uint64_t kapat_denen_nesil = 0;  // the stream generation that was told to close
   bool kapat_bekliyor = false;  // hidden before the browser window asked for had its page connect
   bool kapandi = false;
+  // Told to rest, and its page has not said yet that the rest is painted; whether this page load
+  // says so at all.
+  bool dinlenme_boyanmadi = false;
+  bool dinlenmeyi_bildirir = false;
+  // A showing held off the screen until the rest is painted, at most until then.
+  std::optional<Saat::time_point> gosterim_beklemesi;
   PencereDurumu durum;
 
   explicit BagliPencere(std::size_t sinir) : kuyruk(sinir) {}
@@ -186,6 +192,12 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   void sayfaya_soyle(BagliPencere& w, std::string_view islem, const JsonDeger& veri = nullptr);
   bool acilis_bekliyor(const BagliPencere& w) const;
   void tarayici_iste(BagliPencere& w);
+  // The window's state to the opener; a showing held for its page's rest stays off the screen.
+  void aciciya_bildir(BagliPencere& w);
+  // A kept window is shown: it maps, or once its page has painted its rest (below).
+  void sakli_pencereyi_goster(BagliPencere& w);
+  // The page has painted its rest: a showing held for it maps.
+  void dinlenme_boyandi(BagliPencere& w);
   // A page load of the window has its stream: the browser window asked for has arrived, unless
   // this is the page that was there before it. Whether a launch ended.
   bool acilis_geldi(const BagliPencere& w);

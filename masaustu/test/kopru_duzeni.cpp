@@ -74,13 +74,14 @@ KopruDuzeni::KopruDuzeni(UygulamaKurulumu kurulum, KopruDuzeniAyari a) {
     acici = std::move(kayitli);
   }
   KopruAyari ayar;
-  ayar.sayfalar = &sayfalar_->sayfalar();
+  ayar.sayfalar = a.gomulu ? a.gomulu : &sayfalar_->sayfalar();
   ayar.politika = "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:";
   ayar.izinler = &izinler_;
   ayar.acici = std::move(acici);
   ayar.nabiz = a.nabiz;
   ayar.ayrilma_payi = a.ayrilma_payi;
   ayar.acilis_suresi = a.acilis_suresi;
+  ayar.dinlenme_beklemesi = a.dinlenme_beklemesi;
   ayar.kuyruk_siniri = a.kuyruk_siniri;
   ayar.baglanti_siniri = a.baglanti_siniri;
   ayar.zaman_asimi = a.zaman_asimi;

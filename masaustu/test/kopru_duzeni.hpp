@@ -62,6 +62,7 @@ struct KopruDuzeniAyari {
   std::chrono::milliseconds nabiz{50};
   std::chrono::milliseconds ayrilma_payi{1000};
   std::chrono::milliseconds acilis_suresi{30000};
+  std::chrono::milliseconds dinlenme_beklemesi{200};
   std::size_t kuyruk_siniri = 1024;
   unsigned baglanti_siniri = KOPRU_BAGLANTI_SINIRI;
   std::chrono::seconds zaman_asimi{5};
@@ -74,6 +75,8 @@ struct KopruDuzeniAyari {
   // In place of the recording opener (`KopruDuzeni::acici` is then null), and of the usual pages.
   std::function<std::unique_ptr<PencereAcici>()> acici;
   std::optional<std::map<std::string, std::string>> sayfalar;
+  // The built pages themselves, in place of both.
+  const GomuluSayfalar* gomulu = nullptr;
 };
 
 // The application object over the bridge; the main loop runs on a thread of its own.
