@@ -333,7 +333,6 @@ std::optional<Cevap> WebKoprusu::Ic::akis_ac(const AkisPtr& a, std::uint64_t son
   }
   a->ic = this;
   a->nesil = ++w->akis_nesli;
-  a->son_yazma = Saat::now();
   w->akis_var = true;
   w->kopma.reset();
   bekci_cv.notify_all();
@@ -381,7 +380,6 @@ void WebKoprusu::Ic::bekci_dongusu() {
   while (!duruyor) {
     auto simdi = Saat::now();
     bekci_uyanisi = simdi + std::min<std::chrono::milliseconds>(ayar.ayrilma_payi, std::chrono::milliseconds(200));
-    bekci_uyanisi = std::min(bekci_uyanisi, nabizlari_uyandir(simdi));
     bekci_uyanisi = std::min(bekci_uyanisi, baglantilari_denetle(simdi));
     for (auto& [_, w] : pencereler)
       if (w->gosterim_beklemesi) bekci_uyanisi = std::min(bekci_uyanisi, *w->gosterim_beklemesi);

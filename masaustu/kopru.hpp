@@ -5,9 +5,8 @@
 // are browser windows that follow the registry.
 //
 // Threads: the HTTP server's one polling thread (every connection; an event stream with nothing to
-// send is suspended, not waited on) and one watcher thread (heartbeats, opening browser windows,
-// noticing pages that went away, ending connections whose headers are late or whose page does not
-// read). Both end in the destructor, which waits for no connection.
+// send is suspended, not waited on) and one watcher thread (opening browser windows, noticing pages
+// that went away, ending connections whose headers are late or whose page does not read). Both end in the destructor, which waits for no connection.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -37,7 +36,6 @@ struct KopruAyari {
   std::string politika;
   const IzinTablosu* izinler = nullptr;
   std::unique_ptr<PencereAcici> acici;
-  std::chrono::milliseconds nabiz{1000};
   // How long a shown window's page may be away (a reload) before the window counts as closed.
   std::chrono::milliseconds ayrilma_payi{3000};
   // How long a browser window asked for may take until its page connects (a cold start on a busy

@@ -2,8 +2,8 @@
 // The inside of the web bridge (WebKoprusu::Ic), shared by its two layers: the page protocol in
 // kopru.cpp (windows and their checks, the pages' commands and operations, window liveness and
 // events) and the HTTP server on libmicrohttpd in kopru_sunucusu.cpp (the listening socket, the
-// access handler, the streams' reader, request completion, the connections' deadlines, the
-// heartbeat wake-ups and the stop). Callers use kopru.hpp, not this. The protocol does not include
+// access handler, the streams' reader, request completion, the connections' deadlines, the pages
+// that went and the stop). Callers use kopru.hpp, not this. The protocol does not include
 // the library: the server hands it a request's parts already read, and the library's connections
 // appear here only as opaque pointers.
 #include <chrono>
@@ -98,7 +98,7 @@ struct Akis {
   std::uint64_t nesil = 0;
   MHD_Connection* baglanti = nullptr;  // none once its request is complete
   bool askida = false;                 // suspended: nothing to send
-  Saat::time_point son_yazma;
+  bool kapatildi = false;              // its page closed the connection while nothing was sent
   std::string bekleyen;
   std::size_t yazilan = 0;
 };
@@ -260,11 +260,9 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   void istek_bitti(MHD_Connection* c);
   void akis_izle(MHD_Connection* c);
   // Under `kilit`, from the watcher: shuts down every connection whose headers are late and every
-  // stream whose page has not read for the while; when it wants to look again.
+  // stream whose page has not read for the while, and ends every stream whose page has closed its
+  // connection; when it wants to look again.
   Saat::time_point baglantilari_denetle(Saat::time_point simdi);
-  // Under `kilit`, from the watcher: suspended streams whose beat is due are woken to send it; when
-  // the next beat is due.
-  Saat::time_point nabizlari_uyandir(Saat::time_point simdi);
 
   // The library aborts when it is stopped with a connection suspended: every stream is woken to end
   // itself first. Whatever else browsers hold open is closed, not waited for.

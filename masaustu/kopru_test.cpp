@@ -528,7 +528,7 @@ TEST(KopruSinirlari, OkumayanSayfaninAkisiKesilir) {
   };
   const std::vector<Durum> durumlar = {
       {"okuyan sayfa", true, 300, false},
-      {"okumayan sayfa, yalnız nabız", false, 0, false},
+      {"okumayan sayfa, gönderilecek bir şey yok", false, 0, false},
       {"okumayan sayfa", false, 300, true},
   };
   const std::string dolgu(16 * 1024, 'a');
@@ -544,6 +544,36 @@ TEST(KopruSinirlari, OkumayanSayfaninAkisiKesilir) {
       EXPECT_FALSE(akis.kapanir_mi(std::chrono::seconds(3))) << d.ad;
     else
       EXPECT_EQ(akis.okumadan_kapanir_mi(std::chrono::seconds(d.kesilir ? 30 : 3)), d.kesilir) << d.ad;
+  }
+}
+
+// A page that has nothing to receive is sent nothing: a beat every second woke the browser for
+// every page, shown or resting, and grew its renderers. Its stream, suspended, outlives the
+// inactivity limit, and the page's going (its browser closed or killed) is still seen.
+TEST(KopruSinirlari, BostakiSayfayaHicbirSeyGitmezGidisiGorulur) {
+  struct Durum {
+    const char* ad;
+    bool saklar;
+    bool goster;
+  } durumlar[] = {{"a shown window", false, true}, {"a window kept while it rests", true, false}};
+  for (auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    KopruDuzeni duzen({}, {.zaman_asimi = std::chrono::seconds(1), .saklar = d.saklar});
+    auto p = duzen.pencere("menu");
+    if (d.goster) {
+      ASSERT_TRUE(p.goster());
+    }
+    DenemeSayfasi s(duzen.port(), p.kimlik(), duzen.sir(p));
+    std::optional<test::HamBaglanti> akis(duzen.port());
+    ASSERT_TRUE(akis->yaz(s.ham_akis()));
+    ASSERT_TRUE(olana_kadar([&] { return duzen.kopru().sayfa_akisi(p.kimlik()).has_value(); }));
+    const auto ilk = duzen.kopru().sayfa_akisi(p.kimlik());
+    EXPECT_FALSE(akis->kapanir_mi(std::chrono::milliseconds(300)));  // what was queued is read
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_TRUE(akis->acik_mi()) << "sent something, or closed";
+    EXPECT_EQ(duzen.kopru().sayfa_akisi(p.kimlik()), ilk);
+    akis.reset();
+    EXPECT_TRUE(olana_kadar([&] { return !duzen.kopru().sayfa_akisi(p.kimlik()).has_value(); }));
   }
 }
 

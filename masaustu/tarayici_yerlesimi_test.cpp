@@ -423,11 +423,14 @@ TEST(TarayiciYerlesimi, GosterilenPanelIlkKaresindenGirisiniOynar) {
     ASSERT_TRUE(sonunda([&] { return (w = tarayici_penceresi(t.istemci, panel->kimlik())).has_value(); }));
     // Every colour the point shows from the map on, until the entrance has long ended.
     std::vector<std::uint32_t> renkler;
-    const auto son = std::chrono::steady_clock::now() + std::chrono::milliseconds(900);
-    while (std::chrono::steady_clock::now() < son)
-      if (auto r = t.istemci.gorunur_mu(*w) ? t.istemci.piksel(*w, KART_X, Y) : std::nullopt;
-          r && (renkler.empty() || renkler.back() != *r))
-        renkler.push_back(*r);
+    auto son = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (bool haritada = false; std::chrono::steady_clock::now() < son;) {
+      auto r = t.istemci.gorunur_mu(*w) ? t.istemci.piksel(*w, KART_X, Y) : std::nullopt;
+      if (!r) continue;
+      if (!haritada) son = std::chrono::steady_clock::now() + std::chrono::milliseconds(900);
+      haritada = true;
+      if (renkler.empty() || renkler.back() != *r) renkler.push_back(*r);
+    }
     if (!kart) {
       // The card's colour once its entrance has ended: it holds still.
       ASSERT_TRUE(sonunda([&] {

@@ -59,7 +59,6 @@ class KayitliAcici final : public PencereAcici {
 };
 
 struct KopruDuzeniAyari {
-  std::chrono::milliseconds nabiz{50};
   std::chrono::milliseconds ayrilma_payi{1000};
   std::chrono::milliseconds acilis_suresi{30000};
   std::chrono::milliseconds dinlenme_beklemesi{200};
@@ -120,7 +119,7 @@ class DenemeSayfasi {
   void akis_kapat();
   // Stops reading the stream without closing it.
   void okumayi_durdur() { okuma_durdu_ = true; }
-  // The next line that is not a heartbeat, or none after `sure`.
+  // The next line, or none after `sure`.
   std::optional<nlohmann::json> satir(std::chrono::milliseconds sure = std::chrono::seconds(5));
   // Lines until one matches, or none after `sure`.
   std::optional<nlohmann::json> bekle(const std::function<bool(const nlohmann::json&)>& uyan,
@@ -141,6 +140,7 @@ class DenemeSayfasi {
   std::string sir_;
   std::string sayfa_;
   std::unique_ptr<httplib::Client> istemci_;
+  std::unique_ptr<httplib::Client> akis_istemcisi_;
   std::thread akis_;
   std::atomic<bool> dur_{false};
   std::atomic<bool> okuma_durdu_{false};

@@ -98,7 +98,6 @@ export function kopruKur(ortam) {
   const islem = (ad, args) => cagir('/_kopru/islem', 'islem', ad, args);
 
   function isle(j) {
-    if (j.tur === 'nabiz') return;
     if (typeof j.sira === 'number') son = j.sira;
     if (j.tur === 'yanit') {
       const b = bekleyenler.get(j.id);
