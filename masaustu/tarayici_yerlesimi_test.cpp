@@ -421,37 +421,41 @@ TEST(TarayiciYerlesimi, GosterilenPanelIlkKaresindenGirisiniOynar) {
     duzen->app().yay("menu-acildi", nullptr);
     std::optional<xcb_window_t> w;
     ASSERT_TRUE(sonunda([&] { return (w = tarayici_penceresi(t.istemci, panel->kimlik())).has_value(); }));
-    // Every colour the point shows from the map on, until the entrance has long ended.
-    std::vector<std::uint32_t> renkler;
-    auto son = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (bool haritada = false; std::chrono::steady_clock::now() < son;) {
-      auto r = t.istemci.gorunur_mu(*w) ? t.istemci.piksel(*w, KART_X, Y) : std::nullopt;
-      if (!r) continue;
-      if (!haritada) son = std::chrono::steady_clock::now() + std::chrono::milliseconds(900);
-      haritada = true;
-      if (renkler.empty() || renkler.back() != *r) renkler.push_back(*r);
-    }
     if (!kart) {
-      // The card's colour once its entrance has ended: it holds still.
-      ASSERT_TRUE(sonunda([&] {
-        kart = t.istemci.piksel(*w, KART_X, Y);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        return kart && kart == t.istemci.piksel(*w, KART_X, Y);
-      }));
-      zemin = t.istemci.piksel(*w, ZEMIN_X, Y);
-      ASSERT_TRUE(zemin);
-      ASSERT_GT(uzaklik(*kart, *zemin), 3 * 40 * 40) << std::hex << *kart << " " << *zemin;
+      // The card's colour once the page has painted it and its entrance has ended: unlike the
+      // background beside it, and still.
+      ASSERT_TRUE(sonunda(
+          [&] {
+            kart = t.istemci.piksel(*w, KART_X, Y);
+            zemin = t.istemci.piksel(*w, ZEMIN_X, Y);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return kart && zemin && uzaklik(*kart, *zemin) > 3 * 40 * 40 && kart == t.istemci.piksel(*w, KART_X, Y);
+          },
+          std::chrono::seconds(90)));
+    } else {
+      // Near one of the two: within a quarter of the way between them (the entrance's fade lies
+      // between, the window's own background before the browser draws may lie anywhere).
+      const int yakin = uzaklik(*kart, *zemin) / 16;
+      // Every colour the point shows from the map on, until the card has shown for a while (any
+      // going back comes within a few frames).
+      std::string dizi;
+      bool kart_goruldu = false, geri_dondu = false;
+      std::optional<std::uint32_t> onceki;
+      auto son = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (std::chrono::steady_clock::now() < son) {
+        auto r = t.istemci.gorunur_mu(*w) ? t.istemci.piksel(*w, KART_X, Y) : std::nullopt;
+        if (!r || r == onceki) continue;
+        onceki = r;
+        dizi += fmt::format(" {:06x}", *r);
+        geri_dondu |= kart_goruldu && uzaklik(*r, *zemin) < yakin;
+        if (!kart_goruldu && uzaklik(*r, *kart) < yakin) {
+          kart_goruldu = true;
+          son = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        }
+      }
+      EXPECT_TRUE(kart_goruldu) << dizi;
+      EXPECT_FALSE(geri_dondu) << "the card showed, then its background:" << dizi;
     }
-    std::string dizi;
-    bool kart_goruldu = false, geri_dondu = false;
-    for (auto r : renkler) {
-      dizi += fmt::format(" {:06x}", r);
-      bool karta_yakin = uzaklik(r, *kart) < uzaklik(r, *zemin);
-      geri_dondu |= kart_goruldu && !karta_yakin;
-      kart_goruldu |= karta_yakin;
-    }
-    EXPECT_TRUE(kart_goruldu) << dizi;
-    EXPECT_FALSE(geri_dondu) << "the card showed, then its background:" << dizi;
     ASSERT_TRUE(panel->gizle());
     ASSERT_TRUE(sonunda([&] { return !t.istemci.gorunur_mu(*w); }));
     // Every other showing comes as soon as the window is off the screen, before its page has

@@ -127,14 +127,16 @@ export function kopruKur(ortam) {
 
   // A window kept off the screen rests: its animations pause, so the browser draws nothing for
   // nobody, and its screens stop what they do periodically and set themselves to what their next
-  // showing starts from. The host maps the window again only once that has been painted (two
-  // frames on), so a showing never puts a frame from before the rest on the screen.
+  // showing starts from. The host maps the window again only once that has been painted, so a
+  // showing never puts a frame from before the rest on the screen: the frame of the change is
+  // made in the next animation frame, and the browser's compositor draws it a frame or so after
+  // the page's next one begins, hence three.
   function dinlenmeyiAyarla(d) {
     if (d === dinleniyor) return;
     dinleniyor = d;
     belge?.documentElement?.classList?.toggle('dinleniyor', d);
     for (const f of [...dinlenmeIzleyicileri]) f(d);
-    if (d) kare(() => kare(() => islem('sayfa|dinlendi').catch(() => {})));
+    if (d) kare(() => kare(() => kare(() => islem('sayfa|dinlendi').catch(() => {}))));
   }
 
   // The one event stream, opened again after a break with what was received so far.

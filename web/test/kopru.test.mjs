@@ -202,7 +202,7 @@ test('pencere istekleri tarayıcı penceresine uygulanır; sürükle bırak olay
   assert.deepEqual(yapilan, ['resizeTo 380 600', 'moveTo 50 25', 'focus', 'close']);
 });
 
-test('dinlenme izleyicilere değişince bildirilir; dinlenme iki kare sonra ana makineye söylenir', async () => {
+test('dinlenme izleyicilere değişince bildirilir; dinlenme üç kare sonra ana makineye söylenir', async () => {
   const host = sahteHost();
   const kareler = [];
   const { k } = kur(host, { kare: (f) => kareler.push(f) });
@@ -216,22 +216,22 @@ test('dinlenme izleyicilere değişince bildirilir; dinlenme iki kare sonra ana 
     for (const f of kareler.splice(0)) f();
     await bosalt();
   };
-  // step: what the stream brings, the listener's calls so far, the reports after one frame and after two
+  // step: what the stream brings, the listener's calls so far, the reports after each of three frames
   const adimlar = [
-    ['a hidden window rests', { gorunur: false }, [false, true], 0, 1],
-    ['the same again changes nothing', { gorunur: false }, [false, true], 1, 1],
-    ['shown', { gorunur: true }, [false, true, false], 1, 1],
-    ['hidden again', { gorunur: false }, [false, true, false, true], 1, 2],
+    ['a hidden window rests', { gorunur: false }, [false, true], [0, 0, 1]],
+    ['the same again changes nothing', { gorunur: false }, [false, true], [1, 1, 1]],
+    ['shown', { gorunur: true }, [false, true, false], [1, 1, 1]],
+    ['hidden again', { gorunur: false }, [false, true, false, true], [1, 1, 2]],
   ];
   let sira = 0;
-  for (const [neden, veri, beklenen, birKare, ikiKare] of adimlar) {
+  for (const [neden, veri, beklenen, kareKare] of adimlar) {
     akis.yaz({ sira: ++sira, tur: 'pencere', islem: 'gorunurluk', veri });
     await bosalt();
     assert.deepEqual(gorulen, beklenen, neden);
-    await kareGecir();
-    assert.equal(bildirimler(), birKare, `${neden}: after one frame`);
-    await kareGecir();
-    assert.equal(bildirimler(), ikiKare, `${neden}: after two frames`);
+    for (const [i, n] of kareKare.entries()) {
+      await kareGecir();
+      assert.equal(bildirimler(), n, `${neden}: after frame ${i + 1}`);
+    }
   }
 });
 
