@@ -102,8 +102,8 @@ void WebKoprusu::Ic::aciciya_bildir(BagliPencere& w) {
 }
 
 void WebKoprusu::Ic::sakli_pencereyi_goster(BagliPencere& w) {
-  // The browser shows the last frame it painted when its window maps again: a page that paints
-  // its rest before it is shown must have painted it. One that has not yet is waited for, not long.
+  // The browser shows the last frame it painted when its window maps again, so the window of a page
+  // that reports its rests maps only once the latest is painted (waited for a short while at most).
   if (w.akis_var && w.dinlenmeyi_bildirir && w.dinlenme_boyanmadi) {
     w.gosterim_beklemesi = Saat::now() + ayar.dinlenme_beklemesi;
     bekci_cv.notify_all();

@@ -6,7 +6,8 @@
 //
 // Threads: the HTTP server's one polling thread (every connection; an event stream with nothing to
 // send is suspended, not waited on) and one watcher thread (opening browser windows, noticing pages
-// that went away, ending connections whose headers are late or whose page does not read). Both end in the destructor, which waits for no connection.
+// that went away, ending connections whose headers are late or whose page does not read). Both end
+// in the destructor, which waits for no connection.
 #include <chrono>
 #include <cstdint>
 #include <memory>
