@@ -94,6 +94,31 @@ void WebKoprusu::Ic::sayfaya_soyle(BagliPencere& w, std::string_view islem, cons
   ekle(w, OlayKuyrugu::Tur::Pencere, pencere_govdesi(islem, veri));
 }
 
+void WebKoprusu::Ic::aciciya_bildir(BagliPencere& w) {
+  if (!w.gosterim_beklemesi) return ayar.acici->degisti(w.durum);
+  auto d = w.durum;
+  d.gorunur = false;
+  ayar.acici->degisti(d);
+}
+
+void WebKoprusu::Ic::sakli_pencereyi_goster(BagliPencere& w) {
+  // The browser shows the last frame it painted when its window maps again, so the window of a page
+  // that reports its rests maps only once the latest is painted (waited for a short while at most).
+  if (w.akis_var && w.dinlenmeyi_bildirir && w.dinlenme_boyanmadi) {
+    w.gosterim_beklemesi = Saat::now() + ayar.dinlenme_beklemesi;
+    bekci_cv.notify_all();
+  }
+  aciciya_bildir(w);
+}
+
+void WebKoprusu::Ic::dinlenme_boyandi(BagliPencere& w) {
+  w.dinlenmeyi_bildirir = true;
+  w.dinlenme_boyanmadi = false;
+  if (!w.gosterim_beklemesi) return;
+  w.gosterim_beklemesi.reset();
+  aciciya_bildir(w);
+}
+
 bool WebKoprusu::Ic::acilis_bekliyor(const BagliPencere& w) const {
   return std::ranges::any_of(bekleyen_acilislar, [&](const Acilis& a) { return a.kimlik == w.kimlik; });
 }
@@ -162,9 +187,13 @@ BagliPtr WebKoprusu::Ic::dogrula(const VeriBasliklari& b, Cevap& ret) {
     w->kuyruk.sifirla();
     w->dinlenen.clear();
     w->yanitsiz = 0;
+    w->dinlenmeyi_bildirir = false;
+    w->dinlenme_boyanmadi = false;
     // A page that loads in a hidden window it keeps rests from the start.
-    if (!w->gorunur && ayar.acici->saklar())
+    if (!w->gorunur && ayar.acici->saklar()) {
       w->kuyruk.ekle(OlayKuyrugu::Tur::Pencere, pencere_govdesi("gorunurluk", JsonDeger{{"gorunur", false}}));
+      w->dinlenme_boyanmadi = true;
+    }
   }
   if (b.alinan) w->kuyruk.onayla(*b.alinan);
   return w;
@@ -222,7 +251,7 @@ Cevap WebKoprusu::Ic::islem(IstekDurumu& d) {
   if (uye(istek->args, "etiket") && !metin_uyesi(istek->args, "etiket")) return red(400, "geçersiz istek");
   const std::string& ad = istek->ad;
   // The page's own reports are every window's; everything else follows the permission table.
-  bool rapor = ad == "sayfa|odak" || ad == "sayfa|ekran";
+  bool rapor = ad == "sayfa|odak" || ad == "sayfa|ekran" || ad == "sayfa|dinlendi";
   if (!rapor && !ayar.izinler->izinli_mi(ad, w->etiket)) return red(403, "izin yok: " + ad);
   Uygulama* u = nullptr;
   if (auto r = sayfa_gecti_mi(d, u)) return *r;
@@ -242,6 +271,11 @@ ortak::Sonuc<JsonDeger> WebKoprusu::Ic::uygula(Uygulama& u, const BagliPtr& w, c
     auto* odak = uye(args, "odakta");
     if (!odak || !odak->al<bool>()) return ortak::hata("geçersiz argüman: odakta");
     kayit.odak_bildir(w->kimlik, *odak->al<bool>());
+    return JsonDeger(nullptr);
+  }
+  if (ad == "sayfa|dinlendi") {
+    std::lock_guard k(kilit);
+    dinlenme_boyandi(*w);
     return JsonDeger(nullptr);
   }
   if (ad == "sayfa|ekran") {
@@ -300,7 +334,6 @@ std::optional<Cevap> WebKoprusu::Ic::akis_ac(const AkisPtr& a, std::uint64_t son
   }
   a->ic = this;
   a->nesil = ++w->akis_nesli;
-  a->son_yazma = Saat::now();
   w->akis_var = true;
   w->kopma.reset();
   bekci_cv.notify_all();
@@ -348,12 +381,19 @@ void WebKoprusu::Ic::bekci_dongusu() {
   while (!duruyor) {
     auto simdi = Saat::now();
     bekci_uyanisi = simdi + std::min<std::chrono::milliseconds>(ayar.ayrilma_payi, std::chrono::milliseconds(200));
-    bekci_uyanisi = std::min(bekci_uyanisi, nabizlari_uyandir(simdi));
     bekci_uyanisi = std::min(bekci_uyanisi, baglantilari_denetle(simdi));
+    for (auto& [_, w] : pencereler)
+      if (w->gosterim_beklemesi) bekci_uyanisi = std::min(bekci_uyanisi, *w->gosterim_beklemesi);
     bekci_cv.wait_until(k, bekci_uyanisi);
     if (duruyor) break;
     std::vector<std::uint64_t> gidenler;
     simdi = Saat::now();
+    // A showing whose page has not painted its rest in time maps anyway.
+    for (auto& [_, w] : pencereler)
+      if (w->gosterim_beklemesi && *w->gosterim_beklemesi <= simdi) {
+        w->gosterim_beklemesi.reset();
+        aciciya_bildir(*w);
+      }
     // A launch whose page never came is given up; a shown window without a page is then closed.
     std::erase_if(bekleyen_acilislar, [&](const Acilis& a) {
       if (simdi < a.son) return false;
@@ -450,16 +490,18 @@ void WebKoprusu::pencere_degisti(PencereIslemi islem, const PencereDurumu& d) {
       if (!ic_->acilis_bekliyor(w) && (!w.akis_var || w.kapat_denen_nesil == w.akis_nesli)) {
         ic_->tarayici_iste(w);
       } else if (saklar) {
-        ic_->ayar.acici->degisti(d);
+        ic_->sakli_pencereyi_goster(w);
         ic_->sayfaya_soyle(w, "gorunurluk", JsonDeger{{"gorunur", true}});
       }
       break;
     case PencereIslemi::Gizle:
       w.gorunur = false;
       if (saklar) {
-        ic_->ayar.acici->degisti(d);
+        w.gosterim_beklemesi.reset();
+        ic_->aciciya_bildir(w);
         // Nothing of it is on the screen: the page rests what it draws for nobody.
         ic_->sayfaya_soyle(w, "gorunurluk", JsonDeger{{"gorunur", false}});
+        w.dinlenme_boyanmadi = w.akis_var;
         break;
       }
       // A browser window on its way closes once its page connects.
@@ -473,11 +515,11 @@ void WebKoprusu::pencere_degisti(PencereIslemi islem, const PencereDurumu& d) {
       break;
     case PencereIslemi::BoyutAyarla:
       ic_->sayfaya_soyle(w, "boyut", JsonDeger{{"genislik", d.boyut.genislik}, {"yukseklik", d.boyut.yukseklik}});
-      if (w.gorunur || saklar) ic_->ayar.acici->degisti(d);
+      if (w.gorunur || saklar) ic_->aciciya_bildir(w);
       break;
     case PencereIslemi::KonumAyarla:
       if (d.konum) ic_->sayfaya_soyle(w, "konum", JsonDeger{{"x", d.konum->x}, {"y", d.konum->y}});
-      if (w.gorunur || saklar) ic_->ayar.acici->degisti(d);
+      if (w.gorunur || saklar) ic_->aciciya_bildir(w);
       break;
     case PencereIslemi::Kapat:
       w.gorunur = false;

@@ -6,9 +6,9 @@
 //
 // Threads: one accepting thread (the listening sockets), the HTTP server's one polling thread
 // (every connection; an event stream with nothing to send is suspended, not waited on) and one
-// watcher thread (heartbeats, opening browser windows, noticing pages that went away, ending
-// connections whose headers are late or whose page does not read). All end in the destructor,
-// which waits for no connection.
+// watcher thread (opening browser windows, noticing pages that went away, ending connections
+// whose headers are late or whose page does not read). All end in the destructor, which waits for
+// no connection.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -38,7 +38,6 @@ struct KopruAyari {
   std::string politika;
   const IzinTablosu* izinler = nullptr;
   std::unique_ptr<PencereAcici> acici;
-  std::chrono::milliseconds nabiz{1000};
   // How long a shown window's page may be away (a reload) before the window counts as closed.
   std::chrono::milliseconds ayrilma_payi{3000};
   // How long a browser window asked for may take until its page connects (a cold start on a busy
@@ -46,6 +45,9 @@ struct KopruAyari {
   // forwarding file stays; after it, a shown window still without a page counts as closed.
   std::chrono::milliseconds acilis_suresi{30000};
   std::size_t kuyruk_siniri = 1024;
+  // How long a showing of a kept window waits for its page to say that its rest is painted (a
+  // page that has said so once is waited for) before the window maps anyway.
+  std::chrono::milliseconds dinlenme_beklemesi{300};
   std::function<std::string()> nonce;  // tests fix the nonces
   // Where the displays are; when not given, as the pages report them (`sayfa|ekran`).
   std::function<std::vector<Monitor>()> monitorler;

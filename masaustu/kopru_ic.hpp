@@ -2,7 +2,7 @@
 // The inside of the web bridge (WebKoprusu::Ic), shared by its two layers: the page protocol in
 // kopru.cpp (windows and their checks, the pages' commands and operations, window liveness and
 // events) and the HTTP server on libmicrohttpd in kopru_sunucusu.cpp (the access handler, the
-// streams' reader, request completion, the connections' deadlines, the heartbeat wake-ups and the
+// streams' reader, request completion, the connections' deadlines, the pages that went and the
 // stop), whose listening sockets and their accepting thread are in kopru_dinleme.cpp. Callers use
 // kopru.hpp, not this. The protocol does not include the library: the server hands it a request's
 // parts already read, and the library's connections appear here only as opaque pointers.
@@ -74,6 +74,12 @@ struct BagliPencere {
   std::uint64_t kapat_denen_nesil = 0;  // the stream generation that was told to close
   bool kapat_bekliyor = false;  // hidden before the browser window asked for had its page connect
   bool kapandi = false;
+  // Told to rest, and its page has not said yet that the rest is painted; whether this page load
+  // says so at all.
+  bool dinlenme_boyanmadi = false;
+  bool dinlenmeyi_bildirir = false;
+  // A showing held off the screen until the rest is painted, at most until then.
+  std::optional<Saat::time_point> gosterim_beklemesi;
   PencereDurumu durum;
 
   explicit BagliPencere(std::size_t sinir) : kuyruk(sinir) {}
@@ -112,7 +118,7 @@ struct Akis {
   std::uint64_t nesil = 0;
   MHD_Connection* baglanti = nullptr;  // none once its request is complete
   bool askida = false;                 // suspended: nothing to send
-  Saat::time_point son_yazma;
+  bool kapatildi = false;              // its page closed the connection while nothing was sent
   std::string bekleyen;
   std::size_t yazilan = 0;
 };
@@ -213,6 +219,12 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   void sayfaya_soyle(BagliPencere& w, std::string_view islem, const JsonDeger& veri = nullptr);
   bool acilis_bekliyor(const BagliPencere& w) const;
   void tarayici_iste(BagliPencere& w);
+  // The window's state to the opener; a showing held for its page's rest stays off the screen.
+  void aciciya_bildir(BagliPencere& w);
+  // A kept window is shown: it maps, or once its page has painted its rest (below).
+  void sakli_pencereyi_goster(BagliPencere& w);
+  // The page has painted its rest: a showing held for it maps.
+  void dinlenme_boyandi(BagliPencere& w);
   // A page load of the window has its stream: the browser window asked for has arrived, unless
   // this is the page that was there before it. Whether a launch ended.
   bool acilis_geldi(const BagliPencere& w);
@@ -286,11 +298,9 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   void istek_bitti(MHD_Connection* c);
   void akis_izle(MHD_Connection* c);
   // Under `kilit`, from the watcher: shuts down every connection whose headers are late and every
-  // stream whose page has not read for the while; when it wants to look again.
+  // stream whose page has not read for the while, and ends every stream whose page has closed its
+  // connection; when it wants to look again.
   Saat::time_point baglantilari_denetle(Saat::time_point simdi);
-  // Under `kilit`, from the watcher: suspended streams whose beat is due are woken to send it; when
-  // the next beat is due.
-  Saat::time_point nabizlari_uyandir(Saat::time_point simdi);
 
   // The library aborts when it is stopped with a connection suspended: every stream is woken to end
   // itself first. Whatever else browsers hold open is closed, not waited for. Once; later calls do

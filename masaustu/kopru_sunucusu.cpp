@@ -3,6 +3,7 @@
 // the page protocol (kopru.cpp).
 #include <linux/sockios.h>
 #include <microhttpd.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -179,7 +180,8 @@ void WebKoprusu::Ic::akis_izle(MHD_Connection* c) {
 Saat::time_point WebKoprusu::Ic::baglantilari_denetle(Saat::time_point simdi) {
   std::lock_guard k(baglanti_kilidi);
   auto sonraki = Saat::time_point::max();
-  for (auto& [_, b] : baglantilar) {
+  std::vector<MHD_Connection*> kapananlar;
+  for (auto& [c, b] : baglantilar) {
     if (b.kesildi || b.soket == MHD_INVALID_SOCKET) continue;
     if (!b.basliklar_tamam) {
       auto vakit = b.bas + ayar.baslik_suresi;
@@ -191,6 +193,14 @@ Saat::time_point WebKoprusu::Ic::baglantilari_denetle(Saat::time_point simdi) {
       continue;
     }
     if (!b.akis) continue;
+    // The library does not look at a suspended stream's socket: a page that went (its browser
+    // closed or killed) is seen here, without a byte sent to the pages that are there.
+    pollfd p{b.soket, POLLRDHUP, 0};
+    if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) {
+      kes(b);
+      kapananlar.push_back(c);
+      continue;
+    }
     // Unsent bytes that stay over the bound: the page has not read for the while.
     int gonderilmemis = 0;
     if (::ioctl(b.soket, SIOCOUTQ, &gonderilmemis) != 0 || std::size_t(gonderilmemis) <= ayar.okunmayan_bayt) {
@@ -204,20 +214,12 @@ Saat::time_point WebKoprusu::Ic::baglantilari_denetle(Saat::time_point simdi) {
     }
     sonraki = std::min(sonraki, simdi + akis_denetim_araligi());
   }
-  denetim_vakti = sonraki;
-  return sonraki;
-}
-
-Saat::time_point WebKoprusu::Ic::nabizlari_uyandir(Saat::time_point simdi) {
-  auto sonraki = Saat::time_point::max();
-  for (auto& a : akislar) {
-    if (!a->askida) continue;
-    auto vakit = a->son_yazma + ayar.nabiz;
-    if (vakit <= simdi)
+  for (auto& a : akislar)
+    if (std::ranges::find(kapananlar, a->baglanti) != kapananlar.end()) {
+      a->kapatildi = true;
       uyandir(*a);
-    else
-      sonraki = std::min(sonraki, vakit);
-  }
+    }
+  denetim_vakti = sonraki;
   return sonraki;
 }
 
@@ -248,12 +250,14 @@ VeriBasliklari veri_basliklari(MHD_Connection* c) {
           std::string(deger(c, "X-Kopru-Sayfa")), sayi_oku(deger(c, "X-Kopru-Alinan"))};
 }
 
-// The stream's content: the queue's lines, a heartbeat after a quiet beat; with nothing to send the
-// connection is suspended until something is queued, the beat is due or the bridge stops.
+// The stream's content: the queue's lines. With nothing to send the connection is suspended until
+// something is queued or the bridge stops: a page that has nothing to receive is sent nothing (no
+// beat), so an idle page does no work for the stream. The watcher sees a page that goes.
 ssize_t akis_oku(void* cls, std::uint64_t, char* tampon, std::size_t en_cok) {
   auto& a = **static_cast<AkisPtr*>(cls);
   auto* ic = a.ic;
   std::lock_guard k(ic->kilit);
+  if (a.kapatildi) return MHD_CONTENT_READER_END_WITH_ERROR;
   if (a.yazilan == a.bekleyen.size()) {
     a.bekleyen.clear();
     a.yazilan = 0;
@@ -261,20 +265,14 @@ ssize_t akis_oku(void* cls, std::uint64_t, char* tampon, std::size_t en_cok) {
     if (!satirlar) return MHD_CONTENT_READER_END_OF_STREAM;
     a.bekleyen = std::move(*satirlar);
     if (a.bekleyen.empty()) {
-      auto simdi = Saat::now();
-      if (simdi - a.son_yazma < ic->ayar.nabiz) {
-        a.askida = true;
-        MHD_suspend_connection(a.baglanti);
-        if (a.son_yazma + ic->ayar.nabiz < ic->bekci_uyanisi) ic->bekci_cv.notify_all();
-        return 0;
-      }
-      a.bekleyen = "{\"tur\":\"nabiz\"}\n";
+      a.askida = true;
+      MHD_suspend_connection(a.baglanti);
+      return 0;
     }
   }
   auto n = std::min(en_cok, a.bekleyen.size() - a.yazilan);
   std::memcpy(tampon, a.bekleyen.data() + a.yazilan, n);
   a.yazilan += n;
-  a.son_yazma = Saat::now();
   return static_cast<ssize_t>(n);
 }
 

@@ -754,7 +754,7 @@ TEST(KopruSinirlari, OkumayanSayfaninAkisiKesilir) {
   };
   const std::vector<Durum> durumlar = {
       {"okuyan sayfa", true, 300, false},
-      {"okumayan sayfa, yalnız nabız", false, 0, false},
+      {"okumayan sayfa, gönderilecek bir şey yok", false, 0, false},
       {"okumayan sayfa", false, 300, true},
   };
   const std::string dolgu(16 * 1024, 'a');
@@ -770,6 +770,36 @@ TEST(KopruSinirlari, OkumayanSayfaninAkisiKesilir) {
       EXPECT_FALSE(akis.kapanir_mi(std::chrono::seconds(3))) << d.ad;
     else
       EXPECT_EQ(akis.okumadan_kapanir_mi(std::chrono::seconds(d.kesilir ? 30 : 3)), d.kesilir) << d.ad;
+  }
+}
+
+// A page that has nothing to receive is sent nothing: a beat every second woke the browser for
+// every page, shown or resting, and grew its renderers. Its stream, suspended, outlives the
+// inactivity limit, and the page's going (its browser closed or killed) is still seen.
+TEST(KopruSinirlari, BostakiSayfayaHicbirSeyGitmezGidisiGorulur) {
+  struct Durum {
+    const char* ad;
+    bool saklar;
+    bool goster;
+  } durumlar[] = {{"a shown window", false, true}, {"a window kept while it rests", true, false}};
+  for (auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    KopruDuzeni duzen({}, {.zaman_asimi = std::chrono::seconds(1), .saklar = d.saklar});
+    auto p = duzen.pencere("menu");
+    if (d.goster) {
+      ASSERT_TRUE(p.goster());
+    }
+    DenemeSayfasi s(duzen.port(), p.kimlik(), duzen.sir(p));
+    std::optional<test::HamBaglanti> akis(duzen.port());
+    ASSERT_TRUE(akis->yaz(s.ham_akis()));
+    ASSERT_TRUE(olana_kadar([&] { return duzen.kopru().sayfa_akisi(p.kimlik()).has_value(); }));
+    const auto ilk = duzen.kopru().sayfa_akisi(p.kimlik());
+    EXPECT_FALSE(akis->kapanir_mi(std::chrono::milliseconds(300)));  // what was queued is read
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_TRUE(akis->acik_mi()) << "sent something, or closed";
+    EXPECT_EQ(duzen.kopru().sayfa_akisi(p.kimlik()), ilk);
+    akis.reset();
+    EXPECT_TRUE(olana_kadar([&] { return !duzen.kopru().sayfa_akisi(p.kimlik()).has_value(); }));
   }
 }
 
@@ -1114,6 +1144,79 @@ TEST(KopruSaklanan, GizliPencereninSayfasiBastanYuklenirVeKalir) {
   duzen.kopru().cikiyor();
   EXPECT_TRUE(yeni.bekle([](const json& j) { return j.value("islem", "") == "kapat"; }).has_value());
   EXPECT_EQ(duzen.acici->kapatilma(), 1);
+}
+
+// A kept window that is shown again maps with the last frame its browser painted. A page that
+// paints its rest says so; its showing waits for that (a short while at most), and meanwhile the
+// window stays off the screen, whatever else changes.
+TEST(KopruSaklanan, GosterimSayfaDinlenmesiniBoyayincaEkranaCikar) {
+  using std::chrono::milliseconds;
+  enum class Sonra { Boyar, GizlenirVeBoyar, Boyamaz };
+  struct Durum {
+    const char* ad;
+    bool once_boyadi;  // the rest was painted before the showing
+    Sonra sonra;       // what comes after a showing that is held
+    milliseconds bekleme;
+  } durumlar[] = {
+      {"painted before the showing: maps at once", true, Sonra::Boyar, milliseconds(60000)},
+      {"painted after the showing: maps then", false, Sonra::Boyar, milliseconds(60000)},
+      {"hidden again before it painted: stays off the screen", false, Sonra::GizlenirVeBoyar, milliseconds(60000)},
+      {"never painted: maps when the wait is over", false, Sonra::Boyamaz, milliseconds(100)},
+  };
+  for (auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    test::KopruDuzeniAyari a;
+    a.saklar = true;
+    a.dinlenme_beklemesi = d.bekleme;
+    KopruDuzeni duzen({}, a);
+    auto p = duzen.pencere("menu");
+    DenemeSayfasi s(duzen.port(), p.kimlik(), duzen.sir(p), "sayfa0001");
+    s.akis_ac();
+    std::uint64_t id = 0;
+    auto dinlenme = [&] {
+      return s.bekle([](const json& j) { return j.value("islem", "") == "gorunurluk"; }).value_or(json{})["veri"];
+    };
+    auto boya = [&] { ASSERT_EQ(s.islem(++id, "sayfa|dinlendi"), 202); };
+    auto son = [&] { return duzen.acici->degisenler().back(); };
+    // Loaded hidden, it rests and paints that: a page that says so from now on.
+    ASSERT_EQ(dinlenme(), (json{{"gorunur", false}}));
+    boya();
+    ASSERT_TRUE(p.goster());
+    ASSERT_EQ(dinlenme(), (json{{"gorunur", true}}));
+    ASSERT_TRUE(son().gorunur) << "painted at load";
+    ASSERT_TRUE(p.gizle());
+    ASSERT_EQ(dinlenme(), (json{{"gorunur", false}}));
+    EXPECT_FALSE(son().gorunur);
+
+    if (d.once_boyadi) boya();
+    ASSERT_TRUE(p.konum_ayarla({1534, 400}));
+    ASSERT_TRUE(p.goster());
+    EXPECT_EQ(dinlenme(), (json{{"gorunur", true}})) << "the page is told at once";
+    if (d.once_boyadi) {
+      EXPECT_TRUE(son().gorunur);
+      continue;
+    }
+    EXPECT_FALSE(son().gorunur);
+    ASSERT_TRUE(p.konum_ayarla({1534, 380}));
+    EXPECT_FALSE(son().gorunur) << "a change while held keeps it off the screen";
+    EXPECT_EQ(son().konum, (FizikselKonum{1534, 380}));
+    switch (d.sonra) {
+      case Sonra::Boyar:
+        boya();
+        EXPECT_TRUE(olana_kadar([&] { return son().gorunur; }));
+        EXPECT_EQ(son().konum, (FizikselKonum{1534, 380}));
+        break;
+      case Sonra::GizlenirVeBoyar:
+        ASSERT_TRUE(p.gizle());
+        boya();
+        std::this_thread::sleep_for(milliseconds(200));
+        for (auto& x : duzen.acici->degisenler()) EXPECT_FALSE(x.gorunur && x.konum == (FizikselKonum{1534, 380}));
+        break;
+      case Sonra::Boyamaz:
+        EXPECT_TRUE(olana_kadar([&] { return son().gorunur; }));
+        break;
+    }
+  }
 }
 
 // One browser window at a time for a window: shown, hidden and shown again before its page came,

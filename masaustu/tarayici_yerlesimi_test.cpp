@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -16,10 +17,12 @@
 #include <optional>
 #include <regex>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "masaustu/kopru.hpp"
 #include "masaustu/pencere_acici.hpp"
+#include "masaustu/sayfalar.hpp"
 #include "masaustu/tarayici_profili.hpp"
 #include "masaustu/test/isgalci.hpp"
 #include "masaustu/test/kopru_duzeni.hpp"
@@ -412,6 +415,136 @@ TEST(TarayiciKapanisi, TekilKlasorTarayiciylaGider) {
     }
     EXPECT_EQ(tekiller(), std::vector<fs::path>{});
   }
+}
+
+// A host's snapshot (app/host/durum.hpp) with one live session: the panel shows its accent-coloured
+// card.
+JsonDeger panel_durumu() {
+  auto d = JsonDeger::parse(R"({
+    "ad": "MASAUSTU-1", "sistem_adi": "MASAUSTU-1", "cihazlar": [], "bagli": null, "baglilar": [],
+    "eslesme": false, "onay": null, "son_ret": null, "hata": null,
+    "izinler": {"ekran": true, "erisilebilirlik": true},
+    "uygulama": {"vurgu": "#FF8A3D", "ag_gorunur": true, "acilis": true, "ad": "", "en_cok_tablet": 1,
+                 "ag_adlari": {}, "son_surum": "", "otomatik_guncelle": true},
+    "giriste_baslat": false, "surum": "0.1.0", "mac_ekrani": [1920, 1080], "isletim": "windows",
+    "sanal_ekran": {"kurulu": true, "yonetici": false}, "ipad_kablo": {"takili": false, "apple": true},
+    "kullanim": {"bugun": 0, "hafta": 0, "toplam": 0}, "ag": {"anahtar": "192.168.1", "ad": ""},
+    "dosya": null,
+    "guncelleme": {"surum": null, "notlar": null, "iniyor": null, "hata": null, "denetlendi": null},
+    "en_cok_tablet_siniri": 1, "kayit_uyarisi": null
+  })");
+  auto oturum = JsonDeger::parse(R"({
+    "acik": "", "ad": "Tablet", "genislik": 2048, "yukseklik": 1536, "hz": 60, "baslangic": 0,
+    "rtt_ms": 12, "kare_sn": 60, "kbit": 20000, "pil": [64, true], "tasarruf": false,
+    "kip": "Genislet", "tur": "Ios"
+  })");
+  oturum["acik"] = std::string(64, '1');
+  oturum["baslangic"] =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count() -
+      60'000;
+  d["bagli"] = oturum;
+  d["baglilar"] = JsonDeger::array({oturum});
+  return d;
+}
+
+// The squared distance of two colours.
+int uzaklik(std::uint32_t a, std::uint32_t b) {
+  int t = 0;
+  for (int kay : {0, 8, 16}) {
+    int f = static_cast<int>((a >> kay) & 0xff) - static_cast<int>((b >> kay) & 0xff);
+    t += f * f;
+  }
+  return t;
+}
+
+// The panel kept while hidden used to show, when it was shown again, the card as it was last
+// painted, which then went blank and faded in again: its entrance replayed over a frame of the old
+// content. The real panel page, shown as the tray shows it, must never go back to its background
+// once its card has shown.
+TEST(TarayiciYerlesimi, GosterilenPanelIlkKaresindenGirisiniOynar) {
+  if (!fs::exists(CHROMIUM)) GTEST_SKIP() << "chromium kurulu değil";
+  TarayiciMasasi t;
+  test::KopruDuzeniAyari a;
+  a.gomulu = &gomulu_sayfalar();
+  // A showing waits for the page however busy the machine is (the wait's own end is the bridge
+  // tests').
+  a.dinlenme_beklemesi = std::chrono::seconds(30);
+  a.acici = [&] { return std::make_unique<TarayiciAcici>(t.k.yol() / "tarayici", t.secim()); };
+  std::atomic<bool> durum_istendi = false;
+  UygulamaKurulumu kurulum;
+  kurulum.komutlar = [&, durum = panel_durumu()](Cagri& c) {
+    if (c.komut == "durum") durum_istendi = true;
+    c.yanit(c.komut == "durum" ? durum : JsonDeger(nullptr));
+    return true;
+  };
+  auto duzen = std::make_unique<test::KopruDuzeni>(std::move(kurulum), a);
+  PencereAyari ayar;
+  ayar.etiket = "menu";
+  ayar.baslik = "Ravez Oduvavi";
+  ayar.boyut = {380, 560};
+  ayar.boyutlanir = false;
+  ayar.gorunur = false;
+  ayar.saydam = ayar.cercevesiz = ayar.hep_ustte = ayar.ayri_yakinlastirma = true;
+  ayar.odaklanir = ayar.gorev_cubugunda = false;
+  auto panel = duzen->app().pencere_olustur(ayar);
+  ASSERT_TRUE(panel);
+  ASSERT_TRUE(sonunda([&] { return durum_istendi.load(); }, std::chrono::seconds(90)));
+
+  // A point on the session card and one beside it on the panel's own background.
+  constexpr std::int16_t KART_X = 24, ZEMIN_X = 6, Y = 200;
+  std::optional<std::uint32_t> kart, zemin;
+  for (int tur = 1; tur <= 8; ++tur) {
+    SCOPED_TRACE(tur);
+    // As the tray shows it.
+    ASSERT_TRUE(panel->konum_ayarla({1500, 60}));
+    ASSERT_TRUE(panel->goster());
+    ASSERT_TRUE(panel->odakla());
+    duzen->app().yay("menu-acildi", nullptr);
+    std::optional<xcb_window_t> w;
+    ASSERT_TRUE(sonunda([&] { return (w = tarayici_penceresi(t.istemci, panel->kimlik())).has_value(); }));
+    if (!kart) {
+      // The card's colour once the page has painted it and its entrance has ended: unlike the
+      // background beside it, and still.
+      ASSERT_TRUE(sonunda(
+          [&] {
+            kart = t.istemci.piksel(*w, KART_X, Y);
+            zemin = t.istemci.piksel(*w, ZEMIN_X, Y);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return kart && zemin && uzaklik(*kart, *zemin) > 3 * 40 * 40 && kart == t.istemci.piksel(*w, KART_X, Y);
+          },
+          std::chrono::seconds(90)));
+    } else {
+      // Near one of the two: within a quarter of the way between them (the entrance's fade lies
+      // between, the window's own background before the browser draws may lie anywhere).
+      const int yakin = uzaklik(*kart, *zemin) / 16;
+      // Every colour the point shows from the map on, until the card has shown for a while (any
+      // going back comes within a few frames).
+      std::string dizi;
+      bool kart_goruldu = false, geri_dondu = false;
+      std::optional<std::uint32_t> onceki;
+      auto son = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (std::chrono::steady_clock::now() < son) {
+        auto r = t.istemci.gorunur_mu(*w) ? t.istemci.piksel(*w, KART_X, Y) : std::nullopt;
+        if (!r || r == onceki) continue;
+        onceki = r;
+        dizi += fmt::format(" {:06x}", *r);
+        geri_dondu |= kart_goruldu && uzaklik(*r, *zemin) < yakin;
+        if (!kart_goruldu && uzaklik(*r, *kart) < yakin) {
+          kart_goruldu = true;
+          son = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        }
+      }
+      EXPECT_TRUE(kart_goruldu) << dizi;
+      EXPECT_FALSE(geri_dondu) << "the card showed, then its background:" << dizi;
+    }
+    ASSERT_TRUE(panel->gizle());
+    ASSERT_TRUE(sonunda([&] { return !t.istemci.gorunur_mu(*w); }));
+    // Every other showing comes as soon as the window is off the screen, before its page has
+    // painted its rest.
+    if (tur % 2) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  duzen->kopru().cikiyor();
 }
 
 }  // namespace

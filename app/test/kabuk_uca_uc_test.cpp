@@ -105,7 +105,6 @@ class KabukUcaUc : public ::testing::Test {
     auto a = std::make_unique<masaustu::test::KayitliAcici>();
     pencere_acici = a.get();
     ka.acici = std::move(a);
-    ka.nabiz = ch::milliseconds(50);
     ka.monitorler = varsayilan_monitorler;
     auto kopru = masaustu::WebKoprusu::baslat(std::move(ka));
     if (!kopru) return ortak::hata(kopru.error());

@@ -39,7 +39,7 @@ std::size_t rss_kb() {
 }
 
 void DurumDortSayfaya(benchmark::State& state) {
-  test::KopruDuzeni duzen({}, {.nabiz = std::chrono::milliseconds(1000), .ayrilma_payi = std::chrono::milliseconds(3000), .kuyruk_siniri = 1024});
+  test::KopruDuzeni duzen({}, {.ayrilma_payi = std::chrono::milliseconds(3000), .kuyruk_siniri = 1024});
   std::vector<std::unique_ptr<test::DenemeSayfasi>> sayfalar;
   for (auto* etiket : {"ayarlar", "cihaz-ekle", "menu", "yenilikler"}) {
     auto p = duzen.pencere(etiket);
@@ -112,7 +112,7 @@ void SiraliInvoke(benchmark::State& state) {
 BENCHMARK(SiraliInvoke)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void OkumayanSayfaBellegi(benchmark::State& state) {
-  test::KopruDuzeni duzen({}, {.nabiz = std::chrono::milliseconds(1000), .ayrilma_payi = std::chrono::milliseconds(60000), .kuyruk_siniri = 1024});
+  test::KopruDuzeni duzen({}, {.ayrilma_payi = std::chrono::milliseconds(60000), .kuyruk_siniri = 1024});
   auto p = duzen.pencere("ayarlar");
   test::DenemeSayfasi s(duzen.port(), p.kimlik(), duzen.sir(p));
   s.akis_ac();

@@ -75,13 +75,13 @@ KopruDuzeni::KopruDuzeni(UygulamaKurulumu kurulum, KopruDuzeniAyari a) {
   }
   KopruAyari ayar;
   ayar.port = a.port;
-  ayar.sayfalar = &sayfalar_->sayfalar();
+  ayar.sayfalar = a.gomulu ? a.gomulu : &sayfalar_->sayfalar();
   ayar.politika = "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:";
   ayar.izinler = &izinler_;
   ayar.acici = std::move(acici);
-  ayar.nabiz = a.nabiz;
   ayar.ayrilma_payi = a.ayrilma_payi;
   ayar.acilis_suresi = a.acilis_suresi;
+  ayar.dinlenme_beklemesi = a.dinlenme_beklemesi;
   ayar.kuyruk_siniri = a.kuyruk_siniri;
   ayar.baglanti_siniri = a.baglanti_siniri;
   ayar.zaman_asimi = a.zaman_asimi;
@@ -178,8 +178,10 @@ void DenemeSayfasi::akis_ac() {
   okuma_durdu_ = false;
   std::promise<void> basladi;
   auto basladi_gelecek = basladi.get_future();
-  akis_ = std::thread([this, b = std::move(basladi)]() mutable {
-    httplib::Client c("127.0.0.1", port_);
+  // Its own client, so that closing the stream shuts its connection at once, however long the
+  // stream has been quiet.
+  akis_istemcisi_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
+  akis_ = std::thread([this, &c = *akis_istemcisi_, b = std::move(basladi)]() mutable {
     c.set_read_timeout(60, 0);
     bool ilk = true;
     auto yol = "/_kopru/akis?son=" + std::to_string(son_sira_.load());
@@ -197,7 +199,6 @@ void DenemeSayfasi::akis_ac() {
             while ((satir_sonu = parca_.find('\n')) != std::string::npos) {
               auto j = nlohmann::json::parse(parca_.substr(0, satir_sonu));
               parca_.erase(0, satir_sonu + 1);
-              if (j.value("tur", "") == "nabiz") continue;
               son_sira_ = j.value("sira", std::uint64_t{0});
               satirlar_.push_back(std::move(j));
             }
@@ -211,7 +212,9 @@ void DenemeSayfasi::akis_ac() {
 
 void DenemeSayfasi::akis_kapat() {
   dur_ = true;
+  if (akis_istemcisi_) akis_istemcisi_->stop();
   if (akis_.joinable()) akis_.join();
+  akis_istemcisi_.reset();
   std::lock_guard k(kilit_);
   parca_.clear();
 }

@@ -60,9 +60,9 @@ class KayitliAcici final : public PencereAcici {
 
 struct KopruDuzeniAyari {
   std::uint16_t port = 0;  // 0: one the system chooses
-  std::chrono::milliseconds nabiz{50};
   std::chrono::milliseconds ayrilma_payi{1000};
   std::chrono::milliseconds acilis_suresi{30000};
+  std::chrono::milliseconds dinlenme_beklemesi{300};
   std::size_t kuyruk_siniri = 1024;
   unsigned baglanti_siniri = KOPRU_BAGLANTI_SINIRI;
   std::chrono::seconds zaman_asimi{5};
@@ -75,6 +75,8 @@ struct KopruDuzeniAyari {
   // In place of the recording opener (`KopruDuzeni::acici` is then null), and of the usual pages.
   std::function<std::unique_ptr<PencereAcici>()> acici;
   std::optional<std::map<std::string, std::string>> sayfalar;
+  // The built pages themselves, in place of both.
+  const GomuluSayfalar* gomulu = nullptr;
 };
 
 // The application object over the bridge; the main loop runs on a thread of its own. Throws
@@ -119,7 +121,7 @@ class DenemeSayfasi {
   void akis_kapat();
   // Stops reading the stream without closing it.
   void okumayi_durdur() { okuma_durdu_ = true; }
-  // The next line that is not a heartbeat, or none after `sure`.
+  // The next line, or none after `sure`.
   std::optional<nlohmann::json> satir(std::chrono::milliseconds sure = std::chrono::seconds(5));
   // Lines until one matches, or none after `sure`.
   std::optional<nlohmann::json> bekle(const std::function<bool(const nlohmann::json&)>& uyan,
@@ -140,6 +142,7 @@ class DenemeSayfasi {
   std::string sir_;
   std::string sayfa_;
   std::unique_ptr<httplib::Client> istemci_;
+  std::unique_ptr<httplib::Client> akis_istemcisi_;
   std::thread akis_;
   std::atomic<bool> dur_{false};
   std::atomic<bool> okuma_durdu_{false};

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -229,6 +230,15 @@ void XIstemcisi::tuslara_bas(const std::vector<std::uint32_t>& tuslar) {
 xcb_window_t XIstemcisi::odakta() {
   Yanit<xcb_get_input_focus_reply_t> r(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr), &std::free);
   return r ? r->focus : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+std::optional<std::uint32_t> XIstemcisi::piksel(xcb_window_t w, std::int16_t x, std::int16_t y) {
+  Yanit<xcb_get_image_reply_t> r(
+      xcb_get_image_reply(c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, w, x, y, 1, 1, ~0u), nullptr), &std::free);
+  if (!r || xcb_get_image_data_length(r.get()) < 4) return std::nullopt;
+  std::uint32_t p;
+  std::memcpy(&p, xcb_get_image_data(r.get()), 4);
+  return p & 0xffffff;
 }
 
 std::uint32_t XIstemcisi::pid(xcb_window_t w) {

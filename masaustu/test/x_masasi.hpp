@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -90,6 +91,8 @@ class XIstemcisi {
   bool yonetici_var();
   // The window with the keyboard focus.
   xcb_window_t odakta();
+  // The colour (0xRRGGBB) the screen shows at a point of a viewable window; none when it is not.
+  std::optional<std::uint32_t> piksel(xcb_window_t w, std::int16_t x, std::int16_t y);
   // The process that says it owns the window (_NET_WM_PID), 0 when none does.
   std::uint32_t pid(xcb_window_t w);
 

@@ -45,10 +45,11 @@ function rastgeleKimlik() {
 
 // The bridge of one page load. `ortam` holds what it uses of the browser, so tests can stand in:
 // fetch, konum (location), depo (sessionStorage), gecmis (history), belge (document),
-// pencere (window), bekle (ms) => Promise.
+// pencere (window), bekle (ms) => Promise, kare (f): f in the next animation frame.
 export function kopruKur(ortam) {
   const { fetch, konum, depo, gecmis, belge, pencere } = ortam;
   const bekle = ortam.bekle ?? ((ms) => new Promise((r) => setTimeout(r, ms)));
+  const kare = ortam.kare ?? ((f) => pencere?.requestAnimationFrame?.(f));
   const w = new URLSearchParams(konum.search).get('w') ?? '';
   let sir = (konum.hash ?? '').replace(/^#/, '');
   if (SIR.test(sir)) {
@@ -68,6 +69,8 @@ export function kopruKur(ortam) {
   const bekleyenler = new Map();
   const dinleyiciler = new Map();
   const kayitlar = new Map();
+  let dinleniyor = false;
+  const dinlenmeIzleyicileri = new Set();
 
   async function cagir(yol, alan, ad, args) {
     const id = sonrakiId++;
@@ -95,7 +98,6 @@ export function kopruKur(ortam) {
   const islem = (ad, args) => cagir('/_kopru/islem', 'islem', ad, args);
 
   function isle(j) {
-    if (j.tur === 'nabiz') return;
     if (typeof j.sira === 'number') son = j.sira;
     if (j.tur === 'yanit') {
       const b = bekleyenler.get(j.id);
@@ -113,8 +115,7 @@ export function kopruKur(ortam) {
       } else if (j.islem === 'odakla') {
         pencere?.focus?.();
       } else if (j.islem === 'gorunurluk') {
-        // A window kept off the screen: its animations rest, so the browser draws nothing for nobody.
-        belge?.documentElement?.classList?.toggle('dinleniyor', v.gorunur === false);
+        dinlenmeyiAyarla(v.gorunur === false);
       } else if (j.islem === 'boyut') {
         pencere?.resizeTo?.(Math.round(v.genislik), Math.round(v.yukseklik));
       } else if (j.islem === 'konum') {
@@ -122,6 +123,20 @@ export function kopruKur(ortam) {
         pencere?.moveTo?.(Math.round(v.x / o), Math.round(v.y / o));
       }
     }
+  }
+
+  // A window kept off the screen rests: its animations pause, so the browser draws nothing for
+  // nobody, and its screens stop what they do periodically and set themselves to what their next
+  // showing starts from. The host maps the window again only once that has been painted, so a
+  // showing never puts a frame from before the rest on the screen: the frame of the change is
+  // made in the next animation frame, and the browser's compositor draws it a frame or so after
+  // the page's next one begins, hence three.
+  function dinlenmeyiAyarla(d) {
+    if (d === dinleniyor) return;
+    dinleniyor = d;
+    belge?.documentElement?.classList?.toggle('dinleniyor', d);
+    for (const f of [...dinlenmeIzleyicileri]) f(d);
+    if (d) kare(() => kare(() => kare(() => islem('sayfa|dinlendi').catch(() => {}))));
   }
 
   // The one event stream, opened again after a break with what was received so far.
@@ -225,10 +240,18 @@ export function kopruKur(ortam) {
     });
   }
 
+  // `isleyici(dinleniyor)` now and at every change; returns the function that stops it.
+  function dinlenmeyiIzle(isleyici) {
+    dinlenmeIzleyicileri.add(isleyici);
+    isleyici(dinleniyor);
+    return () => dinlenmeIzleyicileri.delete(isleyici);
+  }
+
   return {
     invoke: (komut, args) => cagir('/_kopru/komut', 'komut', komut, args),
     listen,
     pencere: gecerliPencere,
+    dinlenmeyiIzle,
     baslat,
   };
 }
@@ -254,3 +277,6 @@ export const invoke = (komut, args) => kopru().invoke(komut, args);
 // Listens to an event; a promise of the function that stops listening.
 export const listen = (olay, isleyici) => kopru().listen(olay, isleyici);
 export const getCurrentWindow = () => kopru().pencere;
+// Whether the window rests (kept off the screen): `isleyici(dinleniyor)` now and at every change;
+// returns the function that stops following it.
+export const dinlenmeyiIzle = (isleyici) => kopru().dinlenmeyiIzle(isleyici);

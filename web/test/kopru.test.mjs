@@ -202,6 +202,39 @@ test('pencere istekleri tarayıcı penceresine uygulanır; sürükle bırak olay
   assert.deepEqual(yapilan, ['resizeTo 380 600', 'moveTo 50 25', 'focus', 'close']);
 });
 
+test('dinlenme izleyicilere değişince bildirilir; dinlenme üç kare sonra ana makineye söylenir', async () => {
+  const host = sahteHost();
+  const kareler = [];
+  const { k } = kur(host, { kare: (f) => kareler.push(f) });
+  k.baslat();
+  await bosalt();
+  const gorulen = [];
+  k.dinlenmeyiIzle((d) => gorulen.push(d));
+  const akis = host.akislar[0];
+  const bildirimler = () => host.istekler.filter((i) => i.govde?.islem === 'sayfa|dinlendi').length;
+  const kareGecir = async () => {
+    for (const f of kareler.splice(0)) f();
+    await bosalt();
+  };
+  // step: what the stream brings, the listener's calls so far, the reports after each of three frames
+  const adimlar = [
+    ['a hidden window rests', { gorunur: false }, [false, true], [0, 0, 1]],
+    ['the same again changes nothing', { gorunur: false }, [false, true], [1, 1, 1]],
+    ['shown', { gorunur: true }, [false, true, false], [1, 1, 1]],
+    ['hidden again', { gorunur: false }, [false, true, false, true], [1, 1, 2]],
+  ];
+  let sira = 0;
+  for (const [neden, veri, beklenen, kareKare] of adimlar) {
+    akis.yaz({ sira: ++sira, tur: 'pencere', islem: 'gorunurluk', veri });
+    await bosalt();
+    assert.deepEqual(gorulen, beklenen, neden);
+    for (const [i, n] of kareKare.entries()) {
+      await kareGecir();
+      assert.equal(bildirimler(), n, `${neden}: after frame ${i + 1}`);
+    }
+  }
+});
+
 test('sürükleme şeridi yalnız kendisine birincil tuşla basılınca ve tıklanabilir değilse', () => {
   const oge = (etiket, oz = {}) => ({
     tagName: etiket,

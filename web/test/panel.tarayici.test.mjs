@@ -215,6 +215,42 @@ test('oturum kartı: metinler, pil, kip; durum olaylarıyla yerinde güncellenir
   await s.kapat();
 });
 
+test('dinlenen panelin saati durur; gösterilince zamanını bir kez yeniler ve yeniden işler', async () => {
+  const s = await ac();
+  const P = await durdur(s);
+  await yay(s, durumOrnegi({ cihazlar: [ipad()], baglilar: [oturum1({ baslangic: P - 60_000 })] }));
+  arka.yay('menu-acildi', null);
+  const sure = () => metin(s, '.mn-olcumler .deger');
+  await s.waitForFunction(() => document.querySelector('.mn-olcumler .deger')?.textContent === '1:00');
+
+  // Hidden: the page rests, and nothing in it changes however long it rests.
+  arka.pencereSoyle('menu', 'gorunurluk', { gorunur: false });
+  await s.waitForFunction(() => document.documentElement.classList.contains('dinleniyor'));
+  await s.evaluate(() => {
+    window.__degisiklik = 0;
+    new MutationObserver((l) => (window.__degisiklik += l.length)).observe(document.body, {
+      subtree: true,
+      childList: true,
+      characterData: true,
+      attributes: true,
+    });
+  });
+  await s.clock.runFor(5_000);
+  assert.equal(await sure(), '1:00');
+  assert.equal(await s.evaluate(() => window.__degisiklik), 0, 'the resting page changed');
+  // Its rest painted, the page tells the host, which maps the window again only after that.
+  await arka.bekle(() => arka.islemler({ pencere: 'menu', islem: 'sayfa|dinlendi' }).length === 1);
+
+  // Shown: the time of the showing at once, then a tick every second again.
+  arka.pencereSoyle('menu', 'gorunurluk', { gorunur: true });
+  await s.waitForFunction(() => document.querySelector('.mn-olcumler .deger')?.textContent === '1:05');
+  arka.yay('menu-acildi', null);
+  await s.clock.runFor(2_000);
+  await s.waitForFunction(() => document.querySelector('.mn-olcumler .deger')?.textContent === '1:07');
+  await temizOlmali(s);
+  await s.kapat();
+});
+
 test('dosya satırı: biten aktarım iki dakika sonra saatin ilk tıkında gizlenir; süren aktarım gizlenmez', async () => {
   const s = await ac();
   const P = await durdur(s);

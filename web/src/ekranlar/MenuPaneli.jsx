@@ -1,10 +1,10 @@
 // The tray panel: a card in a transparent window that the shell shows at the tray icon. It keeps
-// a clock of its own, rebuilds its content at every showing ("menu-acildi"), fits the window's
-// height to the card, and sends files dropped on it to a connected tablet.
+// a clock of its own while it is on the screen, starts its content anew at every showing, fits the
+// window's height to the card, and sends files dropped on it to a connected tablet.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { durumuIzle } from '../durum.js';
 import { komutlar } from '../komutlar.js';
-import { getCurrentWindow, listen, LogicalSize } from '../kopru.js';
+import { dinlenmeyiIzle, getCurrentWindow, listen, LogicalSize } from '../kopru.js';
 import { sekmeHedefi } from '../mantik/odak.js';
 import { birakmaHedefi, panelBolumleri, sayfaNoktasi } from '../mantik/panel.js';
 import { vurguyuIzle } from '../tema.js';
@@ -71,14 +71,31 @@ export function MenuPaneli() {
   const sonDurum = useRef(null);
   sonDurum.current = durum;
   const kok = useRef(null);
+  // Built anew when it went to rest, and not shown since.
+  const yeniKuruldu = useRef(false);
 
   useEffect(() => {
     for (const e of [document.documentElement, document.body]) e.style.setProperty('background', 'transparent');
-    const saat = setInterval(() => setSimdi(Date.now()), SAAT_ADIMI_MS);
+    let saat;
+    // A panel kept off the screen does nothing periodically: its clock stops, and its content is
+    // built anew at once, where its entrance starts, so that this is what the browser has painted
+    // when the window shows again. Shown, its time is that of the showing before it is painted.
+    const dinlenme = dinlenmeyiIzle((dinleniyor) => {
+      clearInterval(saat);
+      if (dinleniyor) {
+        yeniKuruldu.current = true;
+        setGosterimSayaci((n) => n + 1);
+      } else {
+        setSimdi(Date.now());
+        saat = setInterval(() => setSimdi(Date.now()), SAAT_ADIMI_MS);
+      }
+    });
     const acildi = birakilacak(
       listen('menu-acildi', () => {
         setSimdi(Date.now());
-        setGosterimSayaci((n) => n + 1);
+        // A panel that never rests (its window not kept while hidden) starts anew here.
+        if (yeniKuruldu.current) yeniKuruldu.current = false;
+        else setGosterimSayaci((n) => n + 1);
       }),
     );
     const surukle = birakilacak(
@@ -98,6 +115,7 @@ export function MenuPaneli() {
     document.addEventListener('keydown', sekme);
     return () => {
       clearInterval(saat);
+      dinlenme();
       acildi();
       surukle();
       document.removeEventListener('keydown', sekme);
@@ -127,7 +145,7 @@ export function MenuPaneli() {
     orta = durum.baglilar.map((s) => <BagliKarti key={s.acik} durum={durum} b={s} simdi={simdi} tek={tek} />);
   else orta = <BosKart />;
 
-  // A new key at every showing: the content is built anew, its entrance plays again and the
+  // A new key for every showing: the content is built anew, its entrance plays again and the
   // sections' own state (the update question) is gone.
   return (
     <div key={gosterimSayaci} ref={kok} class={b.birakma ? 'mn surukle' : 'mn'}>

@@ -4,7 +4,7 @@
 // the framework operations and the event streams are answered here, so a test can:
 //   - read every invoke and every window operation, with the window's label and the time;
 //   - make a command answer a value, wait, or fail with a text; refuse a window operation;
-//   - push "durum" and any other event;
+//   - push "durum", any other event, and the bridge's window requests;
 //   - let the writing commands act on the snapshot and push "durum" as the host does (`uygula`).
 import { randomBytes } from 'node:crypto';
 import { createServer } from 'node:http';
@@ -181,6 +181,10 @@ export async function sahteArkaBaslat({ kopru, durum = durumOrnegi(), uygula = f
     },
     // Any event to the pages that listen to it (only the window `etiket` when given).
     yay: (ad, veri = null, etiket) => olayGonder(ad, veri, etiket),
+    // A window request to the pages of the window `etiket`, as the bridge sends it ("gorunurluk", …).
+    pencereSoyle: (etiket, islem, veri = null) => {
+      for (const p of pencereler.values()) if (p.etiket === etiket) gonder(p, { tur: 'pencere', islem, veri });
+    },
     dinliyorMu: (etiket, ad) => [...pencereler.values()].some((p) => p.etiket === etiket && p.dinlenen.has(ad)),
     cagrilar: (suzgec = {}) => suz(cagrilar, { ...suzgec, ad: suzgec.komut, alan: 'komut' }),
     islemler: (suzgec = {}) => suz(islemler, { ...suzgec, ad: suzgec.islem, alan: 'islem' }),
