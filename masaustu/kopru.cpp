@@ -100,7 +100,9 @@ bool WebKoprusu::Ic::acilis_bekliyor(const BagliPencere& w) const {
 
 void WebKoprusu::Ic::tarayici_iste(BagliPencere& w) {
   auto numara = ++son_acilis;
-  bekleyen_acilislar.push_back({w.kimlik, numara, Saat::now() + ayar.acilis_suresi, w.sayfa});
+  std::optional<Saat::time_point> son;
+  if (!ayar.acici->yalnizca_yazar()) son = Saat::now() + ayar.acilis_suresi;
+  bekleyen_acilislar.push_back({w.kimlik, numara, son, w.sayfa});
   // Before any later change of the window reaches the opener; the launch itself blocks, and runs on
   // the watcher.
   ayar.acici->acilacak(w.durum, numara);
@@ -355,7 +357,7 @@ void WebKoprusu::Ic::bekci_dongusu() {
     simdi = Saat::now();
     // A launch whose page never came is given up; a shown window without a page is then closed.
     std::erase_if(bekleyen_acilislar, [&](const Acilis& a) {
-      if (simdi < a.son) return false;
+      if (!a.son || simdi < *a.son) return false;
       bitenler.emplace_back(a.kimlik, a.numara);
       if (auto it = pencereler.find(a.kimlik); it != pencereler.end()) {
         auto& w = *it->second;
@@ -479,6 +481,12 @@ void WebKoprusu::pencere_degisti(PencereIslemi islem, const PencereDurumu& d) {
       if (w.gorunur || saklar) ic_->ayar.acici->degisti(d);
       break;
     case PencereIslemi::Kapat:
+      // A launch that only printed the address has no browser to wait for: it ends with its window.
+      std::erase_if(ic_->bekleyen_acilislar, [&](const Ic::Acilis& a) {
+        if (a.kimlik != w.kimlik || a.son) return false;
+        ic_->bitenler.emplace_back(a.kimlik, a.numara);
+        return true;
+      });
       w.gorunur = false;
       w.kapandi = true;
       ic_->sayfaya_soyle(w, "kapat");

@@ -159,7 +159,9 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   struct Acilis {
     std::uint64_t kimlik = 0;
     std::uint64_t numara = 0;
-    Saat::time_point son;
+    // None where the address was only printed: no browser is on its way, and the user opens the
+    // address whenever they get to it; such a launch ends with its page or its window.
+    std::optional<Saat::time_point> son;
     std::string onceki_sayfa;  // the window's page load when it was asked for: not this launch's
   };
   std::vector<Acilis> bekleyen_acilislar;

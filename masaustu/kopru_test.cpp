@@ -872,16 +872,21 @@ TEST(KopruSaklanan, GizliPencereninSayfasiBastanYuklenirVeKalir) {
 
 // One browser window at a time for a window: shown, hidden and shown again before its page came,
 // it still waits for that one. Until its deadline; then its file goes, a shown window without a
-// page counts as closed, and a hidden one stays and asks again when shown.
+// page counts as closed, and a hidden one stays and asks again when shown. Where the address is only
+// printed (no display) there is no browser to wait for: the user opens it whenever they get to it.
 TEST(KopruAcilisi, TarayiciGelmezseSuresiDolar) {
   using std::chrono::milliseconds;
   struct Durum {
     const char* ad;
     bool son_gizli;  // hidden when the deadline comes
-  } durumlar[] = {{"shown at the deadline", false}, {"hidden at the deadline", true}};
+    bool yalnizca_yazar;
+  } durumlar[] = {{"shown at the deadline", false, false},
+                  {"hidden at the deadline", true, false},
+                  {"address only printed", false, true}};
   for (auto& d : durumlar) {
     test::KopruDuzeniAyari a;
     a.acilis_suresi = milliseconds(1500);
+    a.yalnizca_yazar = d.yalnizca_yazar;
     KopruDuzeni duzen({}, a);
     auto p = duzen.pencere("ayarlar");
     ASSERT_TRUE(p.goster());
@@ -892,6 +897,18 @@ TEST(KopruAcilisi, TarayiciGelmezseSuresiDolar) {
     }
     ASSERT_TRUE(olana_kadar([&] { return duzen.acici->acilislar().size() == 1; }));
     auto numara = duzen.acici->acilislar()[0].numara;
+    if (d.yalnizca_yazar) {
+      std::this_thread::sleep_for(milliseconds(2000));
+      EXPECT_THAT(duzen.acici->bitenler(), ::testing::IsEmpty()) << d.ad;
+      ASSERT_TRUE(duzen.app().pencere("ayarlar")) << d.ad << ": not closed for want of a page";
+      EXPECT_TRUE(p.gorunur_mu().value_or(false)) << d.ad;
+      DenemeSayfasi s(duzen.port(), p.kimlik(), duzen.sir(p), "sayfa0001");
+      s.akis_ac();
+      EXPECT_TRUE(olana_kadar([&] { return !duzen.acici->bitenler().empty(); })) << d.ad;
+      EXPECT_THAT(duzen.acici->bitenler(), ElementsAre(std::pair{p.kimlik(), numara})) << d.ad;
+      EXPECT_EQ(duzen.acici->acilislar().size(), 1u) << d.ad;
+      continue;
+    }
     ASSERT_TRUE(olana_kadar([&] { return !duzen.acici->bitenler().empty(); })) << d.ad;
     EXPECT_THAT(duzen.acici->bitenler(), ElementsAre(std::pair{p.kimlik(), numara})) << d.ad;
     EXPECT_EQ(duzen.acici->acilislar().size(), 1u) << d.ad << ": one browser window asked for";

@@ -28,6 +28,9 @@ class PencereAcici {
   // and hiding only reach `degisti`. Otherwise a hidden window's page is told to close, and showing
   // it again opens a new browser window.
   virtual bool saklar() const = 0;
+  // Whether a launch only prints the window's address (no display): no browser window is on its
+  // way, and its page comes whenever the user opens the address, if ever.
+  virtual bool yalnizca_yazar() const = 0;
   // A launch of the window is coming: called at once, in order with `degisti` and `odakla` (which
   // may follow before `ac`), with the record it opens with. Returns at once.
   virtual void acilacak(const PencereDurumu& durum, std::uint64_t acilis) = 0;
@@ -79,6 +82,7 @@ class TarayiciAcici final : public PencereAcici {
   TarayiciAcici(std::filesystem::path klasor, TarayiciSecimi secim, TarayiciSahipligi sahiplik = {});
   ~TarayiciAcici() override;
   bool saklar() const override;
+  bool yalnizca_yazar() const override { return !secim_.ekran_var; }
   void acilacak(const PencereDurumu& durum, std::uint64_t acilis) override;
   void ac(const PencereDurumu& durum, const std::string& adres, std::uint64_t acilis) override;
   void bitti(std::uint64_t kimlik, std::uint64_t acilis) override;
@@ -116,6 +120,7 @@ class GeciciKlasordeAcici final : public PencereAcici {
       const std::function<std::unique_ptr<PencereAcici>(const std::filesystem::path&)>& yap);
   ~GeciciKlasordeAcici() override;
   bool saklar() const override { return ic_->saklar(); }
+  bool yalnizca_yazar() const override { return ic_->yalnizca_yazar(); }
   void acilacak(const PencereDurumu& durum, std::uint64_t acilis) override { ic_->acilacak(durum, acilis); }
   void ac(const PencereDurumu& durum, const std::string& adres, std::uint64_t acilis) override {
     ic_->ac(durum, adres, acilis);

@@ -69,7 +69,7 @@ KopruDuzeni::KopruDuzeni(UygulamaKurulumu kurulum, KopruDuzeniAyari a) {
     acici = a.acici();
     this->acici = nullptr;
   } else {
-    auto kayitli = std::make_unique<KayitliAcici>(a.saklar);
+    auto kayitli = std::make_unique<KayitliAcici>(a.saklar, a.yalnizca_yazar);
     this->acici = kayitli.get();
     acici = std::move(kayitli);
   }
