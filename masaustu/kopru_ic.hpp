@@ -49,6 +49,7 @@ struct BagliPencere {
   std::size_t yanitsiz = 0;
   std::uint64_t akis_nesli = 0;
   bool akis_var = false;
+  std::uint64_t son_acilis = 0;  // the browser window it asked for last
   std::optional<Saat::time_point> kopma;  // when the page's last stream ended, in this showing
   bool gorunur = false;
   std::uint64_t kapat_denen_nesil = 0;  // the stream generation that was told to close
@@ -168,7 +169,9 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   std::uint64_t son_acilis = 0;
   std::deque<std::tuple<PencereDurumu, std::string, std::uint64_t>> acilacaklar;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> bitenler;  // (window, launch)
+  std::vector<std::uint64_t> kapananlar;  // shown windows whose browser window the user closed
   Uygulama* uygulama = nullptr;
+  bool kapaniyor = false;  // the program quits: the pages were told to close their windows
   bool duruyor = false;
 
   // The pages are served on 127.0.0.1, and on "localhost" for a window whose zoom is its own.
@@ -184,6 +187,8 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   // --- the page protocol (kopru.cpp) ---
   // Under `kilit`:
   void akislari_uyandir(const BagliPencere& w);
+  // The window's page load is over: a request of it is refused from now on.
+  void sayfayi_eskit(BagliPencere& w);
   void ekle(BagliPencere& w, OlayKuyrugu::Tur tur, std::string govde);
   void sayfaya_soyle(BagliPencere& w, std::string_view islem, const JsonDeger& veri = nullptr);
   bool acilis_bekliyor(const BagliPencere& w) const;
@@ -193,6 +198,9 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   bool acilis_geldi(const BagliPencere& w);
   // The launches still on their way are dropped with the program (the watcher has ended).
   void acilislari_bitir();
+  // The browser window of the window's launch `acilis` went (the opener saw it; its page may still
+  // be connected while the browser ends).
+  void tarayici_penceresi_gitti(std::uint64_t kimlik, std::uint64_t acilis, bool ekrandaydi);
 
   void yanitla(const BagliPtr& w, const std::string& sayfa, std::uint64_t id, const ortak::Sonuc<JsonDeger>& s);
   // The window of a data request, after its secret and page load are checked; a refusal goes into

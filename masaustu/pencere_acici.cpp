@@ -171,9 +171,20 @@ void TarayiciAcici::ac(const PencereDurumu& d, const std::string& adres, std::ui
 }
 
 void TarayiciAcici::acilacak(const PencereDurumu& d, std::uint64_t acilis) {
+  if (!yerlestirici_) return;
+  std::function<void(bool)> gidince;
+  {
+    std::lock_guard k(kilit_);
+    if (gitti_) gidince = [gitti = gitti_, kimlik = d.kimlik, acilis](bool ekrandaydi) { gitti(kimlik, acilis, ekrandaydi); };
+  }
   // Announced before the browser starts, so that its window is known when it is made.
-  if (yerlestirici_)
-    yerlestirici_->bekle(d.kimlik, uygulama_adi(dosya_adresi(yonlendirme_dosyasi(d.kimlik, acilis))), x_yerlesimi(d));
+  yerlestirici_->bekle(d.kimlik, uygulama_adi(dosya_adresi(yonlendirme_dosyasi(d.kimlik, acilis))), x_yerlesimi(d),
+                       std::move(gidince));
+}
+
+void TarayiciAcici::gidince(TarayiciPenceresiGitti gitti) {
+  std::lock_guard k(kilit_);
+  gitti_ = std::move(gitti);
 }
 
 void TarayiciAcici::degisti(const PencereDurumu& d) {

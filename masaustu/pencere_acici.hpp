@@ -20,6 +20,11 @@
 
 namespace masaustu {
 
+// A launch's browser window went (the user closed it, or its browser ended): the window, the launch,
+// and whether it was on the screen then, shown as asked (else it was withdrawn, or a show asked of
+// it had not reached the screen yet).
+using TarayiciPenceresiGitti = std::function<void(std::uint64_t kimlik, std::uint64_t acilis, bool ekrandaydi)>;
+
 class PencereAcici {
  public:
   virtual ~PencereAcici() = default;
@@ -45,6 +50,11 @@ class PencereAcici {
   virtual void degisti(const PencereDurumu& durum) = 0;
   // A shown window is to come to the front with the focus. Returns at once.
   virtual void odakla(std::uint64_t kimlik) = 0;
+  // From now on `gitti` hears, from any thread and as soon as the opener sees it, of every launch's
+  // browser window that goes after it came; its page may stay connected for a while after that,
+  // as the browser ends. Openers that cannot see their windows never call it. Set once, before any
+  // launch.
+  virtual void gidince(TarayiciPenceresiGitti gitti) = 0;
   // The program ends or restarts, and the pages were told to close their windows: what the opener
   // started ends now, within a few seconds, and is gone when this returns.
   virtual void kapat() = 0;
@@ -88,6 +98,7 @@ class TarayiciAcici final : public PencereAcici {
   void bitti(std::uint64_t kimlik, std::uint64_t acilis) override;
   void degisti(const PencereDurumu& durum) override;
   void odakla(std::uint64_t kimlik) override;
+  void gidince(TarayiciPenceresiGitti gitti) override;
   void kapat() override;
 
   // The browser's arguments for a window (no secret among them).
@@ -106,6 +117,7 @@ class TarayiciAcici final : public PencereAcici {
   std::set<std::uint64_t> basilanlar_;
   std::set<std::pair<std::uint64_t, std::uint64_t>> dosyalar_;  // forwarding files not yet removed
   std::vector<sistem::SahipliSurec> surecler_;                  // those not yet ended
+  TarayiciPenceresiGitti gitti_;
   std::unique_ptr<XYerlestirici> yerlestirici_;  // made at start, when there is an X display
 };
 
@@ -128,6 +140,7 @@ class GeciciKlasordeAcici final : public PencereAcici {
   void bitti(std::uint64_t kimlik, std::uint64_t acilis) override { ic_->bitti(kimlik, acilis); }
   void degisti(const PencereDurumu& durum) override { ic_->degisti(durum); }
   void odakla(std::uint64_t kimlik) override { ic_->odakla(kimlik); }
+  void gidince(TarayiciPenceresiGitti gitti) override { ic_->gidince(std::move(gitti)); }
   void kapat() override { ic_->kapat(); }
   const std::filesystem::path& klasor() const { return klasor_; }
 

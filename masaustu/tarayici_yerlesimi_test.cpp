@@ -245,6 +245,73 @@ TEST(TarayiciYerlesimi, PencerelerKendiAyariylaAcilirPanelSaklanir) {
   duzen.reset();
 }
 
+// The user closes the shown panel (the window manager's close): its browser destroys the window and
+// ends, and the page's stream may stay for a second or more meanwhile. A show in that while used to
+// go to that page and show nothing, and a panel closed while shown stayed shown without a window
+// until the grace ran out (a minute here). Now a panel closed on the screen is closed at once, and
+// one hidden as it closed (its focus went first) shows in a new browser window at the next show, at
+// its place.
+TEST(TarayiciYerlesimi, KapatilanPanelSonrakiGosterimdeAcilir) {
+  if (!fs::exists(CHROMIUM)) GTEST_SKIP() << "chromium kurulu değil";
+  for (bool gizlenir : {true, false}) {
+    SCOPED_TRACE(gizlenir ? "hidden as it closed" : "closed on the screen");
+    TarayiciMasasi t;
+    test::KopruDuzeniAyari a;
+    a.sayfalar = sayfalar();
+    a.ayrilma_payi = std::chrono::milliseconds(60000);
+    const auto klasor = t.k.yol() / "tarayici";
+    a.acici = [&] { return std::make_unique<TarayiciAcici>(klasor, t.secim()); };
+    // As the shell does: the program stays when its last window closes.
+    UygulamaKurulumu kurulum;
+    kurulum.calisma_olayi = [](Uygulama&, CalismaOlayi& o) {
+      if (auto* istek = std::get_if<CikisIstegi>(&o); istek && !istek->kod) istek->engelle();
+    };
+    auto duzen = std::make_unique<test::KopruDuzeni>(std::move(kurulum), a);
+    PencereAyari ayar;
+    ayar.etiket = "menu";
+    ayar.baslik = "Ravez Oduvavi";
+    ayar.boyut = {380, 424};
+    ayar.gorunur = false;
+    ayar.boyutlanir = false;
+    ayar.cercevesiz = ayar.hep_ustte = true;
+    ayar.gorev_cubugunda = false;
+    auto panel = duzen->app().pencere_olustur(ayar);
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(sonunda([&] { return duzen->kopru().sayfa_akisi(panel->kimlik()).has_value(); }, std::chrono::seconds(90)));
+    const test::Gorunen yerinde{1534, 402, 380, 424, false, true, true};
+    ASSERT_TRUE(panel->konum_ayarla({1534, 402}));
+    ASSERT_TRUE(panel->goster());
+    std::optional<xcb_window_t> w;
+    ASSERT_TRUE(sonunda([&] {
+      w = tarayici_penceresi(t.istemci, panel->kimlik());
+      return w && t.istemci.gorunen(*w) == yerinde;
+    }));
+
+    // Its browser takes it off the screen (its page's focus goes then), destroys it and ends.
+    t.istemci.kapatma_iste(*w);
+    ASSERT_TRUE(sonunda([&] { return !t.istemci.gorunur_mu(*w); }));
+    if (gizlenir) {
+      ASSERT_TRUE(panel->gizle());
+    }
+    ASSERT_TRUE(sonunda([&] { return !t.istemci.var_mi(*w); }));
+    if (!gizlenir) {
+      EXPECT_TRUE(sonunda([&] { return !duzen->app().pencere("menu"); })) << "closed, not left shown";
+    } else {
+      ASSERT_TRUE(panel->goster());
+      // (The new browser may be given the X window number the old one had.)
+      std::optional<xcb_window_t> yeni;
+      EXPECT_TRUE(sonunda([&] {
+        yeni = tarayici_penceresi(t.istemci, panel->kimlik());
+        return yeni && t.istemci.gorunur_mu(*yeni) && t.istemci.gorunen(*yeni) == yerinde;
+      }, std::chrono::seconds(90))) << "shown in a new browser window";
+      EXPECT_TRUE(sonunda([&] { return duzen->kopru().sayfa_akisi(panel->kimlik()).has_value(); }));
+    }
+    duzen->kopru().cikiyor();
+    EXPECT_TRUE(profildekiler(klasor / "profil").empty());
+    duzen.reset();
+  }
+}
+
 // A TCP port that takes connections and never answers: a page held back.
 struct SessizSunucu {
   SessizSunucu() : soket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {

@@ -168,12 +168,14 @@ struct XYerlestirici::Ic {
     std::optional<std::string> ad;  // none: a change of a window already launched
     XYerlesim y;
     bool odak = false;  // instead of a change: the window is to take the focus
+    std::function<void(bool)> gidince;
   };
   // A launch and, once found, its window.
   struct Baslatma {
     std::string ad;
     XYerlesim y;
     Saat::time_point bitis;
+    std::function<void(bool)> gidince;
     xcb_window_t pencere = XCB_WINDOW_NONE;
     bool eslendi = false;            // mapped, as far as the events have told
     bool tarayici_esledi = false;    // the browser has mapped it once: from then on it may be mapped by us
@@ -261,7 +263,7 @@ struct XYerlestirici::Ic {
     c.reset();
     adaylar.clear();
     for (auto& [kimlik, b] : baslatmalar) {
-      b = Baslatma{b.ad, b.y, b.bitis};
+      b = Baslatma{b.ad, b.y, b.bitis, b.gidince};
       yayinla(kimlik, XCB_WINDOW_NONE);
     }
     std::lock_guard k(kilit);
@@ -282,7 +284,7 @@ struct XYerlestirici::Ic {
     istek_geldi |= !yeni.empty();
     for (auto& i : yeni) {
       if (i.ad) {
-        baslatmalar[i.kimlik] = Baslatma{std::move(*i.ad), i.y, Saat::now() + BEKLEME_SURESI};
+        baslatmalar[i.kimlik] = Baslatma{std::move(*i.ad), i.y, Saat::now() + BEKLEME_SURESI, std::move(i.gidince)};
         yayinla(i.kimlik, XCB_WINDOW_NONE);
         continue;
       }
@@ -359,8 +361,13 @@ struct XYerlestirici::Ic {
             ++it;
             continue;
           }
+          auto& b = it->second;
+          // On the screen as asked: shown, and not waiting for a show of ours to map it again.
+          const bool ekrandaydi = b.y.gorunur && !b.bizim_eslememiz;
+          auto gidince = b.tarayici_esledi ? std::move(b.gidince) : nullptr;
           yayinla(it->first, XCB_WINDOW_NONE);
           it = baslatmalar.erase(it);
+          if (gidince) gidince(ekrandaydi);
         }
         break;
       }
@@ -450,6 +457,7 @@ struct XYerlestirici::Ic {
     if (!b.y.konum && b.yerlesti) b.son_konum = dis_konum(w);
     // Unmapped from now on, for a show that comes before the server's notice does.
     b.eslendi = false;
+    b.bizim_eslememiz = false;
     xcb_unmap_window(c.get(), w);
     xcb_unmap_notify_event_t e{};
     e.response_type = XCB_UNMAP_NOTIFY;
@@ -662,8 +670,8 @@ XYerlestirici::~XYerlestirici() {
   ic_->iplik.join();
 }
 
-void XYerlestirici::bekle(std::uint64_t kimlik, std::string ad, XYerlesim y) {
-  ic_->gonder({kimlik, std::move(ad), y});
+void XYerlestirici::bekle(std::uint64_t kimlik, std::string ad, XYerlesim y, std::function<void(bool)> gidince) {
+  ic_->gonder({kimlik, std::move(ad), y, false, std::move(gidince)});
 }
 
 void XYerlestirici::degistir(std::uint64_t kimlik, XYerlesim y) { ic_->gonder({kimlik, std::nullopt, y}); }

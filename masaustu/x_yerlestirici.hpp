@@ -81,8 +81,10 @@ class XYerlestirici {
   // Window `kimlik` is being opened by a launch whose browser window will be named `ad`: the next
   // top-level window of that name gets `y` once it maps. Call it before the browser starts. It
   // replaces the window's earlier launch; one whose window does not come within a few minutes is
-  // dropped.
-  void bekle(std::uint64_t kimlik, std::string ad, XYerlesim y);
+  // dropped. `gidince` is told, on the placer's thread, when that browser window is destroyed after
+  // the browser mapped it (the user closed it, or the browser ended): whether it was on the screen
+  // then, shown as asked, rather than withdrawn or with a show asked of it not there yet.
+  void bekle(std::uint64_t kimlik, std::string ad, XYerlesim y, std::function<void(bool ekrandaydi)> gidince = {});
   // The window's size, place or visibility changed: applied to its browser window when that is
   // there, otherwise kept for the launch that waits. A hidden window is withdrawn (unmapped, so the
   // window manager drops it from the screen and the taskbar; the browser keeps it and its page); a

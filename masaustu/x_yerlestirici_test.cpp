@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -304,6 +305,67 @@ TEST_F(XYerlestiriciTest, GizliAcilanPencereEsleninceCekilir) {
   yerlestirici_->degistir(23, panel);
   const test::Gorunen beklenen{1200, 300, 380, 424, false, true, true};
   EXPECT_EQ(bekle(i, w, beklenen), beklenen);
+}
+
+// A launch's browser window that goes (the user closed it, its browser ended) is told at once, with
+// whether it was on the screen as shown: its page may stay connected for a while after, as the
+// browser ends. A window the browser never mapped is not told of: its launch is waited for as before.
+TEST_F(XYerlestiriciTest, GidenPencereBildirilir) {
+  struct Durum {
+    const char* ad;
+    bool eslenir;  // the browser maps it
+    bool gizlenir;  // withdrawn before it goes
+    std::vector<bool> bildirimler;
+  } durumlar[] = {
+      {"on the screen", true, false, {true}},
+      {"withdrawn", true, true, {false}},
+      {"never mapped", false, false, {}},
+  };
+  test::XIstemcisi i(masa_->gorunum());
+  std::uint64_t kimlik = 50;
+  for (auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    ++kimlik;
+    const std::string ad = "tmp_k_ac-" + std::to_string(kimlik) + "-1.html";
+    std::mutex m;
+    std::vector<bool> bildirimler;
+    XYerlesim y{{560, 640}, FizikselKonum{300, 200}};
+    y.en_az = FizikselBoyut{500, 600};
+    yerlestirici_->bekle(kimlik, ad, y, [&](bool ekrandaydi) {
+      std::lock_guard k(m);
+      bildirimler.push_back(ekrandaydi);
+    });
+    auto w = i.yap(ad);
+    if (d.eslenir) {
+      i.goster(w);
+      ASSERT_TRUE(sonunda([&] { return yerlestirici_->yerlestirilen(kimlik) == w && i.gorunur_mu(w); }));
+    } else {
+      // Found by its name: its limits are written before it maps.
+      ASSERT_TRUE(sonunda([&] {
+        auto h = i.boyut_ipuclari(w);
+        return h.size() == 18 && h[5] == 500;
+      }));
+    }
+    if (d.gizlenir) {
+      y.gorunur = false;
+      yerlestirici_->degistir(kimlik, y);
+      ASSERT_TRUE(sonunda([&] {
+        auto v = i.pencereler();
+        return !i.gorunur_mu(w) && std::none_of(v.begin(), v.end(), [&](auto& p) { return p.first == w; });
+      }));
+    }
+    i.yok_et(w);
+    if (!d.bildirimler.empty()) {
+      EXPECT_TRUE(sonunda([&] {
+        std::lock_guard k(m);
+        return !bildirimler.empty();
+      }));
+    }
+    EXPECT_TRUE(sonunda([&] { return yerlestirici_->yerlestirilen(kimlik) == 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::lock_guard k(m);
+    EXPECT_EQ(bildirimler, d.bildirimler);
+  }
 }
 
 // What a window allows is the window manager's to enforce: the add-device window cannot be

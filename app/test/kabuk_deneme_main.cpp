@@ -65,6 +65,7 @@ class YaziciAcici final : public masaustu::PencereAcici {
   void acilacak(const masaustu::PencereDurumu&, std::uint64_t) override {}
   void degisti(const masaustu::PencereDurumu&) override {}
   void odakla(std::uint64_t) override {}
+  void gidince(masaustu::TarayiciPenceresiGitti) override {}
   void kapat() override {}
 };
 

@@ -81,6 +81,7 @@ int kopru_denemesi(const GomuluSayfalar& sayfalar, DenemeEkleri ekler) {
     void bitti(std::uint64_t, std::uint64_t) override {}
     void degisti(const PencereDurumu&) override {}
     void odakla(std::uint64_t) override {}
+    void gidince(TarayiciPenceresiGitti) override {}
     void kapat() override {}
   };
   ayar.acici = std::make_unique<Yazici>();

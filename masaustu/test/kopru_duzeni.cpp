@@ -13,6 +13,20 @@ void KayitliAcici::ac(const PencereDurumu& d, const std::string& adres, std::uin
   acilislar_.push_back({d.ayar.etiket, adres, acilis, d.gorunur});
 }
 
+void KayitliAcici::gidince(TarayiciPenceresiGitti gitti) {
+  std::lock_guard k(kilit_);
+  gitti_ = std::move(gitti);
+}
+
+void KayitliAcici::tarayici_penceresi_gitti(std::uint64_t kimlik, std::uint64_t acilis, bool ekrandaydi) {
+  TarayiciPenceresiGitti gitti;
+  {
+    std::lock_guard k(kilit_);
+    gitti = gitti_;
+  }
+  if (gitti) gitti(kimlik, acilis, ekrandaydi);
+}
+
 void KayitliAcici::kapat() {
   std::lock_guard k(kilit_);
   ++kapatilma_;

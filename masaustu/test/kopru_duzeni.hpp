@@ -43,7 +43,10 @@ class KayitliAcici final : public PencereAcici {
   void bitti(std::uint64_t kimlik, std::uint64_t acilis) override;
   void degisti(const PencereDurumu& d) override;
   void odakla(std::uint64_t kimlik) override;
+  void gidince(TarayiciPenceresiGitti gitti) override;
   void kapat() override;
+  // As the browser window of that launch goes (the bridge hears of it at once, on this thread).
+  void tarayici_penceresi_gitti(std::uint64_t kimlik, std::uint64_t acilis, bool ekrandaydi);
   int kapatilma() const;
   std::vector<Acilis> acilislar() const;
   // (window, launch), in the order they ended.
@@ -57,6 +60,7 @@ class KayitliAcici final : public PencereAcici {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> bitenler_;
   std::vector<PencereDurumu> degisenler_;
   std::vector<std::uint64_t> odaklananlar_;
+  TarayiciPenceresiGitti gitti_;
   int kapatilma_ = 0;
   const bool saklar_;
   const bool yalnizca_yazar_;

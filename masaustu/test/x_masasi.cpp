@@ -105,6 +105,11 @@ void XIstemcisi::goster(xcb_window_t w) {
   xcb_flush(c_);
 }
 
+void XIstemcisi::yok_et(xcb_window_t w) {
+  xcb_destroy_window(c_, w);
+  xcb_flush(c_);
+}
+
 Gorunen XIstemcisi::gorunen(xcb_window_t w) {
   Gorunen g;
   Yanit<xcb_get_geometry_reply_t> b(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr), &std::free);
@@ -145,6 +150,12 @@ bool XIstemcisi::gorunur_mu(xcb_window_t w) {
   Yanit<xcb_get_window_attributes_reply_t> a(
       xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr), &std::free);
   return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+bool XIstemcisi::var_mi(xcb_window_t w) {
+  Yanit<xcb_get_window_attributes_reply_t> a(
+      xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr), &std::free);
+  return a != nullptr;
 }
 
 std::string XIstemcisi::baslik(xcb_window_t w) {
@@ -197,6 +208,8 @@ void XIstemcisi::buyutme_iste(xcb_window_t w) {
   koke_gonder(w, "_NET_WM_STATE",
               {1, atom("_NET_WM_STATE_MAXIMIZED_VERT"), atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 2, 0});
 }
+
+void XIstemcisi::kapatma_iste(xcb_window_t w) { koke_gonder(w, "_NET_CLOSE_WINDOW", {XCB_CURRENT_TIME, 2}); }
 
 void XIstemcisi::imleci_tasi(std::int32_t x, std::int32_t y) {
   xcb_warp_pointer(c_, XCB_WINDOW_NONE, kok_, 0, 0, 0, 0, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
