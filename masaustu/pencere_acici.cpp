@@ -117,7 +117,11 @@ std::vector<std::string> TarayiciAcici::chromium_argumanlari(const PencereDurumu
       "--class=ravez-oduvavi",
       fmt::format("--window-size={},{}", std::lround(d.boyut.genislik), std::lround(d.boyut.yukseklik)),
   };
-  if (d.konum) a.push_back(fmt::format("--window-position={},{}", d.konum->x, d.konum->y));
+  // The placer shows a window where it belongs: one launched hidden, or without a place, starts off
+  // the screen, where nothing of it shows until then.
+  auto konum = d.konum;
+  if (yerlestirici_ && (!d.gorunur || !konum)) konum = EKRAN_DISI;
+  if (konum) a.push_back(fmt::format("--window-position={},{}", konum->x, konum->y));
   if (secim_.yonetici) a.push_back("--no-sandbox");
   return a;
 }

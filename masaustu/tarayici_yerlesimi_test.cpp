@@ -18,6 +18,7 @@
 #include "masaustu/kopru.hpp"
 #include "masaustu/pencere_acici.hpp"
 #include "masaustu/tarayici_profili.hpp"
+#include "masaustu/test/esleme_kaydi.hpp"
 #include "masaustu/test/kopru_duzeni.hpp"
 #include "masaustu/test/x_masasi.hpp"
 #include "ortak/tanimlayici.hpp"
@@ -245,6 +246,59 @@ TEST(TarayiciYerlesimi, PencerelerKendiAyariylaAcilirPanelSaklanir) {
   duzen.reset();
 }
 
+// The tray panel as the shell makes it: hidden, frameless, on top, off the taskbar, fixed.
+PencereAyari panel_ayari() {
+  PencereAyari p;
+  p.etiket = "menu";
+  p.baslik = "Ravez Oduvavi";
+  p.boyut = {380, 424};
+  p.gorunur = false;
+  p.boyutlanir = false;
+  p.cercevesiz = p.hep_ustte = true;
+  p.gorev_cubugunda = false;
+  return p;
+}
+
+// The panel, made hidden at start, loads its page off the screen: its browser used to map it at its
+// own spot, (10,10), where the window manager drew it for a moment as a grey box at every start, and
+// a click before its window came showed it there first and moved it to its place afterwards. Now
+// nothing of it reaches the screen until it is shown, and then it is first on the screen at its
+// place.
+TEST(TarayiciYerlesimi, GizliPanelEkranaYerindeGelir) {
+  if (!fs::exists(CHROMIUM)) GTEST_SKIP() << "chromium kurulu değil";
+  for (bool erken : {false, true}) {
+    SCOPED_TRACE(erken ? "shown before its window came" : "shown once its page loaded hidden");
+    TarayiciMasasi t;
+    test::EslemeKaydi kayit(t.masa.gorunum());
+    test::KopruDuzeniAyari a;
+    a.sayfalar = sayfalar();
+    const auto klasor = t.k.yol() / "tarayici";
+    a.acici = [&] { return std::make_unique<TarayiciAcici>(klasor, t.secim()); };
+    auto duzen = std::make_unique<test::KopruDuzeni>(UygulamaKurulumu{}, a);
+    auto panel = duzen->app().pencere_olustur(panel_ayari());
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(panel->konum_ayarla({1534, 402}));
+    if (!erken) {
+      ASSERT_TRUE(sonunda([&] { return duzen->kopru().sayfa_akisi(panel->kimlik()).has_value(); }, std::chrono::seconds(90)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    ASSERT_TRUE(panel->goster());
+    const test::Gorunen yerinde{1534, 402, 380, 424, false, true, true};
+    std::optional<xcb_window_t> w;
+    ASSERT_TRUE(sonunda([&] {
+      w = tarayici_penceresi(t.istemci, panel->kimlik());
+      return w && t.istemci.gorunur_mu(*w) && t.istemci.gorunen(*w) == yerinde;
+    }, std::chrono::seconds(90)));
+    auto ekranda = kayit.ekrandakiler(*w, 1920, 1080);
+    ASSERT_FALSE(ekranda.empty());
+    EXPECT_EQ(std::pair(ekranda.front().x, ekranda.front().y), std::pair(1534, 402))
+        << "first on the screen at its place, " << ekranda.size() << " times on the screen";
+    EXPECT_FALSE(kayit.eslemeler(*w).empty()) << "its browser mapped it";
+    duzen->kopru().cikiyor();
+    duzen.reset();
+  }
+}
+
 // The user closes the shown panel (the window manager's close): its browser destroys the window and
 // ends, and the page's stream may stay for a second or more meanwhile. A show in that while used to
 // go to that page and show nothing, and a panel closed while shown stayed shown without a window
@@ -267,15 +321,7 @@ TEST(TarayiciYerlesimi, KapatilanPanelSonrakiGosterimdeAcilir) {
       if (auto* istek = std::get_if<CikisIstegi>(&o); istek && !istek->kod) istek->engelle();
     };
     auto duzen = std::make_unique<test::KopruDuzeni>(std::move(kurulum), a);
-    PencereAyari ayar;
-    ayar.etiket = "menu";
-    ayar.baslik = "Ravez Oduvavi";
-    ayar.boyut = {380, 424};
-    ayar.gorunur = false;
-    ayar.boyutlanir = false;
-    ayar.cercevesiz = ayar.hep_ustte = true;
-    ayar.gorev_cubugunda = false;
-    auto panel = duzen->app().pencere_olustur(ayar);
+    auto panel = duzen->app().pencere_olustur(panel_ayari());
     ASSERT_TRUE(panel);
     ASSERT_TRUE(sonunda([&] { return duzen->kopru().sayfa_akisi(panel->kimlik()).has_value(); }, std::chrono::seconds(90)));
     const test::Gorunen yerinde{1534, 402, 380, 424, false, true, true};

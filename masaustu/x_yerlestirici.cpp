@@ -58,6 +58,13 @@ xcb_atom_t atom_al(xcb_connection_t* c, std::string_view ad) {
 
 std::uint32_t piksel(double v) { return static_cast<std::uint32_t>(std::clamp(std::lround(v), 1L, 32767L)); }
 
+// Whether a window there, of that size, has nothing on the screen.
+bool ekran_disinda(std::int32_t x, std::int32_t y, std::uint32_t genislik, std::uint32_t yukseklik,
+                   const xcb_screen_t& ekran) {
+  return x + std::int64_t{genislik} <= 0 || y + std::int64_t{yukseklik} <= 0 || x >= ekran.width_in_pixels ||
+         y >= ekran.height_in_pixels;
+}
+
 }  // namespace
 
 void XKapatici::operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
@@ -181,6 +188,7 @@ struct XYerlestirici::Ic {
     bool tarayici_esledi = false;    // the browser has mapped it once: from then on it may be mapped by us
     bool yerlesti = false;           // placed at its first showing
     bool bizim_eslememiz = false;    // we mapped it again: its map is a showing, placed in full
+    bool yakalandi = false;          // made unmanaged before its first map, which is then off the screen
     bool odak_bekliyor = false;
     std::optional<FizikselKonum> son_konum;  // without a place of its own: where it was when withdrawn
   };
@@ -345,7 +353,10 @@ struct XYerlestirici::Ic {
       }
       case XCB_MAP_NOTIFY: {
         auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(o);
-        if (auto* b = pencerenin(e->window); b && !b->eslendi) eslendi(*b);
+        // An unmanaged map is only ever the first map of a window caught for it (the root's copy of
+        // the notice comes after the window's own, once it is withdrawn again).
+        if (auto* b = pencerenin(e->window); b && !b->eslendi && (!e->override_redirect || b->yakalandi))
+          eslendi(*b, e->override_redirect);
         break;
       }
       case XCB_UNMAP_NOTIFY: {
@@ -398,16 +409,46 @@ struct XYerlestirici::Ic {
       ipuclarini_uygula(b);
       Yanit<xcb_get_window_attributes_reply_t> a(
           xcb_get_window_attributes_reply(c.get(), xcb_get_window_attributes(c.get(), w), nullptr));
-      if (a && a->map_state != XCB_MAP_STATE_UNMAPPED) eslendi(b);
+      if (!a) return;
+      if (a->map_state == XCB_MAP_STATE_UNMAPPED)
+        yakala(b);
+      else
+        eslendi(b, a->override_redirect);
       return;
     }
   }
 
+  // A window launched off the screen is taken out of the window manager's hands until it maps
+  // (override-redirect): its first map then shows nothing, not even the frame the window manager
+  // would draw for it at once, wherever the browser or the window manager would put it.
+  void yakala(Baslatma& b) {
+    Yanit<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c.get(), xcb_get_geometry(c.get(), b.pencere), nullptr));
+    if (!g || !ekran_disinda(g->x, g->y, g->width, g->height, *xcb_setup_roots_iterator(xcb_get_setup(c.get())).data))
+      return;
+    const std::uint32_t evet = 1;
+    xcb_change_window_attributes(c.get(), b.pencere, XCB_CW_OVERRIDE_REDIRECT, &evet);
+    b.yakalandi = true;
+  }
+
   // The window has mapped: by the browser (its first showing), by us (a showing), or by someone
-  // else (the window manager bringing it back).
-  void eslendi(Baslatma& b) {
+  // else (the window manager bringing it back). `yonetimsiz`: without the window manager.
+  void eslendi(Baslatma& b, bool yonetimsiz) {
     b.eslendi = true;
     b.tarayici_esledi = true;
+    if (b.yakalandi) {
+      b.yakalandi = false;
+      // The window manager's from now on, like any window.
+      const std::uint32_t hayir = 0;
+      xcb_change_window_attributes(c.get(), b.pencere, XCB_CW_OVERRIDE_REDIRECT, &hayir);
+      // Mapped before it was caught, it is the window manager's already; else it is off the screen,
+      // and withdrawn again until it is to show, at its place.
+      if (yonetimsiz) {
+        b.eslendi = false;
+        xcb_unmap_window(c.get(), b.pencere);
+        if (b.y.gorunur) yeniden_esle(b);
+        return;
+      }
+    }
     if (!b.y.gorunur) {
       // A window made hidden (its page loads at start) is withdrawn as soon as it maps.
       geri_cek(b);
@@ -476,7 +517,10 @@ struct XYerlestirici::Ic {
     xcb_change_property(c.get(), XCB_PROP_MODE_REPLACE, w, durum, XCB_ATOM_ATOM, 32,
                         static_cast<std::uint32_t>(durumlar.size()), durumlar.data());
     ipuclarini_uygula(b);
-    yapilandir(w, b.y.boyut, b.y.konum ? b.y.konum : b.son_konum);
+    auto konum = b.y.konum ? b.y.konum : b.son_konum;
+    // Shown for the first time without a place of its own: where a new window goes, before it maps.
+    if (!konum && !b.yerlesti) b.son_konum = konum = yeni_konum(b);
+    yapilandir(w, b.y.boyut, konum);
     b.bizim_eslememiz = true;
     xcb_map_window(c.get(), w);
   }

@@ -36,6 +36,12 @@ struct XYerlesim {
 };
 XYerlesim x_yerlesimi(const PencereDurumu& d);
 
+// Where a browser window is launched that the placer is to put on the screen itself: off every
+// screen. Such a window is taken out of the window manager's hands before it maps (the browser maps
+// it at once, framed where the browser or the window manager chose, for a moment before the placer
+// can act), and then mapped by the placer at its place when it is to show.
+inline constexpr FizikselKonum EKRAN_DISI{-10000, -10000};
+
 // The window's _MOTIF_WM_HINTS (flags, functions, decorations, input mode, status) from what the
 // browser wrote (`mevcut`, possibly shorter or empty): the functions the window allows, and no
 // decorations for a frameless one; the rest as the browser had it.

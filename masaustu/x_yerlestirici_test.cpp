@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "masaustu/test/esleme_kaydi.hpp"
 #include "masaustu/test/x_masasi.hpp"
 
 namespace masaustu {
@@ -365,6 +366,72 @@ TEST_F(XYerlestiriciTest, GidenPencereBildirilir) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::lock_guard k(m);
     EXPECT_EQ(bildirimler, d.bildirimler);
+  }
+}
+
+// A window its browser was told to put off the screen (the opener launches so a window the placer
+// puts on the screen itself) is caught before its browser maps it: that map shows nothing, not even
+// a frame of the window manager's at a spot of its choosing, and the window shows only when asked,
+// at its place, the window manager's like any other. One mapped before it could be caught ends up
+// the same once shown.
+TEST_F(XYerlestiriciTest, EkranDisindaAcilanPencereYerindeGorunur) {
+  struct Durum {
+    const char* ad;
+    bool gizli;          // hidden when its browser maps it
+    bool hemen;          // its browser maps it at once, before the placer can catch it
+    test::Gorunen beklenen;  // once shown
+  } durumlar[] = {
+      {"hidden, then shown at its place", true, false, {1200, 300, 380, 424, false, true, true}},
+      {"shown without a place of its own: centred", false, false, {500, 220, 920, 640, true}},
+      {"mapped at once, hidden, then shown", true, true, {1200, 300, 380, 424, false, true, true}},
+  };
+  test::XIstemcisi i(masa_->gorunum());
+  i.imleci_tasi(600, 500);
+  std::uint64_t kimlik = 60;
+  for (auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    ++kimlik;
+    test::EslemeKaydi kayit(masa_->gorunum());
+    const std::string ad = "tmp_k_ac-" + std::to_string(kimlik) + "-1.html";
+    XYerlesim y{{920, 640}};
+    if (d.beklenen.genislik == 380) {
+      y = {{380, 424}, FizikselKonum{1200, 300}, true, true, false};
+      y.boyutlanir = false;
+    }
+    y.gorunur = !d.gizli;
+    yerlestirici_->bekle(kimlik, ad, y);
+    auto w = i.yap(ad, EKRAN_DISI.x, EKRAN_DISI.y);
+    // As the browser writes them: a program-given place and its own small minimum.
+    std::vector<std::uint32_t> tarayicinin(18, 0);
+    tarayicinin[0] = 4 | 16;
+    tarayicinin[5] = 60;
+    tarayicinin[6] = 56;
+    i.boyut_ipuclarini_yaz(w, tarayicinin);
+    if (!d.hemen) {
+      EXPECT_TRUE(sonunda([&] { return i.yonetimsiz_mi(w); })) << "caught";
+    }
+    i.goster(w);
+    if (d.gizli) {
+      // Mapped by its browser, withdrawn again, nothing of it on the screen.
+      ASSERT_TRUE(sonunda([&] { return !kayit.eslemeler(w).empty() && !i.gorunur_mu(w) && !i.yonetimsiz_mi(w); }));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      EXPECT_FALSE(i.gorunur_mu(w));
+      if (!d.hemen) {
+        auto ekranda = kayit.ekrandakiler(w, 1920, 1080);
+        EXPECT_TRUE(ekranda.empty()) << ekranda.front().x << "," << ekranda.front().y;
+      }
+      y.gorunur = true;
+      yerlestirici_->degistir(kimlik, y);
+    }
+    EXPECT_EQ(bekle(i, w, d.beklenen), d.beklenen);
+    auto v = i.pencereler();
+    EXPECT_TRUE(std::any_of(v.begin(), v.end(), [&](auto& p) { return p.first == w; })) << "the window manager's";
+    EXPECT_FALSE(i.yonetimsiz_mi(w));
+    if (d.hemen) continue;
+    auto ekranda = kayit.ekrandakiler(w, 1920, 1080);
+    ASSERT_FALSE(ekranda.empty());
+    EXPECT_EQ(std::pair(ekranda.front().x, ekranda.front().y), std::pair(d.beklenen.x, d.beklenen.y))
+        << "first on the screen at its place";
   }
 }
 

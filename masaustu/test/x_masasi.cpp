@@ -89,9 +89,9 @@ XIstemcisi::XIstemcisi(const std::string& gorunum) : c_(xcb_connect(gorunum.c_st
 
 XIstemcisi::~XIstemcisi() { xcb_disconnect(c_); }
 
-xcb_window_t XIstemcisi::yap(const std::string& ad) {
+xcb_window_t XIstemcisi::yap(const std::string& ad, std::int16_t x, std::int16_t y) {
   xcb_window_t w = xcb_generate_id(c_);
-  xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, kok_, 0, 0, 920, 640, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+  xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, kok_, x, y, 920, 640, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                     XCB_COPY_FROM_PARENT, 0, nullptr);
   const std::string sinif = ad + '\0' + "ravez-oduvavi" + '\0';
   xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
@@ -156,6 +156,12 @@ bool XIstemcisi::var_mi(xcb_window_t w) {
   Yanit<xcb_get_window_attributes_reply_t> a(
       xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr), &std::free);
   return a != nullptr;
+}
+
+bool XIstemcisi::yonetimsiz_mi(xcb_window_t w) {
+  Yanit<xcb_get_window_attributes_reply_t> a(
+      xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr), &std::free);
+  return a && a->override_redirect;
 }
 
 std::string XIstemcisi::baslik(xcb_window_t w) {

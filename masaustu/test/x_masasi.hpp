@@ -60,9 +60,9 @@ class XIstemcisi {
   XIstemcisi(const XIstemcisi&) = delete;
   XIstemcisi& operator=(const XIstemcisi&) = delete;
 
-  // Unmapped, at the size and place the browser gives every window after its first, with the
-  // WM_CLASS instance `ad`.
-  xcb_window_t yap(const std::string& ad);
+  // Unmapped, at the size and place the browser gives every window after its first (or at `x`,
+  // `y`, as a browser told where to put it), with the WM_CLASS instance `ad`.
+  xcb_window_t yap(const std::string& ad, std::int16_t x = 0, std::int16_t y = 0);
   void goster(xcb_window_t w);
   // As a browser destroys the window of a page it closes.
   void yok_et(xcb_window_t w);
@@ -71,6 +71,8 @@ class XIstemcisi {
   bool gorunur_mu(xcb_window_t w);
   // Whether it exists (not destroyed).
   bool var_mi(xcb_window_t w);
+  // Whether the window manager leaves it alone (override-redirect).
+  bool yonetimsiz_mi(xcb_window_t w);
   // Its title as the taskbar shows it (_NET_WM_NAME).
   std::string baslik(xcb_window_t w);
   // The actions the window manager offers for it (_NET_WM_ALLOWED_ACTIONS), by name.
