@@ -26,6 +26,10 @@ using Saat = std::chrono::steady_clock;
 
 // A launch whose window has not come by then never will (the browser failed, or was closed).
 constexpr auto BEKLEME_SURESI = std::chrono::minutes(3);
+// A window caught before its browser mapped it whose map has not come by then is given back to the
+// window manager: a map the browser asked for just before the catch went to the window manager,
+// which drops it for a window that has become override-redirect meanwhile.
+constexpr auto YAKALAMA_SURESI = std::chrono::seconds(3);
 // Connecting again after the display went: the first wait, doubled up to the longest.
 constexpr std::chrono::milliseconds ILK_BAGLANMA_BEKLEMESI{250};
 constexpr std::chrono::milliseconds EN_UZUN_BAGLANMA_BEKLEMESI{5000};
@@ -44,7 +48,8 @@ constexpr std::uint32_t MOTIF_SUSLEMELER = 1u << 1;
 constexpr std::uint32_t ISLEV_BOYUT = 1u << 1, ISLEV_TASI = 1u << 2, ISLEV_KUCULT = 1u << 3, ISLEV_BUYUT = 1u << 4,
                         ISLEV_KAPAT = 1u << 5;
 // WM_NORMAL_HINTS
-constexpr std::uint32_t IPUCU_EN_AZ = 1u << 4, IPUCU_EN_COK = 1u << 5;
+constexpr std::uint32_t IPUCU_KULLANICI_KONUMU = 1u << 0, IPUCU_PROGRAM_KONUMU = 1u << 2, IPUCU_EN_AZ = 1u << 4,
+                        IPUCU_EN_COK = 1u << 5;
 
 constexpr std::uint32_t DURUM_EKLE = 1;
 // As a pager or tool asks, not as the window's own client: window managers follow these.
@@ -189,6 +194,7 @@ struct XYerlestirici::Ic {
     bool yerlesti = false;           // placed at its first showing
     bool bizim_eslememiz = false;    // we mapped it again: its map is a showing, placed in full
     bool yakalandi = false;          // made unmanaged before its first map, which is then off the screen
+    Saat::time_point yakalama_sonu;  // until when its browser's map is waited for so
     bool odak_bekliyor = false;
     std::optional<FizikselKonum> son_konum;  // without a place of its own: where it was when withdrawn
   };
@@ -428,6 +434,32 @@ struct XYerlestirici::Ic {
     const std::uint32_t evet = 1;
     xcb_change_window_attributes(c.get(), b.pencere, XCB_CW_OVERRIDE_REDIRECT, &evet);
     b.yakalandi = true;
+    b.yakalama_sonu = Saat::now() + YAKALAMA_SURESI;
+  }
+
+  // The window manager's again, like any window.
+  void birak(Baslatma& b) {
+    b.yakalandi = false;
+    const std::uint32_t hayir = 0;
+    xcb_change_window_attributes(c.get(), b.pencere, XCB_CW_OVERRIDE_REDIRECT, &hayir);
+  }
+
+  // Caught windows whose browser's map has not come: as if mapped and withdrawn, shown by us when
+  // they are to show (a browser's map that was only late goes to the window manager). When to look
+  // again.
+  Saat::time_point yakalananlari_birak(Saat::time_point simdi) {
+    auto sonraki = Saat::time_point::max();
+    for (auto& [_, b] : baslatmalar) {
+      if (!b.yakalandi) continue;
+      if (simdi < b.yakalama_sonu) {
+        sonraki = std::min(sonraki, b.yakalama_sonu);
+        continue;
+      }
+      birak(b);
+      b.tarayici_esledi = true;
+      if (b.y.gorunur) yeniden_esle(b);
+    }
+    return sonraki;
   }
 
   // The window has mapped: by the browser (its first showing), by us (a showing), or by someone
@@ -436,10 +468,7 @@ struct XYerlestirici::Ic {
     b.eslendi = true;
     b.tarayici_esledi = true;
     if (b.yakalandi) {
-      b.yakalandi = false;
-      // The window manager's from now on, like any window.
-      const std::uint32_t hayir = 0;
-      xcb_change_window_attributes(c.get(), b.pencere, XCB_CW_OVERRIDE_REDIRECT, &hayir);
+      birak(b);
       // Mapped before it was caught, it is the window manager's already; else it is off the screen,
       // and withdrawn again until it is to show, at its place.
       if (yonetimsiz) {
@@ -521,8 +550,20 @@ struct XYerlestirici::Ic {
     // Shown for the first time without a place of its own: where a new window goes, before it maps.
     if (!konum && !b.yerlesti) b.son_konum = konum = yeni_konum(b);
     yapilandir(w, b.y.boyut, konum);
+    if (konum) konumu_bildir(w);
     b.bizim_eslememiz = true;
     xcb_map_window(c.get(), w);
+  }
+
+  // A window manager maps a window whose hints give no place of its own where it likes (xfwm4:
+  // centred), not where the window is; the browser's hints, which give one, may not be there yet.
+  void konumu_bildir(xcb_window_t w) {
+    auto n = ozellik(w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 18);
+    n.resize(18, 0);
+    if (n[0] & (IPUCU_KULLANICI_KONUMU | IPUCU_PROGRAM_KONUMU)) return;
+    n[0] |= IPUCU_PROGRAM_KONUMU;
+    xcb_change_property(c.get(), XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                        n.data());
   }
 
   std::vector<std::uint32_t> ozellik(xcb_window_t w, xcb_atom_t ad, xcb_atom_t tur, std::uint32_t uzunluk) {
@@ -681,8 +722,14 @@ struct XYerlestirici::Ic {
         continue;
       }
       eskileri_at();
+      auto simdi = Saat::now();
+      auto sonraki = yakalananlari_birak(simdi);
       xcb_flush(c.get());
-      bekle(bekleyen_var() ? 60'000 : -1);  // the next look for launches that never came
+      // The next look for launches that never came, or for caught windows.
+      if (bekleyen_var()) sonraki = std::min(sonraki, simdi + std::chrono::seconds(60));
+      bekle(sonraki == Saat::time_point::max()
+                ? -1
+                : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(sonraki - simdi).count()));
     }
   }
 };

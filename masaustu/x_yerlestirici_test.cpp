@@ -373,17 +373,20 @@ TEST_F(XYerlestiriciTest, GidenPencereBildirilir) {
 // puts on the screen itself) is caught before its browser maps it: that map shows nothing, not even
 // a frame of the window manager's at a spot of its choosing, and the window shows only when asked,
 // at its place, the window manager's like any other. One mapped before it could be caught ends up
-// the same once shown.
+// the same once shown: the window manager had it, or, when the map reached it only after the catch
+// (it drops a map of an override-redirect window), the placer gives it back a moment later.
 TEST_F(XYerlestiriciTest, EkranDisindaAcilanPencereYerindeGorunur) {
   struct Durum {
     const char* ad;
-    bool gizli;          // hidden when its browser maps it
-    bool hemen;          // its browser maps it at once, before the placer can catch it
+    bool gizli;              // hidden when its browser maps it
+    bool hemen;              // its browser maps it at once, before the placer can catch it
+    bool ipuclari;           // the browser has written its hints (a program-given place among them)
     test::Gorunen beklenen;  // once shown
   } durumlar[] = {
-      {"hidden, then shown at its place", true, false, {1200, 300, 380, 424, false, true, true}},
-      {"shown without a place of its own: centred", false, false, {500, 220, 920, 640, true}},
-      {"mapped at once, hidden, then shown", true, true, {1200, 300, 380, 424, false, true, true}},
+      {"hidden, then shown at its place", true, false, true, {1200, 300, 380, 424, false, true, true}},
+      {"without the browser's hints yet", true, false, false, {1200, 300, 380, 424, false, true, true}},
+      {"shown without a place of its own: centred", false, false, true, {500, 220, 920, 640, true}},
+      {"mapped at once, hidden, then shown", true, true, true, {1200, 300, 380, 424, false, true, true}},
   };
   test::XIstemcisi i(masa_->gorunum());
   i.imleci_tasi(600, 500);
@@ -406,14 +409,17 @@ TEST_F(XYerlestiriciTest, EkranDisindaAcilanPencereYerindeGorunur) {
     tarayicinin[0] = 4 | 16;
     tarayicinin[5] = 60;
     tarayicinin[6] = 56;
-    i.boyut_ipuclarini_yaz(w, tarayicinin);
+    if (d.ipuclari) i.boyut_ipuclarini_yaz(w, tarayicinin);
     if (!d.hemen) {
       EXPECT_TRUE(sonunda([&] { return i.yonetimsiz_mi(w); })) << "caught";
     }
     i.goster(w);
     if (d.gizli) {
-      // Mapped by its browser, withdrawn again, nothing of it on the screen.
-      ASSERT_TRUE(sonunda([&] { return !kayit.eslemeler(w).empty() && !i.gorunur_mu(w) && !i.yonetimsiz_mi(w); }));
+      // Mapped by its browser (or its map dropped by the window manager), withdrawn again, nothing of
+      // it on the screen.
+      ASSERT_TRUE(sonunda([&] {
+        return (d.hemen || !kayit.eslemeler(w).empty()) && !i.gorunur_mu(w) && !i.yonetimsiz_mi(w);
+      }));
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       EXPECT_FALSE(i.gorunur_mu(w));
       if (!d.hemen) {
