@@ -289,6 +289,7 @@ TEST(TarayiciYerlesimi, GizliPanelEkranaYerindeGelir) {
       w = tarayici_penceresi(t.istemci, panel->kimlik());
       return w && t.istemci.gorunur_mu(*w) && t.istemci.gorunen(*w) == yerinde;
     }, std::chrono::seconds(90)));
+    kayit.esitle();
     auto ekranda = kayit.ekrandakiler(*w, 1920, 1080);
     ASSERT_FALSE(ekranda.empty());
     EXPECT_EQ(std::pair(ekranda.front().x, ekranda.front().y), std::pair(1534, 402))

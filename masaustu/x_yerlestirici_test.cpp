@@ -260,7 +260,8 @@ TEST_F(XYerlestiriciTest, GizlenenPencereAyniPencereyleGeriGelir) {
     yerlestirici_->odakla(21);
     const test::Gorunen yeniden{1534 - tur * 10, 402, 380, 424, false, true, true};
     EXPECT_EQ(bekle(i, w, yeniden), yeniden);
-    EXPECT_TRUE(i.gorunur_mu(w));
+    // Its place and states are set before it maps: mapped a moment later.
+    EXPECT_TRUE(sonunda([&] { return i.gorunur_mu(w); }));
     EXPECT_TRUE(sonunda([&] { return i.odakta() == w; })) << i.odakta();
     EXPECT_EQ(yerlestirici_->yerlestirilen(21), w);
   }
@@ -420,9 +421,10 @@ TEST_F(XYerlestiriciTest, EkranDisindaAcilanPencereYerindeGorunur) {
       ASSERT_TRUE(sonunda([&] {
         return (d.hemen || !kayit.eslemeler(w).empty()) && !i.gorunur_mu(w) && !i.yonetimsiz_mi(w);
       }));
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      EXPECT_FALSE(i.gorunur_mu(w));
       if (!d.hemen) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_FALSE(i.gorunur_mu(w));
+        kayit.esitle();
         auto ekranda = kayit.ekrandakiler(w, 1920, 1080);
         EXPECT_TRUE(ekranda.empty()) << ekranda.front().x << "," << ekranda.front().y;
       }
@@ -430,10 +432,13 @@ TEST_F(XYerlestiriciTest, EkranDisindaAcilanPencereYerindeGorunur) {
       yerlestirici_->degistir(kimlik, y);
     }
     EXPECT_EQ(bekle(i, w, d.beklenen), d.beklenen);
-    auto v = i.pencereler();
-    EXPECT_TRUE(std::any_of(v.begin(), v.end(), [&](auto& p) { return p.first == w; })) << "the window manager's";
+    EXPECT_TRUE(sonunda([&] {
+      auto v = i.pencereler();
+      return i.gorunur_mu(w) && std::any_of(v.begin(), v.end(), [&](auto& p) { return p.first == w; });
+    })) << "on the screen, the window manager's";
     EXPECT_FALSE(i.yonetimsiz_mi(w));
     if (d.hemen) continue;
+    kayit.esitle();
     auto ekranda = kayit.ekrandakiler(w, 1920, 1080);
     ASSERT_FALSE(ekranda.empty());
     EXPECT_EQ(std::pair(ekranda.front().x, ekranda.front().y), std::pair(d.beklenen.x, d.beklenen.y))

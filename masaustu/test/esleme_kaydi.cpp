@@ -24,9 +24,22 @@ EslemeKaydi::EslemeKaydi(const std::string& gorunum) : c_(xcb_connect(gorunum.c_
   kok_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
   const std::uint32_t maske = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
   xcb_change_window_attributes(c_, kok_, XCB_CW_EVENT_MASK, &maske);
+  isaret_ = xcb_generate_id(c_);
+  const std::uint32_t isaret_maskesi = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_create_window(c_, 0, isaret_, kok_, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                    XCB_CW_EVENT_MASK, &isaret_maskesi);
   // The mask is in place before anything else happens.
   std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
   iplik_ = std::thread([this] { calistir(); });
+}
+
+void EslemeKaydi::esitle() {
+  std::unique_lock k(kilit_);
+  const auto n = ++istenen_;
+  // Its notice comes after every notice the server sent before it.
+  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, isaret_, XCB_ATOM_WM_NAME, XCB_ATOM_CARDINAL, 32, 1, &n);
+  xcb_flush(c_);
+  cv_.wait(k, [&] { return gorulen_ >= n || xcb_connection_has_error(c_); });
 }
 
 EslemeKaydi::~EslemeKaydi() {
@@ -71,6 +84,14 @@ void EslemeKaydi::calistir() {
           olay.yer.yonetimsiz = e->override_redirect;
           break;
         }
+        case XCB_PROPERTY_NOTIFY: {
+          auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(o.get());
+          if (e->window != isaret_) continue;
+          std::lock_guard k(kilit_);
+          ++gorulen_;
+          cv_.notify_all();
+          continue;
+        }
         case XCB_REPARENT_NOTIFY: {
           auto* e = reinterpret_cast<const xcb_reparent_notify_event_t*>(o.get());
           olay.pencere = e->window;
@@ -85,8 +106,10 @@ void EslemeKaydi::calistir() {
       std::lock_guard k(kilit_);
       olaylar_.push_back(olay);
     }
-    if (xcb_connection_has_error(c_)) return;
+    if (xcb_connection_has_error(c_)) break;
   }
+  std::lock_guard k(kilit_);
+  cv_.notify_all();
 }
 
 std::vector<EslemeKaydi::Esleme> EslemeKaydi::eslemeler(xcb_window_t w) const {

@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -27,6 +28,8 @@ class EslemeKaydi {
   EslemeKaydi(const EslemeKaydi&) = delete;
   EslemeKaydi& operator=(const EslemeKaydi&) = delete;
 
+  // Returns once every notice the server sent before this call is recorded.
+  void esitle();
   // The maps of window `w` on the root window, and of the frames it was in while it was in them,
   // in order.
   std::vector<Esleme> eslemeler(xcb_window_t w) const;
@@ -44,7 +47,10 @@ class EslemeKaydi {
 
   xcb_connection_t* c_;
   xcb_window_t kok_;
+  xcb_window_t isaret_;  // a window of its own whose property `esitle` changes
   mutable std::mutex kilit_;
+  std::condition_variable cv_;
+  std::uint32_t istenen_ = 0, gorulen_ = 0;
   std::vector<Olay> olaylar_;
   std::atomic<bool> dur_{false};
   std::thread iplik_;
