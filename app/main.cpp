@@ -1,11 +1,15 @@
 // The executable's entry: the install modes, the hand-off to a running copy, the hand-over to the
 // elevated task, what an earlier copy's browser left in the data folder, then the application.
 //
-// A test build (RAVEZ_DENEME_YAPISI, the executable dovuv-avuzora-vuve-deneme) also reads two
+// A test build (RAVEZ_DENEME_YAPISI, the executable dovuv-avuzora-vuve-deneme) also reads three
 // variables that the shipped program never looks at: the single-instance port, so that test runs
-// never take the program's own, and whether root alone counts as elevated (tests run as root).
+// never take the program's own, whether root alone counts as elevated (tests run as root), and how
+// long a browser window asked for may take until its page connects (milliseconds), so that a test
+// need not wait the bridge's own half minute.
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "app/host/platform.hpp"
@@ -23,6 +27,7 @@ int main(int argc, char** argv) {
   giris.veri = [] { return app::veri_klasorunu_belirle(ortam); };
   giris.hizmetler = app::makine_hizmetleri(ortam);
   giris.yonetici_mi = [] { return app::yonetici_mi(); };
+  std::optional<std::chrono::milliseconds> acilis_suresi;
 #ifdef RAVEZ_DENEME_YAPISI
   if (const char* p = std::getenv("RAVEZ_DENEME_TEK_ORNEK_PORTU")) {
     std::string_view s(p);
@@ -30,12 +35,18 @@ int main(int argc, char** argv) {
   }
   if (const char* k = std::getenv("RAVEZ_DENEME_KOK_YONETICI_DEGIL"); k && *k)
     giris.yonetici_mi = [] { return app::yonetici_mi(false); };
+  if (const char* a = std::getenv("RAVEZ_DENEME_ACILIS_SURESI")) {
+    std::string_view s(a);
+    unsigned ms = 0;
+    if (auto [son, ec] = std::from_chars(s.data(), s.data() + s.size(), ms); ec == std::errc{} && son == s.data() + s.size())
+      acilis_suresi = std::chrono::milliseconds(ms);
+  }
 #endif
   return app::giris(giris, [&](app::VeriKlasoru veri) {
     // The data folder is this copy's now: what an earlier copy's browser left in it goes before any
     // window of this one opens.
     if (auto k = veri.kabul_edilen()) masaustu::onceki_kopyadan_devral(masaustu::tarayici_klasoru(*k));
-    auto ayar = app::olagan_ayar(argc, argv, std::move(veri));
+    auto ayar = app::olagan_ayar(argc, argv, std::move(veri), acilis_suresi);
     if (ayar.tek_ornek) ayar.tek_ornek->port = giris.tek_ornek_portu;
     ayar.host.yonetici_mi = giris.yonetici_mi;
     return app::calistir(std::move(ayar));

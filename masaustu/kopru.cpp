@@ -84,6 +84,13 @@ void WebKoprusu::Ic::akislari_uyandir(const BagliPencere& w) {
     if (a->w.get() == &w) uyandir(*a);
 }
 
+void WebKoprusu::Ic::sayfayi_eskit(BagliPencere& w) {
+  if (w.sayfa.empty()) return;
+  w.eski_sayfalar.push_back(std::move(w.sayfa));
+  if (w.eski_sayfalar.size() > 8) w.eski_sayfalar.pop_front();
+  w.sayfa.clear();
+}
+
 void WebKoprusu::Ic::ekle(BagliPencere& w, OlayKuyrugu::Tur tur, std::string govde) {
   w.kuyruk.ekle(tur, std::move(govde));
   akislari_uyandir(w);
@@ -126,7 +133,10 @@ bool WebKoprusu::Ic::acilis_bekliyor(const BagliPencere& w) const {
 void WebKoprusu::Ic::tarayici_iste(BagliPencere& w) {
   if (duruyor) return;
   auto numara = ++son_acilis;
-  bekleyen_acilislar.push_back({w.kimlik, numara, Saat::now() + ayar.acilis_suresi, w.sayfa});
+  w.son_acilis = numara;
+  std::optional<Saat::time_point> son;
+  if (!ayar.acici->yalnizca_yazar()) son = Saat::now() + ayar.acilis_suresi;
+  bekleyen_acilislar.push_back({w.kimlik, numara, son, w.sayfa});
   // Before any later change of the window reaches the opener; the launch itself blocks, and runs on
   // the watcher.
   ayar.acici->acilacak(w.durum, numara);
@@ -179,10 +189,7 @@ BagliPtr WebKoprusu::Ic::dogrula(const VeriBasliklari& b, Cevap& ret) {
   }
   if (sayfa != w->sayfa) {
     // A new page load: the old one's queue, listeners and pending answers are gone.
-    if (!w->sayfa.empty()) {
-      w->eski_sayfalar.push_back(w->sayfa);
-      if (w->eski_sayfalar.size() > 8) w->eski_sayfalar.pop_front();
-    }
+    sayfayi_eskit(*w);
     w->sayfa = sayfa;
     w->kuyruk.sifirla();
     w->dinlenen.clear();
@@ -396,7 +403,7 @@ void WebKoprusu::Ic::bekci_dongusu() {
       }
     // A launch whose page never came is given up; a shown window without a page is then closed.
     std::erase_if(bekleyen_acilislar, [&](const Acilis& a) {
-      if (simdi < a.son) return false;
+      if (!a.son || simdi < *a.son) return false;
       bitenler.emplace_back(a.kimlik, a.numara);
       if (auto it = pencereler.find(a.kimlik); it != pencereler.end()) {
         auto& w = *it->second;
@@ -406,6 +413,8 @@ void WebKoprusu::Ic::bekci_dongusu() {
       }
       return true;
     });
+    gidenler.insert(gidenler.end(), kapananlar.begin(), kapananlar.end());
+    kapananlar.clear();
     // A window waiting for the browser it asked for is not closed by its earlier page's end.
     for (auto& [kimlik, w] : pencereler) {
       if (w->akis_var || !w->kopma || acilis_bekliyor(*w) || simdi - *w->kopma < ayar.ayrilma_payi) continue;
@@ -427,7 +436,41 @@ void WebKoprusu::Ic::bekci_dongusu() {
   }
 }
 
-WebKoprusu::WebKoprusu(std::shared_ptr<Ic> ic) : ic_(std::move(ic)) {}
+void WebKoprusu::Ic::tarayici_penceresi_gitti(std::uint64_t kimlik, std::uint64_t acilis, bool ekrandaydi) {
+  std::lock_guard k(kilit);
+  // Closing every window is the quit's own doing.
+  if (duruyor || kapaniyor) return;
+  auto it = pencereler.find(kimlik);
+  if (it == pencereler.end() || it->second->son_acilis != acilis) return;  // an earlier browser window
+  auto& w = *it->second;
+  // Its page goes with its browser window, though its stream may stay for a second or more while the
+  // browser ends: nothing more goes to it, and a show asks for a new browser window at once.
+  sayfayi_eskit(w);
+  ++w.akis_nesli;
+  w.akis_var = false;
+  w.kopma.reset();
+  akislari_uyandir(w);
+  std::erase_if(bekleyen_acilislar, [&](const Acilis& a) {
+    if (a.kimlik != kimlik || a.numara != acilis) return false;
+    bitenler.emplace_back(a.kimlik, a.numara);
+    return true;
+  });
+  bekci_cv.notify_all();
+  if (!w.gorunur) return;
+  if (ekrandaydi) {
+    kapananlar.push_back(kimlik);  // the user closed it
+    return;
+  }
+  // Shown while its browser window was going: that show gets a new one.
+  tarayici_iste(w);
+}
+
+WebKoprusu::WebKoprusu(std::shared_ptr<Ic> ic) : ic_(std::move(ic)) {
+  // Before any window is made, so before any launch. Held weakly: the opener is the bridge's.
+  ic_->ayar.acici->gidince([zayif = std::weak_ptr<Ic>(ic_)](std::uint64_t kimlik, std::uint64_t acilis, bool ekrandaydi) {
+    if (auto ic = zayif.lock()) ic->tarayici_penceresi_gitti(kimlik, acilis, ekrandaydi);
+  });
+}
 
 WebKoprusu::~WebKoprusu() { ic_->durdur(); }
 
@@ -461,6 +504,8 @@ void WebKoprusu::baglan(Uygulama& uygulama) {
 void WebKoprusu::pencere_degisti(PencereIslemi islem, const PencereDurumu& d) {
   std::lock_guard k(ic_->kilit);
   if (islem == PencereIslemi::Olustur) {
+    // A window made after the quit began: the program goes on (its restart failed).
+    ic_->kapaniyor = false;
     auto w = std::make_shared<BagliPencere>(ic_->ayar.kuyruk_siniri);
     w->kimlik = d.kimlik;
     w->etiket = d.ayar.etiket;
@@ -522,6 +567,12 @@ void WebKoprusu::pencere_degisti(PencereIslemi islem, const PencereDurumu& d) {
       if (w.gorunur || saklar) ic_->aciciya_bildir(w);
       break;
     case PencereIslemi::Kapat:
+      // A launch that only printed the address has no browser to wait for: it ends with its window.
+      std::erase_if(ic_->bekleyen_acilislar, [&](const Ic::Acilis& a) {
+        if (a.kimlik != w.kimlik || a.son) return false;
+        ic_->bitenler.emplace_back(a.kimlik, a.numara);
+        return true;
+      });
       w.gorunur = false;
       w.kapandi = true;
       ic_->sayfaya_soyle(w, "kapat");
@@ -562,6 +613,7 @@ std::vector<Monitor> WebKoprusu::monitorler() {
 
 void WebKoprusu::cikiyor() {
   std::unique_lock k(ic_->kilit);
+  ic_->kapaniyor = true;
   for (auto& [_, w] : ic_->pencereler) ic_->sayfaya_soyle(*w, "kapat");
   // Give the streams a moment to carry it before the process ends.
   auto son = Saat::now() + std::chrono::seconds(1);

@@ -42,7 +42,8 @@ struct KopruAyari {
   std::chrono::milliseconds ayrilma_payi{3000};
   // How long a browser window asked for may take until its page connects (a cold start on a busy
   // machine takes several seconds). Until then its window does not count as closed and its
-  // forwarding file stays; after it, a shown window still without a page counts as closed.
+  // forwarding file stays; after it, a shown window still without a page counts as closed. Where the
+  // opener only prints the address (no display) a window waits for its page as long as it is open.
   std::chrono::milliseconds acilis_suresi{30000};
   std::size_t kuyruk_siniri = 1024;
   // How long a showing of a kept window waits for its page to say that its rest is painted (a

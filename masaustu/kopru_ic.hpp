@@ -69,6 +69,7 @@ struct BagliPencere {
   std::size_t yanitsiz = 0;
   std::uint64_t akis_nesli = 0;
   bool akis_var = false;
+  std::uint64_t son_acilis = 0;  // the browser window it asked for last
   std::optional<Saat::time_point> kopma;  // when the page's last stream ended, in this showing
   bool gorunur = false;
   std::uint64_t kapat_denen_nesil = 0;  // the stream generation that was told to close
@@ -193,14 +194,18 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   struct Acilis {
     std::uint64_t kimlik = 0;
     std::uint64_t numara = 0;
-    Saat::time_point son;
+    // None where the address was only printed: no browser is on its way, and the user opens the
+    // address whenever they get to it; such a launch ends with its page or its window.
+    std::optional<Saat::time_point> son;
     std::string onceki_sayfa;  // the window's page load when it was asked for: not this launch's
   };
   std::vector<Acilis> bekleyen_acilislar;
   std::uint64_t son_acilis = 0;
   std::deque<std::tuple<PencereDurumu, std::string, std::uint64_t>> acilacaklar;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> bitenler;  // (window, launch)
+  std::vector<std::uint64_t> kapananlar;  // shown windows whose browser window the user closed
   Uygulama* uygulama = nullptr;
+  bool kapaniyor = false;  // the program quits: the pages were told to close their windows
   bool duruyor = false;
 
   std::string kok(bool ayri = false) const {
@@ -215,6 +220,8 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   // --- the page protocol (kopru.cpp) ---
   // Under `kilit`:
   void akislari_uyandir(const BagliPencere& w);
+  // The window's page load is over: a request of it is refused from now on.
+  void sayfayi_eskit(BagliPencere& w);
   void ekle(BagliPencere& w, OlayKuyrugu::Tur tur, std::string govde);
   void sayfaya_soyle(BagliPencere& w, std::string_view islem, const JsonDeger& veri = nullptr);
   bool acilis_bekliyor(const BagliPencere& w) const;
@@ -230,6 +237,9 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   bool acilis_geldi(const BagliPencere& w);
   // The launches still on their way are dropped with the program (the watcher has ended).
   void acilislari_bitir();
+  // The browser window of the window's launch `acilis` went (the opener saw it; its page may still
+  // be connected while the browser ends).
+  void tarayici_penceresi_gitti(std::uint64_t kimlik, std::uint64_t acilis, bool ekrandaydi);
 
   void yanitla(const BagliPtr& w, const std::string& sayfa, std::uint64_t id, const ortak::Sonuc<JsonDeger>& s);
   // The window of a data request, after its secret and page load are checked; a refusal goes into

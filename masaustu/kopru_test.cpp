@@ -1221,16 +1221,21 @@ TEST(KopruSaklanan, GosterimSayfaDinlenmesiniBoyayincaEkranaCikar) {
 
 // One browser window at a time for a window: shown, hidden and shown again before its page came,
 // it still waits for that one. Until its deadline; then its file goes, a shown window without a
-// page counts as closed, and a hidden one stays and asks again when shown.
+// page counts as closed, and a hidden one stays and asks again when shown. Where the address is only
+// printed (no display) there is no browser to wait for: the user opens it whenever they get to it.
 TEST(KopruAcilisi, TarayiciGelmezseSuresiDolar) {
   using std::chrono::milliseconds;
   struct Durum {
     const char* ad;
     bool son_gizli;  // hidden when the deadline comes
-  } durumlar[] = {{"shown at the deadline", false}, {"hidden at the deadline", true}};
+    bool yalnizca_yazar;
+  } durumlar[] = {{"shown at the deadline", false, false},
+                  {"hidden at the deadline", true, false},
+                  {"address only printed", false, true}};
   for (auto& d : durumlar) {
     test::KopruDuzeniAyari a;
     a.acilis_suresi = milliseconds(1500);
+    a.yalnizca_yazar = d.yalnizca_yazar;
     KopruDuzeni duzen({}, a);
     auto p = duzen.pencere("ayarlar");
     ASSERT_TRUE(p.goster());
@@ -1241,6 +1246,18 @@ TEST(KopruAcilisi, TarayiciGelmezseSuresiDolar) {
     }
     ASSERT_TRUE(olana_kadar([&] { return duzen.acici->acilislar().size() == 1; }));
     auto numara = duzen.acici->acilislar()[0].numara;
+    if (d.yalnizca_yazar) {
+      std::this_thread::sleep_for(milliseconds(2000));
+      EXPECT_THAT(duzen.acici->bitenler(), ::testing::IsEmpty()) << d.ad;
+      ASSERT_TRUE(duzen.app().pencere("ayarlar")) << d.ad << ": not closed for want of a page";
+      EXPECT_TRUE(p.gorunur_mu().value_or(false)) << d.ad;
+      DenemeSayfasi s(duzen.port(), p.kimlik(), duzen.sir(p), "sayfa0001");
+      s.akis_ac();
+      EXPECT_TRUE(olana_kadar([&] { return !duzen.acici->bitenler().empty(); })) << d.ad;
+      EXPECT_THAT(duzen.acici->bitenler(), ElementsAre(std::pair{p.kimlik(), numara})) << d.ad;
+      EXPECT_EQ(duzen.acici->acilislar().size(), 1u) << d.ad;
+      continue;
+    }
     ASSERT_TRUE(olana_kadar([&] { return !duzen.acici->bitenler().empty(); })) << d.ad;
     EXPECT_THAT(duzen.acici->bitenler(), ElementsAre(std::pair{p.kimlik(), numara})) << d.ad;
     EXPECT_EQ(duzen.acici->acilislar().size(), 1u) << d.ad << ": one browser window asked for";
@@ -1252,6 +1269,74 @@ TEST(KopruAcilisi, TarayiciGelmezseSuresiDolar) {
     ASSERT_TRUE(duzen.app().pencere("ayarlar")) << d.ad;
     ASSERT_TRUE(p.goster());
     EXPECT_TRUE(olana_kadar([&] { return duzen.acici->acilislar().size() == 2; })) << d.ad;
+  }
+}
+
+// A kept window's browser window can go while its page's stream stays connected for a second or
+// more (the user closed it and its browser is ending): the opener tells the bridge as soon as it
+// sees the window go. A show from then on, or one that came while the window was going, makes a new
+// browser window at once instead of going to the page that is ending; a window the user closed on
+// the screen is closed, not left shown without a window until the grace runs out (60 s here).
+TEST(KopruSaklanan, TarayiciPenceresiGidinceSayfasiBirakilir) {
+  using std::chrono::milliseconds;
+  enum class Once { Gizli, Gorunur, GizlenipGosterildi };  // the window when its browser window goes
+  struct Durum {
+    const char* ad;
+    Once once;
+    bool ekrandaydi;   // what the opener saw: on the screen as shown
+    bool eski_acilis;  // the report is of an earlier launch than the window's last
+    bool sonra_goster;  // shown after the report
+    bool yeni_acilis;   // a new browser window is asked for at once
+    bool kapanir;       // the window is closed
+  } durumlar[] = {
+      {"hidden (its focus went first), then shown", Once::Gizli, false, false, true, true, false},
+      {"closed by the user on the screen", Once::Gorunur, true, false, false, false, true},
+      {"shown again while its browser window was going", Once::GizlenipGosterildi, false, false, false, true, false},
+      {"an earlier launch's window", Once::Gorunur, true, true, false, false, false},
+  };
+  for (auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    test::KopruDuzeniAyari a;
+    a.saklar = true;
+    a.ayrilma_payi = milliseconds(60000);
+    KopruDuzeni duzen({}, a);
+    auto p = duzen.pencere("menu");
+    ASSERT_TRUE(olana_kadar([&] { return duzen.acici->acilislar().size() == 1; }));
+    const auto ilk = duzen.acici->acilislar()[0].numara;
+    DenemeSayfasi s(duzen.port(), p.kimlik(), duzen.sir(p), "sayfa0001");
+    s.akis_ac();
+    ASSERT_TRUE(olana_kadar([&] { return duzen.kopru().sayfa_akisi(p.kimlik()).has_value(); }));
+    if (d.once != Once::Gizli) {
+      ASSERT_TRUE(p.goster());
+    }
+    if (d.once == Once::GizlenipGosterildi) {
+      ASSERT_TRUE(p.gizle());
+      ASSERT_TRUE(p.goster());
+    }
+    duzen.acici->tarayici_penceresi_gitti(p.kimlik(), d.eski_acilis ? ilk + 7 : ilk, d.ekrandaydi);
+    if (d.sonra_goster) {
+      ASSERT_TRUE(p.goster());
+    }
+    // The watcher opens browser windows and closes windows on its own thread.
+    if (d.yeni_acilis) {
+      EXPECT_TRUE(olana_kadar([&] { return duzen.acici->acilislar().size() == 2; }));
+    }
+    if (d.kapanir) {
+      EXPECT_TRUE(olana_kadar([&] { return !duzen.app().pencere("menu"); }));
+    }
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_EQ(duzen.acici->acilislar().size(), d.yeni_acilis ? 2u : 1u);
+    EXPECT_EQ(!duzen.app().pencere("menu"), d.kapanir);
+    // The page in the window that went is over; the one that stays is not.
+    const bool birakildi = !d.eski_acilis;
+    EXPECT_EQ(duzen.kopru().sayfa_akisi(p.kimlik()).has_value(), !birakildi && !d.kapanir);
+    if (!d.yeni_acilis) continue;
+    EXPECT_TRUE(duzen.acici->acilislar()[1].gorunur);
+    EXPECT_TRUE(p.gorunur_mu().value_or(false));
+    EXPECT_EQ(s.islem(1, "sayfa|odak", R"({"odakta":true})"), 403) << "the page that is ending";
+    DenemeSayfasi yeni(duzen.port(), p.kimlik(), duzen.sir(p), "sayfa0002");
+    yeni.akis_ac();
+    EXPECT_TRUE(olana_kadar([&] { return duzen.kopru().sayfa_akisi(p.kimlik()).has_value(); }));
   }
 }
 

@@ -26,6 +26,7 @@ std::filesystem::path tarayici_klasoru(const std::filesystem::path& veri_klasoru
 ortak::Sonuc<UygulamaTutamaci> kopru_uygulamasi(UygulamaKurulumu kurulum, const KopruUygulamasiAyari& ayar) {
   KopruAyari k;
   k.port = ayar.port;
+  if (ayar.acilis_suresi) k.acilis_suresi = *ayar.acilis_suresi;
   k.sayfalar = ayar.baglam->sayfalar;
   k.politika = ayar.baglam->kayit.politika;
   k.izinler = &ayar.baglam->izinler;

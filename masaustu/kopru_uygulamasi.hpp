@@ -2,6 +2,7 @@
 // The application object as this build runs it: the web bridge with browser windows, zenity's file
 // dialog, the XDG autostart entry, restart by execv and, when asked for, the tray on the desktop's
 // panel.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,8 @@ struct KopruUygulamasiAyari {
   std::optional<std::filesystem::path> veri_klasoru;
   std::filesystem::path program;            // what the autostart entry and a restart start
   std::uint16_t port = 0;
+  // How long a browser window asked for may take until its page connects; none: the bridge's own.
+  std::optional<std::chrono::milliseconds> acilis_suresi;
   // Where the displays are; when not given, as the pages report them.
   std::function<std::vector<Monitor>()> monitorler;
   // How the browser's windows are reached on the X display to be placed; none: DISPLAY through xcb.

@@ -113,7 +113,11 @@ std::vector<std::string> TarayiciAcici::chromium_argumanlari(const PencereDurumu
       "--class=ravez-oduvavi",
       fmt::format("--window-size={},{}", std::lround(d.boyut.genislik), std::lround(d.boyut.yukseklik)),
   };
-  if (d.konum) a.push_back(fmt::format("--window-position={},{}", d.konum->x, d.konum->y));
+  // The placer shows a window where it belongs: one launched hidden, or without a place, starts off
+  // the screen, where nothing of it shows until then.
+  auto konum = d.konum;
+  if (yerlestirici_ && (!d.gorunur || !konum)) konum = EKRAN_DISI;
+  if (konum) a.push_back(fmt::format("--window-position={},{}", konum->x, konum->y));
   if (secim_.yonetici) a.push_back("--no-sandbox");
   return a;
 }
@@ -169,9 +173,20 @@ void TarayiciAcici::ac(const PencereDurumu& d, const std::string& adres, std::ui
 }
 
 void TarayiciAcici::acilacak(const PencereDurumu& d, std::uint64_t acilis) {
+  if (!yerlestirici_) return;
+  std::function<void(bool)> gidince;
+  {
+    std::lock_guard k(kilit_);
+    if (gitti_) gidince = [gitti = gitti_, kimlik = d.kimlik, acilis](bool ekrandaydi) { gitti(kimlik, acilis, ekrandaydi); };
+  }
   // Announced before the browser starts, so that its window is known when it is made.
-  if (yerlestirici_)
-    yerlestirici_->bekle(d.kimlik, uygulama_adi(dosya_adresi(yonlendirme_dosyasi(d.kimlik, acilis))), x_yerlesimi(d));
+  yerlestirici_->bekle(d.kimlik, uygulama_adi(dosya_adresi(yonlendirme_dosyasi(d.kimlik, acilis))), x_yerlesimi(d),
+                       std::move(gidince));
+}
+
+void TarayiciAcici::gidince(TarayiciPenceresiGitti gitti) {
+  std::lock_guard k(kilit_);
+  gitti_ = std::move(gitti);
 }
 
 void TarayiciAcici::degisti(const PencereDurumu& d) {

@@ -21,6 +21,11 @@
 
 namespace masaustu {
 
+// A launch's browser window went (the user closed it, or its browser ended): the window, the launch,
+// and whether it was on the screen then, shown as asked (else it was withdrawn, or a show asked of
+// it had not reached the screen yet).
+using TarayiciPenceresiGitti = std::function<void(std::uint64_t kimlik, std::uint64_t acilis, bool ekrandaydi)>;
+
 class PencereAcici {
  public:
   virtual ~PencereAcici() = default;
@@ -29,6 +34,9 @@ class PencereAcici {
   // and hiding only reach `degisti`. Otherwise a hidden window's page is told to close, and showing
   // it again opens a new browser window.
   virtual bool saklar() const = 0;
+  // Whether a launch only prints the window's address (no display): no browser window is on its
+  // way, and its page comes whenever the user opens the address, if ever.
+  virtual bool yalnizca_yazar() const = 0;
   // A launch of the window is coming: called at once, in order with `degisti` and `odakla` (which
   // may follow before `ac`), with the record it opens with. Returns at once.
   virtual void acilacak(const PencereDurumu& durum, std::uint64_t acilis) = 0;
@@ -43,6 +51,11 @@ class PencereAcici {
   virtual void degisti(const PencereDurumu& durum) = 0;
   // A shown window is to come to the front with the focus. Returns at once.
   virtual void odakla(std::uint64_t kimlik) = 0;
+  // From now on `gitti` hears, from any thread and as soon as the opener sees it, of every launch's
+  // browser window that goes after it came; its page may stay connected for a while after that,
+  // as the browser ends. Openers that cannot see their windows never call it. Set once, before any
+  // launch.
+  virtual void gidince(TarayiciPenceresiGitti gitti) = 0;
   // The program ends or restarts, and the pages were told to close their windows: what the opener
   // started ends now, within a few seconds, and is gone when this returns.
   virtual void kapat() = 0;
@@ -72,11 +85,13 @@ class TarayiciAcici final : public PencereAcici {
   TarayiciAcici(std::filesystem::path klasor, TarayiciSecimi secim, TarayiciSahipligi sahiplik = {});
   ~TarayiciAcici() override;
   bool saklar() const override;
+  bool yalnizca_yazar() const override { return !secim_.ekran_var; }
   void acilacak(const PencereDurumu& durum, std::uint64_t acilis) override;
   void ac(const PencereDurumu& durum, const std::string& adres, std::uint64_t acilis) override;
   void bitti(std::uint64_t kimlik, std::uint64_t acilis) override;
   void degisti(const PencereDurumu& durum) override;
   void odakla(std::uint64_t kimlik) override;
+  void gidince(TarayiciPenceresiGitti gitti) override;
   // Also removes the forwarding files still there: what it made goes while the folder is still this
   // copy's, never later by name, when another copy may have written files of the same names.
   void kapat() override;
@@ -99,6 +114,7 @@ class TarayiciAcici final : public PencereAcici {
   std::set<std::uint64_t> basilanlar_;
   std::set<std::pair<std::uint64_t, std::uint64_t>> dosyalar_;  // forwarding files not yet removed
   std::unique_ptr<TarayiciSurecleri> tarayicilar_;              // with Chromium
+  TarayiciPenceresiGitti gitti_;
   std::unique_ptr<XYerlestirici> yerlestirici_;  // made at start, when there is an X display
 };
 
@@ -121,6 +137,7 @@ class GeciciKlasordeAcici final : public PencereAcici {
       const std::function<std::unique_ptr<PencereAcici>(const std::filesystem::path&)>& yap);
   ~GeciciKlasordeAcici() override;
   bool saklar() const override { return ic_->saklar(); }
+  bool yalnizca_yazar() const override { return ic_->yalnizca_yazar(); }
   void acilacak(const PencereDurumu& durum, std::uint64_t acilis) override { ic_->acilacak(durum, acilis); }
   void ac(const PencereDurumu& durum, const std::string& adres, std::uint64_t acilis) override {
     ic_->ac(durum, adres, acilis);
@@ -128,6 +145,7 @@ class GeciciKlasordeAcici final : public PencereAcici {
   void bitti(std::uint64_t kimlik, std::uint64_t acilis) override { ic_->bitti(kimlik, acilis); }
   void degisti(const PencereDurumu& durum) override { ic_->degisti(durum); }
   void odakla(std::uint64_t kimlik) override { ic_->odakla(kimlik); }
+  void gidince(TarayiciPenceresiGitti gitti) override { ic_->gidince(std::move(gitti)); }
   void kapat() override { ic_->kapat(); }
   const std::filesystem::path& klasor() const { return klasor_; }
 

@@ -80,6 +80,42 @@ TEST(TarayiciAcici, ChromiumSirriKomutSatirindaGormez) {
   EXPECT_FALSE(std::filesystem::exists(dosya));
 }
 
+// Where the placer puts the browser's windows (an X display), a window it launches hidden, or shown
+// without a place of its own, starts off the screen: the browser used to map the hidden panel at
+// its own spot, (10,10), where it showed for a moment as a grey box at every start. A window shown
+// with its place starts there; without the placer, a place is given only when the window has one.
+TEST(TarayiciAcici, YerlestirilecekPencereEkranDisindaBaslar) {
+  struct Durum {
+    const char* ad;
+    bool yerlestirici;
+    bool gorunur;
+    std::optional<FizikselKonum> konum;
+    std::optional<std::string> arguman;
+  } durumlar[] = {
+      {"hidden", true, false, std::nullopt, "--window-position=-10000,-10000"},
+      {"hidden, with a place", true, false, FizikselKonum{1534, 402}, "--window-position=-10000,-10000"},
+      {"shown without a place", true, true, std::nullopt, "--window-position=-10000,-10000"},
+      {"shown at its place", true, true, FizikselKonum{1534, 402}, "--window-position=1534,402"},
+      {"no placer, hidden without a place", false, false, std::nullopt, std::nullopt},
+      {"no placer, shown at its place", false, true, FizikselKonum{-10, 20}, "--window-position=-10,20"},
+  };
+  for (auto& d : durumlar) {
+    ortak::test::GeciciKlasor k;
+    TarayiciSecimi secim{true, "/usr/bin/chromium"};
+    // No display answers there: the placer is made and waits for one.
+    if (d.yerlestirici) secim.x_baglan = x_baglayici(":65000");
+    TarayiciAcici a(k.yol() / "tarayici", secim);
+    ASSERT_EQ(a.yerlestirici() != nullptr, d.yerlestirici) << d.ad;
+    auto p = durum();
+    p.gorunur = d.gorunur;
+    p.konum = d.konum;
+    std::optional<std::string> konum;
+    for (auto& arg : a.chromium_argumanlari(p, k.yol() / "ac-3-1.html"))
+      if (arg.starts_with("--window-position=")) konum = arg;
+    EXPECT_EQ(konum, d.arguman) << d.ad;
+  }
+}
+
 // The data folder's name has spaces and a user's may have any letter: a raw one on the command
 // line opened an empty browser window instead of the page.
 TEST(DosyaAdresi, YolunOzelKarakterleriKacirilir) {

@@ -24,6 +24,7 @@
 #include "masaustu/pencere_acici.hpp"
 #include "masaustu/sayfalar.hpp"
 #include "masaustu/tarayici_profili.hpp"
+#include "masaustu/test/esleme_kaydi.hpp"
 #include "masaustu/test/isgalci.hpp"
 #include "masaustu/test/kopru_duzeni.hpp"
 #include "masaustu/test/x_masasi.hpp"
@@ -264,6 +265,119 @@ TEST(TarayiciYerlesimi, PencerelerKendiAyariylaAcilirPanelSaklanir) {
   EXPECT_TRUE(profildekiler(klasor / "profil").empty());
   EXPECT_TRUE(sonunda([&] { return t.istemci.pencereler().empty(); }));
   duzen.reset();
+}
+
+// The tray panel as the shell makes it: hidden, frameless, on top, off the taskbar, fixed.
+PencereAyari panel_ayari() {
+  PencereAyari p;
+  p.etiket = "menu";
+  p.baslik = "Ravez Oduvavi";
+  p.boyut = {380, 424};
+  p.gorunur = false;
+  p.boyutlanir = false;
+  p.cercevesiz = p.hep_ustte = true;
+  p.gorev_cubugunda = false;
+  return p;
+}
+
+// The panel, made hidden at start, loads its page off the screen: its browser used to map it at its
+// own spot, (10,10), where the window manager drew it for a moment as a grey box at every start, and
+// a click before its window came showed it there first and moved it to its place afterwards. Now
+// nothing of it reaches the screen until it is shown, and then it is first on the screen at its
+// place.
+TEST(TarayiciYerlesimi, GizliPanelEkranaYerindeGelir) {
+  if (!fs::exists(CHROMIUM)) GTEST_SKIP() << "chromium kurulu değil";
+  for (bool erken : {false, true}) {
+    SCOPED_TRACE(erken ? "shown before its window came" : "shown once its page loaded hidden");
+    TarayiciMasasi t;
+    test::EslemeKaydi kayit(t.masa.gorunum());
+    test::KopruDuzeniAyari a;
+    a.sayfalar = sayfalar();
+    const auto klasor = t.k.yol() / "tarayici";
+    a.acici = [&] { return std::make_unique<TarayiciAcici>(klasor, t.secim()); };
+    auto duzen = std::make_unique<test::KopruDuzeni>(UygulamaKurulumu{}, a);
+    auto panel = duzen->app().pencere_olustur(panel_ayari());
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(panel->konum_ayarla({1534, 402}));
+    if (!erken) {
+      ASSERT_TRUE(sonunda([&] { return duzen->kopru().sayfa_akisi(panel->kimlik()).has_value(); }, std::chrono::seconds(90)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    ASSERT_TRUE(panel->goster());
+    const test::Gorunen yerinde{1534, 402, 380, 424, false, true, true};
+    std::optional<xcb_window_t> w;
+    ASSERT_TRUE(sonunda([&] {
+      w = tarayici_penceresi(t.istemci, panel->kimlik());
+      return w && t.istemci.gorunur_mu(*w) && t.istemci.gorunen(*w) == yerinde;
+    }, std::chrono::seconds(90)));
+    kayit.esitle();
+    auto ekranda = kayit.ekrandakiler(*w, 1920, 1080);
+    ASSERT_FALSE(ekranda.empty());
+    EXPECT_EQ(std::pair(ekranda.front().x, ekranda.front().y), std::pair(1534, 402))
+        << "first on the screen at its place, " << ekranda.size() << " times on the screen";
+    EXPECT_FALSE(kayit.eslemeler(*w).empty()) << "its browser mapped it";
+    duzen->kopru().cikiyor();
+    duzen.reset();
+  }
+}
+
+// The user closes the shown panel (the window manager's close): its browser destroys the window and
+// ends, and the page's stream may stay for a second or more meanwhile. A show in that while used to
+// go to that page and show nothing, and a panel closed while shown stayed shown without a window
+// until the grace ran out (a minute here). Now a panel closed on the screen is closed at once, and
+// one hidden as it closed (its focus went first) shows in a new browser window at the next show, at
+// its place.
+TEST(TarayiciYerlesimi, KapatilanPanelSonrakiGosterimdeAcilir) {
+  if (!fs::exists(CHROMIUM)) GTEST_SKIP() << "chromium kurulu değil";
+  for (bool gizlenir : {true, false}) {
+    SCOPED_TRACE(gizlenir ? "hidden as it closed" : "closed on the screen");
+    TarayiciMasasi t;
+    test::KopruDuzeniAyari a;
+    a.sayfalar = sayfalar();
+    a.ayrilma_payi = std::chrono::milliseconds(60000);
+    const auto klasor = t.k.yol() / "tarayici";
+    a.acici = [&] { return std::make_unique<TarayiciAcici>(klasor, t.secim()); };
+    // As the shell does: the program stays when its last window closes.
+    UygulamaKurulumu kurulum;
+    kurulum.calisma_olayi = [](Uygulama&, CalismaOlayi& o) {
+      if (auto* istek = std::get_if<CikisIstegi>(&o); istek && !istek->kod) istek->engelle();
+    };
+    auto duzen = std::make_unique<test::KopruDuzeni>(std::move(kurulum), a);
+    auto panel = duzen->app().pencere_olustur(panel_ayari());
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(sonunda([&] { return duzen->kopru().sayfa_akisi(panel->kimlik()).has_value(); }, std::chrono::seconds(90)));
+    const test::Gorunen yerinde{1534, 402, 380, 424, false, true, true};
+    ASSERT_TRUE(panel->konum_ayarla({1534, 402}));
+    ASSERT_TRUE(panel->goster());
+    std::optional<xcb_window_t> w;
+    ASSERT_TRUE(sonunda([&] {
+      w = tarayici_penceresi(t.istemci, panel->kimlik());
+      return w && t.istemci.gorunen(*w) == yerinde;
+    }));
+
+    // Its browser takes it off the screen (its page's focus goes then), destroys it and ends.
+    t.istemci.kapatma_iste(*w);
+    ASSERT_TRUE(sonunda([&] { return !t.istemci.gorunur_mu(*w); }));
+    if (gizlenir) {
+      ASSERT_TRUE(panel->gizle());
+    }
+    ASSERT_TRUE(sonunda([&] { return !t.istemci.var_mi(*w); }));
+    if (!gizlenir) {
+      EXPECT_TRUE(sonunda([&] { return !duzen->app().pencere("menu"); })) << "closed, not left shown";
+    } else {
+      ASSERT_TRUE(panel->goster());
+      // (The new browser may be given the X window number the old one had.)
+      std::optional<xcb_window_t> yeni;
+      EXPECT_TRUE(sonunda([&] {
+        yeni = tarayici_penceresi(t.istemci, panel->kimlik());
+        return yeni && t.istemci.gorunur_mu(*yeni) && t.istemci.gorunen(*yeni) == yerinde;
+      }, std::chrono::seconds(90))) << "shown in a new browser window";
+      EXPECT_TRUE(sonunda([&] { return duzen->kopru().sayfa_akisi(panel->kimlik()).has_value(); }));
+    }
+    duzen->kopru().cikiyor();
+    EXPECT_TRUE(profildekiler(klasor / "profil").empty());
+    duzen.reset();
+  }
 }
 
 // A TCP port that takes connections and never answers: a page held back.

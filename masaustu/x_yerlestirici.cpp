@@ -26,6 +26,10 @@ using Saat = std::chrono::steady_clock;
 
 // A launch whose window has not come by then never will (the browser failed, or was closed).
 constexpr auto BEKLEME_SURESI = std::chrono::minutes(3);
+// A window caught before its browser mapped it whose map has not come by then is given back to the
+// window manager: a map the browser asked for just before the catch went to the window manager,
+// which drops it for a window that has become override-redirect meanwhile.
+constexpr auto YAKALAMA_SURESI = std::chrono::seconds(3);
 // Connecting again after the display went: the first wait, doubled up to the longest.
 constexpr std::chrono::milliseconds ILK_BAGLANMA_BEKLEMESI{250};
 constexpr std::chrono::milliseconds EN_UZUN_BAGLANMA_BEKLEMESI{5000};
@@ -44,7 +48,8 @@ constexpr std::uint32_t MOTIF_SUSLEMELER = 1u << 1;
 constexpr std::uint32_t ISLEV_BOYUT = 1u << 1, ISLEV_TASI = 1u << 2, ISLEV_KUCULT = 1u << 3, ISLEV_BUYUT = 1u << 4,
                         ISLEV_KAPAT = 1u << 5;
 // WM_NORMAL_HINTS
-constexpr std::uint32_t IPUCU_EN_AZ = 1u << 4, IPUCU_EN_COK = 1u << 5;
+constexpr std::uint32_t IPUCU_KULLANICI_KONUMU = 1u << 0, IPUCU_PROGRAM_KONUMU = 1u << 2, IPUCU_EN_AZ = 1u << 4,
+                        IPUCU_EN_COK = 1u << 5;
 
 constexpr std::uint32_t DURUM_EKLE = 1;
 // As a pager or tool asks, not as the window's own client: window managers follow these.
@@ -57,6 +62,13 @@ xcb_atom_t atom_al(xcb_connection_t* c, std::string_view ad) {
 }
 
 std::uint32_t piksel(double v) { return static_cast<std::uint32_t>(std::clamp(std::lround(v), 1L, 32767L)); }
+
+// Whether a window there, of that size, has nothing on the screen.
+bool ekran_disinda(std::int32_t x, std::int32_t y, std::uint32_t genislik, std::uint32_t yukseklik,
+                   const xcb_screen_t& ekran) {
+  return x + std::int64_t{genislik} <= 0 || y + std::int64_t{yukseklik} <= 0 || x >= ekran.width_in_pixels ||
+         y >= ekran.height_in_pixels;
+}
 
 }  // namespace
 
@@ -168,17 +180,21 @@ struct XYerlestirici::Ic {
     std::optional<std::string> ad;  // none: a change of a window already launched
     XYerlesim y;
     bool odak = false;  // instead of a change: the window is to take the focus
+    std::function<void(bool)> gidince;
   };
   // A launch and, once found, its window.
   struct Baslatma {
     std::string ad;
     XYerlesim y;
     Saat::time_point bitis;
+    std::function<void(bool)> gidince;
     xcb_window_t pencere = XCB_WINDOW_NONE;
     bool eslendi = false;            // mapped, as far as the events have told
     bool tarayici_esledi = false;    // the browser has mapped it once: from then on it may be mapped by us
     bool yerlesti = false;           // placed at its first showing
     bool bizim_eslememiz = false;    // we mapped it again: its map is a showing, placed in full
+    bool yakalandi = false;          // made unmanaged before its first map, which is then off the screen
+    Saat::time_point yakalama_sonu;  // until when its browser's map is waited for so
     bool odak_bekliyor = false;
     std::optional<FizikselKonum> son_konum;  // without a place of its own: where it was when withdrawn
   };
@@ -261,7 +277,7 @@ struct XYerlestirici::Ic {
     c.reset();
     adaylar.clear();
     for (auto& [kimlik, b] : baslatmalar) {
-      b = Baslatma{b.ad, b.y, b.bitis};
+      b = Baslatma{b.ad, b.y, b.bitis, b.gidince};
       yayinla(kimlik, XCB_WINDOW_NONE);
     }
     std::lock_guard k(kilit);
@@ -282,7 +298,7 @@ struct XYerlestirici::Ic {
     istek_geldi |= !yeni.empty();
     for (auto& i : yeni) {
       if (i.ad) {
-        baslatmalar[i.kimlik] = Baslatma{std::move(*i.ad), i.y, Saat::now() + BEKLEME_SURESI};
+        baslatmalar[i.kimlik] = Baslatma{std::move(*i.ad), i.y, Saat::now() + BEKLEME_SURESI, std::move(i.gidince)};
         yayinla(i.kimlik, XCB_WINDOW_NONE);
         continue;
       }
@@ -343,7 +359,10 @@ struct XYerlestirici::Ic {
       }
       case XCB_MAP_NOTIFY: {
         auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(o);
-        if (auto* b = pencerenin(e->window); b && !b->eslendi) eslendi(*b);
+        // An unmanaged map is only ever the first map of a window caught for it (the root's copy of
+        // the notice comes after the window's own, once it is withdrawn again).
+        if (auto* b = pencerenin(e->window); b && !b->eslendi && (!e->override_redirect || b->yakalandi))
+          eslendi(*b, e->override_redirect);
         break;
       }
       case XCB_UNMAP_NOTIFY: {
@@ -359,8 +378,13 @@ struct XYerlestirici::Ic {
             ++it;
             continue;
           }
+          auto& b = it->second;
+          // On the screen as asked: shown, and not waiting for a show of ours to map it again.
+          const bool ekrandaydi = b.y.gorunur && !b.bizim_eslememiz;
+          auto gidince = b.tarayici_esledi ? std::move(b.gidince) : nullptr;
           yayinla(it->first, XCB_WINDOW_NONE);
           it = baslatmalar.erase(it);
+          if (gidince) gidince(ekrandaydi);
         }
         break;
       }
@@ -391,16 +415,69 @@ struct XYerlestirici::Ic {
       ipuclarini_uygula(b);
       Yanit<xcb_get_window_attributes_reply_t> a(
           xcb_get_window_attributes_reply(c.get(), xcb_get_window_attributes(c.get(), w), nullptr));
-      if (a && a->map_state != XCB_MAP_STATE_UNMAPPED) eslendi(b);
+      if (!a) return;
+      if (a->map_state == XCB_MAP_STATE_UNMAPPED)
+        yakala(b);
+      else
+        eslendi(b, a->override_redirect);
       return;
     }
   }
 
+  // A window launched off the screen is taken out of the window manager's hands until it maps
+  // (override-redirect): its first map then shows nothing, not even the frame the window manager
+  // would draw for it at once, wherever the browser or the window manager would put it.
+  void yakala(Baslatma& b) {
+    Yanit<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c.get(), xcb_get_geometry(c.get(), b.pencere), nullptr));
+    if (!g || !ekran_disinda(g->x, g->y, g->width, g->height, *xcb_setup_roots_iterator(xcb_get_setup(c.get())).data))
+      return;
+    const std::uint32_t evet = 1;
+    xcb_change_window_attributes(c.get(), b.pencere, XCB_CW_OVERRIDE_REDIRECT, &evet);
+    b.yakalandi = true;
+    b.yakalama_sonu = Saat::now() + YAKALAMA_SURESI;
+  }
+
+  // The window manager's again, like any window.
+  void birak(Baslatma& b) {
+    b.yakalandi = false;
+    const std::uint32_t hayir = 0;
+    xcb_change_window_attributes(c.get(), b.pencere, XCB_CW_OVERRIDE_REDIRECT, &hayir);
+  }
+
+  // Caught windows whose browser's map has not come: as if mapped and withdrawn, shown by us when
+  // they are to show (a browser's map that was only late goes to the window manager). When to look
+  // again.
+  Saat::time_point yakalananlari_birak(Saat::time_point simdi) {
+    auto sonraki = Saat::time_point::max();
+    for (auto& [_, b] : baslatmalar) {
+      if (!b.yakalandi) continue;
+      if (simdi < b.yakalama_sonu) {
+        sonraki = std::min(sonraki, b.yakalama_sonu);
+        continue;
+      }
+      birak(b);
+      b.tarayici_esledi = true;
+      if (b.y.gorunur) yeniden_esle(b);
+    }
+    return sonraki;
+  }
+
   // The window has mapped: by the browser (its first showing), by us (a showing), or by someone
-  // else (the window manager bringing it back).
-  void eslendi(Baslatma& b) {
+  // else (the window manager bringing it back). `yonetimsiz`: without the window manager.
+  void eslendi(Baslatma& b, bool yonetimsiz) {
     b.eslendi = true;
     b.tarayici_esledi = true;
+    if (b.yakalandi) {
+      birak(b);
+      // Mapped before it was caught, it is the window manager's already; else it is off the screen,
+      // and withdrawn again until it is to show, at its place.
+      if (yonetimsiz) {
+        b.eslendi = false;
+        xcb_unmap_window(c.get(), b.pencere);
+        if (b.y.gorunur) yeniden_esle(b);
+        return;
+      }
+    }
     if (!b.y.gorunur) {
       // A window made hidden (its page loads at start) is withdrawn as soon as it maps.
       geri_cek(b);
@@ -450,6 +527,7 @@ struct XYerlestirici::Ic {
     if (!b.y.konum && b.yerlesti) b.son_konum = dis_konum(w);
     // Unmapped from now on, for a show that comes before the server's notice does.
     b.eslendi = false;
+    b.bizim_eslememiz = false;
     xcb_unmap_window(c.get(), w);
     xcb_unmap_notify_event_t e{};
     e.response_type = XCB_UNMAP_NOTIFY;
@@ -468,9 +546,24 @@ struct XYerlestirici::Ic {
     xcb_change_property(c.get(), XCB_PROP_MODE_REPLACE, w, durum, XCB_ATOM_ATOM, 32,
                         static_cast<std::uint32_t>(durumlar.size()), durumlar.data());
     ipuclarini_uygula(b);
-    yapilandir(w, b.y.boyut, b.y.konum ? b.y.konum : b.son_konum);
+    auto konum = b.y.konum ? b.y.konum : b.son_konum;
+    // Shown for the first time without a place of its own: where a new window goes, before it maps.
+    if (!konum && !b.yerlesti) b.son_konum = konum = yeni_konum(b);
+    yapilandir(w, b.y.boyut, konum);
+    if (konum) konumu_bildir(w);
     b.bizim_eslememiz = true;
     xcb_map_window(c.get(), w);
+  }
+
+  // A window manager maps a window whose hints give no place of its own where it likes (xfwm4:
+  // centred), not where the window is; the browser's hints, which give one, may not be there yet.
+  void konumu_bildir(xcb_window_t w) {
+    auto n = ozellik(w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 18);
+    n.resize(18, 0);
+    if (n[0] & (IPUCU_KULLANICI_KONUMU | IPUCU_PROGRAM_KONUMU)) return;
+    n[0] |= IPUCU_PROGRAM_KONUMU;
+    xcb_change_property(c.get(), XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                        n.data());
   }
 
   std::vector<std::uint32_t> ozellik(xcb_window_t w, xcb_atom_t ad, xcb_atom_t tur, std::uint32_t uzunluk) {
@@ -629,8 +722,14 @@ struct XYerlestirici::Ic {
         continue;
       }
       eskileri_at();
+      auto simdi = Saat::now();
+      auto sonraki = yakalananlari_birak(simdi);
       xcb_flush(c.get());
-      bekle(bekleyen_var() ? 60'000 : -1);  // the next look for launches that never came
+      // The next look for launches that never came, or for caught windows.
+      if (bekleyen_var()) sonraki = std::min(sonraki, simdi + std::chrono::seconds(60));
+      bekle(sonraki == Saat::time_point::max()
+                ? -1
+                : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(sonraki - simdi).count()));
     }
   }
 };
@@ -662,8 +761,8 @@ XYerlestirici::~XYerlestirici() {
   ic_->iplik.join();
 }
 
-void XYerlestirici::bekle(std::uint64_t kimlik, std::string ad, XYerlesim y) {
-  ic_->gonder({kimlik, std::move(ad), y});
+void XYerlestirici::bekle(std::uint64_t kimlik, std::string ad, XYerlesim y, std::function<void(bool)> gidince) {
+  ic_->gonder({kimlik, std::move(ad), y, false, std::move(gidince)});
 }
 
 void XYerlestirici::degistir(std::uint64_t kimlik, XYerlesim y) { ic_->gonder({kimlik, std::nullopt, y}); }

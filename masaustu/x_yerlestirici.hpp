@@ -36,6 +36,12 @@ struct XYerlesim {
 };
 XYerlesim x_yerlesimi(const PencereDurumu& d);
 
+// Where a browser window is launched that the placer is to put on the screen itself: off every
+// screen. Such a window is taken out of the window manager's hands before it maps (the browser maps
+// it at once, framed where the browser or the window manager chose, for a moment before the placer
+// can act), and then mapped by the placer at its place when it is to show.
+inline constexpr FizikselKonum EKRAN_DISI{-10000, -10000};
+
 // The window's _MOTIF_WM_HINTS (flags, functions, decorations, input mode, status) from what the
 // browser wrote (`mevcut`, possibly shorter or empty): the functions the window allows, and no
 // decorations for a frameless one; the rest as the browser had it.
@@ -81,8 +87,10 @@ class XYerlestirici {
   // Window `kimlik` is being opened by a launch whose browser window will be named `ad`: the next
   // top-level window of that name gets `y` once it maps. Call it before the browser starts. It
   // replaces the window's earlier launch; one whose window does not come within a few minutes is
-  // dropped.
-  void bekle(std::uint64_t kimlik, std::string ad, XYerlesim y);
+  // dropped. `gidince` is told, on the placer's thread, when that browser window is destroyed after
+  // the browser mapped it (the user closed it, or the browser ended): whether it was on the screen
+  // then, shown as asked, rather than withdrawn or with a show asked of it not there yet.
+  void bekle(std::uint64_t kimlik, std::string ad, XYerlesim y, std::function<void(bool ekrandaydi)> gidince = {});
   // The window's size, place or visibility changed: applied to its browser window when that is
   // there, otherwise kept for the launch that waits. A hidden window is withdrawn (unmapped, so the
   // window manager drops it from the screen and the taskbar; the browser keeps it and its page); a

@@ -8,10 +8,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "masaustu/test/esleme_kaydi.hpp"
 #include "masaustu/test/x_masasi.hpp"
 
 namespace masaustu {
@@ -258,7 +260,8 @@ TEST_F(XYerlestiriciTest, GizlenenPencereAyniPencereyleGeriGelir) {
     yerlestirici_->odakla(21);
     const test::Gorunen yeniden{1534 - tur * 10, 402, 380, 424, false, true, true};
     EXPECT_EQ(bekle(i, w, yeniden), yeniden);
-    EXPECT_TRUE(i.gorunur_mu(w));
+    // Its place and states are set before it maps: mapped a moment later.
+    EXPECT_TRUE(sonunda([&] { return i.gorunur_mu(w); }));
     EXPECT_TRUE(sonunda([&] { return i.odakta() == w; })) << i.odakta();
     EXPECT_EQ(yerlestirici_->yerlestirilen(21), w);
   }
@@ -304,6 +307,143 @@ TEST_F(XYerlestiriciTest, GizliAcilanPencereEsleninceCekilir) {
   yerlestirici_->degistir(23, panel);
   const test::Gorunen beklenen{1200, 300, 380, 424, false, true, true};
   EXPECT_EQ(bekle(i, w, beklenen), beklenen);
+}
+
+// A launch's browser window that goes (the user closed it, its browser ended) is told at once, with
+// whether it was on the screen as shown: its page may stay connected for a while after, as the
+// browser ends. A window the browser never mapped is not told of: its launch is waited for as before.
+TEST_F(XYerlestiriciTest, GidenPencereBildirilir) {
+  struct Durum {
+    const char* ad;
+    bool eslenir;  // the browser maps it
+    bool gizlenir;  // withdrawn before it goes
+    std::vector<bool> bildirimler;
+  } durumlar[] = {
+      {"on the screen", true, false, {true}},
+      {"withdrawn", true, true, {false}},
+      {"never mapped", false, false, {}},
+  };
+  test::XIstemcisi i(masa_->gorunum());
+  std::uint64_t kimlik = 50;
+  for (auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    ++kimlik;
+    const std::string ad = "tmp_k_ac-" + std::to_string(kimlik) + "-1.html";
+    std::mutex m;
+    std::vector<bool> bildirimler;
+    XYerlesim y{{560, 640}, FizikselKonum{300, 200}};
+    y.en_az = FizikselBoyut{500, 600};
+    yerlestirici_->bekle(kimlik, ad, y, [&](bool ekrandaydi) {
+      std::lock_guard k(m);
+      bildirimler.push_back(ekrandaydi);
+    });
+    auto w = i.yap(ad);
+    if (d.eslenir) {
+      i.goster(w);
+      ASSERT_TRUE(sonunda([&] { return yerlestirici_->yerlestirilen(kimlik) == w && i.gorunur_mu(w); }));
+    } else {
+      // Found by its name: its limits are written before it maps.
+      ASSERT_TRUE(sonunda([&] {
+        auto h = i.boyut_ipuclari(w);
+        return h.size() == 18 && h[5] == 500;
+      }));
+    }
+    if (d.gizlenir) {
+      y.gorunur = false;
+      yerlestirici_->degistir(kimlik, y);
+      ASSERT_TRUE(sonunda([&] {
+        auto v = i.pencereler();
+        return !i.gorunur_mu(w) && std::none_of(v.begin(), v.end(), [&](auto& p) { return p.first == w; });
+      }));
+    }
+    i.yok_et(w);
+    if (!d.bildirimler.empty()) {
+      EXPECT_TRUE(sonunda([&] {
+        std::lock_guard k(m);
+        return !bildirimler.empty();
+      }));
+    }
+    EXPECT_TRUE(sonunda([&] { return yerlestirici_->yerlestirilen(kimlik) == 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::lock_guard k(m);
+    EXPECT_EQ(bildirimler, d.bildirimler);
+  }
+}
+
+// A window its browser was told to put off the screen (the opener launches so a window the placer
+// puts on the screen itself) is caught before its browser maps it: that map shows nothing, not even
+// a frame of the window manager's at a spot of its choosing, and the window shows only when asked,
+// at its place, the window manager's like any other. One mapped before it could be caught ends up
+// the same once shown: the window manager had it, or, when the map reached it only after the catch
+// (it drops a map of an override-redirect window), the placer gives it back a moment later.
+TEST_F(XYerlestiriciTest, EkranDisindaAcilanPencereYerindeGorunur) {
+  struct Durum {
+    const char* ad;
+    bool gizli;              // hidden when its browser maps it
+    bool hemen;              // its browser maps it at once, before the placer can catch it
+    bool ipuclari;           // the browser has written its hints (a program-given place among them)
+    test::Gorunen beklenen;  // once shown
+  } durumlar[] = {
+      {"hidden, then shown at its place", true, false, true, {1200, 300, 380, 424, false, true, true}},
+      {"without the browser's hints yet", true, false, false, {1200, 300, 380, 424, false, true, true}},
+      {"shown without a place of its own: centred", false, false, true, {500, 220, 920, 640, true}},
+      {"mapped at once, hidden, then shown", true, true, true, {1200, 300, 380, 424, false, true, true}},
+  };
+  test::XIstemcisi i(masa_->gorunum());
+  i.imleci_tasi(600, 500);
+  std::uint64_t kimlik = 60;
+  for (auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    ++kimlik;
+    test::EslemeKaydi kayit(masa_->gorunum());
+    const std::string ad = "tmp_k_ac-" + std::to_string(kimlik) + "-1.html";
+    XYerlesim y{{920, 640}};
+    if (d.beklenen.genislik == 380) {
+      y = {{380, 424}, FizikselKonum{1200, 300}, true, true, false};
+      y.boyutlanir = false;
+    }
+    y.gorunur = !d.gizli;
+    yerlestirici_->bekle(kimlik, ad, y);
+    auto w = i.yap(ad, EKRAN_DISI.x, EKRAN_DISI.y);
+    // As the browser writes them: a program-given place and its own small minimum.
+    std::vector<std::uint32_t> tarayicinin(18, 0);
+    tarayicinin[0] = 4 | 16;
+    tarayicinin[5] = 60;
+    tarayicinin[6] = 56;
+    if (d.ipuclari) i.boyut_ipuclarini_yaz(w, tarayicinin);
+    if (!d.hemen) {
+      EXPECT_TRUE(sonunda([&] { return i.yonetimsiz_mi(w); })) << "caught";
+    }
+    i.goster(w);
+    if (d.gizli) {
+      // Mapped by its browser (or its map dropped by the window manager), withdrawn again, nothing of
+      // it on the screen.
+      ASSERT_TRUE(sonunda([&] {
+        return (d.hemen || !kayit.eslemeler(w).empty()) && !i.gorunur_mu(w) && !i.yonetimsiz_mi(w);
+      }));
+      if (!d.hemen) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_FALSE(i.gorunur_mu(w));
+        kayit.esitle();
+        auto ekranda = kayit.ekrandakiler(w, 1920, 1080);
+        EXPECT_TRUE(ekranda.empty()) << ekranda.front().x << "," << ekranda.front().y;
+      }
+      y.gorunur = true;
+      yerlestirici_->degistir(kimlik, y);
+    }
+    EXPECT_EQ(bekle(i, w, d.beklenen), d.beklenen);
+    EXPECT_TRUE(sonunda([&] {
+      auto v = i.pencereler();
+      return i.gorunur_mu(w) && std::any_of(v.begin(), v.end(), [&](auto& p) { return p.first == w; });
+    })) << "on the screen, the window manager's";
+    EXPECT_FALSE(i.yonetimsiz_mi(w));
+    if (d.hemen) continue;
+    kayit.esitle();
+    auto ekranda = kayit.ekrandakiler(w, 1920, 1080);
+    ASSERT_FALSE(ekranda.empty());
+    EXPECT_EQ(std::pair(ekranda.front().x, ekranda.front().y), std::pair(d.beklenen.x, d.beklenen.y))
+        << "first on the screen at its place";
+  }
 }
 
 // What a window allows is the window manager's to enforce: the add-device window cannot be

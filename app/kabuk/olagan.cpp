@@ -77,7 +77,8 @@ std::optional<Portlar> portlari_oku(std::string_view metin) {
   return Portlar{p[0], p[1], p[2]};
 }
 
-CalistirAyari olagan_ayar(int argc, char** argv, VeriKlasoru veri) {
+CalistirAyari olagan_ayar(int argc, char** argv, VeriKlasoru veri,
+                          std::optional<std::chrono::milliseconds> acilis_suresi) {
   // The process's variables; the simulated machine's drives are the host's platform's own.
   static const sistem::SistemOrtami ortam;
   CalistirAyari a;
@@ -105,7 +106,7 @@ CalistirAyari olagan_ayar(int argc, char** argv, VeriKlasoru veri) {
   if (auto h = makine_hizmetleri_kur(ortam, kabul, ortak::SistemSaati::ortak()))
     a.gorevler = std::make_shared<MakineGorevleri>(std::move(h));
 
-  a.uygulama_kur = [kabul, monitorler = monitor_kaynagi(gorunum), kopru = portlar.kopru, gorunum](
+  a.uygulama_kur = [kabul, monitorler = monitor_kaynagi(gorunum), kopru = portlar.kopru, gorunum, acilis_suresi](
                        masaustu::UygulamaKurulumu kurulum,
                        const masaustu::UygulamaBaglami& baglam) -> ortak::Sonuc<masaustu::UygulamaTutamaci> {
     // The browser's profile and the windows' forwarding files live in the data folder, or in a
@@ -115,6 +116,7 @@ CalistirAyari olagan_ayar(int argc, char** argv, VeriKlasoru veri) {
     k.veri_klasoru = kabul;
     k.program = program_yolu();
     k.port = kopru;
+    k.acilis_suresi = acilis_suresi;
     k.monitorler = monitorler;
     // Connects one at a time with the rest of the program's X clients.
     if (gorunum)

@@ -2,7 +2,9 @@
 // The program as this machine runs it: the system's environment and ports, the web bridge with
 // browser windows, the X display's monitors, the tray on the desktop's panel (the session bus's
 // StatusNotifierItem), and an end on SIGINT or SIGTERM that saves like `cik`.
+#include <chrono>
 #include <memory>
+#include <optional>
 
 #include "app/kabuk/calistir.hpp"
 
@@ -22,8 +24,10 @@ struct Portlar {
 std::optional<Portlar> portlari_oku(std::string_view metin);
 
 // The run's settings from the process's arguments and environment, over the data folder as the
-// start decided it.
-CalistirAyari olagan_ayar(int argc, char** argv, VeriKlasoru veri);
+// start decided it. `acilis_suresi`: how long a browser window asked for may take until its page
+// connects, instead of the bridge's own (the test build shortens it).
+CalistirAyari olagan_ayar(int argc, char** argv, VeriKlasoru veri,
+                          std::optional<std::chrono::milliseconds> acilis_suresi = std::nullopt);
 
 // From now on the first SIGINT or SIGTERM asks the application to exit with code 0 (the live
 // sessions' usage is saved on the way); a second one ends the process at once.

@@ -61,9 +61,11 @@ class YaziciAcici final : public masaustu::PencereAcici {
   }
   void bitti(std::uint64_t, std::uint64_t) override {}
   bool saklar() const override { return false; }
+  bool yalnizca_yazar() const override { return false; }
   void acilacak(const masaustu::PencereDurumu&, std::uint64_t) override {}
   void degisti(const masaustu::PencereDurumu&) override {}
   void odakla(std::uint64_t) override {}
+  void gidince(masaustu::TarayiciPenceresiGitti) override {}
   void kapat() override {}
 };
 

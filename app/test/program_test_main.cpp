@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/socket.h>
 #include <xcb/xcb.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/thread_pool.hpp>
+#include <asio/use_future.hpp>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "app/host/uygulama_ayari.hpp"
@@ -27,12 +33,16 @@
 #include "ekran-win/png.hpp"
 #include "ekran-win/test/xvfb.hpp"
 #include "ekran-win/x11_baglanti.hpp"
+#include "ekran/kimlik.hpp"
 #include "ekran/taninan_deposu.hpp"
+#include "ekran/tasima/test/test_esi.hpp"
+#include "ekran/test/tablet.hpp"
 #include "masaustu/test/alt_surec.hpp"
 #include "masaustu/test/ham_baglanti.hpp"
 #include "masaustu/test/kopru_duzeni.hpp"
 #include "masaustu/test/ozel_veri_yolu.hpp"
 #include "ortak/dosya.hpp"
+#include "ortak/test/geri_donus.hpp"
 #include "ortak/tanimlayici.hpp"
 #include "ortak/test/gecici_klasor.hpp"
 #include "sistem/calistirici.hpp"
@@ -100,6 +110,77 @@ TEST(Program, EkransizAyarlarPenceresininAdresiniYazarVeHizmetEder) {
 
   ASSERT_EQ(s.komut(2, "cik"), 202);
   EXPECT_EQ(p.bekle(ch::seconds(20)), 0);
+}
+
+namespace {
+
+// Runs a step of the test tablet on `havuz` and waits for it.
+template <class T>
+T tabletle(asio::thread_pool& havuz, ekran::tasima::awaitable<T> is) {
+  auto f = asio::co_spawn(havuz, std::move(is), asio::use_future);
+  if (f.wait_for(ch::seconds(20)) != std::future_status::ready) throw std::runtime_error("zaman aşımı");
+  return f.get();
+}
+
+// The answer to the page's call `id`, once it is on the page's stream.
+std::optional<json> yanit(masaustu::test::DenemeSayfasi& s, std::uint64_t id) {
+  return s.bekle([&](const json& j) { return j["tur"] == "yanit" && j["id"] == id; }, ch::seconds(20));
+}
+
+}  // namespace
+
+// Without a display the add-device window the program opens for a pairing request has its address
+// printed, to be opened by hand whenever the user gets to it: no page within the browser windows'
+// launch deadline (shortened here) neither drops the window nor closes pairing, and the page opened
+// later answers the request.
+TEST(Program, EkransizCihazEklePenceresiSayfasiniBekler) {
+  ortak::test::GeciciKlasor klasor;
+  const auto quic = ortak::test::bos_port(SOCK_DGRAM);
+  Program p(klasor.yol(), {{"RAVEZ_DENEME_PORTLARI", fmt::format("{},0,0", quic)}, {"RAVEZ_DENEME_ACILIS_SURESI", "300"}});
+  auto satir = p.satir("ayarlar penceresi: ", ch::seconds(60));
+  ASSERT_TRUE(satir) << p.hata_ciktisi();
+  auto a = adres_coz(*satir);
+  ASSERT_TRUE(a) << *satir;
+  masaustu::test::DenemeSayfasi ayarlar(a->port, a->kimlik, a->sir, "ayarlarsayfasi");
+  ayarlar.akis_ac();
+  ASSERT_EQ(ayarlar.komut(1, "eslesme", R"({"acik": true})"), 202);
+  ASSERT_TRUE(yanit(ayarlar, 1));
+
+  asio::thread_pool havuz(1);
+  auto esi = ekran::tasima::test::TestEsi::kur(havuz.get_executor());
+  ASSERT_TRUE(esi);
+  auto b = tabletle(havuz, esi->baglan({asio::ip::make_address("127.0.0.1"), quic}));
+  ASSERT_TRUE(b) << b.error().mesaj;
+  ekran::test::TestTableti tablet(*b, ekran::kimlik_uret(), "Test iPad");
+  ASSERT_TRUE(tabletle(havuz, tablet.tanis()));
+  auto kod = tabletle(havuz, tablet.oku_tur<ekran::mesaj::EslesmeKodu>());
+  ASSERT_TRUE(kod);
+  auto ekle_satiri = p.satir("cihaz-ekle penceresi: ", ch::seconds(30));
+  ASSERT_TRUE(ekle_satiri) << p.hata_ciktisi();
+  auto ekle = adres_coz(*ekle_satiri);
+  ASSERT_TRUE(ekle) << *ekle_satiri;
+
+  // Well past the launch deadline the request still waits for the user.
+  std::this_thread::sleep_for(ch::seconds(2));
+  ASSERT_EQ(ayarlar.komut(2, "durum"), 202);
+  auto durum = yanit(ayarlar, 2);
+  ASSERT_TRUE(durum);
+  EXPECT_TRUE((*durum)["deger"]["eslesme"].get<bool>()) << (*durum)["deger"].dump();
+  EXPECT_EQ((*durum)["deger"]["onay"]["kod"], kod->kod) << (*durum)["deger"].dump();
+
+  masaustu::test::DenemeSayfasi sayfa(ekle->port, ekle->kimlik, ekle->sir, "eklesayfasi");
+  sayfa.akis_ac();
+  ASSERT_EQ(sayfa.komut(1, "onay_yanit", json{{"kabul", true}, {"kod", kod->kod}}.dump()), 202);
+  ASSERT_TRUE(yanit(sayfa, 1));
+  auto karar = tabletle(havuz, tablet.oku_tur<ekran::mesaj::Karar>());
+  ASSERT_TRUE(karar);
+  EXPECT_TRUE(karar->kabul);
+
+  ASSERT_EQ(ayarlar.komut(3, "cik"), 202);
+  EXPECT_EQ(p.bekle(ch::seconds(20)), 0);
+  tablet.baglanti()->kapat(0, "bitti");
+  esi->uc_nokta->kapat(0, "bitti");
+  havuz.join();
 }
 
 TEST(Program, OkunamayanKayitDosyalariStandartHatayaVeDurumaYazilir) {

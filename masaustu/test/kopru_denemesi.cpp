@@ -75,11 +75,13 @@ int kopru_denemesi(const GomuluSayfalar& sayfalar, DenemeEkleri ekler) {
   ayar.izinler = &baglam.izinler;
   struct Yazici final : PencereAcici {
     bool saklar() const override { return false; }
+    bool yalnizca_yazar() const override { return false; }
     void acilacak(const PencereDurumu&, std::uint64_t) override {}
     void ac(const PencereDurumu&, const std::string&, std::uint64_t) override {}
     void bitti(std::uint64_t, std::uint64_t) override {}
     void degisti(const PencereDurumu&) override {}
     void odakla(std::uint64_t) override {}
+    void gidince(TarayiciPenceresiGitti) override {}
     void kapat() override {}
   };
   ayar.acici = std::make_unique<Yazici>();

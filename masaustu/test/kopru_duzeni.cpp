@@ -13,6 +13,20 @@ void KayitliAcici::ac(const PencereDurumu& d, const std::string& adres, std::uin
   acilislar_.push_back({d.ayar.etiket, adres, acilis, d.gorunur});
 }
 
+void KayitliAcici::gidince(TarayiciPenceresiGitti gitti) {
+  std::lock_guard k(kilit_);
+  gitti_ = std::move(gitti);
+}
+
+void KayitliAcici::tarayici_penceresi_gitti(std::uint64_t kimlik, std::uint64_t acilis, bool ekrandaydi) {
+  TarayiciPenceresiGitti gitti;
+  {
+    std::lock_guard k(kilit_);
+    gitti = gitti_;
+  }
+  if (gitti) gitti(kimlik, acilis, ekrandaydi);
+}
+
 void KayitliAcici::kapat() {
   std::lock_guard k(kilit_);
   ++kapatilma_;
@@ -69,7 +83,7 @@ KopruDuzeni::KopruDuzeni(UygulamaKurulumu kurulum, KopruDuzeniAyari a) {
     acici = a.acici();
     this->acici = nullptr;
   } else {
-    auto kayitli = std::make_unique<KayitliAcici>(a.saklar);
+    auto kayitli = std::make_unique<KayitliAcici>(a.saklar, a.yalnizca_yazar);
     this->acici = kayitli.get();
     acici = std::move(kayitli);
   }

@@ -32,15 +32,21 @@ class KayitliAcici final : public PencereAcici {
     std::uint64_t numara = 0;
     bool gorunur = false;
   };
-  // `saklar`: whether it keeps hidden windows, as the browser windows on an X display are kept.
-  explicit KayitliAcici(bool saklar = false) : saklar_(saklar) {}
+  // `saklar`: whether it keeps hidden windows, as the browser windows on an X display are kept;
+  // `yalnizca_yazar`: whether it only prints the address, as without a display.
+  explicit KayitliAcici(bool saklar = false, bool yalnizca_yazar = false)
+      : saklar_(saklar), yalnizca_yazar_(yalnizca_yazar) {}
   bool saklar() const override { return saklar_; }
+  bool yalnizca_yazar() const override { return yalnizca_yazar_; }
   void acilacak(const PencereDurumu&, std::uint64_t) override {}
   void ac(const PencereDurumu& d, const std::string& adres, std::uint64_t acilis) override;
   void bitti(std::uint64_t kimlik, std::uint64_t acilis) override;
   void degisti(const PencereDurumu& d) override;
   void odakla(std::uint64_t kimlik) override;
+  void gidince(TarayiciPenceresiGitti gitti) override;
   void kapat() override;
+  // As the browser window of that launch goes (the bridge hears of it at once, on this thread).
+  void tarayici_penceresi_gitti(std::uint64_t kimlik, std::uint64_t acilis, bool ekrandaydi);
   int kapatilma() const;
   std::vector<Acilis> acilislar() const;
   // (window, launch), in the order they ended.
@@ -54,8 +60,10 @@ class KayitliAcici final : public PencereAcici {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> bitenler_;
   std::vector<PencereDurumu> degisenler_;
   std::vector<std::uint64_t> odaklananlar_;
+  TarayiciPenceresiGitti gitti_;
   int kapatilma_ = 0;
   const bool saklar_;
+  const bool yalnizca_yazar_;
 };
 
 struct KopruDuzeniAyari {
@@ -71,7 +79,8 @@ struct KopruDuzeniAyari {
   unsigned basligi_bekleyen_siniri = 256;
   std::size_t okunmayan_bayt = 256 * 1024;
   std::chrono::milliseconds okunmayan_sure{30000};
-  bool saklar = false;  // the opener keeps hidden windows
+  bool saklar = false;          // the opener keeps hidden windows
+  bool yalnizca_yazar = false;  // the opener only prints the address
   // In place of the recording opener (`KopruDuzeni::acici` is then null), and of the usual pages.
   std::function<std::unique_ptr<PencereAcici>()> acici;
   std::optional<std::map<std::string, std::string>> sayfalar;

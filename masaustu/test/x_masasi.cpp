@@ -90,9 +90,9 @@ XIstemcisi::XIstemcisi(const std::string& gorunum) : c_(xcb_connect(gorunum.c_st
 
 XIstemcisi::~XIstemcisi() { xcb_disconnect(c_); }
 
-xcb_window_t XIstemcisi::yap(const std::string& ad) {
+xcb_window_t XIstemcisi::yap(const std::string& ad, std::int16_t x, std::int16_t y) {
   xcb_window_t w = xcb_generate_id(c_);
-  xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, kok_, 0, 0, 920, 640, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+  xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, kok_, x, y, 920, 640, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                     XCB_COPY_FROM_PARENT, 0, nullptr);
   const std::string sinif = ad + '\0' + "ravez-oduvavi" + '\0';
   xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
@@ -103,6 +103,11 @@ xcb_window_t XIstemcisi::yap(const std::string& ad) {
 
 void XIstemcisi::goster(xcb_window_t w) {
   xcb_map_window(c_, w);
+  xcb_flush(c_);
+}
+
+void XIstemcisi::yok_et(xcb_window_t w) {
+  xcb_destroy_window(c_, w);
   xcb_flush(c_);
 }
 
@@ -146,6 +151,18 @@ bool XIstemcisi::gorunur_mu(xcb_window_t w) {
   Yanit<xcb_get_window_attributes_reply_t> a(
       xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr), &std::free);
   return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+bool XIstemcisi::var_mi(xcb_window_t w) {
+  Yanit<xcb_get_window_attributes_reply_t> a(
+      xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr), &std::free);
+  return a != nullptr;
+}
+
+bool XIstemcisi::yonetimsiz_mi(xcb_window_t w) {
+  Yanit<xcb_get_window_attributes_reply_t> a(
+      xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr), &std::free);
+  return a && a->override_redirect;
 }
 
 std::string XIstemcisi::baslik(xcb_window_t w) {
@@ -198,6 +215,8 @@ void XIstemcisi::buyutme_iste(xcb_window_t w) {
   koke_gonder(w, "_NET_WM_STATE",
               {1, atom("_NET_WM_STATE_MAXIMIZED_VERT"), atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 2, 0});
 }
+
+void XIstemcisi::kapatma_iste(xcb_window_t w) { koke_gonder(w, "_NET_CLOSE_WINDOW", {XCB_CURRENT_TIME, 2}); }
 
 void XIstemcisi::imleci_tasi(std::int32_t x, std::int32_t y) {
   xcb_warp_pointer(c_, XCB_WINDOW_NONE, kok_, 0, 0, 0, 0, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));

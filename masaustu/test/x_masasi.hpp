@@ -61,13 +61,19 @@ class XIstemcisi {
   XIstemcisi(const XIstemcisi&) = delete;
   XIstemcisi& operator=(const XIstemcisi&) = delete;
 
-  // Unmapped, at the size and place the browser gives every window after its first, with the
-  // WM_CLASS instance `ad`.
-  xcb_window_t yap(const std::string& ad);
+  // Unmapped, at the size and place the browser gives every window after its first (or at `x`,
+  // `y`, as a browser told where to put it), with the WM_CLASS instance `ad`.
+  xcb_window_t yap(const std::string& ad, std::int16_t x = 0, std::int16_t y = 0);
   void goster(xcb_window_t w);
+  // As a browser destroys the window of a page it closes.
+  void yok_et(xcb_window_t w);
   Gorunen gorunen(xcb_window_t w);
   // Whether it is on the screen (mapped, and its parents too).
   bool gorunur_mu(xcb_window_t w);
+  // Whether it exists (not destroyed).
+  bool var_mi(xcb_window_t w);
+  // Whether the window manager leaves it alone (override-redirect).
+  bool yonetimsiz_mi(xcb_window_t w);
   // Its title as the taskbar shows it (_NET_WM_NAME).
   std::string baslik(xcb_window_t w);
   // The actions the window manager offers for it (_NET_WM_ALLOWED_ACTIONS), by name.
@@ -80,6 +86,8 @@ class XIstemcisi {
   // manager.
   void boyut_iste(xcb_window_t w, std::uint32_t genislik, std::uint32_t yukseklik);
   void buyutme_iste(xcb_window_t w);
+  // The window manager's close (as its close button or Alt+F4), asked as a pager asks.
+  void kapatma_iste(xcb_window_t w);
   // Moves the pointer to a point of the screen.
   void imleci_tasi(std::int32_t x, std::int32_t y);
   // Presses the keys (X keysyms) in order and lets them go in reverse, through XTest, as a user's
