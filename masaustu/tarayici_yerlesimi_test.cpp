@@ -593,14 +593,10 @@ TEST(TarayiciYerlesimi, GosterilenPanelIlkKaresindenGirisiniOynar) {
     return true;
   };
   auto duzen = std::make_unique<test::KopruDuzeni>(std::move(kurulum), a);
-  PencereAyari ayar;
-  ayar.etiket = "menu";
-  ayar.baslik = "Ravez Oduvavi";
+  auto ayar = panel_ayari();
   ayar.boyut = {380, 560};
-  ayar.boyutlanir = false;
-  ayar.gorunur = false;
-  ayar.saydam = ayar.cercevesiz = ayar.hep_ustte = ayar.ayri_yakinlastirma = true;
-  ayar.odaklanir = ayar.gorev_cubugunda = false;
+  ayar.saydam = ayar.ayri_yakinlastirma = true;
+  ayar.odaklanir = false;
   auto panel = duzen->app().pencere_olustur(ayar);
   ASSERT_TRUE(panel);
   ASSERT_TRUE(sonunda([&] { return durum_istendi.load(); }, std::chrono::seconds(90)));

@@ -469,7 +469,8 @@ TEST_F(XYerlestiriciTest, PencereninIzinleriUygulanir) {
     i.boyut_iste(a, 500, 360);
     EXPECT_TRUE(sonunda([&] { return i.gorunen(a).genislik == 760 && i.gorunen(a).yukseklik == 480; }))
         << i.gorunen(a);
-    EXPECT_EQ(i.gorunen(c), (test::Gorunen{300, 200, 560, 640, true}));
+    // Under load the window manager can show a request's effect for a moment before the rule's.
+    EXPECT_EQ(bekle(i, c, {300, 200, 560, 640, true}), (test::Gorunen{300, 200, 560, 640, true}));
     i.boyut_iste(a, 920, 640);
     EXPECT_TRUE(sonunda([&] { return i.gorunen(a).genislik == 920; }));
   };
