@@ -15,6 +15,10 @@ if(NOT FUZZ)
   add_dependencies(sistem_test sahip-deneme)
   target_compile_definitions(sistem_test PRIVATE SAHIP_DENEME="$<TARGET_FILE:sahip-deneme>")
   target_compile_definitions(sistem_test_destek PRIVATE ARAC_KLASORU="${CMAKE_BINARY_DIR}/araclar")
+  # Another local program's connections, run as another user in the listeners' tests.
+  add_executable(baglanti-seli ${CMAKE_SOURCE_DIR}/sistem/test/baglanti_seli_main.cpp)
+  add_dependencies(sistem_test_destek baglanti-seli)
+  target_compile_definitions(sistem_test_destek PRIVATE BAGLANTI_SELI="$<TARGET_FILE:baglanti-seli>")
   # The display platform's tests run on the simulated machine too.
   if(TARGET ekran-win_test_destek)
     target_link_libraries(ekran-win_test_destek PUBLIC sistem_test_destek)

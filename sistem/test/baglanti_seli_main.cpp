@@ -1,0 +1,126 @@
+// Another local program's connections, for tests that check what a listener does with them; run
+// as another user through setpriv, or as the test's own:
+//   baglanti-seli baglan-kapat HOST PORT   connect and close, as fast as it can
+//   baglanti-seli bir-bayt HOST PORT       connect, write one byte, close
+//   baglanti-seli damla HOST PORT N        N connections, each writing one byte of a header line
+//                                          a second, each connected again when shut
+//   baglanti-seli dinle HOST PORT          listen there and hold what connects, reading nothing
+// It prints "hazir" once it has begun (has connected once, or listens), and runs until it is
+// ended; it ends with its parent.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+sockaddr_in adres;
+
+void hazir() {
+  std::puts("hazir");
+  std::fflush(stdout);
+}
+
+int baglan(bool bloklamadan) {
+  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (bloklamadan ? SOCK_NONBLOCK : 0), 0);
+  if (s < 0) return -1;
+  if (::connect(s, reinterpret_cast<sockaddr*>(&adres), sizeof adres) != 0 && errno != EINPROGRESS) {
+    ::close(s);
+    return -1;
+  }
+  return s;
+}
+
+[[noreturn]] void baglan_kapat(bool bayt) {
+  bool ilk = true;
+  for (;;) {
+    int s = baglan(false);
+    if (s >= 0) {
+      if (bayt) ::send(s, "G", 1, MSG_NOSIGNAL);
+      ::close(s);
+    } else {
+      ::usleep(1000);  // refused, or out of ports: a breath
+    }
+    if (ilk) hazir();
+    ilk = false;
+  }
+}
+
+[[noreturn]] void damla(int n) {
+  using Saat = std::chrono::steady_clock;
+  std::vector<int> baglantilar(static_cast<std::size_t>(n), -1);
+  std::vector<Saat::time_point> sonraki(baglantilar.size(), Saat::now());
+  bool ilk = true;
+  for (;;) {
+    auto simdi = Saat::now();
+    for (std::size_t i = 0; i < baglantilar.size(); ++i) {
+      auto& s = baglantilar[i];
+      if (s >= 0) {
+        // Shut by the listener: connected again.
+        pollfd p{s, POLLIN | POLLRDHUP, 0};
+        char c;
+        if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLRDHUP) || ::recv(s, &c, 1, MSG_DONTWAIT) == 0)) {
+          ::close(s);
+          s = -1;
+        }
+      }
+      if (s < 0) {
+        s = baglan(true);
+        sonraki[i] = simdi;
+        continue;
+      }
+      if (simdi < sonraki[i]) continue;
+      // A header line that never ends.
+      if (::send(s, "a", 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN && errno != ENOTCONN) {
+        ::close(s);
+        s = -1;
+      }
+      sonraki[i] = simdi + std::chrono::seconds(1);
+    }
+    if (ilk) hazir();
+    ilk = false;
+    ::usleep(10'000);
+  }
+}
+
+[[noreturn]] void dinle() {
+  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int bir = 1;
+  ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &bir, sizeof bir);
+  if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&adres), sizeof adres) != 0 || ::listen(s, SOMAXCONN) != 0) {
+    std::perror("dinle");
+    std::exit(1);
+  }
+  hazir();
+  std::vector<int> tutulan;
+  for (;;) {
+    int c = ::accept4(s, nullptr, nullptr, SOCK_CLOEXEC);
+    if (c >= 0) tutulan.push_back(c);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() == 1) return 1;
+  if (argc < 4) return 2;
+  std::string kip = argv[1];
+  adres.sin_family = AF_INET;
+  adres.sin_port = htons(static_cast<std::uint16_t>(std::atoi(argv[3])));
+  if (::inet_pton(AF_INET, argv[2], &adres.sin_addr) != 1) return 2;
+  if (kip == "baglan-kapat") baglan_kapat(false);
+  if (kip == "bir-bayt") baglan_kapat(true);
+  if (kip == "damla" && argc == 5) damla(std::atoi(argv[4]));
+  if (kip == "dinle") dinle();
+  return 2;
+}
