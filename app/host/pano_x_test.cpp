@@ -350,9 +350,10 @@ TEST_F(XPano, SessizSahipIzleyiciyiDurdurmaz) {
 
 TEST_F(XPano, UzayanOkumaSirasindaKopyalananMetinGider) {
   // The image's owner answers each part at once and never ends; through the relay its next part is
-  // always there before the clipboard's thread looks again, as on a loaded machine.
+  // always there before the clipboard's thread looks again, as on a loaded machine. Its read would
+  // go on for its whole time, which is long here.
   auto g = geciktirici();
-  auto p = ac({.gorunum = g->gorunum()});
+  auto p = ac({.gorunum = g->gorunum(), .okuma_suresi = ch::seconds(20)});
   Izleyen iz(*p);
 
   auto gorsel = sahip();
@@ -366,8 +367,11 @@ TEST_F(XPano, UzayanOkumaSirasindaKopyalananMetinGider) {
   ASSERT_TRUE(bekle([&] { return gorsel->istek_sayisi() >= 2; }));
   onceki = p->sira();
   ASSERT_TRUE(metin->sahiplen({{"UTF8_STRING", "görselin ardından"}}));
+  const auto kopyalandi = ch::steady_clock::now();
   ASSERT_TRUE(degisti(*p, onceki));
   tur.get();
+  // The copy ends the image's read: the text is not held up for the read's whole time.
+  EXPECT_LT(ch::steady_clock::now() - kopyalandi, ch::seconds(5));
   iz.b.tur();
   EXPECT_EQ(iz.yayinlanan(), (std::vector<PanoOgesi>{pano::Metin{"görselin ardından"}}));
 }
