@@ -376,6 +376,22 @@ TEST_F(XPano, UzayanOkumaSirasindaKopyalananMetinGider) {
   EXPECT_EQ(iz.yayinlanan(), (std::vector<PanoOgesi>{pano::Metin{"görselin ardından"}}));
 }
 
+TEST_F(XPano, GonderilmeyenGorselinNedeniGunlukte) {
+  // The owner sends two parts of its image and stops.
+  auto p = ac({.cevap_suresi = ch::milliseconds(200)});
+  std::vector<std::string> satirlar;
+  PanoEsitleme e(*p, [&](std::string_view s) { satirlar.emplace_back(s); });
+  std::uint32_t son = p->sira();
+  auto s = sahip();
+  const auto onceki = p->sira();
+  const auto png = metin(png_kodla(gurultu(20, 20)).value());
+  ASSERT_TRUE(s->sahiplen({{"image/png", png}}, {.parca = 100, .durdugu_parca = 2}));
+  ASSERT_TRUE(degisti(*p, onceki));
+  EXPECT_EQ(e.yokla(son, [] { return true; }), std::nullopt);
+  EXPECT_EQ(satirlar, std::vector<std::string>{"pano görseli tablete gönderilmedi: sahibi 200 ms boyunca bir şey "
+                                               "göndermedi (200 bayt gelmişti)"});
+}
+
 TEST_F(XPano, YetismeyenOkumaBirKezDahaYapilir) {
   // The relay holds the answer bringing the offered formats for longer than the watcher waits for a
   // read (its time and 2 s more): the read is not made in time, as when it waits behind another.
