@@ -276,8 +276,7 @@ void Dongu::hata(const xcb_generic_error_t* h) {
 bool Dongu::sureleri_isle(Saat::time_point simdi) {
   bool is = false;
   if (okuma_ && simdi >= okuma_->son) {
-    okuma_penceresi_yenile();
-    okuma_bitti();
+    okuma_suresi_doldu(simdi);
     is = true;
   }
   if (yazma_ && simdi >= yazma_->son) {
@@ -310,7 +309,7 @@ int Dongu::bekleme_ms(Saat::time_point simdi) const {
 // --- taking and losing the selection ---
 
 void Dongu::yazma_baslat(YazmaIstegi istek) {
-  yazma_ = Yazma{std::move(istek), Saat::now() + ayar_.okuma_suresi};
+  yazma_ = Yazma{std::move(istek), Saat::now() + ayar_.cevap_suresi};
   // An empty append changes nothing but tells the server's present time, which the selection is
   // then taken with (taking it at CurrentTime would leave requestors no time to check against).
   xcb_change_property(c_, XCB_PROP_MODE_APPEND, pencere_, a_.zaman, XCB_ATOM_INTEGER, 32, 0, nullptr);
@@ -349,7 +348,10 @@ void Dongu::sahip_degisti(const xcb_xfixes_selection_notify_event_t* e) {
   if (e->selection != a_.clipboard) return;
   const bool kendi = e->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && e->owner == pencere_ && sahip_ &&
                      e->selection_timestamp == sahip_zamani_;
-  if (!kendi) ortak_->sira.fetch_add(1);
+  if (kendi) return;
+  ortak_->sira.fetch_add(1);
+  // A long read must not hold up the newer item: it is read at the next read.
+  if (okuma_) okumayi_birak();
 }
 
 void Dongu::secim_kaybedildi(const xcb_selection_clear_event_t* e) {

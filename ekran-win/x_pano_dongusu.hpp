@@ -46,12 +46,13 @@ struct SahipOgesi {
   PaylasilanBaytlar png;
 };
 
-// What a read found: a text, else the bytes of a PNG, else nothing. `sira` is the change number
-// the read began at.
+// What a read found: a text, else the bytes of a PNG, else nothing, and then perhaps why an offered
+// image was not read (`hata`). `sira` is the change number the read began at.
 struct Okunan {
   std::uint32_t sira = 0;
   std::optional<std::string> metin;
   PaylasilanBaytlar png;
+  std::optional<std::string> hata;
 };
 
 struct OkumaIstegi {
@@ -144,7 +145,8 @@ class Dongu {
   struct Okuma {
     std::promise<Okunan> sonuc;
     Okunan okunan;
-    Saat::time_point son;
+    Saat::time_point tavan;  // the end of its whole time
+    Saat::time_point son;    // given up on then: the owner's next answer is due, or the whole time is up
     std::deque<xcb_atom_t> siradaki;
     xcb_atom_t hedef = XCB_NONE;
     bool parcali = false;  // the owner sends it by INCR
@@ -184,6 +186,16 @@ class Dongu {
 
   // --- the requestor's side (x_pano_okuma.cpp) ---
   void okuma_baslat(OkumaIstegi istek);
+  // The owner has answered or sent a part: it has `cevap_suresi` again for the next, within the
+  // read's whole time.
+  void ilerledi();
+  // The read's time is up (the owner stopped sending, or its whole time has passed): it ends with
+  // nothing, and an image says why.
+  void okuma_suresi_doldu(Saat::time_point simdi);
+  // Gives the read in progress up: it ends with no item, and its owner's late answers go to a
+  // window that is gone. Also when another program takes the selection meanwhile: the item read is
+  // no longer on the clipboard, and the new one is read at the next read.
+  void okumayi_birak();
   void donustur(xcb_atom_t hedef);
   void okuma_secim(const xcb_selection_notify_event_t* e);
   void okuma_parcasi(const xcb_property_notify_event_t* e);
@@ -204,6 +216,8 @@ class Dongu {
   // Whether the present target is refused past its bound (an image) rather than cut (a text, whose
   // length after a NUL or a conversion is not known unread).
   bool siniri_asan_reddedilir() const;
+  // An image refused at its bound: says so and moves on.
+  void sinirda_reddet();
   void hedef_tamam();
   void hedef_olmadi();
   // The next offered format in the order of preference; none left: the read ends with nothing.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <fmt/format.h>
+
 #include "ekran-win/x_pano_dongusu.hpp"
 
 namespace ekranwin::xpano {
@@ -10,6 +12,15 @@ namespace ekranwin::xpano {
 namespace {
 
 constexpr std::size_t HEDEF_SINIRI = 64 * 1024;  // bytes of the offered-formats list
+
+std::string sure_metni(std::chrono::milliseconds s) {
+  return s.count() % 1000 == 0 ? fmt::format("{} sn", s.count() / 1000) : fmt::format("{} ms", s.count());
+}
+
+std::string bayt_metni(std::size_t n) {
+  constexpr std::size_t MIB = 1u << 20;
+  return n % MIB == 0 ? fmt::format("{} MiB", n / MIB) : fmt::format("{} bayt", n);
+}
 
 }  // namespace
 
@@ -28,8 +39,27 @@ void Dongu::okuma_baslat(OkumaIstegi istek) {
   okuma_.emplace();
   okuma_->sonuc = std::move(istek.sonuc);
   okuma_->okunan = std::move(o);
-  okuma_->son = Saat::now() + ayar_.okuma_suresi;
+  okuma_->tavan = Saat::now() + ayar_.okuma_suresi;
+  ilerledi();
   donustur(a_.targets);
+}
+
+void Dongu::ilerledi() { okuma_->son = std::min(Saat::now() + ayar_.cevap_suresi, okuma_->tavan); }
+
+void Dongu::okuma_suresi_doldu(Saat::time_point simdi) {
+  auto& o = *okuma_;
+  if (o.hedef == a_.png) {
+    o.okunan.hata = simdi >= o.tavan ? fmt::format("okuma {} içinde bitmedi ({} bayt gelmişti)",
+                                                   sure_metni(ayar_.okuma_suresi), o.veri.size())
+                                     : fmt::format("sahibi {} boyunca bir şey göndermedi ({} bayt gelmişti)",
+                                                   sure_metni(ayar_.cevap_suresi), o.veri.size());
+  }
+  okumayi_birak();
+}
+
+void Dongu::okumayi_birak() {
+  okuma_penceresi_yenile();
+  okuma_bitti();
 }
 
 void Dongu::donustur(xcb_atom_t hedef) {
@@ -49,9 +79,15 @@ std::size_t Dongu::okuma_siniri() const {
 
 bool Dongu::siniri_asan_reddedilir() const { return okuma_->hedef == a_.png; }
 
+void Dongu::sinirda_reddet() {
+  okuma_->okunan.hata = fmt::format("PNG {} sınırını aşıyor", bayt_metni(okuma_siniri()));
+  hedef_olmadi();
+}
+
 void Dongu::okuma_secim(const xcb_selection_notify_event_t* e) {
   if (!okuma_ || e->requestor != okuma_penceresi_ || e->selection != a_.clipboard || e->target != okuma_->hedef)
     return;
+  ilerledi();
   if (e->property == XCB_NONE) {
     hedef_olmadi();
     return;
@@ -72,7 +108,7 @@ void Dongu::okuma_secim(const xcb_selection_notify_event_t* e) {
     if (duyurulan > sinir && siniri_asan_reddedilir()) {
       // Refused unread: the size is left undeleted, and the owner waits on a window that goes.
       okuma_penceresi_yenile();
-      hedef_olmadi();
+      sinirda_reddet();
       return;
     }
     // No size announced: room for all the read may take at once, whose pages become resident only
@@ -86,7 +122,7 @@ void Dongu::okuma_secim(const xcb_selection_notify_event_t* e) {
   if (xcb_get_property_value_length(bas.get()) + std::size_t{bas->bytes_after} > sinir && siniri_asan_reddedilir()) {
     // Refused unread; the server's copy is dropped too.
     xcb_delete_property(c_, okuma_penceresi_, a_.ozellik);
-    hedef_olmadi();
+    sinirda_reddet();
     return;
   }
   auto y = ozellik_al(sinir + 1);
@@ -104,6 +140,7 @@ void Dongu::okuma_secim(const xcb_selection_notify_event_t* e) {
 
 void Dongu::okuma_parcasi(const xcb_property_notify_event_t* e) {
   if (!okuma_ || !okuma_->parcali || e->atom != a_.ozellik || e->state != XCB_PROPERTY_NEW_VALUE) return;
+  ilerledi();
   const std::size_t sinir = okuma_siniri();
   auto y = ozellik_al(sinir + 1 - std::min(sinir + 1, okuma_->veri.size()));
   if (!y) {
@@ -167,7 +204,7 @@ void Dongu::hedef_tamam() {
   }
   if (o.hedef == a_.png) {
     if (o.veri.size() > sinir) {
-      hedef_olmadi();
+      sinirda_reddet();
       return;
     }
     // A read that announced no size reserved room for the largest image: what is kept has its size.

@@ -39,6 +39,11 @@ XPanosu::XPanosu(XPanoAyari ayar) : ayar_(std::move(ayar)), ortak_(std::make_sha
   }
 }
 
+std::chrono::milliseconds XPanosu::yazma_bekleme() const {
+  // A read of another thread may be in progress in front of the write.
+  return ayar_.okuma_suresi + ayar_.cevap_suresi + EK_BEKLEME;
+}
+
 XPanosu::~XPanosu() {
   ortak_->durdur();
   if (is_.joinable()) is_.join();
@@ -74,25 +79,26 @@ std::shared_ptr<const xpano::Okunan> XPanosu::tutmadan_oku() const {
 
 namespace {
 
-std::optional<sistem::RgbaGorsel> gorsele_coz(const xpano::Okunan& o) {
-  if (!o.png) return std::nullopt;
+// The image the read found, or why an offered one was not read or decoded.
+sistem::PanoIcerigi gorsele_coz(const xpano::Okunan& o) {
+  if (!o.png) return {.hata = o.hata};
   auto g = png_coz(*o.png, PNG_COZUM_SINIRI);
-  if (!g) return std::nullopt;
-  return std::move(*g);
+  if (!g) return {.hata = g.error().mesaj};
+  return {.gorsel = std::move(*g)};
 }
 
 }  // namespace
 
 std::optional<sistem::RgbaGorsel> XPanosu::gorsel_oku() const {
   auto o = tutmadan_oku();
-  return o ? gorsele_coz(*o) : std::nullopt;
+  return o ? gorsele_coz(*o).gorsel : std::nullopt;
 }
 
 sistem::PanoIcerigi XPanosu::icerik_oku() const {
   auto o = tutmadan_oku();
   if (!o) return {.yetismedi = true};
   if (o->metin) return {.metin = o->metin};
-  return {.gorsel = gorsele_coz(*o)};
+  return gorsele_coz(*o);
 }
 
 bool XPanosu::metin_yaz(std::string_view metin) {
@@ -101,7 +107,7 @@ bool XPanosu::metin_yaz(std::string_view metin) {
   if (auto l = xpano::latin1_yaz(metin)) y.oge.latin1 = baytlar(*l);
   auto f = y.sonuc.get_future();
   ortak_->gonder(std::move(y));
-  return f.wait_for(ayar_.okuma_suresi + EK_BEKLEME) == std::future_status::ready && f.get();
+  return f.wait_for(yazma_bekleme()) == std::future_status::ready && f.get();
 }
 
 bool XPanosu::gorsel_yaz(const sistem::RgbaGorsel& gorsel) {
@@ -111,7 +117,7 @@ bool XPanosu::gorsel_yaz(const sistem::RgbaGorsel& gorsel) {
   y.oge.png = std::make_shared<const xpano::Baytlar>(std::move(*png));
   auto f = y.sonuc.get_future();
   ortak_->gonder(std::move(y));
-  return f.wait_for(ayar_.okuma_suresi + EK_BEKLEME) == std::future_status::ready && f.get();
+  return f.wait_for(yazma_bekleme()) == std::future_status::ready && f.get();
 }
 
 }  // namespace ekranwin

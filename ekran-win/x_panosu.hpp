@@ -24,14 +24,18 @@ inline constexpr std::size_t X_PANO_PNG_SINIRI = 64u << 20;
 
 struct XPanoAyari {
   std::string gorunum;  // an X display name; empty: DISPLAY
-  // The longest a read of another program's item may take, its request for the offered formats
-  // included; past it there is no item.
-  std::chrono::milliseconds okuma_suresi{1000};
+  // The longest a read of another program's item may take in all, its request for the offered
+  // formats included, however steadily its owner sends; past it there is no item.
+  std::chrono::milliseconds okuma_suresi{10000};
+  // The longest a read waits for the owner's next answer or part, and a write for the server's time:
+  // an owner that stops sending is given up on this long after its last part.
+  std::chrono::milliseconds cevap_suresi{1000};
   // How long an answer sent in parts (INCR) waits for its requestor to take a part before it is
   // dropped.
   std::chrono::milliseconds parca_suresi{5000};
   // A longer text (UTF-8 after conversion) is read only as far as one byte past this.
   std::size_t metin_siniri = sistem::PANO_METIN_SINIRI;
+  // A larger PNG is refused, unread when its size is announced, else once it has come this far.
   std::size_t png_siniri = X_PANO_PNG_SINIRI;
   // Answers larger than this go in parts of this size; 0: what the server takes in one request.
   std::size_t parca = 0;
@@ -50,7 +54,9 @@ struct Okunan;
 // then its text (UTF8_STRING, else text/plain;charset=utf-8, else STRING as Latin-1), and its
 // image (image/png) only when no text can be read. An owner that does not answer, or answers
 // badly, gives no item. A text longer than `metin_siniri` comes back cut to one byte more, so it
-// is still too long to send.
+// is still too long to send. A read goes on while the owner keeps sending, up to `okuma_suresi`
+// and `png_siniri`; another program taking the selection meanwhile ends it with no item, and the
+// new one is read at the next read. An image given up on at a bound says why (`PanoIcerigi::hata`).
 //
 // `sira` counts every change of the selection's owner that the server reports, also a program
 // taking it again from the same window. A write returns once the host owns the selection, with
@@ -78,7 +84,8 @@ class XPanosu final : public sistem::Pano {
   std::optional<sistem::RgbaGorsel> gorsel_oku() const override;
   // One read for both; `yetismedi` when the thread did not answer within the read's time and 2 s
   // more. The thread ends each read on time, so that happens only when the read waited behind
-  // others, or the server itself was that slow to answer one request.
+  // others, or the server itself was that slow to answer one request. An image that could not be
+  // read or decoded comes with the reason (`hata`).
   sistem::PanoIcerigi icerik_oku() const override;
   bool metin_yaz(std::string_view metin) override;
   bool gorsel_yaz(const sistem::RgbaGorsel& gorsel) override;
@@ -93,6 +100,8 @@ class XPanosu final : public sistem::Pano {
   // The present item, handed out and no longer kept (its PNG may be large); none when the thread
   // did not answer in time.
   std::shared_ptr<const xpano::Okunan> tutmadan_oku() const;
+  // How long a write waits for the thread.
+  std::chrono::milliseconds yazma_bekleme() const;
 
   XPanoAyari ayar_;
   std::shared_ptr<xpano::Ortak> ortak_;

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "ekran-win/png.hpp"
 #include "ekran-win/test/png_ornegi.hpp"
 #include "ekran-win/test/x_pano_duzeni.hpp"
@@ -273,5 +275,63 @@ TEST_F(XPano, HemenCevaplayipBitmeyenSahipOkumaSuresindeBirakilir) {
     xclipler.push_back(xclip(d.ad));
     ASSERT_TRUE(degisti(*p, onceki)) << d.ad;
     EXPECT_EQ(p->metin_oku(), d.ad);
+  }
+}
+
+TEST_F(XPano, GorselOkumasiGeldikceSurerDuraninVeBitmeyeninkiSinirindaKesilir) {
+  auto resim = gurultu(40, 30);
+  const auto png = metin(png_kodla(resim).value());
+  const std::size_t PARCA = png.size() / 24 + 1;
+  struct Durum {
+    const char* ad;
+    XPanoAyari ayar;
+    XSahibi::Ayar sahip;
+    std::optional<std::string> hata;  // none: the image arrives; else the start of the reason
+    ch::milliseconds en_cok;          // the longest the read may take
+  };
+  // The programs stay until the end: one that went away would be counted as a change too.
+  std::vector<std::unique_ptr<XSahibi>> sahipler;
+  for (auto& d : std::vector<Durum>{
+           // 24 parts 50 ms apart, more than a second in all: the read goes on while the parts keep
+           // coming.
+           {"düzenli ama yavaş gönderen", {}, {.parca = PARCA, .aralik = ch::milliseconds(50)}, {}, ch::seconds(5)},
+           {"üç parçadan sonra duran",
+            {.okuma_suresi = ch::seconds(10), .cevap_suresi = ch::milliseconds(200)},
+            {.parca = PARCA, .aralik = ch::milliseconds(20), .durdugu_parca = 3},
+            fmt::format("sahibi 200 ms boyunca bir şey göndermedi ({} bayt gelmişti)", 3 * PARCA),
+            ch::seconds(2)},
+           {"hiç bitmeden damla damla gönderen",
+            {.okuma_suresi = ch::milliseconds(600), .cevap_suresi = ch::milliseconds(200)},
+            {.parca = 64, .bitmez = true, .aralik = ch::milliseconds(20)},
+            "okuma 600 ms içinde bitmedi (",
+            ch::milliseconds(1600)},
+           {"hiç bitmeden hızla gönderen, bayt sınırında",
+            {.png_siniri = 64 << 10},
+            {.parca = 4096, .bitmez = true},
+            "PNG 65536 bayt sınırını aşıyor",
+            ch::seconds(5)},
+           {"duyurduğu boy bayt sınırını aşan", {.png_siniri = 1 << 20}, {.parca = 1000, .duyurulan = 2u << 20},
+            "PNG 1 MiB sınırını aşıyor", ch::seconds(5)},
+       }) {
+    auto p = ac(d.ayar);
+    sahipler.push_back(sahip());
+    const auto onceki = p->sira();
+    ASSERT_TRUE(sahipler.back()->sahiplen({{"image/png", png}}, d.sahip)) << d.ad;
+    ASSERT_TRUE(degisti(*p, onceki)) << d.ad;
+    const auto bas = ch::steady_clock::now();
+    auto ic = p->icerik_oku();
+    const auto sure = ch::steady_clock::now() - bas;
+    EXPECT_LT(sure, d.en_cok) << d.ad;
+    if (!d.hata) {
+      EXPECT_EQ(ic.gorsel, resim) << d.ad << ": " << ic.hata.value_or("");
+      EXPECT_EQ(ic.hata, std::nullopt) << d.ad;
+      continue;
+    }
+    EXPECT_EQ(ic.gorsel, std::nullopt) << d.ad;
+    ASSERT_TRUE(ic.hata) << d.ad;
+    EXPECT_EQ(ic.hata->substr(0, d.hata->size()), *d.hata) << d.ad << ": " << *ic.hata;
+    if (d.ayar.okuma_suresi < XPanoAyari{}.okuma_suresi) {
+      EXPECT_GE(sure, d.ayar.okuma_suresi) << d.ad;
+    }
   }
 }

@@ -23,11 +23,13 @@ struct RgbaGorsel {
 
 // What one read of the clipboard found: its text, else its image (looked at only when there is no
 // text). `yetismedi`: the read could not be made in time (it waited behind another), so the nothing
-// it brings says nothing of the clipboard.
+// it brings says nothing of the clipboard. `hata`: an image was offered but not read, and why (in
+// Turkish, for the log).
 struct PanoIcerigi {
   std::optional<std::string> metin;
   std::optional<RgbaGorsel> gorsel;
   bool yetismedi = false;
+  std::optional<std::string> hata;
 };
 
 class Pano {

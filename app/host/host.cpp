@@ -86,7 +86,7 @@ Host::Host(HostAyari ayar)
       son_olcum_yayini(saat_.monoton()),
       yayin(ekran::YAYIN_KAPASITESI),
       en_cok_tablet(std::make_shared<std::atomic<unsigned>>(1)),
-      pano_esitleme_(*ayar_.pano) {
+      pano_esitleme_(*ayar_.pano, [this](std::string_view satir) { gunluge_yaz(satir); }) {
   ayar_.pano_bekleyici = ya_da_gercek(std::move(ayar_.pano_bekleyici));
   ayar_.ag_bekleyici = ya_da_gercek(std::move(ayar_.ag_bekleyici));
   if (!ayar_.fabrika || !ayar_.ekran_boyutu || !ayar_.surucu_kurulu_mu) {

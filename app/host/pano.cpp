@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <fmt/format.h>
+
 #include "app/host/anahtar.hpp"
 #include "ekran-win/png.hpp"
 
@@ -9,22 +11,27 @@ namespace app {
 
 namespace {
 
-// What the clipboard held, read quickly: turning an image into a PNG happens afterwards.
-std::optional<ekran::PanoOgesi> ogeye_cevir(sistem::PanoIcerigi ham, std::size_t png_siniri) {
+// What the clipboard held, read quickly: turning an image into a PNG happens afterwards. None when
+// there is nothing to send; an error, the line for the log, when an image is not sent.
+ortak::Sonuc<std::optional<ekran::PanoOgesi>> ogeye_cevir(sistem::PanoIcerigi ham, std::size_t png_siniri) {
+  auto gonderilmedi = [](std::string_view neden) { return ortak::hata("pano görseli tablete gönderilmedi", neden); };
   if (ham.metin) {
     if (ham.metin->empty() || ham.metin->size() > sistem::PANO_METIN_SINIRI) return std::nullopt;
     return ekran::pano::Metin{std::move(*ham.metin)};
   }
+  if (ham.hata) return gonderilmedi(*ham.hata);
   if (!ham.gorsel) return std::nullopt;
   auto png = ekranwin::png_kodla(*ham.gorsel);
-  if (!png || png->size() > png_siniri) return std::nullopt;
+  if (!png) return gonderilmedi(png.error().mesaj);
+  if (png->size() > png_siniri)
+    return gonderilmedi(fmt::format("PNG'si {} bayt, tablete en çok {} bayt gider", png->size(), png_siniri));
   return ekran::pano::Gorsel{std::move(*png)};
 }
 
 }  // namespace
 
 std::optional<ekran::PanoOgesi> pano_oku(const sistem::Pano& pano, std::size_t png_siniri) {
-  return ogeye_cevir(pano.icerik_oku(), png_siniri);
+  return ogeye_cevir(pano.icerik_oku(), png_siniri).value_or(std::nullopt);
 }
 
 bool pano_paylasiliyor_mu(std::span<const std::string> bagli_anahtarlar, const ekran::TaninanDeposu& depo) {
@@ -70,7 +77,10 @@ std::optional<ekran::PanoOgesi> PanoEsitleme::yokla(std::uint32_t& son_gorulen,
     }
     son_gorulen = simdiki;
   }
-  return ogeye_cevir(std::move(ham), png_siniri);
+  auto oge = ogeye_cevir(std::move(ham), png_siniri);
+  if (oge) return std::move(*oge);
+  if (gunluk_) gunluk_(oge.error().mesaj);
+  return std::nullopt;
 }
 
 PanoIzleyici::PanoIzleyici(PanoEsitleme& esitleme, std::function<bool()> pano_acik_mi,

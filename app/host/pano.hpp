@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "app/host/bekleyici.hpp"
@@ -36,10 +37,13 @@ bool pano_paylasiliyor_mu(std::span<const std::string> bagli_anahtarlar, const e
 
 // The clipboard shared by the watcher and the writer. A write and the remembering of the change
 // number it caused are one step under `kilit_`, and the watcher decides and reads under the same
-// lock, so it never sees the host's own write as a local change.
+// lock, so it never sees the host's own write as a local change. (So an item from the tablet waits
+// for a read in progress: at most the clipboard's own bound on a read.)
 class PanoEsitleme {
  public:
-  explicit PanoEsitleme(sistem::Pano& pano) : pano_(pano) {}
+  // `gunluk` gets one line for each image the watcher does not send, and why; none: not told.
+  explicit PanoEsitleme(sistem::Pano& pano, std::function<void(std::string_view)> gunluk = {})
+      : pano_(pano), gunluk_(std::move(gunluk)) {}
 
   // Puts a received item on the clipboard; false (and nothing remembered) when the item is
   // refused or the clipboard cannot be written.
@@ -48,7 +52,7 @@ class PanoEsitleme {
   // One round of the watcher: the item to broadcast, or none. `son_gorulen` is the watcher's last
   // seen change number; a change counts as seen even when nothing is sent for it, except the first
   // time its read is not made in time (it waited behind another read): then it is read again at
-  // the next round.
+  // the next round. An image that is not sent is told on the log, with the reason.
   std::optional<ekran::PanoOgesi> yokla(std::uint32_t& son_gorulen, const std::function<bool()>& pano_acik_mi,
                                         std::size_t png_siniri = PANO_PNG_SINIRI);
 
@@ -56,6 +60,7 @@ class PanoEsitleme {
 
  private:
   sistem::Pano& pano_;
+  std::function<void(std::string_view)> gunluk_;
   std::mutex kilit_;
   std::optional<std::uint32_t> yazilan_sira_;    // the change number of the host's last write
   std::optional<std::uint32_t> yeniden_okunan_;  // the change whose read is being made a second time

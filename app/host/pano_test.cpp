@@ -5,6 +5,8 @@
 #include <future>
 #include <random>
 
+#include <fmt/format.h>
+
 #include "app/host/test/sahte_bekleyici.hpp"
 #include "ekran-win/png.hpp"
 #include "ortak/onaltilik.hpp"
@@ -27,7 +29,8 @@ RgbaGorsel gurultu(std::uint32_t g, std::uint32_t y) {
 }
 
 // A clipboard that logs what the host writes and can run a hook right after each write; its next
-// `yetismeyen` reads come back as not made in time, as when they waited behind another read.
+// `yetismeyen` reads come back as not made in time, as when they waited behind another read, and
+// with `okunamayan` its reads find an image they could not read, for that reason.
 class KayitliPano final : public sistem::Pano {
  public:
   std::uint32_t sira() const override { return ic.sira(); }
@@ -39,6 +42,7 @@ class KayitliPano final : public sistem::Pano {
       --yetismeyen;
       return {.yetismedi = true};
     }
+    if (okunamayan) return {.hata = okunamayan};
     return ic.icerik_oku();
   }
   bool metin_yaz(std::string_view m) override { return sonra(ic.metin_yaz(m), PanoOgesi{pano::Metin{std::string(m)}}); }
@@ -47,6 +51,7 @@ class KayitliPano final : public sistem::Pano {
   sistem::BellekPanosu ic;
   std::vector<PanoOgesi> yazilanlar;
   std::function<void()> yazinca;
+  std::optional<std::string> okunamayan;
   mutable int yetismeyen = 0;
   mutable int okumalar = 0;
 
@@ -149,6 +154,40 @@ TEST(Pano, YetismeyenOkumaBirKezDahaYapilir) {
       if (i == 0 && d.araya) p.ic.kopyala(d.araya, std::nullopt);
     }
     EXPECT_EQ(p.okumalar, d.okumalar) << d.ad;
+  }
+}
+
+TEST(Pano, GonderilmeyenGorselNedeniyleGunlugeYazilir) {
+  auto resim = gurultu(8, 8);
+  auto png = png_kodla(resim).value();
+  const std::string fazla(PANO_METIN_SINIRI + 1, 'a');
+  const std::string neden = "sahibi 1 sn boyunca bir şey göndermedi (42 bayt gelmişti)";
+  struct Durum {
+    const char* ad;
+    std::optional<std::string> metin;
+    std::optional<RgbaGorsel> gorsel;
+    std::optional<std::string> okunamayan;
+    std::size_t png_siniri;
+    std::optional<PanoOgesi> giden;
+    std::vector<std::string> satirlar;
+  };
+  for (auto& d : std::vector<Durum>{
+           {"okunamayan görsel", {}, {}, neden, PANO_PNG_SINIRI, {}, {"pano görseli tablete gönderilmedi: " + neden}},
+           {"PNG'si tablete büyük görsel", {}, resim, {}, png.size() - 1, {},
+            {fmt::format("pano görseli tablete gönderilmedi: PNG'si {} bayt, tablete en çok {} bayt gider", png.size(),
+                         png.size() - 1)}},
+           {"giden görsel", {}, resim, {}, png.size(), pano::Gorsel{png}, {}},
+           {"uzun metin, yanında görsel: görsele bakılmaz", fazla, resim, {}, png.size(), {}, {}},
+           {"boş pano", {}, {}, {}, PANO_PNG_SINIRI, {}, {}},
+       }) {
+    KayitliPano p;
+    std::vector<std::string> satirlar;
+    PanoEsitleme e(p, [&](std::string_view s) { satirlar.emplace_back(s); });
+    std::uint32_t son = p.sira();
+    p.ic.kopyala(d.metin, d.gorsel);
+    p.okunamayan = d.okunamayan;
+    EXPECT_EQ(e.yokla(son, hep(true), d.png_siniri), d.giden) << d.ad;
+    EXPECT_EQ(satirlar, d.satirlar) << d.ad;
   }
 }
 

@@ -350,9 +350,10 @@ TEST_F(XPano, SessizSahipIzleyiciyiDurdurmaz) {
 
 TEST_F(XPano, UzayanOkumaSirasindaKopyalananMetinGider) {
   // The image's owner answers each part at once and never ends; through the relay its next part is
-  // always there before the clipboard's thread looks again, as on a loaded machine.
+  // always there before the clipboard's thread looks again, as on a loaded machine. Its read would
+  // go on for its whole time, which is long here.
   auto g = geciktirici();
-  auto p = ac({.gorunum = g->gorunum()});
+  auto p = ac({.gorunum = g->gorunum(), .okuma_suresi = ch::seconds(20)});
   Izleyen iz(*p);
 
   auto gorsel = sahip();
@@ -366,10 +367,29 @@ TEST_F(XPano, UzayanOkumaSirasindaKopyalananMetinGider) {
   ASSERT_TRUE(bekle([&] { return gorsel->istek_sayisi() >= 2; }));
   onceki = p->sira();
   ASSERT_TRUE(metin->sahiplen({{"UTF8_STRING", "görselin ardından"}}));
+  const auto kopyalandi = ch::steady_clock::now();
   ASSERT_TRUE(degisti(*p, onceki));
   tur.get();
+  // The copy ends the image's read: the text is not held up for the read's whole time.
+  EXPECT_LT(ch::steady_clock::now() - kopyalandi, ch::seconds(5));
   iz.b.tur();
   EXPECT_EQ(iz.yayinlanan(), (std::vector<PanoOgesi>{pano::Metin{"görselin ardından"}}));
+}
+
+TEST_F(XPano, GonderilmeyenGorselinNedeniGunlukte) {
+  // The owner sends two parts of its image and stops.
+  auto p = ac({.cevap_suresi = ch::milliseconds(200)});
+  std::vector<std::string> satirlar;
+  PanoEsitleme e(*p, [&](std::string_view s) { satirlar.emplace_back(s); });
+  std::uint32_t son = p->sira();
+  auto s = sahip();
+  const auto onceki = p->sira();
+  const auto png = metin(png_kodla(gurultu(20, 20)).value());
+  ASSERT_TRUE(s->sahiplen({{"image/png", png}}, {.parca = 100, .durdugu_parca = 2}));
+  ASSERT_TRUE(degisti(*p, onceki));
+  EXPECT_EQ(e.yokla(son, [] { return true; }), std::nullopt);
+  EXPECT_EQ(satirlar, std::vector<std::string>{"pano görseli tablete gönderilmedi: sahibi 200 ms boyunca bir şey "
+                                               "göndermedi (200 bayt gelmişti)"});
 }
 
 TEST_F(XPano, YetismeyenOkumaBirKezDahaYapilir) {

@@ -97,25 +97,53 @@ void XSahibi::dongu() {
         cevapla(reinterpret_cast<xcb_selection_request_event_t*>(o));
       } else if (tur == XCB_PROPERTY_NOTIFY) {
         auto* e = reinterpret_cast<xcb_property_notify_event_t*>(o);
-        for (auto a = aktarimlar_.begin(); a != aktarimlar_.end(); ++a) {
-          if (e->state != XCB_PROPERTY_DELETE || a->pencere != e->window || a->ozellik != e->atom) continue;
-          if (a->bitmez && a->konum == a->veri.size()) a->konum = 0;
-          std::size_t n = std::min(a->parca, a->veri.size() - a->konum);
-          xcb_change_property(c, XCB_PROP_MODE_REPLACE, a->pencere, a->ozellik, a->tur, 8,
-                              static_cast<std::uint32_t>(n), a->veri.data() + a->konum);
-          a->konum += n;
-          if (n == 0) aktarimlar_.erase(a);
+        for (auto& a : aktarimlar_) {
+          if (e->state != XCB_PROPERTY_DELETE || a.pencere != e->window || a.ozellik != e->atom) continue;
+          // The first part follows the announcement at once.
+          a.siradaki = std::chrono::steady_clock::now() + (a.gonderilen == 0 ? std::chrono::milliseconds(0) : a.aralik);
           break;
         }
       }
       std::free(o);
     }
     if (xcb_connection_has_error(c)) return;
+    const auto siradaki = parcalari_gonder();
     xcb_flush(c);
     p[0].revents = p[1].revents = 0;
-    poll(p, 2, -1);
+    int bekleme = -1;
+    if (siradaki)
+      bekleme = std::max(0, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(
+                                                 *siradaki - std::chrono::steady_clock::now())
+                                                 .count()));
+    poll(p, 2, bekleme);
     if (p[1].revents) return;
   }
+}
+
+std::optional<std::chrono::steady_clock::time_point> XSahibi::parcalari_gonder() {
+  xcb_connection_t* c = b_.get();
+  const auto simdi = std::chrono::steady_clock::now();
+  std::optional<std::chrono::steady_clock::time_point> en_yakin;
+  for (auto a = aktarimlar_.begin(); a != aktarimlar_.end();) {
+    if (!a->siradaki || (a->durdugu_parca && a->gonderilen >= *a->durdugu_parca)) {
+      ++a;
+      continue;
+    }
+    if (*a->siradaki > simdi) {
+      if (!en_yakin || *a->siradaki < *en_yakin) en_yakin = a->siradaki;
+      ++a;
+      continue;
+    }
+    if (a->bitmez && a->konum == a->veri.size()) a->konum = 0;
+    std::size_t n = std::min(a->parca, a->veri.size() - a->konum);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, a->pencere, a->ozellik, a->tur, 8, static_cast<std::uint32_t>(n),
+                        a->veri.data() + a->konum);
+    a->konum += n;
+    ++a->gonderilen;
+    a->siradaki.reset();
+    a = n == 0 ? aktarimlar_.erase(a) : a + 1;
+  }
+  return en_yakin;
 }
 
 void XSahibi::cevapla(const xcb_selection_request_event_t* e) {
@@ -145,7 +173,8 @@ void XSahibi::cevapla(const xcb_selection_request_event_t* e) {
         xcb_change_window_attributes(c, e->requestor, XCB_CW_EVENT_MASK, &maske);
         const auto boy = ayar.duyurulan.value_or(static_cast<std::uint32_t>(b.veri.size()));
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, e->requestor, e->property, incr_, 32, 1, &boy);
-        aktarimlar_.push_back({e->requestor, e->property, tur, bicimler, b.veri, ayar.parca, ayar.bitmez});
+        aktarimlar_.push_back({e->requestor, e->property, tur, bicimler, b.veri, ayar.parca, ayar.bitmez, ayar.aralik,
+                               ayar.durdugu_parca});
       } else {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, e->requestor, e->property, tur, b.bicim,
                             static_cast<std::uint32_t>(b.veri.size() / (b.bicim / 8)), b.veri.data());

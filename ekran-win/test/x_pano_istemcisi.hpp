@@ -1,13 +1,14 @@
 #pragma once
 // Other programs on a test's X display, for the X clipboard: an owner of CLIPBOARD that does what
-// xclip cannot (several formats at once, answers in parts of a chosen size or in parts that never
-// end, never answering, taking it again from the same window), a requestor that sees every detail
-// of an answer, and xclip itself for the plain cases.
+// xclip cannot (several formats at once, answers in parts of a chosen size, on a schedule, that stop
+// or never end, never answering, taking it again from the same window), a requestor that sees every
+// detail of an answer, and xclip itself for the plain cases.
 #include <sys/types.h>
 #include <xcb/xcb.h>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,10 @@ struct XSahipAyari {
   std::optional<std::uint32_t> duyurulan;
   // An answer in parts never ends: after its last part the next starts from its beginning again.
   bool bitmez = false;
+  // Each part after the first is sent this long after the requestor took the last one; 0: at once.
+  std::chrono::milliseconds aralik{0};
+  // After this many parts the owner sends no more, and keeps the requestor waiting.
+  std::optional<std::size_t> durdugu_parca;
 };
 
 // Owns CLIPBOARD from one window of its own and answers on its own thread until it is destroyed.
@@ -73,8 +78,15 @@ class XSahibi {
     std::string_view veri;
     std::size_t parca;
     bool bitmez;
+    std::chrono::milliseconds aralik;
+    std::optional<std::size_t> durdugu_parca;
     std::size_t konum = 0;
+    std::size_t gonderilen = 0;  // parts sent, the announcement not counted
+    // When the requestor has taken the last part: the time the next one is due.
+    std::optional<std::chrono::steady_clock::time_point> siradaki;
   };
+  // Sends the parts that are due; the time the next one is, if any is waiting.
+  std::optional<std::chrono::steady_clock::time_point> parcalari_gonder();
 
   ekranwin::XBaglantisi b_;
   xcb_window_t pencere_ = 0;
