@@ -44,6 +44,8 @@ std::chrono::milliseconds XPanosu::yazma_bekleme() const {
   return ayar_.okuma_suresi + ayar_.cevap_suresi + EK_BEKLEME;
 }
 
+void XPanosu::birak() { ortak_->durdur(); }
+
 XPanosu::~XPanosu() {
   ortak_->durdur();
   if (is_.joinable()) is_.join();

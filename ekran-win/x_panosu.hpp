@@ -89,6 +89,9 @@ class XPanosu final : public sistem::Pano {
   sistem::PanoIcerigi icerik_oku() const override;
   bool metin_yaz(std::string_view metin) override;
   bool gorsel_yaz(const sistem::RgbaGorsel& gorsel) override;
+  // Ends the thread (as the destructor does, without joining it): a read or write in progress
+  // ends with nothing and later ones at once; the selection goes with the connection.
+  void birak() override;
 
   // Whether the thread has a connection now.
   bool bagli() const;

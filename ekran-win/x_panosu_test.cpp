@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include <fmt/format.h>
@@ -241,6 +242,26 @@ TEST_F(XPano, BaglantiKopuncaOkumaBosYazmaBasarisiz) {
   EXPECT_FALSE(yok.bagli());
   EXPECT_EQ(yok.metin_oku(), std::nullopt);
   EXPECT_FALSE(yok.metin_yaz("x"));
+}
+
+TEST_F(XPano, BirakilincaSurenOkumaBeklenmez) {
+  // An image that never ends, on a clipboard whose reads may take long: letting the clipboard go
+  // ends the read now, and later reads and writes do nothing.
+  auto p = ac({.okuma_suresi = ch::seconds(20)});
+  auto s = sahip();
+  const auto onceki = p->sira();
+  ASSERT_TRUE(s->sahiplen({{"image/png", std::string(4096, 'g')}},
+                          {.parca = 64, .bitmez = true, .aralik = ch::milliseconds(20)}));
+  ASSERT_TRUE(degisti(*p, onceki));
+  auto okuma = std::async(std::launch::async, [&] { return p->icerik_oku(); });
+  ASSERT_TRUE(bekle([&] { return s->istek_sayisi() >= 2; }));
+  const auto bas = ch::steady_clock::now();
+  p->birak();
+  auto ic = okuma.get();
+  EXPECT_LT(ch::steady_clock::now() - bas, ch::seconds(1));
+  EXPECT_EQ(ic.gorsel, std::nullopt);
+  EXPECT_FALSE(p->metin_yaz("sonra"));
+  EXPECT_EQ(p->gorsel_oku(), std::nullopt);
 }
 
 TEST_F(XPano, HemenCevaplayipBitmeyenSahipOkumaSuresindeBirakilir) {

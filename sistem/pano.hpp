@@ -47,6 +47,9 @@ class Pano {
   // Replace the whole content; false when the clipboard cannot be written.
   virtual bool metin_yaz(std::string_view metin) = 0;
   virtual bool gorsel_yaz(const RgbaGorsel& gorsel) = 0;
+  // The host is done with it: a read or write in progress ends now, with nothing, and later ones do
+  // nothing, so that a stop never waits for another program's slow item. Nothing to let go here.
+  virtual void birak() {}
 };
 
 // A clipboard held in memory. Other programs' copies are simulated with `kopyala`, which may put

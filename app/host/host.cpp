@@ -162,6 +162,9 @@ void Host::baslat(const std::shared_ptr<Host>& host, asio::any_io_executor yurut
 void Host::durdur() {
   {
     std::lock_guard k(iplikler_);
+    // Another program's item being read (a large image sent slowly, or never ending) must not
+    // hold the stop up: the clipboard is let go before its threads are joined.
+    if (pano_izleyici_ || pano_yazici_) ayar_.pano->birak();
     ag_izleyici_.reset();
     pano_izleyici_.reset();
     pano_yazici_.reset();

@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <latch>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -402,6 +405,56 @@ TEST(HostPano, PaylasanBirCihazYeter) {
   EXPECT_FALSE(h->pano_acik_mi());
   h->baglilar.ile([](auto& b) { b.push_back(BagliCihaz{.acik = anahtar_metni(2)}); });
   EXPECT_TRUE(h->pano_acik_mi());
+}
+
+// A clipboard whose item never finishes arriving: a read waits until the clipboard is let go.
+class BitmeyenPano final : public sistem::Pano {
+ public:
+  std::uint32_t sira() const override { return ++sira_; }  // a new item at every look
+  std::optional<std::string> metin_oku() const override {
+    std::unique_lock k(kilit_);
+    okuyor_ = true;
+    cv_.notify_all();
+    cv_.wait_for(k, std::chrono::seconds(30), [&] { return birakildi_; });
+    return std::nullopt;
+  }
+  std::optional<sistem::RgbaGorsel> gorsel_oku() const override { return std::nullopt; }
+  bool metin_yaz(std::string_view) override { return false; }
+  bool gorsel_yaz(const sistem::RgbaGorsel&) override { return false; }
+  void birak() override {
+    std::lock_guard k(kilit_);
+    birakildi_ = true;
+    cv_.notify_all();
+  }
+  bool okumaya_basladi() {
+    std::unique_lock k(kilit_);
+    return cv_.wait_for(k, std::chrono::seconds(10), [&] { return okuyor_; });
+  }
+
+ private:
+  mutable std::atomic<std::uint32_t> sira_{0};
+  mutable std::mutex kilit_;
+  mutable std::condition_variable cv_;
+  mutable bool okuyor_ = false;
+  bool birakildi_ = false;
+};
+
+TEST(HostPano, DurmaSurenOkumayiBeklemez) {
+  HostDuzeni d;
+  auto pano = std::make_shared<BitmeyenPano>();
+  auto a = d.ayar();
+  a.pano = pano;
+  d.host = Host::yeni(std::move(a));
+  d.tani(1);
+  d.host->baglilar.ile([](auto& b) { b.push_back(BagliCihaz{.acik = anahtar_metni(1)}); });
+  d.baslat();
+  d.pano_bekleyici->bekleyene_kadar(1);
+  std::thread tur([&] { d.pano_bekleyici->tur(); });
+  ASSERT_TRUE(pano->okumaya_basladi());
+  const auto bas = std::chrono::steady_clock::now();
+  d.host->durdur();
+  EXPECT_LT(std::chrono::steady_clock::now() - bas, std::chrono::seconds(5));
+  tur.join();
 }
 
 TEST(HostPano, YerelDegisiklikYayinlanirGelenOgeGeriGonderilmez) {
