@@ -1,5 +1,6 @@
 // The executable's entry: the install modes, the hand-off to a running copy, the hand-over to the
-// elevated task, what an earlier copy's browser left in the data folder, then the application.
+// elevated task, what an earlier copy's browser left in the data folder, then the application. A
+// start that fails says so on standard error and, on a display, in a desktop notification.
 //
 // A test build (RAVEZ_DENEME_YAPISI, the executable dovuv-avuzora-vuve-deneme) also reads three
 // variables that the shipped program never looks at: the single-instance port, so that test runs
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   giris.veri = [] { return app::veri_klasorunu_belirle(ortam); };
   giris.hizmetler = app::makine_hizmetleri(ortam);
   giris.yonetici_mi = [] { return app::yonetici_mi(); };
+  giris.baslatilamadi = app::baslatma_bildirici(ortam);
   std::optional<std::chrono::milliseconds> acilis_suresi;
 #ifdef RAVEZ_DENEME_YAPISI
   if (const char* p = std::getenv("RAVEZ_DENEME_TEK_ORNEK_PORTU")) {
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
     auto ayar = app::olagan_ayar(argc, argv, std::move(veri), acilis_suresi);
     if (ayar.tek_ornek) ayar.tek_ornek->port = giris.tek_ornek_portu;
     ayar.host.yonetici_mi = giris.yonetici_mi;
+    ayar.baslatilamadi = giris.baslatilamadi;
     return app::calistir(std::move(ayar));
   });
 }

@@ -476,6 +476,8 @@ WebKoprusu::~WebKoprusu() { ic_->durdur(); }
 
 std::uint16_t WebKoprusu::port() const { return static_cast<std::uint16_t>(ic_->port); }
 
+const std::string& WebKoprusu::ev(bool ayri_yakinlastirma) const { return ic_->evler[ayri_yakinlastirma ? 1 : 0]; }
+
 std::optional<std::string> WebKoprusu::adres(std::uint64_t kimlik) const {
   std::lock_guard k(ic_->kilit);
   auto it = ic_->pencereler.find(kimlik);

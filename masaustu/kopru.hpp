@@ -1,8 +1,8 @@
 #pragma once
 // The loopback web bridge: the platform of the framework on this build. An HTTP server on
-// 127.0.0.1 and 127.0.0.2 serves the embedded pages, takes the pages' commands and framework
-// operations, and carries answers and events to each page on one ordered stream
-// (docs/sayfa-koprusu.md). Windows are browser windows that follow the registry.
+// 127.0.0.1 and on an address of 127.0.0.0/8 drawn at start serves the embedded pages, takes the
+// pages' commands and framework operations, and carries answers and events to each page on one
+// ordered stream (docs/sayfa-koprusu.md). Windows are browser windows that follow the registry.
 //
 // Threads: one accepting thread (the listening sockets), the HTTP server's one polling thread
 // (every connection; an event stream with nothing to send is suspended, not waited on) and one
@@ -11,6 +11,7 @@
 // no connection.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ void kopru_surecini_hazirla(unsigned baglanti_siniri = KOPRU_BAGLANTI_SINIRI);
 
 struct KopruAyari {
   std::uint16_t port = 0;  // 0: a free port chosen by the system
+  // Random 32 bits for each draw of the second host (libsodium's when not given): tests make a draw
+  // land on an address they hold.
+  std::function<std::uint32_t()> ev_cekici;
   const GomuluSayfalar* sayfalar = nullptr;
   std::string politika;
   const IzinTablosu* izinler = nullptr;
@@ -83,13 +87,16 @@ struct SurukleOlayi {
 
 class WebKoprusu final : public Platform {
  public:
-  // Binds 127.0.0.1:port and 127.0.0.2:port, another port for both when it chooses one and the
-  // second address is taken on it, and starts serving. Error: the address that could not be had and
-  // the system's text.
+  // Binds 127.0.0.1:port (the system chooses the port when it is 0) and the same port on an address
+  // of 127.0.0.0/8 drawn at random, drawn again while the one drawn is taken, and starts serving.
+  // Error: the address that could not be had and the system's text.
   static ortak::Sonuc<std::unique_ptr<WebKoprusu>> baslat(KopruAyari ayar);
   ~WebKoprusu() override;
 
   std::uint16_t port() const;
+  // The host a window's page is served on: 127.0.0.1, or, for a window whose zoom is its own, the
+  // address drawn at this start.
+  const std::string& ev(bool ayri_yakinlastirma) const;
   // The window's page address with its secret (tests and the benchmark act as its page).
   std::optional<std::string> adres(std::uint64_t kimlik) const;
   // Bytes held for the window's page (its queue).

@@ -5,6 +5,7 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sodium.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 
@@ -21,9 +22,10 @@ using namespace kopru_ici;
 
 namespace {
 
-// How many ports the system chooses before the bridge gives up: another socket on one of the
-// chosen port's other addresses is rare, and one on every port is someone keeping the bridge out.
-constexpr int PORT_DENEMESI = 16;
+// How many second hosts are drawn before the bridge gives up. Nobody can foresee a draw, so a drawn
+// address is taken only by chance; one taken at every draw is someone answering each of the
+// bridge's binds as it comes.
+constexpr int EV_DENEMESI = 64;
 
 // ev:port, listening; the error number when it cannot be had. SO_REUSEADDR, so that a port given
 // is had again at once after a restart while the last run's connections wait out TIME_WAIT, lets
@@ -58,24 +60,32 @@ bool kaynak_yok(int e) { return e == EMFILE || e == ENFILE || e == ENOBUFS || e 
 
 namespace kopru_ici {
 
-ortak::Sonuc<Dinleyiciler> dinleyicileri_ac(std::uint16_t port) {
-  std::string son_hata;
-  for (int deneme = 0; deneme < (port ? 1 : PORT_DENEMESI); ++deneme) {
-    Dinleyiciler d{{}, port};
-    for (auto ev : SAYFA_EVLERI) {
-      auto s = dinleme_soketi(ev, d.port);
-      if (!s) {
-        son_hata = fmt::format("{}:{}: {}", ev, d.port, ortak::sistem_hatasi(s.error()));
-        // Taken on the port the system chose for the first: another port for all of them.
-        if (s.error() == EADDRINUSE && !port) break;
-        return ortak::hata(son_hata);
-      }
-      if (!d.port) d.port = yerel_port(s->fd());
+std::optional<std::string> ayri_ev(std::uint32_t r) {
+  r &= 0xff'ffff;
+  if (r <= 2 || r == 0xff'ffff) return std::nullopt;
+  return fmt::format("127.{}.{}.{}", r >> 16, (r >> 8) & 0xff, r & 0xff);
+}
+
+ortak::Sonuc<Dinleyiciler> dinleyicileri_ac(std::uint16_t port, const EvCekici& cek) {
+  Dinleyiciler d{{}, port, {std::string(ANA_EV), {}}};
+  auto ana = dinleme_soketi(ANA_EV, port);
+  if (!ana) return ortak::hata(fmt::format("{}:{}: {}", ANA_EV, port, ortak::sistem_hatasi(ana.error())));
+  if (!d.port) d.port = yerel_port(ana->fd());
+  d.soketler.push_back(std::move(*ana));
+  std::string son_hata = "adres çekilmedi";
+  for (int deneme = 0; deneme < EV_DENEMESI; ++deneme) {
+    auto ev = ayri_ev(cek ? cek() : randombytes_random());
+    if (!ev) continue;
+    auto s = dinleme_soketi(*ev, d.port);
+    if (s) {
       d.soketler.push_back(std::move(*s));
+      d.evler[1] = std::move(*ev);
+      return d;
     }
-    if (d.soketler.size() == SAYFA_EVLERI.size()) return d;
+    son_hata = fmt::format("{}:{}: {}", *ev, d.port, ortak::sistem_hatasi(s.error()));
+    if (s.error() != EADDRINUSE && s.error() != EADDRNOTAVAIL) return ortak::hata(son_hata);
   }
-  return ortak::hata(fmt::format("{} port denendi, sonuncusu: {}", PORT_DENEMESI, son_hata));
+  return ortak::hata(fmt::format("{} adres denendi, sonuncusu: {}", EV_DENEMESI, son_hata));
 }
 
 }  // namespace kopru_ici

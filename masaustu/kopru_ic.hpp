@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -40,23 +41,35 @@ namespace kopru_ici {
 using Saat = std::chrono::steady_clock;
 using ortak::json::Deger;
 
-// The hosts the pages are served on, IP literals both: the first for every window, the second for
-// a window whose zoom is its own (the browser keeps zoom per host). A name would be resolved by the
-// browser to addresses of its choosing ("localhost" to ::1 first), which another user could listen
-// on; these two the bridge holds itself on its port.
-inline constexpr std::array<std::string_view, 2> SAYFA_EVLERI{"127.0.0.1", "127.0.0.2"};
+// The hosts the pages are served on, IP literals both: 127.0.0.1 for every window, and for a
+// window whose zoom is its own (the browser keeps zoom per host) an address of 127.0.0.0/8 drawn
+// at each start. A name would be resolved by the browser to addresses of its choosing
+// ("localhost" to ::1 first), which another user could listen on; a fixed second address another
+// user could hold on every port the system would choose for the first (the odd half of the local
+// range is 14,116 sockets, within one process's descriptors). Both are held by the bridge itself
+// on its port.
+inline constexpr std::string_view ANA_EV = "127.0.0.1";
 
-// The bridge's listening sockets, one for each of the pages' hosts, in that order, all on `port`.
+// The second host for the draw `r` (its low 24 bits): 127.x.y.z; none for the network and
+// broadcast addresses, for 127.0.0.1 and for 127.0.0.2, the fixed address it used to be, which
+// someone may still hold.
+std::optional<std::string> ayri_ev(std::uint32_t r);
+
+// Random 32 bits for each draw of the second host; libsodium's when none.
+using EvCekici = std::function<std::uint32_t()>;
+
+// The bridge's listening sockets: the first host's, then the second's, both on `port`.
 struct Dinleyiciler {
   std::vector<ortak::Tanimlayici> soketler;
   std::uint16_t port = 0;
+  std::array<std::string, 2> evler;
 };
 
-// Binds and listens on every page host at `port`. When `port` is 0 the system chooses one for the
-// first host, and when another socket holds one of the others on it, every socket is let go and
-// another port is tried, a bounded number of times; a port given is never changed. Error: the
-// address that could not be had and the system's text.
-ortak::Sonuc<Dinleyiciler> dinleyicileri_ac(std::uint16_t port);
+// Binds and listens on 127.0.0.1 at `port` (0: the system chooses one), then on a drawn second
+// host at the same port. When the drawn host is taken there (or is not an address of this
+// machine) another is drawn, a bounded number of times; the port is never changed once
+// 127.0.0.1 has it. Error: the address that could not be had and the system's text.
+ortak::Sonuc<Dinleyiciler> dinleyicileri_ac(std::uint16_t port, const EvCekici& cek);
 
 struct BagliPencere {
   std::uint64_t kimlik = 0;
@@ -208,13 +221,13 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   bool kapaniyor = false;  // the program quits: the pages were told to close their windows
   bool duruyor = false;
 
-  std::string kok(bool ayri = false) const {
-    return fmt::format("http://{}:{}", kopru_ici::SAYFA_EVLERI[ayri ? 1 : 0], port);
-  }
+  std::array<std::string, 2> evler;  // the pages' two hosts, as `Dinleyiciler`
+  std::string kok(bool ayri = false) const { return fmt::format("http://{}:{}", evler[ayri ? 1 : 0], port); }
   std::string adres(const BagliPencere& w) const {
     return fmt::format("{}/?w={}#{}", kok(w.durum.ayar.ayri_yakinlastirma), w.kimlik, w.sir);
   }
-  // A request's Host must be one of the pages' two, and its Origin, when given, the same.
+  // A request's Host must be one of the pages' two with the port, and its Origin, when given, the
+  // same.
   bool ev_gecerli(std::string_view host, std::optional<std::string_view> koken) const;
 
   // --- the page protocol (kopru.cpp) ---

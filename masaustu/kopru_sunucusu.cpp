@@ -404,10 +404,11 @@ void kopru_surecini_hazirla(unsigned baglanti_siniri) {
 
 ortak::Sonuc<std::unique_ptr<WebKoprusu>> WebKoprusu::baslat(KopruAyari ayar) {
   auto ic = std::make_shared<Ic>(std::move(ayar));
-  auto dinleyiciler = dinleyicileri_ac(ic->ayar.port);
+  auto dinleyiciler = dinleyicileri_ac(ic->ayar.port, ic->ayar.ev_cekici);
   if (!dinleyiciler) return ortak::hata("köprü açılamadı: " + dinleyiciler.error().mesaj);
   ic->dinleyiciler = std::move(dinleyiciler->soketler);
   ic->port = dinleyiciler->port;
+  ic->evler = std::move(dinleyiciler->evler);
   ic->kabul_uyandirma = ortak::Tanimlayici(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (!ic->kabul_uyandirma.acik()) return ortak::hata("köprü açılamadı: " + ortak::sistem_hatasi(errno));
   ic->baglanti_siniri = tanimlayicilara_sigan(ic->ayar.baglanti_siniri);

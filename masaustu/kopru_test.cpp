@@ -3,15 +3,25 @@
 #include <arpa/inet.h>
 #include <dlfcn.h>
 #include <microhttpd.h>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sodium.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
 #include <future>
 #include <iostream>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -19,6 +29,7 @@
 #include "masaustu/test/isgalci.hpp"
 #include "masaustu/test/kopru_duzeni.hpp"
 #include "ortak/test/geri_donus.hpp"
+#include "sistem/test/baglanti_seli.hpp"
 
 namespace {
 std::atomic<bool> yanit_yapilamaz{false};
@@ -27,7 +38,7 @@ std::atomic<bool> yanit_yapilamaz{false};
 // it does, as many times as a test asks (-1: every time).
 struct OnceAlan {
   std::mutex kilit;
-  std::string hedef;
+  std::function<bool(std::string_view)> hedef;  // which addresses it takes
   int kalan = 0;
   std::vector<std::unique_ptr<masaustu::test::Isgalci>> alinanlar;
 };
@@ -42,7 +53,7 @@ extern "C" int bind(int fd, const sockaddr* adres, socklen_t boy) {
     char ip[INET_ADDRSTRLEN] = {};
     ::inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip);
     std::lock_guard k(once_alan.kilit);
-    if (a.sin_port != 0 && once_alan.kalan != 0 && once_alan.hedef == ip) {
+    if (a.sin_port != 0 && once_alan.kalan != 0 && once_alan.hedef(ip)) {
       if (once_alan.kalan > 0) --once_alan.kalan;
       isgalde = true;
       once_alan.alinanlar.push_back(std::make_unique<masaustu::test::Isgalci>(ip, ntohs(a.sin_port)));
@@ -240,8 +251,11 @@ TEST_F(KopruTest, ErisimKurallariReddeder) {
       {"::1", "/_kopru/komut", komut, {{"Host", "[::1]:" + std::to_string(duzen.port())}}, "geçersiz Host"},
       // The second address serves the windows whose zoom is their own, and is no wildcard for origins.
       {"başka adresin kökeni", "/_kopru/komut", komut,
-       {{"Host", "127.0.0.2:" + std::to_string(duzen.port())}, {"Origin", "http://127.0.0.1:" + std::to_string(duzen.port())}},
+       {{"Host", duzen.kopru().ev(true) + ":" + std::to_string(duzen.port())},
+        {"Origin", "http://127.0.0.1:" + std::to_string(duzen.port())}},
        "yabancı köken"},
+      // The fixed second address it used to be is served no more: anyone may hold it.
+      {"127.0.0.2", "/_kopru/komut", komut, {{"Host", "127.0.0.2:" + std::to_string(duzen.port())}}, "geçersiz Host"},
       {"başka port", "/_kopru/komut", komut, {{"Host", "127.0.0.1:1"}}, "geçersiz Host"},
       {"yabancı köken", "/_kopru/komut", komut, {{"Origin", "http://evil.example"}}, "yabancı köken"},
       {"null köken", "/_kopru/komut", komut, {{"Origin", "null"}}, "yabancı köken"},
@@ -344,38 +358,59 @@ void yalniz_kopruye_gider(KopruDuzeni& duzen, const std::vector<Pencere>& pencer
 // The panel's page used to be served on "localhost", which the browser resolves to ::1 first, an
 // address the bridge did not hold: another user listening there on the bridge's port got the
 // panel's page load and its secret. Its page is on an address of its own, not the other windows'
-// (the browser keeps zoom per host), and the bridge holds both.
+// (the browser keeps zoom per host), and the bridge holds both. That address was 127.0.0.2 on
+// every start, so another user who held it on every port the system would choose kept the program
+// from starting; it is drawn at each start now.
 TEST(KopruAdresleri, SayfaAdreslerineYalnizKopruCevapVerir) {
   KopruDuzeni duzen;
   auto pencereler = iki_pencere(duzen);
   yalniz_kopruye_gider(duzen, pencereler);
-  EXPECT_NE(ev_ve_port(*duzen.kopru().adres(pencereler[0].kimlik())).first,
-            ev_ve_port(*duzen.kopru().adres(pencereler[1].kimlik())).first);
+  auto ayri = ev_ve_port(*duzen.kopru().adres(pencereler[1].kimlik())).first;
+  EXPECT_EQ(ev_ve_port(*duzen.kopru().adres(pencereler[0].kimlik())).first, "127.0.0.1");
+  EXPECT_EQ(ayri, duzen.kopru().ev(true));
+  EXPECT_TRUE(ayri.starts_with("127.")) << ayri;
+  EXPECT_NE(ayri, "127.0.0.1");
+  EXPECT_NE(ayri, KopruDuzeni().kopru().ev(true)) << "another start, another address";
 }
 
 // A start where one of the bridge's addresses on its port is taken already never serves beside the
-// other socket: on a port it was given the bridge does not start; on one the system chose it takes
-// another port for all its addresses, a bounded number of times. An IPv6 listener on ::1 takes none
-// of the pages' addresses.
+// other socket. 127.0.0.1 taken on a port it was given: no start. The second address taken where
+// the bridge drew it: another is drawn on the same port, a bounded number of times; whoever takes
+// every drawn address as the bridge binds it keeps it out. An IPv6 listener on ::1 takes none of
+// the pages' addresses, and 127.0.0.2, which the second address used to be, is not looked at.
 TEST(KopruAdresleri, TutulmusAdresinPortundaBaslamaz) {
   struct Durum {
     const char* ad;
-    const char* ip;     // what another socket holds
-    bool port_verilir;  // on the port the bridge is given; else on the ones the system chooses
-    int kac_kez;        // how many of the chosen ports it takes
+    const char* ip;     // what another socket holds; "çekilen": every second address the bridge draws
+    bool port_verilir;  // on the port the bridge is given; else on the one the system chooses
+    int kac_kez;        // how many of the bridge's binds there it takes first (chosen port)
+    std::vector<std::uint32_t> cekilisler;  // the first draws of the second address; random after
     bool baslar;
+    const char* ikinci_ev;  // where the second address ends up; any when none
   };
   const Durum durumlar[] = {
-      {"127.0.0.1, verilen port", "127.0.0.1", true, 0, false},
-      {"127.0.0.2, verilen port", "127.0.0.2", true, 0, false},
-      {"her adres, verilen port", "0.0.0.0", true, 0, false},
-      {"::1, verilen port", "::1", true, 0, true},
-      {"127.0.0.2, seçilen ilk port", "127.0.0.2", false, 1, true},
-      {"127.0.0.2, seçilen her port", "127.0.0.2", false, 1000, false},
+      {"127.0.0.1, verilen port", "127.0.0.1", true, 0, {}, false, nullptr},
+      {"her adres, verilen port", "0.0.0.0", true, 0, {}, false, nullptr},
+      {"::1, verilen port", "::1", true, 0, {}, true, nullptr},
+      {"127.0.0.2, verilen port", "127.0.0.2", true, 0, {}, true, nullptr},
+      {"çekilen adres tutulu, verilen port", "127.5.6.7", true, 0, {0x05'0607, 0x0a'0b0c}, true, "127.10.11.12"},
+      {"127.0.0.2, seçilen her port", "127.0.0.2", false, -1, {}, true, nullptr},
+      {"çekilen ilk adres, seçilen port", "çekilen", false, 1, {}, true, nullptr},
+      {"çekilen her adres", "çekilen", false, -1, {}, false, nullptr},
+      // The network, 127.0.0.1, 127.0.0.2 and the broadcast address are drawn again; the high byte
+      // is not looked at.
+      {"dışlanan çekilişler", "", false, 0, {0, 1, 2, 0xff'ffff, 0xff00'0003}, true, "127.0.0.3"},
   };
   for (auto& d : durumlar) {
     SCOPED_TRACE(d.ad);
     test::KopruDuzeniAyari a;
+    auto cekilisler = std::make_shared<std::deque<std::uint32_t>>(d.cekilisler.begin(), d.cekilisler.end());
+    a.ev_cekici = [cekilisler] {
+      if (cekilisler->empty()) return randombytes_random();
+      auto r = cekilisler->front();
+      cekilisler->pop_front();
+      return r;
+    };
     std::optional<test::Isgalci> baskasi;
     if (d.port_verilir) {
       a.port = ortak::test::bos_port();
@@ -385,9 +420,12 @@ TEST(KopruAdresleri, TutulmusAdresinPortundaBaslamaz) {
         continue;
       }
       ASSERT_TRUE(baskasi->tutuyor()) << baskasi->hata();
-    } else {
+    } else if (d.kac_kez) {
       std::lock_guard k(once_alan.kilit);
-      once_alan.hedef = d.ip;
+      if (std::string_view(d.ip) == "çekilen")
+        once_alan.hedef = [](std::string_view ip) { return ip.starts_with("127.") && ip != "127.0.0.1"; };
+      else
+        once_alan.hedef = [ip = std::string(d.ip)](std::string_view i) { return i == ip; };
       once_alan.kalan = d.kac_kez;
     }
     std::optional<KopruDuzeni> duzen;
@@ -403,17 +441,68 @@ TEST(KopruAdresleri, TutulmusAdresinPortundaBaslamaz) {
       once_alan.kalan = 0;
       onceden.swap(once_alan.alinanlar);
     }
-    EXPECT_EQ(onceden.empty(), d.port_verilir) << "seçilen port alınmadı";
+    EXPECT_EQ(onceden.empty(), std::string_view(d.ip) != "çekilen") << "çekilen adres alınmadı";
     EXPECT_EQ(duzen.has_value(), d.baslar) << hata;
     if (!duzen) {
       EXPECT_THAT(hata, HasSubstr("köprü açılamadı"));
       continue;
+    }
+    if (d.ikinci_ev) {
+      EXPECT_EQ(duzen->kopru().ev(true), d.ikinci_ev);
     }
     yalniz_kopruye_gider(*duzen, iki_pencere(*duzen));
     if (baskasi) {
       EXPECT_FALSE(baskasi->baglanti_geldi());
     }
     for (auto& o : onceden) EXPECT_FALSE(o->baglanti_geldi());
+  }
+}
+
+// A network of the test's own: a new network namespace with its loopback up, so that the
+// thousands of ports a test holds there are no other test's business. False where it cannot be
+// made (it needs root).
+bool ozel_ag() {
+  if (::unshare(CLONE_NEWNET) != 0) return false;
+  ortak::Tanimlayici s(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  ifreq i{};
+  std::strcpy(i.ifr_name, "lo");
+  if (::ioctl(s.fd(), SIOCGIFFLAGS, &i) != 0) return false;
+  i.ifr_flags |= IFF_UP;
+  return ::ioctl(s.fd(), SIOCSIFFLAGS, &i) == 0;
+}
+
+// Another user held 127.0.0.2 on every odd port of the local range (14,116 listeners, one
+// process). The system gives a bind to 127.0.0.1 an odd port first, so the second address was taken
+// on every port the bridge was given, and the program did not start; with the odd ports split
+// between 127.0.0.1 and 127.0.0.2 too. The second address is drawn now: the bridge starts, and its
+// pages' addresses lead to it alone. Each case runs in a child process with a network of its own.
+TEST(KopruAdresleriDeathTest, TekPortlariTutanBaskasiBaslamayiEngellemez) {
+  if (auto engel = sistem::test::baska_kullanici_engeli()) GTEST_SKIP() << *engel;
+  const std::vector<std::string> durumlar[] = {{"127.0.0.2"}, {"127.0.0.1", "127.0.0.2"}};
+  for (auto& evler : durumlar) {
+    SCOPED_TRACE(fmt::format("{}", fmt::join(evler, ", ")));
+    auto dene = [&] {
+      if (!ozel_ag()) {
+        std::fputs("ağ ad alanı kurulamadı\n", stderr);
+        return 2;
+      }
+      std::vector<std::string> a{"tek-portlar"};
+      a.insert(a.end(), evler.begin(), evler.end());
+      auto tutan = sistem::test::baglanti_seli(a, sistem::test::BASKA_KULLANICI);
+      if (!tutan) {
+        std::fprintf(stderr, "%s\n", tutan.error().mesaj.c_str());
+        return 2;
+      }
+      try {
+        KopruDuzeni duzen;
+        yalniz_kopruye_gider(duzen, iki_pencere(duzen));
+      } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+      }
+      return ::testing::Test::HasFailure() ? 1 : 0;
+    };
+    EXPECT_EXIT(std::_Exit(dene()), ::testing::ExitedWithCode(0), "");
   }
 }
 

@@ -139,9 +139,10 @@ TEST(TarayiciYerlesimi, PencerelerKendiAyariylaAcilirPanelSaklanir) {
   a.acici = [&] { return std::make_unique<TarayiciAcici>(klasor, t.secim()); };
   auto duzen = std::make_unique<test::KopruDuzeni>(UygulamaKurulumu{}, a);
   // Another user's listeners on the bridge's port before any page loads: on ::1, where the browser
-  // takes "localhost" first, and on the panel's address. They cannot have it, or they get nothing.
+  // takes "localhost" first, on 127.0.0.2, the panel's address before it was drawn, and on the
+  // panel's address. They cannot have it, or they get nothing.
   std::vector<std::unique_ptr<test::Isgalci>> baskalari;
-  for (auto ip : {"::1", "127.0.0.2"}) {
+  for (auto ip : {std::string("::1"), std::string("127.0.0.2"), duzen->kopru().ev(true)}) {
     baskalari.push_back(std::make_unique<test::Isgalci>(ip, duzen->port()));
     if (baskalari.back()->hata() == EADDRNOTAVAIL) std::cout << ip << " bu makinede yok: satır atlandı\n";
   }

@@ -26,6 +26,8 @@ std::string_view kirp(std::string_view s) {
   return s;
 }
 
+}  // namespace
+
 std::string html_kacis(std::string_view s) {
   std::string r;
   for (char c : s) {
@@ -40,8 +42,6 @@ std::string html_kacis(std::string_view s) {
   }
   return r;
 }
-
-}  // namespace
 
 std::string rastgele_nonce() {
   std::array<unsigned char, 16> b;

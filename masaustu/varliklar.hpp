@@ -81,4 +81,8 @@ std::string politika_ekle(std::string_view politika, std::string_view yonerge, s
 // 16 random bytes in base64.
 std::string rastgele_nonce();
 
+// The text with the characters that begin markup or an entity (& < > " ') written as entities,
+// for HTML and for the markup a desktop notification's body may carry.
+std::string html_kacis(std::string_view s);
+
 }  // namespace masaustu

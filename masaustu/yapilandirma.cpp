@@ -86,11 +86,13 @@ ortak::Sonuc<UygulamaBaglami> baglami_iplikte_olustur(const std::function<ortak:
   return std::move(**is.sonuc);
 }
 
-UygulamaBaglami baglam_kur_ya_da_cik(const BaglamGirdisi& girdi) {
+UygulamaBaglami baglam_kur_ya_da_cik(const BaglamGirdisi& girdi,
+                                     const std::function<void(const std::string&)>& bildir) {
   auto b = baglami_iplikte_olustur([&] { return baglam_olustur(girdi); });
   if (!b) {
     std::fprintf(stderr, "%s\n", b.error().mesaj.c_str());
     std::fflush(stderr);
+    if (bildir) bildir(b.error().mesaj);
     std::exit(101);
   }
   return std::move(*b);

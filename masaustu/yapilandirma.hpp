@@ -75,7 +75,9 @@ inline constexpr std::string_view BAGLAM_COKTU = "oluşturulan uygulama bağlam�
 // its text.
 ortak::Sonuc<UygulamaBaglami> baglami_iplikte_olustur(const std::function<ortak::Sonuc<UygulamaBaglami>()>& olustur);
 
-// The shell's path: the context, or one line on standard error and exit code 101.
-UygulamaBaglami baglam_kur_ya_da_cik(const BaglamGirdisi& girdi);
+// The shell's path: the context, or one line on standard error, `bildir` with it when given (where
+// else the user hears of it), and exit code 101.
+UygulamaBaglami baglam_kur_ya_da_cik(const BaglamGirdisi& girdi,
+                                     const std::function<void(const std::string&)>& bildir = {});
 
 }  // namespace masaustu

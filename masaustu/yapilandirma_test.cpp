@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <cstdio>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -59,7 +61,8 @@ TEST(Baglam, SekizMiBlikIpliktedeKurulur) {
   EXPECT_EQ(h.error().mesaj, "oluşturulan uygulama bağlamı oluşturulurken çöktü: std::bad_alloc");
 }
 
-// A permission table that does not resolve ends the process with one line and code 101.
+// A permission table that does not resolve ends the process with one line and code 101, and the
+// user is told where they look (here: a second line) before it ends.
 TEST(BaglamDeathTest, KurulamayanBaglam101IleBiter) {
   Yetenek bozuk = program_yetenegi();
   bozuk.pencereler = {"[menu"};
@@ -67,6 +70,9 @@ TEST(BaglamDeathTest, KurulamayanBaglam101IleBiter) {
   g.yetenekler = {bozuk};
   EXPECT_EXIT(baglam_kur_ya_da_cik(g), ::testing::ExitedWithCode(101),
               "^oluşturulan uygulama bağlamı oluşturulurken çöktü: pencere deseni derlenemedi: \\[menu\n$");
+  auto bildir = [](const std::string& neden) { std::fprintf(stderr, "bildirildi: %s\n", neden.c_str()); };
+  EXPECT_EXIT(baglam_kur_ya_da_cik(g, bildir), ::testing::ExitedWithCode(101),
+              "\nbildirildi: oluşturulan uygulama bağlamı oluşturulurken çöktü: pencere deseni derlenemedi: \\[menu\n$");
 }
 
 }  // namespace

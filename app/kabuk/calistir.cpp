@@ -30,6 +30,13 @@ void satir_yaz(const std::string& s) {
   std::fflush(stderr);
 }
 
+// A start that fails says so where its user looks, not only on standard error.
+int baslatilamadi(const CalistirAyari& ayar, const std::string& neden) {
+  satir_yaz(fmt::format("{} başlatılamadı: {}", masaustu::URUN_ADI, neden));
+  if (ayar.baslatilamadi) ayar.baslatilamadi(neden);
+  return 101;
+}
+
 // Lets the runtime's work end on its own for a moment (sessions close with their reason), then
 // abandons what is left (tasks that never end, such as a dialog nobody answers).
 void havuzu_bitir(asio::thread_pool& havuz) {
@@ -204,7 +211,8 @@ int calistir(CalistirAyari ayar) {
   kabuk->tek_ornek_ayari = std::move(ayar.tek_ornek);
   auto kurulum = kabuk_kurulumu(kabuk, std::move(ayar.kuruldu));
   // The context outlives the runtime and the application, which keep pointers into it.
-  auto baglam = masaustu::baglam_kur_ya_da_cik(masaustu::BaglamGirdisi{.sayfalar = &masaustu::gomulu_sayfalar()});
+  auto baglam = masaustu::baglam_kur_ya_da_cik(masaustu::BaglamGirdisi{.sayfalar = &masaustu::gomulu_sayfalar()},
+                                               ayar.baslatilamadi);
 
   if (ayar.guncelleme_kaynagi) {
     // A copy of the context: the loop may still ask for the updater while this frame unwinds.
@@ -217,10 +225,7 @@ int calistir(CalistirAyari ayar) {
   asio::thread_pool havuz(ayar.is_parcaciklari);
   kabuk->yurutucu = havuz.get_executor();
   auto uygulama = ayar.uygulama_kur(std::move(kurulum), baglam);
-  if (!uygulama) {
-    satir_yaz(fmt::format("{} başlatılamadı: {}", masaustu::URUN_ADI, uygulama.error().mesaj));
-    return 101;
-  }
+  if (!uygulama) return baslatilamadi(ayar, uygulama.error().mesaj);
   kabuk->uygulama = *uygulama;
   kabuk->giris_kur(**uygulama);
   if (ayar.baslarken) ayar.baslarken(kabuk);
@@ -236,10 +241,7 @@ int calistir(CalistirAyari ayar) {
   // The ended sessions' frame sources are released on the pool for blocking work, which the runtime
   // does not wait for: an encoder may still be closing its stream.
   (void)kabuk->host->kaynak_birakici->bekle(ayar.kaynak_beklemesi);
-  if (!kod) {
-    satir_yaz(fmt::format("{} başlatılamadı: {}", masaustu::URUN_ADI, kod.error().mesaj));
-    return 101;
-  }
+  if (!kod) return baslatilamadi(ayar, kod.error().mesaj);
   return *kod;
 }
 

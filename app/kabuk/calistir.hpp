@@ -45,12 +45,16 @@ struct CalistirAyari {
   // Called on the main thread once the application exists, before the set-up step: the set-up step
   // starts the browser, which a quit from then on must end.
   std::function<void(const std::shared_ptr<Kabuk>&)> baslarken;
+  // Tells a desktop user, beside the line on standard error, why the start failed (the cause); none:
+  // standard error alone.
+  std::function<void(const std::string&)> baslatilamadi;
 };
 
 // Runs the application until an exit or a restart; returns the exit code: 0 from the tray's quit
 // entry or `cik`, 101 when the application or its set-up step cannot be built (one line on
-// standard error). A context that cannot be built ends the process with 101 on its own. Returns
-// once the ended sessions' frame sources are released, or `kaynak_beklemesi` has passed.
+// standard error, and `baslatilamadi`). A context that cannot be built ends the process with 101 on
+// its own, the same way. Returns once the ended sessions' frame sources are released, or
+// `kaynak_beklemesi` has passed.
 int calistir(CalistirAyari ayar);
 
 // The handlers the framework runs: the command dispatcher, the window events, the set-up step and

@@ -183,7 +183,8 @@ TEST(CalismaOlayi, CikistaVeriKlasoruPencerelerdenSonraBirakilir) {
   std::vector<std::string> gorulen;
   d.sahte->platform->kaydedilince([&](const std::string& s) {
     if (s != "cikiyor" && s != "sonlandir") return;
-    gorulen.push_back(s + (calisan_ornege_ilet({"p"}, tek_ornek) ? " tek-ornek" : "") + (udp_bos(quic) ? "" : " quic") +
+    gorulen.push_back(s + (calisan_ornege_ilet({"p"}, {.port = tek_ornek}).value_or(false) ? " tek-ornek" : "") +
+                      (udp_bos(quic) ? "" : " quic") +
                       (d.dosya("kullanim.json").find("\"toplam\": 42") != std::string::npos ? " kaydedildi" : "") +
                       (VeriKilidi::al(d.h.veri()) ? "" : " veri-klasoru"));
   });

@@ -5,9 +5,12 @@
 #include <system_error>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "app/host/platform.hpp"
 #include "ekran-win/gorev.hpp"
 #include "ekran-win/sanal.hpp"
+#include "masaustu/yapilandirma.hpp"
 
 namespace app {
 
@@ -74,7 +77,19 @@ bool gorevle_baslat(const ekranwin::Hizmetler& h) {
 
 namespace {
 
-enum class Bekleme { Iletildi, Kilitlendi, Olmadi };
+enum class Bekleme { Iletildi, Kilitlendi, Olmadi, Baskasinin };
+
+ortak::Sonuc<bool> ilet(const GirisAyari& ayar) {
+  return calisan_ornege_ilet(ayar.argumanlar, {ayar.tek_ornek_portu, ayar.kullanici, ayar.dinleyici_sahibi});
+}
+
+// One line on standard error, and the user told where they look; the exit code.
+int baslatilamadi(const GirisAyari& ayar, const std::string& satir, const std::string& neden) {
+  auto& akis = ayar.hata_akisi ? *ayar.hata_akisi : std::cerr;
+  akis << satir << "\n" << std::flush;
+  if (ayar.baslatilamadi) ayar.baslatilamadi(neden);
+  return 1;
+}
 
 // The lock without waiting: true while another holder has it. A lock that cannot be asked for at
 // all refuses the folder.
@@ -85,11 +100,14 @@ bool kilitlenmedi(VeriKlasoru& veri) {
 }
 
 // Another copy holds the data folder: it may be ending (it lets the folder go before its windows),
-// or starting, or too busy to take a hand-off at once. Both are tried until the time is up.
-Bekleme kilidi_bekle(const GirisAyari& ayar, VeriKlasoru& veri) {
+// or starting, or too busy to take a hand-off at once. Both are tried until the time is up. Another
+// user's program on the single-instance port ends the wait with its error in `iletim`.
+Bekleme kilidi_bekle(const GirisAyari& ayar, VeriKlasoru& veri, ortak::Sonuc<bool>& iletim) {
   auto son = ayar.saat->monoton() + KILIT_BEKLEMESI;
   for (;;) {
-    if (calisan_ornege_ilet(ayar.argumanlar, ayar.tek_ornek_portu)) return Bekleme::Iletildi;
+    iletim = ilet(ayar);
+    if (!iletim) return Bekleme::Baskasinin;
+    if (*iletim) return Bekleme::Iletildi;
     if (!kilitlenmedi(veri)) return Bekleme::Kilitlendi;
     if (ayar.saat->monoton() >= son) return Bekleme::Olmadi;
     if (ayar.uyu)
@@ -104,17 +122,23 @@ Bekleme kilidi_bekle(const GirisAyari& ayar, VeriKlasoru& veri) {
 int giris(const GirisAyari& ayar, const std::function<int(VeriKlasoru)>& calistir) {
   auto veri = ayar.veri ? ayar.veri() : VeriKlasoru{{}, ortak::hata("veri klasörü bulunamadı")};
   if (auto k = kurulum_modu(ayar, veri); k.islendi) return k.kod;
-  if (calisan_ornege_ilet(ayar.argumanlar, ayar.tek_ornek_portu)) return 0;
+  auto baskasinin = [&](const ortak::Hata& h) {
+    return baslatilamadi(ayar, fmt::format("{} başlatılamadı: {}", masaustu::URUN_ADI, h.mesaj), h.mesaj);
+  };
+  auto iletim = ilet(ayar);
+  if (!iletim) return baskasinin(iletim.error());
+  if (*iletim) return 0;
   if (veri.kilit && kilitlenmedi(veri)) {
-    switch (kilidi_bekle(ayar, veri)) {
+    switch (kilidi_bekle(ayar, veri, iletim)) {
       case Bekleme::Iletildi:
         return 0;
+      case Bekleme::Baskasinin:
+        return baskasinin(iletim.error());
       case Bekleme::Kilitlendi:
         break;
       case Bekleme::Olmadi: {
-        auto& akis = ayar.hata_akisi ? *ayar.hata_akisi : std::cerr;
-        akis << veri.kilit->kullanimda().mesaj << "\n" << std::flush;
-        return 1;
+        auto neden = veri.kilit->kullanimda().mesaj;
+        return baslatilamadi(ayar, neden, neden);
       }
     }
   }

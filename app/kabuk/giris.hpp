@@ -2,6 +2,9 @@
 // The process's entry, in its fixed order: the install modes (`--kur`, `--kaldir`, only as the first
 // argument), the hand-off to a copy already running, the hand-over to the elevated scheduled task
 // when this process is not elevated, and finally the application.
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -46,8 +49,15 @@ struct GirisAyari {
   HizmetKurucu hizmetler;
   std::function<ortak::Sonuc<std::filesystem::path>()> program_yolu = calisan_program;
   std::uint16_t tek_ornek_portu = TEK_ORNEK_PORTU;
+  // Whose listener on that port a request is handed to, and how its owner is found (see
+  // IletimAyari).
+  uid_t kullanici = ::geteuid();
+  DinleyiciSahibi dinleyici_sahibi;
   std::function<bool()> yonetici_mi;
   std::ostream* hata_akisi = nullptr;  // standard error when none
+  // Tells a desktop user, beside the line on standard error, why the start failed (the cause);
+  // none: standard error alone.
+  std::function<void(const std::string&)> baslatilamadi;
   // The waits of a start whose data folder is in use: the clock and the pause between tries.
   const ortak::Saat* saat = &ortak::SistemSaati::ortak();
   std::function<void(std::chrono::milliseconds)> uyu;  // real time when not given
@@ -72,10 +82,16 @@ bool gorevle_baslat(const ekranwin::Hizmetler& h);
 // When another copy holds the data folder, the start tries for up to KILIT_BEKLEMESI, every
 // KILIT_ARALIGI, both the hand-off and the lock: a hand-off ends it with 0, the lock starts it as
 // usual, and otherwise it writes one line, "veri klasörü kullanılamıyor ({yol}): başka bir Ravez
-// Oduvavi kullanıyor", and ends with 1, having read and written nothing in the folder.
+// Oduvavi kullanıyor", tells `baslatilamadi` and ends with 1, having read and written nothing in
+// the folder.
+//
+// When the single-instance port is held by another user's program (or its owner cannot be asked),
+// at the first hand-off or while the lock is awaited, the start writes one line, "Ravez Oduvavi
+// başlatılamadı: {neden}", tells `baslatilamadi` the cause and ends with 1: the copy of this
+// computer is someone else's, and nothing is handed to it.
 //
 // The process's exit code: the install mode's, 0 after a hand-off or a hand-over, 1 when the data
-// folder stayed in use, else that of `calistir`.
+// folder stayed in use or the single-instance port is another user's, else that of `calistir`.
 int giris(const GirisAyari& ayar, const std::function<int(VeriKlasoru)>& calistir);
 
 }  // namespace app

@@ -3,11 +3,14 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <mutex>
 #include <sstream>
+
+#include <fmt/format.h>
 
 #include "ekran-win/gorev.hpp"
 #include "ekran-win/sanal.hpp"
@@ -183,16 +186,8 @@ TEST(Giris, OkunamayanMakineyeKurulumYazmaz) {
 
 // A bound socket that never listens: connecting to its port is refused, and no other test can take
 // the port meanwhile.
-struct KapaliPort {
-  ortak::Tanimlayici fd{::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
-  std::uint16_t port = 0;
-  KapaliPort() {
-    auto a = ortak::test::geri_donus_adresi();
-    socklen_t boy = sizeof a;
-    if (::bind(fd.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd.fd(), reinterpret_cast<sockaddr*>(&a), &boy) == 0)
-      port = ntohs(a.sin_port);
-  }
+struct KapaliPort : ortak::test::GeriDonusSoketi {
+  KapaliPort() : GeriDonusSoketi(ortak::test::geri_donus_soketi(false)) {}
 };
 
 // The start sequence's order: install mode, then the hand-off to a running copy (before any
@@ -206,12 +201,16 @@ TEST(Giris, BaslangicSirasi) {
     bool uygulama_calisti;
     std::uint32_t gorev_calistirmalari;
     std::vector<std::string> iletilen;
+    bool baskasinin = false;  // the running copy is another user's
   } durumlar[] = {
       {"a running copy gets the request", {"--cihaz-ekle"}, true, false, true, 0, false, 0, {"cihaz-ekle"}},
       {"elevated: the application runs", {}, false, true, true, 7, true, 0, {}},
       {"not elevated: hands over to the task", {"--cihaz-ekle"}, false, false, true, 0, false, 1, {}},
       {"not elevated, no task: runs unelevated", {}, false, false, false, 7, true, 0, {}},
       {"an install mode comes before the running copy", {"--kaldir"}, true, false, true, 0, false, 0, {}},
+      // Another user's program on the port used to get the request and the start ended with 0,
+      // silently: it gets nothing, and the start says why and ends with 1, running nothing.
+      {"another user's copy holds the port", {"--cihaz-ekle"}, true, false, true, 1, false, 0, {}, true},
   };
   for (auto& d : durumlar) {
     GirisDuzeni g;
@@ -237,6 +236,9 @@ TEST(Giris, BaslangicSirasi) {
       a.tek_ornek_portu = dinleyici->port();
     }
     a.yonetici_mi = [y = d.yonetici] { return y; };
+    if (d.baskasinin) a.kullanici = ::geteuid() + 1;
+    std::vector<std::string> bildirilen;
+    a.baslatilamadi = [&](const std::string& neden) { bildirilen.push_back(neden); };
     bool calisti = false;
     EXPECT_EQ(giris(a,
                     [&](VeriKlasoru) {
@@ -254,7 +256,15 @@ TEST(Giris, BaslangicSirasi) {
       });
     dinleyici.reset();
     EXPECT_EQ(iletilen, d.iletilen) << d.ad;
-    EXPECT_EQ(g.hata.str(), "") << d.ad << ": nothing is printed";
+    if (!d.baskasinin) {
+      EXPECT_EQ(g.hata.str(), "") << d.ad << ": nothing is printed";
+      EXPECT_TRUE(bildirilen.empty()) << d.ad;
+      continue;
+    }
+    auto neden = fmt::format("127.0.0.1:{} portunu başka bir kullanıcının ({}) programı tutuyor", a.tek_ornek_portu,
+                             ::geteuid());
+    EXPECT_EQ(g.hata.str(), "Ravez Oduvavi başlatılamadı: " + neden + "\n") << d.ad;
+    EXPECT_EQ(bildirilen, std::vector<std::string>{neden}) << d.ad;
   }
 }
 
@@ -271,10 +281,12 @@ TEST(Giris, KilitliVeriKlasoruBeklenir) {
     bool uygulama_calisti;
     std::size_t bekleme_sayisi;
     std::vector<std::string> iletilen;
+    bool baskasinin = false;  // the copy that comes is another user's
   } durumlar[] = {
       {"the holder lets go", 3, 0, 7, true, 3, {}},
       {"a copy comes to answer", 0, 2, 0, false, 2, {"cihaz-ekle"}},
       {"in use for ten seconds", 0, 0, 1, false, 100, {}},
+      {"another user's copy comes", 0, 2, 1, false, 2, {}, true},
   };
   for (auto& d : durumlar) {
     GirisDuzeni g;
@@ -311,6 +323,9 @@ TEST(Giris, KilitliVeriKlasoruBeklenir) {
         ASSERT_TRUE(dinleyici);
       }
     };
+    if (d.baskasinin) a.kullanici = ::geteuid() + 1;
+    std::vector<std::string> bildirilen;
+    a.baslatilamadi = [&](const std::string& neden) { bildirilen.push_back(neden); };
     bool calisti = false, kilitli = false;
     EXPECT_EQ(giris(a,
                     [&](VeriKlasoru v) {
@@ -331,11 +346,15 @@ TEST(Giris, KilitliVeriKlasoruBeklenir) {
     dinleyici.reset();
     EXPECT_EQ(iletilen, d.iletilen) << d.ad;
     EXPECT_EQ(hizmet_istendi, 0u) << d.ad << ": elevated, nothing asks the machine";
-    EXPECT_EQ(g.hata.str(), d.kod == 1 ? fmt::format("veri klasörü kullanılamıyor ({}): başka bir Ravez Oduvavi "
-                                                     "kullanıyor\n",
-                                                     g.veri_yolu.string())
-                                       : "")
+    auto neden = d.baskasinin
+                     ? fmt::format("127.0.0.1:{} portunu başka bir kullanıcının ({}) programı tutuyor",
+                                   a.tek_ornek_portu, ::geteuid())
+                     : fmt::format("veri klasörü kullanılamıyor ({}): başka bir Ravez Oduvavi kullanıyor",
+                                   g.veri_yolu.string());
+    EXPECT_EQ(g.hata.str(), d.kod != 1 ? "" : (d.baskasinin ? "Ravez Oduvavi başlatılamadı: " : "") + neden + "\n")
         << d.ad;
+    // Where a desktop user looks, too.
+    EXPECT_EQ(bildirilen, d.kod == 1 ? std::vector<std::string>{neden} : std::vector<std::string>{}) << d.ad;
     EXPECT_TRUE(fs::is_empty(g.veri_yolu)) << d.ad << ": nothing written into the folder";
   }
 }

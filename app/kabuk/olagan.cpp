@@ -13,9 +13,12 @@
 #include <system_error>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "app/host/platform_hizmetleri.hpp"
 #include "app/kabuk/monitorler.hpp"
 #include "ekran-win/x11_baglanti.hpp"
+#include "masaustu/bildirim.hpp"
 #include "masaustu/guncelleyici.hpp"
 #include "masaustu/https.hpp"
 #include "masaustu/kopru_uygulamasi.hpp"
@@ -137,6 +140,17 @@ CalistirAyari olagan_ayar(int argc, char** argv, VeriKlasoru veri,
     return std::shared_ptr<masaustu::Guncelleyici>(std::move(*g));
   };
   return a;
+}
+
+std::function<void(const std::string&)> baslatma_bildirici(const sistem::Ortam& ortam) {
+  auto var = [&](std::string_view ad) {
+    auto d = ortam.degisken(ad);
+    return d && !d->empty();
+  };
+  if (!var("DISPLAY") && !var("WAYLAND_DISPLAY")) return {};
+  return [](const std::string& neden) {
+    (void)masaustu::bildirim_gonder({fmt::format("{} başlatılamadı", masaustu::URUN_ADI), neden});
+  };
 }
 
 void sonlandirma_sinyallerini_yakala(const std::shared_ptr<Kabuk>& kabuk) {

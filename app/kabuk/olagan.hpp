@@ -3,10 +3,13 @@
 // browser windows, the X display's monitors, the tray on the desktop's panel (the session bus's
 // StatusNotifierItem), and an end on SIGINT or SIGTERM that saves like `cik`.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/kabuk/calistir.hpp"
+#include "sistem/ortam.hpp"
 
 namespace app {
 
@@ -28,6 +31,13 @@ std::optional<Portlar> portlari_oku(std::string_view metin);
 // connects, instead of the bridge's own (the test build shortens it).
 CalistirAyari olagan_ayar(int argc, char** argv, VeriKlasoru veri,
                           std::optional<std::chrono::milliseconds> acilis_suresi = std::nullopt);
+
+// How a start that fails tells a desktop user, beside its line on standard error: a notification
+// on the session bus ("Ravez Oduvavi başlatılamadı" and the cause) where the environment has a
+// display (DISPLAY or WAYLAND_DISPLAY); without one, or when no notification service answers,
+// nothing more. A notification, not a dialog: it needs no program beside this one (zenity may be
+// missing), holds no exit, and stays until the user has seen it.
+std::function<void(const std::string&)> baslatma_bildirici(const sistem::Ortam& ortam);
 
 // From now on the first SIGINT or SIGTERM asks the application to exit with code 0 (the live
 // sessions' usage is saved on the way); a second one ends the process at once.

@@ -13,12 +13,21 @@
 #include <deque>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "ortak/geri_donus.hpp"
 #include "ortak/utf8.hpp"
+#include "sistem/soket_sahibi.hpp"
 
 namespace app {
 
 namespace {
+
+ortak::Sonuc<std::optional<uid_t>> dinleyicinin_sahibi(const sockaddr_in& adres) {
+  auto sorgu = sistem::SoketSahibiSorgusu::ac();
+  if (!sorgu) return ortak::hata(sorgu.error());
+  return sorgu->dinleyicinin_sahibi(adres);
+}
 
 // Connected within the time limit, or not at all.
 ortak::Tanimlayici baglan(std::uint16_t port, std::chrono::milliseconds sure) {
@@ -59,9 +68,28 @@ bool IstekBirlestirici::acilir(std::string_view etiket, ortak::MonotonZaman simd
   return !yakin;
 }
 
-bool calisan_ornege_ilet(const std::vector<std::string>& argumanlar, std::uint16_t port) {
-  auto fd = baglan(port, TEK_ORNEK_BAGLANMA_SURESI);
+ortak::Sonuc<bool> calisan_ornege_ilet(const std::vector<std::string>& argumanlar, const IletimAyari& ayar) {
+  // The port is anyone's to listen on: the request goes only to a copy of this user's. Whose the
+  // listener is, is asked before connecting, so that another user's program is not even connected to
+  // (a copy takes an empty connection for a request of its settings window), and again once
+  // connected, since the port may have changed hands in between. A connection's other end has no
+  // owner until the listener accepts it; the listener itself always has one.
+  auto adres = ortak::geri_donus_adresi(ayar.port);
+  auto bizim_mi = [&]() -> ortak::Sonuc<bool> {
+    auto sahip = ayar.sahibi ? ayar.sahibi(adres) : dinleyicinin_sahibi(adres);
+    if (!sahip)
+      return ortak::hata(fmt::format("127.0.0.1:{} portunu kimin tuttuğu öğrenilemedi", ayar.port),
+                         sahip.error().mesaj);
+    if (!*sahip) return false;  // nothing listens: no copy runs
+    if (**sahip != ayar.kullanici)
+      return ortak::hata(
+          fmt::format("127.0.0.1:{} portunu başka bir kullanıcının ({}) programı tutuyor", ayar.port, **sahip));
+    return true;
+  };
+  if (auto b = bizim_mi(); !b || !*b) return b;
+  auto fd = baglan(ayar.port, TEK_ORNEK_BAGLANMA_SURESI);
   if (!fd.acik()) return false;
+  if (auto b = bizim_mi(); !b || !*b) return b;
   std::string istek = std::string(iletilecek_istek(argumanlar)) + "\n";
   for (std::size_t yazilan = 0; yazilan < istek.size();) {
     auto n = ::send(fd.fd(), istek.data() + yazilan, istek.size() - yazilan, MSG_NOSIGNAL);

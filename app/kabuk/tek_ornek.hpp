@@ -1,18 +1,26 @@
 #pragma once
 // One running copy per computer: a second start hands its request (open the add-device window, or
 // the settings window) to the running copy over a loopback TCP connection and ends. The listening
-// socket is the only sign of a running copy; nothing is answered.
+// socket is the only sign of a running copy; nothing is answered. A request goes only to a listener
+// of the program's own user, as the kernel reports it: another user's program on the port gets
+// nothing.
+#include <netinet/in.h>
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "ortak/hata.hpp"
 #include "ortak/saat.hpp"
 #include "ortak/tanimlayici.hpp"
 
@@ -48,10 +56,25 @@ class IstekBirlestirici {
   std::map<std::string, ortak::MonotonZaman, std::less<>> son_;  // by window label
 };
 
-// Client side, run by a starting process before anything else: connects to 127.0.0.1:`port` within
-// 300 ms; when a copy accepts, writes the request word and a line feed (a write error ends the
-// writing silently) and returns true. Any failure to connect is false, silently.
-bool calisan_ornege_ilet(const std::vector<std::string>& argumanlar, std::uint16_t port = TEK_ORNEK_PORTU);
+// The user of the process listening on a local address; none when nothing listens there. Error:
+// it cannot be asked.
+using DinleyiciSahibi = std::function<ortak::Sonuc<std::optional<uid_t>>(const sockaddr_in&)>;
+
+struct IletimAyari {
+  std::uint16_t port = TEK_ORNEK_PORTU;
+  uid_t kullanici = ::geteuid();  // the program's own user: the only one its request goes to
+  DinleyiciSahibi sahibi;         // the kernel's socket diagnostics when none
+};
+
+// Client side, run by a starting process before anything else. When the listener on
+// 127.0.0.1:`port` is a process of `kullanici`'s (a running copy), as the kernel reports it before
+// and after connecting, connects within 300 ms, writes the request word and a line feed (a write
+// error ends the writing silently) and gives true. Nothing listening (or a failure to connect) is
+// false, silently. Error, with nothing written and, as far as can be told, no connection made: the
+// listener is another user's program (the port is one for every user of the computer, so this
+// user's copy cannot run beside it), or who holds it cannot be asked; the text names the port and
+// the user.
+ortak::Sonuc<bool> calisan_ornege_ilet(const std::vector<std::string>& argumanlar, const IletimAyari& ayar = {});
 
 // The running copy's listener. Owns the listening socket and its thread; the destructor stops the
 // thread and joins it (the program stops it when it quits).

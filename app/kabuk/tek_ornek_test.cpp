@@ -12,12 +12,17 @@
 
 #include <condition_variable>
 #include <deque>
+#include <iostream>
 #include <mutex>
 #include <optional>
 
+#include <fmt/format.h>
+
 #include "ortak/saat.hpp"
 #include "ortak/tanimlayici.hpp"
+#include "ortak/test/alt_surec.hpp"
 #include "ortak/test/geri_donus.hpp"
+#include "sistem/test/baglanti_seli.hpp"
 
 namespace app {
 namespace {
@@ -88,16 +93,101 @@ TEST(TekOrnek, IkinciBaslangicIstediginiIletir) {
   Istekler istekler;
   auto d = TekOrnekDinleyici::baslat(istekler.ac(), {.port = 0});
   ASSERT_TRUE(d);
-  EXPECT_TRUE(calisan_ornege_ilet({"program", "--ayarlar", "--cihaz-ekle"}, d->port()));
+  EXPECT_EQ(calisan_ornege_ilet({"program", "--ayarlar", "--cihaz-ekle"}, {.port = d->port()}), true);
   EXPECT_EQ(istekler.bekle(), "cihaz-ekle");
-  EXPECT_TRUE(calisan_ornege_ilet({"program"}, d->port()));
+  EXPECT_EQ(calisan_ornege_ilet({"program"}, {.port = d->port()}), true);
   EXPECT_EQ(istekler.bekle(), "ayarlar");
 
   // The port is taken: a second listener is not made, and nothing answers once the first is gone.
   EXPECT_FALSE(TekOrnekDinleyici::baslat(istekler.ac(), {.port = d->port()}));
   auto port = d->port();
   d.reset();
-  EXPECT_FALSE(calisan_ornege_ilet({"program"}, port));
+  EXPECT_EQ(calisan_ornege_ilet({"program"}, {.port = port}), false);
+}
+
+// A listening socket of the test's own.
+struct Dinleyen : ortak::test::GeriDonusSoketi {
+  Dinleyen() : GeriDonusSoketi(ortak::test::geri_donus_soketi(true)) {}
+  // What the connections made so far sent; none when there was none. A connection of its own,
+  // queued behind them, tells where they end without a wait.
+  std::optional<std::string> alinan() {
+    ortak::Tanimlayici isaret(baglan(port));
+    sockaddr_in yerel{};
+    socklen_t boy = sizeof yerel;
+    ::getsockname(isaret.fd(), reinterpret_cast<sockaddr*>(&yerel), &boy);
+    std::optional<std::string> r;
+    for (;;) {
+      sockaddr_in karsi{};
+      boy = sizeof karsi;
+      ortak::Tanimlayici c(::accept4(fd.fd(), reinterpret_cast<sockaddr*>(&karsi), &boy, SOCK_CLOEXEC));
+      if (!c.acik() || karsi.sin_port == yerel.sin_port) return r;
+      timeval t{5, 0};
+      ::setsockopt(c.fd(), SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+      char b[64];
+      if (!r) r.emplace();
+      for (ssize_t n; (n = ::recv(c.fd(), b, sizeof b, 0)) > 0;) r->append(b, static_cast<std::size_t>(n));
+    }
+  }
+};
+
+// The port is one for every user of the computer. Another user's program listening there used to
+// get the request, and the start ended with 0 having opened nothing; the request goes only to a
+// listener of the program's own user now. Another user's listener, or one whose owner cannot be
+// asked, gets nothing, and the start hears why.
+TEST(TekOrnek, YalnizKendiKullanicisininKopyasinaIletir) {
+  const uid_t ben = ::geteuid();
+  auto sorulamaz = [](const sockaddr_in&) -> ortak::Sonuc<std::optional<uid_t>> { return ortak::hata("netlink yok"); };
+  struct Durum {
+    const char* ad;
+    bool baska_kullanici_dinler;  // a program of another user (through setpriv), else the test's socket
+    uid_t kullanici;              // whose listener the client is told to hand the request to
+    DinleyiciSahibi sahibi;
+    std::optional<bool> iletildi;  // none: refused
+    std::string hata;              // "{port}" for the port
+    std::optional<std::string> alinan;  // what the test's socket got; none: not even a connection
+  } durumlar[] = {
+      {"kendi kopyası", false, ben, {}, true, "", "ayarlar\n"},
+      {"başka kullanıcının dinleyicisi", false, ben + 1, {}, std::nullopt,
+       fmt::format("127.0.0.1:{{port}} portunu başka bir kullanıcının ({}) programı tutuyor", ben), std::nullopt},
+      {"sahibi sorulamıyor", false, ben, sorulamaz, std::nullopt,
+       "127.0.0.1:{port} portunu kimin tuttuğu öğrenilemedi: netlink yok", std::nullopt},
+      {"başka kullanıcının programı", true, ben, {}, std::nullopt,
+       fmt::format("127.0.0.1:{{port}} portunu başka bir kullanıcının ({}) programı tutuyor",
+                   sistem::test::BASKA_KULLANICI),
+       std::nullopt},
+  };
+  for (auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    std::optional<Dinleyen> dinleyen;
+    std::optional<ortak::test::AltSurec> baskasi;
+    std::uint16_t port;
+    if (d.baska_kullanici_dinler) {
+      if (auto engel = sistem::test::baska_kullanici_engeli()) {
+        std::cout << *engel << ": satır atlandı\n";
+        continue;
+      }
+      port = ortak::test::bos_port();
+      auto s = sistem::test::baglanti_seli({"dinle", "127.0.0.1", std::to_string(port)}, sistem::test::BASKA_KULLANICI);
+      ASSERT_TRUE(s) << s.error().mesaj;
+      baskasi.emplace(std::move(*s));
+    } else {
+      port = dinleyen.emplace().port;
+      ASSERT_NE(port, 0);
+    }
+    auto r = calisan_ornege_ilet({"program"}, {.port = port, .kullanici = d.kullanici, .sahibi = d.sahibi});
+    if (d.iletildi) {
+      EXPECT_EQ(r, *d.iletildi);
+    } else if (r) {
+      ADD_FAILURE() << "not refused: " << *r;
+    } else {
+      auto beklenen = d.hata;
+      beklenen.replace(beklenen.find("{port}"), 6, std::to_string(port));
+      EXPECT_EQ(r.error().mesaj, beklenen);
+    }
+    if (dinleyen) {
+      EXPECT_EQ(dinleyen->alinan(), d.alinan) << "what the listener was sent";
+    }
+  }
 }
 
 // What the listener makes of connections that do not send one whole word.
@@ -151,7 +241,7 @@ TEST(TekOrnek, BosBaglantilarIstegiBekletmez) {
     ASSERT_TRUE(b) << i;
     bos.push_back(std::move(*b));
   }
-  EXPECT_TRUE(calisan_ornege_ilet({"program", "--cihaz-ekle"}, d->port()));
+  EXPECT_EQ(calisan_ornege_ilet({"program", "--cihaz-ekle"}, {.port = d->port()}), true);
   EXPECT_EQ(istekler.bekle(), "cihaz-ekle");
 }
 
@@ -173,7 +263,7 @@ TEST(TekOrnek, EnEskiBaglantiBirakilir) {
   EXPECT_EQ(::recv(bos.front().fd(), &c, 1, 0), 0);
   pollfd ikinci{bos[1].fd(), POLLIN, 0};
   EXPECT_EQ(::poll(&ikinci, 1, 200), 0) << "the second still waits";
-  EXPECT_TRUE(calisan_ornege_ilet({"program"}, d->port()));
+  EXPECT_EQ(calisan_ornege_ilet({"program"}, {.port = d->port()}), true);
   EXPECT_EQ(istekler.bekle(), "ayarlar");
   EXPECT_EQ(istekler.bekle(500ms), std::nullopt) << "the dropped one opened nothing";
 }
@@ -202,7 +292,9 @@ TEST(TekOrnek, YakinIsteklerBirlesir) {
   Istekler istekler;
   auto d = TekOrnekDinleyici::baslat(istekler.ac(), {.port = 0, .saat = &saat});
   ASSERT_TRUE(d);
-  auto ilet = [&](std::vector<std::string> argumanlar) { ASSERT_TRUE(calisan_ornege_ilet(argumanlar, d->port())); };
+  auto ilet = [&](std::vector<std::string> argumanlar) {
+    ASSERT_EQ(calisan_ornege_ilet(argumanlar, {.port = d->port()}), true);
+  };
   ilet({"program"});
   ilet({"program"});
   ilet({"program", "--cihaz-ekle"});

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -31,14 +32,18 @@
 #include "app/test/program_sureci.hpp"
 #include "ekran-win/gorev.hpp"
 #include "ekran-win/test/sanal_makine.hpp"
+#include "masaustu/test/ozel_veri_yolu.hpp"
+#include "masaustu/test/test_masasi.hpp"
 #include "ortak/dosya.hpp"
 #include "ortak/saat.hpp"
 #include "ortak/tanimlayici.hpp"
+#include "ortak/test/alt_surec.hpp"
 #include "ortak/test/bekle.hpp"
 #include "ortak/test/gecici_klasor.hpp"
 #include "ortak/test/geri_donus.hpp"
 #include "sistem/simule_makine.hpp"
 #include "sistem/test/arac_klasoru.hpp"
+#include "sistem/test/baglanti_seli.hpp"
 
 namespace {
 
@@ -386,6 +391,64 @@ TEST(ProgramGiris, TekOrnekSelindeIkinciBaslangicIletir) {
   EXPECT_EQ(k.kopyalar().size(), 1u);
   ilk.sinyal(SIGTERM);
   EXPECT_EQ(ilk.bekle(UZUN), 0);
+}
+
+// A start that could not run used to say so only on standard error, where a desktop user does not
+// look: one that cannot open its bridge (101), and one whose single-instance port another user's
+// program holds, which used to hand its request there and end with 0, silently. Each writes its line,
+// puts a notification on the desktop (a display is set, and the session bus has the desktop side's
+// notification service), and ends non-zero with no copy left running.
+TEST(ProgramGiris, BaslayamayanBaslangicMasaustundeSoyler) {
+  masaustu::test::OzelVeriYolu yol;
+  masaustu::test::TestMasasi masa(yol.adres());
+  struct Durum {
+    const char* ad;
+    bool tek_ornek_baskasinin;  // else the bridge's port is taken
+    int kod;
+  } durumlar[] = {
+      {"köprü açılamıyor", false, 101},
+      {"tek kopya portu başka bir kullanıcının", true, 1},
+  };
+  for (auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    Kurulum k;
+    auto tek = ortak::test::bos_port();
+    auto kopru = ortak::test::bos_port();
+    std::optional<ortak::test::AltSurec> baskasi;
+    ortak::Tanimlayici tutulan;
+    std::string neden;
+    if (d.tek_ornek_baskasinin) {
+      if (auto engel = sistem::test::baska_kullanici_engeli()) {
+        std::cout << *engel << ": satır atlandı\n";
+        continue;
+      }
+      auto s = sistem::test::baglanti_seli({"dinle", "127.0.0.1", std::to_string(tek)}, sistem::test::BASKA_KULLANICI);
+      ASSERT_TRUE(s) << s.error().mesaj;
+      baskasi.emplace(std::move(*s));
+      neden = fmt::format("127.0.0.1:{} portunu başka bir kullanıcının ({}) programı tutuyor", tek,
+                          sistem::test::BASKA_KULLANICI);
+    } else {
+      tutulan = ortak::Tanimlayici(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+      auto a = ortak::test::geri_donus_adresi(kopru);
+      ASSERT_EQ(::bind(tutulan.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+      ASSERT_EQ(::listen(tutulan.fd(), 1), 0);
+      neden = fmt::format("köprü açılamadı: 127.0.0.1:{}: Address already in use", kopru);
+    }
+    auto p = k.baslat({}, {{"RAVEZ_DENEME_TEK_ORNEK_PORTU", std::to_string(tek)},
+                           {"RAVEZ_DENEME_PORTLARI", fmt::format("0,0,{}", kopru)},
+                           {"DISPLAY", ":79"},
+                           {"DBUS_SESSION_BUS_ADDRESS", yol.adres()}});
+    EXPECT_EQ(p.bekle(UZUN), d.kod);
+    EXPECT_EQ(p.hata_ciktisi(), "Ravez Oduvavi başlatılamadı: " + neden + "\n");
+    EXPECT_TRUE(k.kopyalar().empty());
+    auto b = masa.bildirim(ch::seconds(10));
+    if (b.is_null()) {
+      ADD_FAILURE() << "no notification";
+      continue;
+    }
+    EXPECT_EQ(b["baslik"], "Ravez Oduvavi başlatılamadı");
+    EXPECT_EQ(b["metin"], neden);
+  }
 }
 
 namespace {

@@ -17,28 +17,7 @@ namespace masaustu::sni {
 
 namespace {
 
-struct VeriYoluKapat {
-  // Not flushed: a bus that stopped reading must not hold the owner's destructor.
-  void operator()(sd_bus* b) const { sd_bus_close_unref(b); }
-};
-using VeriYoluTutucu = std::unique_ptr<sd_bus, VeriYoluKapat>;
-
 void satir(const char* ne, int r) { std::fprintf(stderr, "tepsi: %s: %s\n", ne, ortak::sistem_hatasi(-r).c_str()); }
-
-int ac(const std::optional<std::string>& adres, VeriYoluTutucu& tutucu) {
-  sd_bus* b = nullptr;
-  if (!adres) {
-    int r = sd_bus_open_user(&b);
-    tutucu.reset(b);
-    return r;
-  }
-  int r = sd_bus_new(&b);
-  tutucu.reset(b);
-  if (r < 0) return r;
-  if ((r = sd_bus_set_address(b, adres->c_str())) < 0) return r;
-  if ((r = sd_bus_set_bus_client(b, 1)) < 0) return r;
-  return sd_bus_start(b);
-}
 
 // Milliseconds until the connection's next deadline (absolute, CLOCK_MONOTONIC); -1 for none.
 int bekleme(sd_bus* b) {
@@ -53,6 +32,21 @@ int bekleme(sd_bus* b) {
 }
 
 }  // namespace
+
+int veri_yolu_ac(const std::optional<std::string>& adres, VeriYoluTutucu& tutucu) {
+  sd_bus* b = nullptr;
+  if (!adres) {
+    int r = sd_bus_open_user(&b);
+    tutucu.reset(b);
+    return r;
+  }
+  int r = sd_bus_new(&b);
+  tutucu.reset(b);
+  if (r < 0) return r;
+  if ((r = sd_bus_set_address(b, adres->c_str())) < 0) return r;
+  if ((r = sd_bus_set_bus_client(b, 1)) < 0) return r;
+  return sd_bus_start(b);
+}
 
 VeriYolu::VeriYolu(std::optional<std::string> adres, Isleyiciler isleyiciler)
     : adres_(std::move(adres)),
@@ -80,7 +74,7 @@ void VeriYolu::calis() {
     return;
   }
   VeriYoluTutucu yol;
-  if (int r = ac(adres_, yol); r < 0) {
+  if (int r = veri_yolu_ac(adres_, yol); r < 0) {
     satir("oturum veri yolu açılamadı", r);
     return;
   }

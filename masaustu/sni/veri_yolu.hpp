@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,6 +18,16 @@
 #include "ortak/tanimlayici.hpp"
 
 namespace masaustu::sni {
+
+struct VeriYoluKapat {
+  // Not flushed: a bus that stopped reading must not hold the owner's destructor.
+  void operator()(sd_bus* b) const { sd_bus_close_unref(b); }
+};
+using VeriYoluTutucu = std::unique_ptr<sd_bus, VeriYoluKapat>;
+
+// Opens a connection to the bus at `adres` (the user's session bus from the environment when none)
+// into `tutucu`. Error: a negative error number.
+int veri_yolu_ac(const std::optional<std::string>& adres, VeriYoluTutucu& tutucu);
 
 class VeriYolu {
  public:

@@ -89,6 +89,7 @@ KopruDuzeni::KopruDuzeni(UygulamaKurulumu kurulum, KopruDuzeniAyari a) {
   }
   KopruAyari ayar;
   ayar.port = a.port;
+  ayar.ev_cekici = a.ev_cekici;
   ayar.sayfalar = a.gomulu ? a.gomulu : &sayfalar_->sayfalar();
   ayar.politika = "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:";
   ayar.izinler = &izinler_;

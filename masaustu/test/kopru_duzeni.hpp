@@ -68,6 +68,7 @@ class KayitliAcici final : public PencereAcici {
 
 struct KopruDuzeniAyari {
   std::uint16_t port = 0;  // 0: one the system chooses
+  std::function<std::uint32_t()> ev_cekici;  // the draws of the second host; random when none
   std::chrono::milliseconds ayrilma_payi{1000};
   std::chrono::milliseconds acilis_suresi{30000};
   std::chrono::milliseconds dinlenme_beklemesi{300};

@@ -50,6 +50,10 @@ nlohmann::json TestMasasi::kayit(std::chrono::milliseconds sure) {
   return bekle([](const nlohmann::json& r) { return r.value("olay", "") == "kayit"; }, sure);
 }
 
+nlohmann::json TestMasasi::bildirim(std::chrono::milliseconds sure) {
+  return bekle([](const nlohmann::json& r) { return r.value("olay", "") == "bildirim"; }, sure);
+}
+
 nlohmann::json TestMasasi::sinyal(const std::string& uye, std::chrono::milliseconds sure) {
   return bekle([&](const nlohmann::json& r) { return r.value("olay", "") == "sinyal" && r.value("uye", "") == uye; },
                sure);

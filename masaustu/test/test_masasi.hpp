@@ -1,7 +1,7 @@
 #pragma once
 // The desktop side of the tray's tests as a child process (test_masasi.py, Python's D-Bus
-// bindings): the watcher the item registers with, and a host that reads and clicks the item and its
-// menu. The destructor ends it, and the watcher with it.
+// bindings): the watcher the item registers with, a host that reads and clicks the item and its
+// menu, and the notification service. The destructor ends it, and the watcher with it.
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -15,7 +15,8 @@ namespace masaustu::test {
 
 class TestMasasi {
  public:
-  // Connects to the bus at `adres` and takes the watcher's name; waits until it has. Throws when it
+  // Connects to the bus at `adres` and takes the watcher's and the notification service's names;
+  // waits until it has. Throws when it
   // does not come up.
   explicit TestMasasi(const std::string& adres);
 
@@ -30,6 +31,8 @@ class TestMasasi {
   nlohmann::json kayit(std::chrono::milliseconds sure = std::chrono::seconds(15));
   // The next signal of the item or its menu with this name.
   nlohmann::json sinyal(const std::string& uye, std::chrono::milliseconds sure = std::chrono::seconds(15));
+  // The next notification: {"uygulama", "simge", "baslik", "metin", "eylemler", "ipuclari", "sure"}.
+  nlohmann::json bildirim(std::chrono::milliseconds sure = std::chrono::seconds(15));
   // Forgets the reports kept so far.
   void unut() { raporlar_.clear(); }
 

@@ -1,14 +1,16 @@
 #!/usr/bin/python3
 """The desktop side of the tray's tests, written with Python's D-Bus bindings (Debian's
 python3-dbus and python3-gi), not with the program's own D-Bus code: a StatusNotifierWatcher that
-items register with, and a host that reads the registered item and its menu and clicks them.
+items register with, a host that reads the registered item and its menu and clicks them, and the
+desktop's notification service.
 
     test_masasi.py BUS_ADDRESS
 
 Commands come as one JSON object a line on standard input and are answered with {"cevap": ...} or
-{"hata": NAME, "mesaj": TEXT}; reports come in between: {"olay": "hazir"} once the watcher's name is
-ours, {"olay": "kayit", ...} per registration, {"olay": "sinyal", ...} per signal of the item or its
-menu, {"olay": "gitti", ...} when the registered item leaves the bus. Closing standard input ends it.
+{"hata": NAME, "mesaj": TEXT}; reports come in between: {"olay": "hazir"} once the watcher's and the
+notification service's names are ours, {"olay": "kayit", ...} per registration, {"olay": "sinyal",
+...} per signal of the item or its menu, {"olay": "gitti", ...} when the registered item leaves the
+bus, {"olay": "bildirim", ...} per notification. Closing standard input ends it.
 """
 import json
 import os
@@ -24,6 +26,7 @@ IZLEYICI = 'org.kde.StatusNotifierWatcher'
 OGE = 'org.kde.StatusNotifierItem'
 MENU = 'com.canonical.dbusmenu'
 OZELLIKLER = 'org.freedesktop.DBus.Properties'
+BILDIRIM = 'org.freedesktop.Notifications'
 
 
 def yaz(nesne):
@@ -127,11 +130,36 @@ class Masa(dbus.service.Object):
         raise RuntimeError('bilinmeyen komut: ' + n)
 
 
+class Bildirimler(dbus.service.Object):
+    """org.freedesktop.Notifications: each notification is reported, and numbered."""
+
+    def __init__(self, yol):
+        super().__init__(yol, '/org/freedesktop/Notifications')
+        self.sayac = 0
+
+    @dbus.service.method(BILDIRIM, in_signature='susssasa{sv}i', out_signature='u')
+    def Notify(self, uygulama, yerine, simge, baslik, metin, eylemler, ipuclari, sure):
+        self.sayac += 1
+        yaz({'olay': 'bildirim', 'uygulama': str(uygulama), 'simge': str(simge), 'baslik': str(baslik),
+             'metin': str(metin), 'eylemler': sade(eylemler), 'ipuclari': sade(ipuclari), 'sure': int(sure)})
+        return self.sayac
+
+    @dbus.service.method(BILDIRIM, in_signature='', out_signature='as')
+    def GetCapabilities(self):
+        return ['body', 'body-markup']
+
+    @dbus.service.method(BILDIRIM, in_signature='', out_signature='ssss')
+    def GetServerInformation(self):
+        return ('test_masasi', 'ravez', '1', '1.2')
+
+
 def main():
     DBusGMainLoop(set_as_default=True)
     yol = dbus.bus.BusConnection(sys.argv[1])
     masa = Masa(yol)
     ad = dbus.service.BusName(IZLEYICI, yol, do_not_queue=True)
+    bildirimler = Bildirimler(yol)
+    bildirim_adi = dbus.service.BusName(BILDIRIM, yol, do_not_queue=True)
     dongu = GLib.MainLoop()
     tampon = b''
 

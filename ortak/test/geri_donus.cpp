@@ -16,4 +16,14 @@ std::uint16_t bos_port(int tur) {
   return ntohs(sa.sin_port);
 }
 
+GeriDonusSoketi geri_donus_soketi(bool dinler) {
+  GeriDonusSoketi r{Tanimlayici(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))};
+  auto a = geri_donus_adresi();
+  socklen_t boy = sizeof a;
+  if (::bind(r.fd.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && (!dinler || ::listen(r.fd.fd(), 4) == 0) &&
+      ::getsockname(r.fd.fd(), reinterpret_cast<sockaddr*>(&a), &boy) == 0)
+    r.port = ntohs(a.sin_port);
+  return r;
+}
+
 }  // namespace ortak::test

@@ -5,6 +5,10 @@
 //   baglanti-seli damla HOST PORT N        N connections, each writing one byte of a header line
 //                                          a second, each connected again when shut
 //   baglanti-seli dinle HOST PORT          listen there and hold what connects, reading nothing
+//   baglanti-seli tek-portlar HOST...      listen on every odd port of the local port range (those
+//                                          the system gives a bind first), at the hosts by turns
+//                                          (one host: all of them there); a port taken already is
+//                                          passed over
 // It prints "hazir" once it has begun (has connected once, or listens), and runs until it is
 // ended; it ends with its parent.
 #include <arpa/inet.h>
@@ -15,9 +19,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -108,11 +115,50 @@ int baglan(bool bloklamadan) {
   }
 }
 
+[[noreturn]] void tek_portlar(const std::vector<sockaddr_in>& evler) {
+  // As many descriptors as the hard limit allows.
+  rlimit r{};
+  if (::getrlimit(RLIMIT_NOFILE, &r) == 0) {
+    r.rlim_cur = r.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &r);
+  }
+  int ilk = 32768, son = 60999;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> ilk >> son;
+  std::size_t sira = 0, tutulan = 0;
+  for (int port = ilk | 1; port <= son; port += 2) {
+    auto a = evler[sira++ % evler.size()];
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) {
+      std::perror("tek-portlar");
+      std::exit(1);
+    }
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(s, 1) == 0) {
+      ++tutulan;
+    } else {
+      ::close(s);
+    }
+  }
+  std::fprintf(stderr, "tek-portlar: %zu port tutuluyor\n", tutulan);
+  hazir();
+  for (;;) ::pause();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() == 1) return 1;
+  if (argc >= 3 && std::string(argv[1]) == "tek-portlar") {
+    std::vector<sockaddr_in> evler;
+    for (int i = 2; i < argc; ++i) {
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      if (::inet_pton(AF_INET, argv[i], &a.sin_addr) != 1) return 2;
+      evler.push_back(a);
+    }
+    tek_portlar(evler);
+  }
   if (argc < 4) return 2;
   std::string kip = argv[1];
   adres.sin_family = AF_INET;
