@@ -5,6 +5,8 @@
 //   baglanti-seli damla HOST PORT N        N connections, each writing one byte of a header line
 //                                          a second, each connected again when shut
 //   baglanti-seli dinle HOST PORT          listen there and hold what connects, reading nothing
+//   baglanti-seli istek HOST PORT ISTEK    one connection that writes ISTEK and prints the first
+//                                          line of the answer, or "kapandi" when it ends with none
 // It prints "hazir" once it has begun (has connected once, or listens), and runs until it is
 // ended; it ends with its parent.
 #include <arpa/inet.h>
@@ -12,6 +14,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -108,11 +112,38 @@ int baglan(bool bloklamadan) {
   }
 }
 
+[[noreturn]] void istek(std::string_view metin) {
+  int s = baglan(false);
+  if (s < 0) {
+    std::perror("istek");
+    std::exit(1);
+  }
+  while (!metin.empty()) {
+    auto n = ::send(s, metin.data(), metin.size(), MSG_NOSIGNAL);
+    if (n <= 0) break;
+    metin.remove_prefix(static_cast<std::size_t>(n));
+  }
+  hazir();
+  std::string satir;
+  char c;
+  while (::recv(s, &c, 1, 0) == 1 && c != '\n') satir += c;
+  if (!satir.empty() && satir.back() == '\r') satir.pop_back();
+  std::puts(satir.empty() ? "kapandi" : satir.c_str());
+  std::fflush(stdout);
+  for (;;) ::pause();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() == 1) return 1;
+  // A thousand trickling connections and more need the descriptors.
+  rlimit r{};
+  if (::getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < r.rlim_max) {
+    r.rlim_cur = r.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &r);
+  }
   if (argc < 4) return 2;
   std::string kip = argv[1];
   adres.sin_family = AF_INET;
@@ -122,5 +153,6 @@ int main(int argc, char** argv) {
   if (kip == "bir-bayt") baglan_kapat(true);
   if (kip == "damla" && argc == 5) damla(std::atoi(argv[4]));
   if (kip == "dinle") dinle();
+  if (kip == "istek" && argc == 5) istek(argv[4]);
   return 2;
 }
