@@ -7,8 +7,10 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <expected>
 
 #include <fmt/format.h>
@@ -54,6 +56,18 @@ std::uint16_t yerel_port(int soket) {
 // Accept errors that leave the connection in the queue until descriptors or memory are freed.
 bool kaynak_yok(int e) { return e == EMFILE || e == ENFILE || e == ENOBUFS || e == ENOMEM; }
 
+// How many connections of one listener are taken before the others are looked at: a flood on one
+// address does not keep the other's pages waiting.
+constexpr int KABUL_TURU = 64;
+
+// A connection that is not the user's: closed at once with a reset, so that the flood leaves no
+// connection of ours waiting out TIME_WAIT.
+void reddet(int soket) {
+  linger hemen{1, 0};
+  ::setsockopt(soket, SOL_SOCKET, SO_LINGER, &hemen, sizeof hemen);
+  ::close(soket);
+}
+
 }  // namespace
 
 namespace kopru_ici {
@@ -80,6 +94,33 @@ ortak::Sonuc<Dinleyiciler> dinleyicileri_ac(std::uint16_t port) {
 
 }  // namespace kopru_ici
 
+void WebKoprusu::Ic::sahip_sorgusunu_ac() {
+  kullanici = ::geteuid();
+  auto sorgu = sistem::SoketSahibiSorgusu::ac();
+  std::string neden;
+  if (!sorgu) {
+    neden = sorgu.error().mesaj;
+  } else {
+    // The kernel may have the diagnostics but not for TCP: it must know the bridge's own listener.
+    sockaddr_in a{};
+    socklen_t boy = sizeof a;
+    ::getsockname(dinleyiciler.front().fd(), reinterpret_cast<sockaddr*>(&a), &boy);
+    auto sahip = sorgu->dinleyicinin_sahibi(a);
+    if (!sahip)
+      neden = sahip.error().mesaj;
+    else if (*sahip != std::optional<uid_t>(kullanici))
+      neden = "köprünün kendi soketi tanınmadı";
+  }
+  if (neden.empty()) {
+    sahip_sorgusu = std::move(*sorgu);
+    return;
+  }
+  std::fprintf(stderr,
+               "köprü: bağlantıların sahibi sorulamıyor (%s); her yerel kullanıcının bağlantısı kabul ediliyor\n",
+               neden.c_str());
+  std::fflush(stderr);
+}
+
 void WebKoprusu::Ic::kabul_dongusu() {
   std::vector<pollfd> p(dinleyiciler.size() + 1);
   p[0] = {kabul_uyandirma.fd(), POLLIN, 0};
@@ -103,7 +144,7 @@ void WebKoprusu::Ic::kabul_dongusu() {
 }
 
 void WebKoprusu::Ic::kabul_et(int dinleyici) {
-  for (;;) {
+  for (int n = 0; n < KABUL_TURU; ++n) {
     {
       std::lock_guard k(baglanti_kilidi);
       // Only this thread adds: a place seen free stays free until it takes it.
@@ -119,6 +160,12 @@ void WebKoprusu::Ic::kabul_et(int dinleyici) {
         ::poll(&u, 1, 100);
       }
       return;
+    }
+    // Another user's connection, or one whose other end no process holds (a peer that has
+    // already closed: a connect-and-close flood is nobody's), never reaches the server.
+    if (sahip_sorgusu && !sahip_sorgusu->karsi_uc_kullanicinin(c, kullanici)) {
+      reddet(c);
+      continue;
     }
     {
       std::lock_guard k(baglanti_kilidi);
