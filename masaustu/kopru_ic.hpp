@@ -168,7 +168,7 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   int port = 0;
   std::thread bekci;
   // The server has no listening socket of its own: the accepting thread takes the connections of
-  // these and hands them to it, while fewer than `baglanti_siniri` it was given are open.
+  // these and hands them to it, while fewer than `baglanti_siniri` places are held.
   std::vector<ortak::Tanimlayici> dinleyiciler;
   std::thread kabulcu;
   ortak::Tanimlayici kabul_uyandirma;  // an eventfd: a place freed at the limit, or the stop
@@ -188,7 +188,18 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   // `basligi_bekleyen_siniri` of them.
   std::list<MHD_Connection*> basligi_bekleyenler;
   unsigned basligi_bekleyen_siniri = 0;
-  unsigned verilen_baglanti = 0;  // handed to the server and not yet reported closed
+  // The places held: the connections the server reported started and not yet closed, and those
+  // handed to it that it has not started yet. The library may drop a connection it was handed
+  // without any notice (it closes the socket when it cannot make the connection's memory), so one
+  // handed over holds its place only while its socket is still the one handed (its descriptor and
+  // inode), until the started notice.
+  struct Teslim {
+    int soket;
+    dev_t aygit;
+    ino_t inode;
+  };
+  unsigned baslayan_baglanti = 0;
+  std::vector<Teslim> teslim_edilenler;
   // What a waiting connection's socket holds, looked at when one must be shut (under the lock).
   std::vector<char> bakis_tamponu;
   bool kabul_bitti = false;
@@ -293,7 +304,12 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   // Hands the listener's waiting connections of the program's user to the server, while there is
   // room for them, a bounded number in one turn; closes the others at once, uncounted.
   void kabul_et(int dinleyici);
-  // Under `baglanti_kilidi`, from the server's notice: a connection handed to it has closed.
+  // Under `baglanti_kilidi`: whether every place is held. At the limit, the connections handed
+  // over that the server dropped without a notice give their places back first.
+  bool yerler_dolu();
+  // Under `baglanti_kilidi`, from the server's notices: a connection handed to it has started
+  // (its socket); one that started has closed.
+  void baglanti_basladi(int soket);
   void baglanti_kapandi();
   // No connection is handed to the server from now on; the accepting thread has ended.
   void kabulu_bitir();

@@ -1,5 +1,5 @@
 // The page bridge under another local program's connections: the user's own page loads and
-// commands are answered whoever floods the port.
+// commands are answered whoever floods the port; the places of the connections are never lost.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <microhttpd.h>
@@ -41,8 +41,10 @@ struct SunucuTutucu {
 };
 SunucuTutucu sunucu_tutucu;
 
-// Connections handed to the server.
+// Connections handed to the server; the next `birakilacak` of them are dropped as the library drops
+// one it cannot make the memory for: closed a moment later on another thread, with no notice.
 std::atomic<int> verilen_baglanti{0};
+std::atomic<int> birakilacak{0};
 
 // The kernel's socket diagnostics cannot be asked while a test says so.
 std::atomic<bool> netlink_yok{false};
@@ -67,6 +69,14 @@ extern "C" MHD_Result MHD_add_connection(MHD_Daemon* sunucu, MHD_socket soket, c
                                          socklen_t boy) {
   static auto* gercek = reinterpret_cast<decltype(&MHD_add_connection)>(::dlsym(RTLD_NEXT, "MHD_add_connection"));
   ++verilen_baglanti;
+  if (birakilacak > 0) {
+    --birakilacak;
+    std::thread([soket] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ::close(soket);
+    }).detach();
+    return MHD_YES;
+  }
   return gercek(sunucu, soket, adres, boy);
 }
 
@@ -377,6 +387,29 @@ TEST(KopruSeli, TamGelenIstekYeniBaglantilaraFedaEdilmez) {
   }
   EXPECT_TRUE(giden.kapanir_mi(2s));
   EXPECT_TRUE(damlayan.acik_mi()) << "karşısı kapanmışken daha uzun bekleyen kesildi";
+}
+
+// --- the places of the connections ---
+
+// The library drops a connection it was handed, without any notice, when it cannot make the
+// connection's memory. Such a connection gives its place back: with every place lost so, a page
+// is still served.
+TEST(KopruYerleri, SessizceBirakilanBaglantiYeriniVerir) {
+  KopruDuzeni duzen({}, {.baglanti_siniri = 2});
+  auto p = duzen.pencere("ayarlar");
+  birakilacak = 2;
+  std::vector<std::unique_ptr<HamBaglanti>> birakilanlar;
+  for (int i = 0; i < 2; ++i) {
+    birakilanlar.push_back(std::make_unique<HamBaglanti>(duzen.port()));
+    ASSERT_TRUE(birakilanlar.back()->yaz(sayfa_istegi(duzen, p)));
+  }
+  for (auto& b : birakilanlar) EXPECT_TRUE(b->kapanir_mi(5s));
+  EXPECT_EQ(birakilacak, 0);
+  HamBaglanti sayfa(duzen.port());
+  ASSERT_TRUE(sayfa.yaz(sayfa_istegi(duzen, p)));
+  auto c = sayfa.cevap(3s);
+  ASSERT_TRUE(c) << "yerler geri verilmedi";
+  EXPECT_EQ(c->durum, 200);
 }
 
 }  // namespace

@@ -423,6 +423,7 @@ void baglanti_bildirimi(void* cls, MHD_Connection* c, void** baglam, MHD_Connect
   auto* bilgi = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
   if (bilgi) b.soket = bilgi->connect_fd;
   *baglam = &b;
+  ic->baglanti_basladi(b.soket);
   ic->basligi_bekle(c, b);
   ic->bekleyenleri_azalt();
   ic->denetim_iste(k, b.bas + ic->ayar.baslik_suresi);
