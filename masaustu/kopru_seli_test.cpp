@@ -1,6 +1,5 @@
 // The page bridge under another local program's connections: the user's own page loads and
 // commands are answered whoever floods the port; the places of the connections are never lost.
-#include <dirent.h>
 #include <dlfcn.h>
 #include <microhttpd.h>
 #include <pthread.h>
@@ -26,6 +25,7 @@
 #include "masaustu/kopru.hpp"
 #include "masaustu/test/ham_baglanti.hpp"
 #include "masaustu/test/kopru_duzeni.hpp"
+#include "ortak/test/bekle.hpp"
 #include "sistem/test/baglanti_seli.hpp"
 
 namespace {
@@ -100,15 +100,6 @@ using test::KopruDuzeni;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-bool olana_kadar(const std::function<bool()>& kosul, std::chrono::milliseconds sure = 10s) {
-  auto son = Saat::now() + sure;
-  while (!kosul()) {
-    if (Saat::now() >= son) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
-
 // Holds the server's thread from its construction (once the thread waits, `bekle`) until `birak`
 // or its destruction.
 class SunucuTutulur {
@@ -118,7 +109,10 @@ class SunucuTutulur {
     sunucu_tutucu.tut = true;
     sunucu_tutucu.istendi = true;
   }
-  ~SunucuTutulur() { birak(); }
+  ~SunucuTutulur() {
+    birak();
+    sunucu_tutucu.istendi = false;
+  }
   bool bekle() {
     std::unique_lock k(sunucu_tutucu.m);
     return sunucu_tutucu.cv.wait_for(k, 10s, [] { return sunucu_tutucu.tutuluyor; });
@@ -282,12 +276,12 @@ TEST(KopruSeli, BaskaKullanicininBaglantisiSunulmaz) {
     ASSERT_TRUE(satir);
     if (d.yanitlanir) {
       EXPECT_THAT(*satir, StartsWith("HTTP/1.1 202"));
-      EXPECT_TRUE(olana_kadar([&] { return komutlar.cagri == 1; }));
+      EXPECT_TRUE(ortak::test::bekle([&] { return komutlar.cagri == 1; }));
     } else {
       EXPECT_EQ(*satir, "kapandi");
       // The user's own command after it runs, and alone.
       EXPECT_EQ(sayfa.komut(2, "say"), 202);
-      EXPECT_TRUE(olana_kadar([&] { return komutlar.cagri == 1; }));
+      EXPECT_TRUE(ortak::test::bekle([&] { return komutlar.cagri == 1; }));
       std::this_thread::sleep_for(50ms);
       EXPECT_EQ(komutlar.cagri, 1);
     }
@@ -322,7 +316,7 @@ TEST(KopruSeli, KarsiUcuGitmisBaglantiYerTutmaz) {
     // The stream ends: the accepting thread takes the waiting connection, then the page's command.
     akis.reset();
     EXPECT_EQ(sayfa.komut(2, "say"), 202);
-    EXPECT_TRUE(olana_kadar([&] { return komutlar.cagri == 1; }));
+    EXPECT_TRUE(ortak::test::bekle([&] { return komutlar.cagri == 1; }));
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(komutlar.cagri, 1);
   }
@@ -378,7 +372,7 @@ TEST(KopruSeli, TamGelenIstekYeniBaglantilaraFedaEdilmez) {
   ASSERT_TRUE(giden.yaz("GET / HTTP/1.1\r\nX-Damla: "));
   giden.yazmayi_bitir();
   // Four wait, one more than may: all four started at once.
-  ASSERT_TRUE(olana_kadar([&] { return verilen_baglanti - once == 4; })) << verilen_baglanti - once;
+  ASSERT_TRUE(ortak::test::bekle([&] { return verilen_baglanti - once == 4; })) << verilen_baglanti - once;
   tutulur.birak();
   for (auto* b : {&ilk, &ikinci}) {
     auto c = b->cevap();
