@@ -8,8 +8,12 @@
 #include <sodium.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <expected>
 
 #include <fmt/format.h>
@@ -56,6 +60,29 @@ std::uint16_t yerel_port(int soket) {
 // Accept errors that leave the connection in the queue until descriptors or memory are freed.
 bool kaynak_yok(int e) { return e == EMFILE || e == ENFILE || e == ENOBUFS || e == ENOMEM; }
 
+// How many connections of one listener are taken before the others are looked at: a flood on one
+// address does not keep the other's pages waiting.
+constexpr int KABUL_TURU = 64;
+// How often, while every place is held, the accepting thread looks whether the server dropped a
+// connection it was handed and has not started.
+constexpr int TESLIM_YOKLAMASI_MS = 100;
+
+// A connection that is not the user's: closed at once with a reset, so that the flood leaves no
+// connection of ours waiting out TIME_WAIT.
+void reddet(int soket) {
+  linger hemen{1, 0};
+  ::setsockopt(soket, SOL_SOCKET, SO_LINGER, &hemen, sizeof hemen);
+  ::close(soket);
+}
+
+// The connection handed over on `soket` is no longer waiting to start. The last one handed with
+// that number: an earlier one under the same number was dropped, its socket closed before the
+// number came back.
+void teslimden_cikar(std::vector<WebKoprusu::Ic::Teslim>& teslimler, int soket) {
+  auto it = std::find_if(teslimler.rbegin(), teslimler.rend(), [&](auto& t) { return t.soket == soket; });
+  if (it != teslimler.rend()) teslimler.erase(std::next(it).base());
+}
+
 }  // namespace
 
 namespace kopru_ici {
@@ -90,19 +117,49 @@ ortak::Sonuc<Dinleyiciler> dinleyicileri_ac(std::uint16_t port, const EvCekici& 
 
 }  // namespace kopru_ici
 
+void WebKoprusu::Ic::sahip_sorgusunu_ac() {
+  kullanici = ::geteuid();
+  auto sorgu = sistem::SoketSahibiSorgusu::ac();
+  std::string neden;
+  if (!sorgu) {
+    neden = sorgu.error().mesaj;
+  } else {
+    // The kernel may have the diagnostics but not for TCP: it must know the bridge's own listener.
+    sockaddr_in a{};
+    socklen_t boy = sizeof a;
+    ::getsockname(dinleyiciler.front().fd(), reinterpret_cast<sockaddr*>(&a), &boy);
+    auto sahip = sorgu->dinleyicinin_sahibi(a);
+    if (!sahip)
+      neden = sahip.error().mesaj;
+    else if (*sahip != std::optional<uid_t>(kullanici))
+      neden = "köprünün kendi soketi tanınmadı";
+  }
+  if (neden.empty()) {
+    sahip_sorgusu = std::move(*sorgu);
+    return;
+  }
+  std::fprintf(stderr,
+               "köprü: bağlantıların sahibi sorulamıyor (%s); her yerel kullanıcının bağlantısı kabul ediliyor\n",
+               neden.c_str());
+  std::fflush(stderr);
+}
+
 void WebKoprusu::Ic::kabul_dongusu() {
   std::vector<pollfd> p(dinleyiciler.size() + 1);
   p[0] = {kabul_uyandirma.fd(), POLLIN, 0};
   for (;;) {
-    bool dolu;
+    bool dolu, yoklanacak;
     {
       std::lock_guard k(baglanti_kilidi);
       if (kabul_bitti) return;
-      dolu = verilen_baglanti >= baglanti_siniri;
+      dolu = yerler_dolu();
+      yoklanacak = dolu && !teslim_edilenler.empty();
     }
-    // At the limit the listeners are not looked at (a negative descriptor is skipped).
+    // At the limit the listeners are not looked at (a negative descriptor is skipped). A connection
+    // handed over may still be dropped by the server without a notice: looked at again after a
+    // while, as nothing else would wake this thread.
     for (std::size_t i = 0; i < dinleyiciler.size(); ++i) p[i + 1] = {dolu ? -1 : dinleyiciler[i].fd(), POLLIN, 0};
-    if (::poll(p.data(), p.size(), -1) < 0) continue;
+    if (::poll(p.data(), p.size(), yoklanacak ? TESLIM_YOKLAMASI_MS : -1) < 0) continue;
     if (p[0].revents & POLLIN) {
       eventfd_t n;
       ::eventfd_read(p[0].fd, &n);
@@ -113,11 +170,11 @@ void WebKoprusu::Ic::kabul_dongusu() {
 }
 
 void WebKoprusu::Ic::kabul_et(int dinleyici) {
-  for (;;) {
+  for (int n = 0; n < KABUL_TURU; ++n) {
     {
       std::lock_guard k(baglanti_kilidi);
       // Only this thread adds: a place seen free stays free until it takes it.
-      if (kabul_bitti || verilen_baglanti >= baglanti_siniri) return;
+      if (kabul_bitti || yerler_dolu()) return;
     }
     sockaddr_storage a{};
     socklen_t boy = sizeof a;
@@ -130,21 +187,46 @@ void WebKoprusu::Ic::kabul_et(int dinleyici) {
       }
       return;
     }
+    // Another user's connection, or one whose other end no process holds (a peer that has
+    // already closed: a connect-and-close flood is nobody's), never reaches the server.
+    if (sahip_sorgusu && !sahip_sorgusu->karsi_uc_kullanicinin(c, kullanici)) {
+      reddet(c);
+      continue;
+    }
+    struct stat st{};
+    ::fstat(c, &st);
     {
       std::lock_guard k(baglanti_kilidi);
-      ++verilen_baglanti;
+      teslim_edilenler.push_back({c, st.st_dev, st.st_ino});
     }
-    // The library closes the socket when it cannot take it, and reports every connection it
-    // started serving as closed.
+    // The library closes the socket when it cannot take it; one it takes it starts later, on its
+    // own thread, or drops without a notice.
     if (MHD_add_connection(sunucu, c, reinterpret_cast<sockaddr*>(&a), boy) != MHD_YES) {
       std::lock_guard k(baglanti_kilidi);
-      --verilen_baglanti;
+      teslimden_cikar(teslim_edilenler, c);
     }
   }
 }
 
+bool WebKoprusu::Ic::yerler_dolu() {
+  if (baslayan_baglanti + teslim_edilenler.size() < baglanti_siniri) return false;
+  // One dropped before it started: its descriptor is closed, or is another file's by now.
+  std::erase_if(teslim_edilenler, [](const Teslim& t) {
+    struct stat st{};
+    return ::fstat(t.soket, &st) != 0 || st.st_dev != t.aygit || st.st_ino != t.inode;
+  });
+  return baslayan_baglanti + teslim_edilenler.size() >= baglanti_siniri;
+}
+
+void WebKoprusu::Ic::baglanti_basladi(int soket) {
+  ++baslayan_baglanti;
+  teslimden_cikar(teslim_edilenler, soket);
+}
+
 void WebKoprusu::Ic::baglanti_kapandi() {
-  if (verilen_baglanti-- >= baglanti_siniri) ::eventfd_write(kabul_uyandirma.fd(), 1);
+  bool dolu = baslayan_baglanti + teslim_edilenler.size() >= baglanti_siniri;
+  --baslayan_baglanti;
+  if (dolu) ::eventfd_write(kabul_uyandirma.fd(), 1);
 }
 
 void WebKoprusu::Ic::kabulu_bitir() {

@@ -6,6 +6,8 @@
 // stop), whose listening sockets and their accepting thread are in kopru_dinleme.cpp. Callers use
 // kopru.hpp, not this. The protocol does not include the library: the server hands it a request's
 // parts already read, and the library's connections appear here only as opaque pointers.
+#include <sys/types.h>
+
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -30,6 +32,7 @@
 #include "masaustu/olay_kuyrugu.hpp"
 #include "ortak/json_oku.hpp"
 #include "ortak/tanimlayici.hpp"
+#include "sistem/soket_sahibi.hpp"
 
 struct MHD_Connection;
 struct MHD_Daemon;
@@ -178,11 +181,16 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   int port = 0;
   std::thread bekci;
   // The server has no listening socket of its own: the accepting thread takes the connections of
-  // these and hands them to it, while fewer than `baglanti_siniri` it was given are open.
+  // these and hands them to it, while fewer than `baglanti_siniri` places are held.
   std::vector<ortak::Tanimlayici> dinleyiciler;
   std::thread kabulcu;
   ortak::Tanimlayici kabul_uyandirma;  // an eventfd: a place freed at the limit, or the stop
   unsigned baglanti_siniri = 0;
+  // Whose connections are served: the program's own user. The accepting thread asks the kernel who
+  // holds each connection's other end; none where the kernel cannot be asked, and then every
+  // connection is taken (said once on standard error at the start).
+  uid_t kullanici = 0;
+  std::optional<sistem::SoketSahibiSorgusu> sahip_sorgusu;
 
   mutable std::mutex kilit;
   // The connections' records; taken after `kilit` when both are held (the library's thread takes
@@ -193,7 +201,20 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   // `basligi_bekleyen_siniri` of them.
   std::list<MHD_Connection*> basligi_bekleyenler;
   unsigned basligi_bekleyen_siniri = 0;
-  unsigned verilen_baglanti = 0;  // handed to the server and not yet reported closed
+  // The places held: the connections the server reported started and not yet closed, and those
+  // handed to it that it has not started yet. The library may drop a connection it was handed
+  // without any notice (it closes the socket when it cannot make the connection's memory), so one
+  // handed over holds its place only while its socket is still the one handed (its descriptor and
+  // inode), until the started notice.
+  struct Teslim {
+    int soket;
+    dev_t aygit;
+    ino_t inode;
+  };
+  unsigned baslayan_baglanti = 0;
+  std::vector<Teslim> teslim_edilenler;
+  // What a waiting connection's socket holds, looked at when one must be shut (under the lock).
+  std::vector<char> bakis_tamponu;
   bool kabul_bitti = false;
   Saat::time_point denetim_vakti = Saat::time_point::max();  // the watcher's next look at them
   std::condition_variable akis_cv;   // the destructor waits here for the streams to end
@@ -287,12 +308,21 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   void bekci_dongusu();
 
   // --- the listening sockets (kopru_dinleme.cpp) ---
+  // Opens the lookup of the connections' owners before the accepting thread starts; where the
+  // kernel cannot be asked, says so on standard error and leaves `sahip_sorgusu` empty.
+  void sahip_sorgusunu_ac();
   // The accepting thread's loop, until `kabulu_bitir`. At the limit new connections wait in the
   // kernel's queue until one closes.
   void kabul_dongusu();
-  // Hands the listener's waiting connections to the server, while there is room for them.
+  // Hands the listener's waiting connections of the program's user to the server, while there is
+  // room for them, a bounded number in one turn; closes the others at once, uncounted.
   void kabul_et(int dinleyici);
-  // Under `baglanti_kilidi`, from the server's notice: a connection handed to it has closed.
+  // Under `baglanti_kilidi`: whether every place is held. At the limit, the connections handed
+  // over that the server dropped without a notice give their places back first.
+  bool yerler_dolu();
+  // Under `baglanti_kilidi`, from the server's notices: a connection handed to it has started
+  // (its socket); one that started has closed.
+  void baglanti_basladi(int soket);
   void baglanti_kapandi();
   // No connection is handed to the server from now on; the accepting thread has ended.
   void kabulu_bitir();
@@ -310,8 +340,13 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   void denetim_iste(std::unique_lock<std::mutex>& k, Saat::time_point vakit);
   std::chrono::milliseconds akis_denetim_araligi() const;
   // Under `baglanti_kilidi`: the connection waits for a request's headers from now on, last among
-  // those waiting (the server's connection notice shuts the first when too many wait).
+  // those waiting.
   void basligi_bekle(MHD_Connection* c, BaglantiKaydi& b);
+  // Under `baglanti_kilidi`, from the server's connection notice: while more than
+  // `basligi_bekleyen_siniri` wait, shuts some of them. A connection whose socket already holds a
+  // whole request head is never shut; of the oldest others, those whose peer has closed go first,
+  // then the one that has waited longest.
+  void bekleyenleri_azalt();
   // Under `baglanti_kilidi`: shuts the connection's socket down (reset: its unsent bytes dropped);
   // the library closes the connection then.
   void kes(BaglantiKaydi& b, bool sifirla = false);

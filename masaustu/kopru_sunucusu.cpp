@@ -4,6 +4,7 @@
 #include <linux/sockios.h>
 #include <microhttpd.h>
 #include <poll.h>
+#include <pthread.h>
 #include <strings.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -12,8 +13,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
+#include <string_view>
 #include <type_traits>
 
 #include <fmt/format.h>
@@ -112,6 +115,15 @@ void bekleyislerden_cikar(std::list<MHD_Connection*>& bekleyenler, BaglantiKaydi
   b.bekleyis.reset();
 }
 
+// How many of the connections that have waited longest are looked at when some must be shut: a
+// bounded cost for each new connection of a flood.
+constexpr std::size_t BAKILAN_BEKLEYEN = 32;
+
+// A head ends with an empty line; the library takes a bare line feed as a line's end too.
+bool bas_tam_mi(std::string_view v) {
+  return v.find("\n\r\n") != std::string_view::npos || v.find("\n\n") != std::string_view::npos;
+}
+
 }  // namespace
 
 void WebKoprusu::Ic::uyandir(Akis& a) {
@@ -137,6 +149,37 @@ void WebKoprusu::Ic::basligi_bekle(MHD_Connection* c, BaglantiKaydi& b) {
   b.basliklar_tamam = false;
   b.bas = Saat::now();
   if (!b.bekleyis) b.bekleyis = basligi_bekleyenler.insert(basligi_bekleyenler.end(), c);
+}
+
+void WebKoprusu::Ic::bekleyenleri_azalt() {
+  if (basligi_bekleyenler.size() <= basligi_bekleyen_siniri) return;
+  const auto fazla = basligi_bekleyenler.size() - basligi_bekleyen_siniri;
+  // The server reads its new connections only after it has started all it was handed: a request
+  // already whole in its socket still counts as waiting meanwhile, and is never shut for them.
+  // One poll looks at the oldest; only a socket with bytes in it is read (without taking them).
+  std::array<pollfd, BAKILAN_BEKLEYEN> p;
+  std::array<BaglantiKaydi*, BAKILAN_BEKLEYEN> kayitlar;
+  std::size_t n = 0;
+  for (auto it = basligi_bekleyenler.begin(); it != basligi_bekleyenler.end() && n < p.size(); ++it, ++n) {
+    kayitlar[n] = &baglantilar.at(*it);
+    p[n] = {kayitlar[n]->soket, POLLIN | POLLRDHUP, 0};
+  }
+  if (::poll(p.data(), n, 0) < 0) return;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!(p[i].revents & POLLIN)) continue;
+    auto okunan = ::recv(p[i].fd, bakis_tamponu.data(), bakis_tamponu.size(), MSG_PEEK | MSG_DONTWAIT);
+    if (okunan > 0 && bas_tam_mi(std::string_view(bakis_tamponu.data(), static_cast<std::size_t>(okunan))))
+      kayitlar[i] = nullptr;
+  }
+  // Those whose peer has gone lose nothing; then the one that has waited longest (shutting the
+  // newest instead would shut a page's connection with the rest).
+  std::size_t kesilen = 0;
+  for (bool karsi_kapandi : {true, false})
+    for (std::size_t i = 0; i < n && kesilen < fazla; ++i) {
+      if (!kayitlar[i] || bool(p[i].revents & (POLLRDHUP | POLLHUP | POLLERR)) != karsi_kapandi) continue;
+      kes(*kayitlar[i]);
+      ++kesilen;
+    }
 }
 
 void WebKoprusu::Ic::kes(BaglantiKaydi& b, bool sifirla) {
@@ -380,11 +423,9 @@ void baglanti_bildirimi(void* cls, MHD_Connection* c, void** baglam, MHD_Connect
   auto* bilgi = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
   if (bilgi) b.soket = bilgi->connect_fd;
   *baglam = &b;
+  ic->baglanti_basladi(b.soket);
   ic->basligi_bekle(c, b);
-  // Room for the new one among those waiting: the one that has waited longest goes (shutting the
-  // newest instead would shut a page's connection with the rest).
-  while (ic->basligi_bekleyenler.size() > ic->basligi_bekleyen_siniri)
-    ic->kes(ic->baglantilar.at(ic->basligi_bekleyenler.front()));
+  ic->bekleyenleri_azalt();
   ic->denetim_iste(k, b.bas + ic->ayar.baslik_suresi);
 }
 
@@ -414,6 +455,8 @@ ortak::Sonuc<std::unique_ptr<WebKoprusu>> WebKoprusu::baslat(KopruAyari ayar) {
   ic->baglanti_siniri = tanimlayicilara_sigan(ic->ayar.baglanti_siniri);
   ic->basligi_bekleyen_siniri =
       std::clamp(ic->ayar.basligi_bekleyen_siniri, 1u, std::max(1u, ic->baglanti_siniri / 4));
+  ic->bakis_tamponu.resize(ic->ayar.baglanti_bellegi);
+  ic->sahip_sorgusunu_ac();
   Ic* p = ic.get();
   // One polling thread serves every connection; the library binds nothing itself. The accepting
   // thread keeps the connection limit; the library, which still counts a connection for a moment
@@ -426,7 +469,9 @@ ortak::Sonuc<std::unique_ptr<WebKoprusu>> WebKoprusu::baslat(KopruAyari ayar) {
       MHD_OPTION_NOTIFY_CONNECTION, &baglanti_bildirimi, p, MHD_OPTION_END);
   if (!ic->sunucu) return ortak::hata("köprü açılamadı: HTTP sunucusu başlatılamadı");
   ic->kabulcu = std::thread([p] { p->kabul_dongusu(); });
+  pthread_setname_np(ic->kabulcu.native_handle(), "kopru-kabul");
   ic->bekci = std::thread([p] { p->bekci_dongusu(); });
+  pthread_setname_np(ic->bekci.native_handle(), "kopru-bekci");
   return std::unique_ptr<WebKoprusu>(new WebKoprusu(std::move(ic)));
 }
 

@@ -1,15 +1,25 @@
 // The bridge's goals on loopback: a "durum" pushed by the host reaches four attached pages within
 // 20 ms (p99); 1,000 invokes a second are answered in order; a page that stops reading costs a
-// bounded amount of memory.
+// bounded amount of memory; another user's connection flood costs the accepting thread a bounded
+// amount for each connection, and the server nothing.
 #include <benchmark/benchmark.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "masaustu/test/kopru_duzeni.hpp"
 #include "ortak/json_yaz.hpp"
+#include "ortak/test/geri_donus.hpp"
+#include "sistem/soket_sahibi.hpp"
+#include "sistem/test/baglanti_seli.hpp"
 
 namespace masaustu {
 namespace {
@@ -135,6 +145,82 @@ void OkumayanSayfaBellegi(benchmark::State& state) {
   state.counters["olay_bayti"] = ortak::json::sikisik_metin(ornek_durum(0)).size();
 }
 BENCHMARK(OkumayanSayfaBellegi)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// What the accepting thread asks the kernel for every connection: who holds its other end. One
+// loopback connection, asked again and again.
+void BaglantininSahibi(benchmark::State& state) {
+  auto sorgu = sistem::SoketSahibiSorgusu::ac();
+  if (!sorgu) return state.SkipWithError(sorgu.error().mesaj.c_str());
+  ortak::Tanimlayici dinleyici(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  auto a = ortak::test::geri_donus_adresi(0);
+  socklen_t boy = sizeof a;
+  ::bind(dinleyici.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::listen(dinleyici.fd(), 1);
+  ::getsockname(dinleyici.fd(), reinterpret_cast<sockaddr*>(&a), &boy);
+  ortak::Tanimlayici baglanan(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  ::connect(baglanan.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ortak::Tanimlayici kabul(::accept4(dinleyici.fd(), nullptr, nullptr, SOCK_CLOEXEC));
+  for (auto _ : state) benchmark::DoNotOptimize(sorgu->karsi_ucun_sahibi(kabul.fd()));
+}
+BENCHMARK(BaglantininSahibi)->Repetitions(9)->ReportAggregatesOnly()->Unit(benchmark::kMicrosecond);
+
+// The CPU time of one of this process's threads, by its name.
+double iplik_cpu_sn(std::string_view ad) {
+  double toplam = 0;
+  for (auto& g : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(g.path() / "comm");
+    std::string isim;
+    std::getline(comm, isim);
+    if (isim != ad) continue;
+    std::ifstream stat(g.path() / "stat");
+    std::string satir;
+    std::getline(stat, satir);
+    std::istringstream alanlar(satir.substr(satir.rfind(')') + 2));
+    std::vector<std::string> v{std::istream_iterator<std::string>(alanlar), {}};
+    toplam += (std::stod(v[11]) + std::stod(v[12])) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  }
+  return toplam;
+}
+
+// The connections the machine accepted so far (every listener's).
+double kabul_edilen() {
+  std::ifstream f("/proc/net/snmp");
+  std::string satir;
+  while (std::getline(f, satir))
+    if (satir.starts_with("Tcp: ") && std::isdigit(static_cast<unsigned char>(satir[5]))) {
+      std::istringstream alanlar(satir);
+      std::vector<std::string> v{std::istream_iterator<std::string>(alanlar), {}};
+      return std::stod(v[6]);  // PassiveOpens
+    }
+  return 0;
+}
+
+// A connect-and-close flood of another user's program (of this user's where another cannot be
+// run) for 3 s: how many connections a second the bridge took, and what they cost its accepting
+// thread and its server thread. None of them reaches the server.
+void BaglanKapatSeli(benchmark::State& state) {
+  test::KopruDuzeni duzen;
+  std::optional<uid_t> kullanici;
+  if (!sistem::test::baska_kullanici_engeli()) kullanici = sistem::test::BASKA_KULLANICI;
+  auto sel = sistem::test::baglanti_seli({"baglan-kapat", "127.0.0.1", std::to_string(duzen.port())}, kullanici);
+  if (!sel) return state.SkipWithError(sel.error().mesaj.c_str());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  double kabul = 0, kabul_cpu = 0, sunucu_cpu = 0;
+  for (auto _ : state) {
+    auto k0 = kabul_edilen();
+    auto c0 = iplik_cpu_sn("kopru-kabul"), s0 = iplik_cpu_sn("MHD-single");
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    kabul = (kabul_edilen() - k0) / 3;
+    kabul_cpu = (iplik_cpu_sn("kopru-kabul") - c0) / 3;
+    sunucu_cpu = (iplik_cpu_sn("MHD-single") - s0) / 3;
+  }
+  state.counters["baska_kullanici"] = kullanici.has_value();
+  state.counters["kabul_sn"] = kabul;
+  state.counters["kabul_cpu_yuzde"] = 100 * kabul_cpu;
+  state.counters["sunucu_cpu_yuzde"] = 100 * sunucu_cpu;
+  state.counters["baglanti_basi_us"] = kabul > 0 ? 1e6 * kabul_cpu / kabul : 0;
+}
+BENCHMARK(BaglanKapatSeli)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace masaustu

@@ -118,6 +118,8 @@ bool HamBaglanti::acik_mi() {
   return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
+void HamBaglanti::yazmayi_bitir() { ::shutdown(fd_, SHUT_WR); }
+
 std::size_t HamBaglanti::parcalari_it(std::size_t en_cok) {
   const std::string parca = fmt::format("{:x}\r\n{}\r\n", 64 * 1024, std::string(64 * 1024, 'a'));
   std::size_t giden = 0;

@@ -37,6 +37,8 @@ class HamBaglanti {
   bool okumadan_kapanir_mi(std::chrono::milliseconds sure);
   // Whether the connection is still open now: nothing to read and no end.
   bool acik_mi();
+  // Ends its writing side (the peer reads the end), as a client that has sent all it will.
+  void yazmayi_bitir();
   // Writes chunks of a chunked body until a write fails or `en_cok` bytes went; the bytes that went.
   std::size_t parcalari_it(std::size_t en_cok);
 

@@ -9,6 +9,8 @@
 //                                          the system gives a bind first), at the hosts by turns
 //                                          (one host: all of them there); a port taken already is
 //                                          passed over
+//   baglanti-seli istek HOST PORT ISTEK    one connection that writes ISTEK and prints the first
+//                                          line of the answer, or "kapandi" when it ends with none
 // It prints "hazir" once it has begun (has connected once, or listens), and runs until it is
 // ended; it ends with its parent.
 #include <arpa/inet.h>
@@ -16,16 +18,16 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -116,12 +118,6 @@ int baglan(bool bloklamadan) {
 }
 
 [[noreturn]] void tek_portlar(const std::vector<sockaddr_in>& evler) {
-  // As many descriptors as the hard limit allows.
-  rlimit r{};
-  if (::getrlimit(RLIMIT_NOFILE, &r) == 0) {
-    r.rlim_cur = r.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &r);
-  }
   int ilk = 32768, son = 60999;
   std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> ilk >> son;
   std::size_t sira = 0, tutulan = 0;
@@ -144,11 +140,38 @@ int baglan(bool bloklamadan) {
   for (;;) ::pause();
 }
 
+[[noreturn]] void istek(std::string_view metin) {
+  int s = baglan(false);
+  if (s < 0) {
+    std::perror("istek");
+    std::exit(1);
+  }
+  while (!metin.empty()) {
+    auto n = ::send(s, metin.data(), metin.size(), MSG_NOSIGNAL);
+    if (n <= 0) break;
+    metin.remove_prefix(static_cast<std::size_t>(n));
+  }
+  hazir();
+  std::string satir;
+  char c;
+  while (::recv(s, &c, 1, 0) == 1 && c != '\n') satir += c;
+  if (!satir.empty() && satir.back() == '\r') satir.pop_back();
+  std::puts(satir.empty() ? "kapandi" : satir.c_str());
+  std::fflush(stdout);
+  for (;;) ::pause();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() == 1) return 1;
+  // A thousand trickling connections and more need the descriptors.
+  rlimit r{};
+  if (::getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < r.rlim_max) {
+    r.rlim_cur = r.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &r);
+  }
   if (argc >= 3 && std::string(argv[1]) == "tek-portlar") {
     std::vector<sockaddr_in> evler;
     for (int i = 2; i < argc; ++i) {
@@ -168,5 +191,6 @@ int main(int argc, char** argv) {
   if (kip == "bir-bayt") baglan_kapat(true);
   if (kip == "damla" && argc == 5) damla(std::atoi(argv[4]));
   if (kip == "dinle") dinle();
+  if (kip == "istek" && argc == 5) istek(argv[4]);
   return 2;
 }
