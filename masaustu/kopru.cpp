@@ -351,9 +351,11 @@ std::optional<Cevap> WebKoprusu::Ic::akis_ac(const AkisPtr& a, std::uint64_t son
 
 std::optional<std::string> WebKoprusu::Ic::akis_sirasi(const Akis& a) {
   auto& w = *a.w;
-  if (duruyor || w.akis_nesli != a.nesil) return std::nullopt;
+  if (w.akis_nesli != a.nesil) return std::nullopt;
+  // A stopping bridge still hands over what is queued: the close of a window that went just
+  // before the program quits must reach its page.
   auto satirlar = w.kuyruk.gonderilecekler();
-  if (satirlar.empty() && w.kapandi) return std::nullopt;
+  if (satirlar.empty() && (w.kapandi || duruyor)) return std::nullopt;
   return satirlar;
 }
 

@@ -298,7 +298,8 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   // window ends, and the page's queue starts again after `son`. A refusal while the bridge stops.
   std::optional<Cevap> akis_ac(const AkisPtr& a, std::uint64_t son);
   // Under `kilit`, for the stream's reader: the lines due to its page (empty: none yet); none when
-  // the stream ends (the bridge stops, a newer stream of its window came, or its window closed).
+  // the stream ends (a newer stream of its window came, or, once what was queued has gone, its
+  // window closed or the bridge stops).
   std::optional<std::string> akis_sirasi(const Akis& a);
   void akis_bitti(Akis& a);
 
