@@ -3,20 +3,25 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <span>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "masaustu/tarayici_profili.hpp"
 #include "masaustu/test/kopru_duzeni.hpp"
 #include "ortak/dosya.hpp"
 #include "ortak/test/bekle.hpp"
 #include "ortak/test/gecici_klasor.hpp"
 #include "sistem/calistirici.hpp"
+#include "sistem/test/baglanti_seli.hpp"
 
 namespace masaustu {
 namespace {
@@ -286,43 +291,80 @@ TEST(TarayiciAcici, TarayicininTekilKlasoruKalmaz) {
   }
 }
 
+// Whether process `pid` ignores SIGTERM: its shell has set its trap.
+bool terim_duymaz(pid_t pid) {
+  auto durum = ortak::dosya_oku("/proc/" + std::to_string(pid) + "/status").value_or("");
+  auto i = durum.find("SigIgn:");
+  return i != std::string::npos && (std::stoull(durum.substr(i + 7), nullptr, 16) >> (SIGTERM - 1) & 1);
+}
+
 // A copy that takes the data folder over ends the browser an earlier copy left running on the
 // profile (here one deaf to SIGTERM, which has to be killed), and removes what that copy left: the
-// killed browser's singleton and the forwarding files; nothing else of the folder.
+// killed browser's singleton and the forwarding files; nothing else of the folder. A lock left by a
+// crash that names another user's live process carrying the profile's argument is stale at once:
+// no process of another user is the browser of this owner-only profile, nor ours to signal. So is
+// the lock of a launch's browser that went once another user's process has its number.
 TEST(OncekiKopya, TarayicisiBitirilirKalintilariSilinir) {
-  ortak::test::GeciciKlasor k;
-  const auto klasor = k.yol() / "tarayici";
-  const auto profil = klasor / "profil";
-  auto betik = k.yol() / "chromium";
-  const auto tekil = k.yol() / "tekil";
-  ASSERT_TRUE(sahte_tarayici_yaz(
-      betik, "trap '' TERM\n"
-             "p=\"${1#--user-data-dir=}\"\n"
-             "d=$(mktemp -d '" + (ortak::gecici_klasor() / "org.chromium.Chromium.XXXXXX").string() + "')\n"
-             "echo \"$d\" > '" + tekil.string() + "'\n"
-             "ln -sfn \"$(cat /proc/sys/kernel/hostname)-$$\" \"$p/SingletonLock\"\n"
-             "ln -sfn \"$d/SingletonSocket\" \"$p/SingletonSocket\"\n"
-             "touch \"$p/hazir\"\n"
-             "while :; do sleep 0.05; done\n"));
-  ASSERT_TRUE(ortak::klasor_olustur(profil));
-  const std::string arguman = "--user-data-dir=" + profil.string();
-  auto tarayici = sistem::SahipliSurec::baslat(betik, std::span(&arguman, 1));
-  ASSERT_TRUE(tarayici);
-  const pid_t pid = tarayici->pid();
-  ASSERT_TRUE(olusana_kadar(profil / "hazir"));
-  for (auto ad : {"ac-1-1.html", "ac-2-7.html", "tarayici.log"}) ASSERT_TRUE(ortak::atomik_yaz(klasor / ad, "x"));
+  struct Durum {
+    const char* ad;
+    bool baskasinin;  // the process the lock names runs as another user
+    bool devral;      // taken over at start; else cleared after a launch's browser `pid` went
+  } durumlar[] = {
+      {"an earlier copy's browser", false, true},
+      {"another user's process with the profile's argument, at start", true, true},
+      {"another user's process with the profile's argument, on a launch's number", true, false},
+  };
+  std::optional<std::string> atlanan;
+  for (auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    if (auto engel = sistem::test::baska_kullanici_engeli(); d.baskasinin && engel) {
+      atlanan = *engel;
+      continue;
+    }
+    ortak::test::GeciciKlasor k;
+    const auto klasor = k.yol() / "tarayici";
+    const auto profil = klasor / "profil";
+    ASSERT_TRUE(ortak::klasor_olustur(profil));
+    std::vector<std::string> a = {"-c", "trap '' TERM; while :; do sleep 0.05; done", "sh",
+                                  "--user-data-dir=" + profil.string()};
+    std::filesystem::path program = "/bin/sh";
+    if (d.baskasinin) {
+      const auto kullanici = std::to_string(sistem::test::BASKA_KULLANICI);
+      a.insert(a.begin(), {"--reuid=" + kullanici, "--regid=" + kullanici, "--clear-groups", "--", program.string()});
+      program = "/usr/bin/setpriv";
+    }
+    auto surec = sistem::SahipliSurec::baslat(program, a);
+    ASSERT_TRUE(surec);
+    const pid_t pid = surec->pid();
+    ASSERT_TRUE(ortak::test::bekle([&] { return terim_duymaz(pid); }));
+    // What Chromium leaves when it is killed: its links and its folder in the temporary folder.
+    auto sablon = (ortak::gecici_klasor() / "org.chromium.Chromium.XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(sablon.data()));
+    const std::filesystem::path tekil = sablon;
+    char makine[256] = {};
+    ASSERT_EQ(::gethostname(makine, sizeof makine - 1), 0);
+    std::filesystem::create_symlink(std::string(makine) + "-" + std::to_string(pid), profil / "SingletonLock");
+    std::filesystem::create_symlink(tekil / "SingletonSocket", profil / "SingletonSocket");
+    std::filesystem::create_symlink("1234", profil / "SingletonCookie");
+    for (auto ad : {"ac-1-1.html", "ac-2-7.html", "tarayici.log"}) ASSERT_TRUE(ortak::atomik_yaz(klasor / ad, "x"));
+    EXPECT_EQ(profil_tarayicisi(profil), d.baskasinin ? std::nullopt : std::optional(pid));
 
-  onceki_kopyadan_devral(klasor, std::chrono::milliseconds(300));
-  EXPECT_FALSE(sistem::surec_yasiyor(pid));
-  EXPECT_FALSE(std::filesystem::exists(klasor / "ac-1-1.html"));
-  EXPECT_FALSE(std::filesystem::exists(klasor / "ac-2-7.html"));
-  EXPECT_TRUE(std::filesystem::exists(klasor / "tarayici.log"));
-  EXPECT_FALSE(std::filesystem::is_symlink(profil / "SingletonLock"));
-  const auto satir = ortak::dosya_oku(tekil).value_or("");
-  const std::filesystem::path klasoru = satir.substr(0, satir.find('\n'));
-  EXPECT_FALSE(klasoru.empty() || std::filesystem::exists(klasoru)) << klasoru;
-  std::error_code e;
-  if (!klasoru.empty()) std::filesystem::remove_all(klasoru, e);
+    if (d.devral)
+      onceki_kopyadan_devral(klasor, std::chrono::milliseconds(300));
+    else
+      tekil_kalintilari_sil(profil, pid);
+    EXPECT_EQ(sistem::surec_yasiyor(pid), d.baskasinin) << (d.baskasinin ? "signalled" : "runs on");
+    for (auto ad : {"SingletonLock", "SingletonSocket", "SingletonCookie"})
+      EXPECT_FALSE(std::filesystem::is_symlink(profil / ad)) << ad;
+    EXPECT_FALSE(std::filesystem::exists(tekil));
+    EXPECT_EQ(std::filesystem::exists(klasor / "ac-1-1.html"), !d.devral);
+    EXPECT_EQ(std::filesystem::exists(klasor / "ac-2-7.html"), !d.devral);
+    EXPECT_TRUE(std::filesystem::exists(klasor / "tarayici.log"));
+    std::error_code e;
+    std::filesystem::remove_all(tekil, e);
+    surec->sonlandir(std::chrono::milliseconds(10));
+  }
+  if (atlanan) GTEST_SKIP() << *atlanan;
 }
 
 // The opener over a private folder passes every call to the opener inside it: with a refused data

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -21,23 +22,51 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool bitmesini_bekle(pid_t pid, std::chrono::milliseconds sure) {
-  const auto son = std::chrono::steady_clock::now() + sure;
-  while (sistem::surec_yasiyor(pid)) {
-    if (std::chrono::steady_clock::now() >= son) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
 fs::path sade(fs::path p) {
   p = p.lexically_normal();
   return p.has_filename() ? p : p.parent_path();
 }
 
-std::string komut_satiri(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+std::string surec_dosyasi(pid_t pid, const char* ad) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/" + ad, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// Whether the process runs as this program's user, its real and its effective user both ours. The
+// profile is owner-only: no other user's process is its browser, whatever it carries on its
+// command line, and none is ours to signal.
+bool kullanicimizin(pid_t pid) {
+  auto durum = surec_dosyasi(pid, "status");
+  auto bas = durum.find("\nUid:");
+  if (bas == std::string::npos) return false;
+  unsigned long gercek = 0, etkin = 0;
+  if (std::sscanf(durum.c_str() + bas, "\nUid: %lu %lu", &gercek, &etkin) != 2) return false;
+  return gercek == ::getuid() && etkin == ::geteuid();
+}
+
+// Whether `pid` is a running browser on `profil`: a process of ours started with this profile. A
+// number the system gave to another process since does not count.
+bool profilin_tarayicisi_mi(const fs::path& profil, pid_t pid) {
+  if (!sistem::surec_yasiyor(pid) || !kullanicimizin(pid)) return false;
+  const std::string arguman = "--user-data-dir=" + profil.string();
+  auto satir = surec_dosyasi(pid, "cmdline");
+  for (std::size_t bas = 0; bas < satir.size();) {
+    auto son = satir.find('\0', bas);
+    if (son == std::string::npos) son = satir.size();
+    if (std::string_view(satir).substr(bas, son - bas) == arguman) return true;
+    bas = son + 1;
+  }
+  return false;
+}
+
+// Waits up to `sure` for the browser `pid` on `profil` to end.
+bool bitmesini_bekle(const fs::path& profil, pid_t pid, std::chrono::milliseconds sure) {
+  const auto son = std::chrono::steady_clock::now() + sure;
+  while (profilin_tarayicisi_mi(profil, pid)) {
+    if (std::chrono::steady_clock::now() >= son) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 // The process the profile's lock names, when it names one on this host.
@@ -58,27 +87,21 @@ std::optional<pid_t> kilit_sahibi(const fs::path& profil) {
 
 std::optional<pid_t> profil_tarayicisi(const fs::path& profil) {
   auto pid = kilit_sahibi(profil);
-  if (!pid || !sistem::surec_yasiyor(*pid)) return std::nullopt;
-  // A number the system gave to another process since: only one started on this profile counts.
-  const std::string arguman = "--user-data-dir=" + profil.string();
-  auto satir = komut_satiri(*pid);
-  for (std::size_t bas = 0; bas < satir.size();) {
-    auto son = satir.find('\0', bas);
-    if (son == std::string::npos) son = satir.size();
-    if (std::string_view(satir).substr(bas, son - bas) == arguman) return pid;
-    bas = son + 1;
-  }
-  return std::nullopt;
+  if (!pid || !profilin_tarayicisi_mi(profil, *pid)) return std::nullopt;
+  return pid;
 }
 
 bool profil_tarayicisini_bitir(const fs::path& profil, std::chrono::milliseconds pay) {
   auto pid = profil_tarayicisi(profil);
   if (!pid) return true;
   ::kill(*pid, SIGTERM);
-  if (bitmesini_bekle(*pid, pay)) return true;
-  if (::getpgid(*pid) == *pid) ::kill(-*pid, SIGKILL);
-  ::kill(*pid, SIGKILL);
-  return bitmesini_bekle(*pid, pay);
+  if (bitmesini_bekle(profil, *pid, pay)) return true;
+  // Asked again just before: a number freed during the wait may be anyone's now.
+  if (profilin_tarayicisi_mi(profil, *pid)) {
+    if (::getpgid(*pid) == *pid) ::kill(-*pid, SIGKILL);
+    ::kill(*pid, SIGKILL);
+  }
+  return bitmesini_bekle(profil, *pid, pay);
 }
 
 std::optional<fs::path> tekil_klasoru(const fs::path& profil) {
@@ -106,7 +129,9 @@ void tekil_klasorunu_sil(const fs::path& profil, const fs::path& klasor) {
 
 void tekil_kalintilari_sil(const fs::path& profil, std::optional<pid_t> sahibi) {
   auto kilit = kilit_sahibi(profil);
-  if (sahibi ? kilit != sahibi || sistem::surec_yasiyor(*sahibi) : profil_tarayicisi(profil).has_value()) return;
+  if (sahibi ? kilit != sahibi || (sistem::surec_yasiyor(*sahibi) && kullanicimizin(*sahibi))
+             : profil_tarayicisi(profil).has_value())
+    return;
   auto klasor = tekil_klasoru(profil);
   std::error_code e;
   for (auto ad : {"SingletonLock", "SingletonSocket", "SingletonCookie"}) {

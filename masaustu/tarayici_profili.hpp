@@ -10,13 +10,15 @@
 
 namespace masaustu {
 
-// The browser process running on `profil`: its lock names this host and a live process whose
-// command line gives this profile. None otherwise (no browser, a stale lock, another machine's).
+// The browser process running on `profil`: its lock names this host and a live process of this
+// program's user (real and effective) whose command line gives this profile. None otherwise (no
+// browser, a stale lock, another machine's, a number now another user's process's).
 std::optional<pid_t> profil_tarayicisi(const std::filesystem::path& profil);
 
 // Ends the browser on `profil` unless none runs: SIGTERM to its main process, so that it closes
 // its windows and cleans up, up to `pay` for it to end, then SIGKILL to it (and to its process
-// group when it leads one) and up to `pay` again. Whether it is gone.
+// group when it leads one) and up to `pay` again. Whether it is gone. Only a process that is the
+// profile's browser as above is ever signalled.
 bool profil_tarayicisini_bitir(const std::filesystem::path& profil, std::chrono::milliseconds pay);
 
 // The folder in the temporary folder where the browser on `profil` keeps its singleton socket, as

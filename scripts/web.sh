@@ -30,7 +30,10 @@ case "${1:-}" in
     ;;
   test)
     kur
-    node --test --test-concurrency=1 web/test/*.test.mjs
+    # A hang that no wait of the harness bounds (web/test/destek/tarayici.mjs: BEKLEME_SINIRI) fails
+    # here: with Node 20 the bound covers each file's whole run, the longest of which (the tray
+    # panel's reopening, mostly its own pauses) takes about 100 s. See docs/sayfalar.md.
+    node --test --test-concurrency=1 --test-timeout=900000 web/test/*.test.mjs
     ;;
   *)
     echo "kullanım: web.sh kur | derle [KLASÖR] | test" >&2

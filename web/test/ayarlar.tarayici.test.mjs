@@ -424,9 +424,7 @@ const odakta = (s) =>
   });
 // Waits until the focus is on the element `secici` names whose text is `yazi`.
 const odakBekle = (s, secici, yazi) =>
-  s.waitForFunction(([sc, y]) => document.activeElement?.matches(sc) && document.activeElement.textContent === y, [secici, yazi], {
-    timeout: 5000,
-  });
+  s.waitForFunction(([sc, y]) => document.activeElement?.matches(sc) && document.activeElement.textContent === y, [secici, yazi]);
 
 test('odak: Unut… Vazgeç’e, Vazgeç Unut…’a geçer; Unut sonra gösterilen sayfanın kenar öğesine', async () => {
   const s = await ac(durumOrnegi({ cihazlar: [IPAD, PC] }));

@@ -357,7 +357,7 @@ test('ad düzenleyici: noktalı virgül girmez, kırpılır, değişmeyen ad ve 
 
 test('ad düzenleyici: Enter ve Escape odağı düzenleyiciyi açan düğmeye verir; başka yere tıklamak vermez', async () => {
   const s = await ac();
-  const dugmede = () => s.waitForFunction(() => document.activeElement?.matches('button.ce-ad'), null, { timeout: 5000 });
+  const dugmede = () => s.waitForFunction(() => document.activeElement?.matches('button.ce-ad'));
   // Opened from the keyboard, left with Enter: the name is sent and the focus is on the button.
   await s.focus('button.ce-ad');
   await s.keyboard.press('Enter');

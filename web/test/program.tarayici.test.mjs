@@ -12,7 +12,7 @@ import { dirname, join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { anahtar } from './destek/durum_ornegi.mjs';
-import { bekle, tarayiciAc, temizOlmali } from './destek/tarayici.mjs';
+import { BEKLEME_SINIRI, bekle, tarayiciAc, temizOlmali } from './destek/tarayici.mjs';
 
 const kok = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const PROGRAM = process.env.PROGRAM ?? resolve(kok, 'build/dovuv-avuzora-vuve-deneme');
@@ -45,7 +45,7 @@ async function programBaslat() {
   });
   const cocuk = spawn(PROGRAM, ['--ayarlar'], { env: ortam, stdio: ['ignore', 'pipe', 'inherit'] });
   const adres = await new Promise((tamam, red) => {
-    const zaman = setTimeout(() => red(new Error('ayarlar penceresinin adresi gelmedi')), 60000);
+    const zaman = setTimeout(() => red(new Error('ayarlar penceresinin adresi gelmedi')), BEKLEME_SINIRI);
     createInterface({ input: cocuk.stdout }).on('line', (s) => {
       if (!s.startsWith('ayarlar penceresi: ')) return;
       clearTimeout(zaman);

@@ -7,6 +7,7 @@ import { once } from 'node:events';
 import { dirname, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
+import { BEKLEME_SINIRI } from './tarayici.mjs';
 
 const kok = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
 
@@ -18,29 +19,39 @@ export const KABUK_DENEME = process.env.KABUK_DENEME ?? resolve(kok, 'build/kabu
 export const hostKopruBaslat = () => kopruBaslat({ program: HOST_KOPRU_DENEME });
 
 // A test tool as a child: its JSON output lines, taken one by one by what waits for them, and its
-// standard input.
+// standard input. A wait fails at once when the tool's output has ended without its line (the tool
+// ended): the bound is for a tool that hangs.
 function aracBaslat(program) {
   const cocuk = spawn(program, [], { stdio: ['pipe', 'pipe', 'inherit'] });
   const gelenler = [];
   const bekleyenler = [];
-  createInterface({ input: cocuk.stdout }).on('line', (s) => {
-    gelenler.push(JSON.parse(s));
+  let bitti = false;
+  const uyandir = () => {
     for (const b of [...bekleyenler]) b();
-  });
-  const bekle = (uyan, ms = 10000) =>
+  };
+  createInterface({ input: cocuk.stdout })
+    .on('line', (s) => {
+      gelenler.push(JSON.parse(s));
+      uyandir();
+    })
+    .on('close', () => {
+      bitti = true;
+      uyandir();
+    });
+  const bekle = (uyan, ms = BEKLEME_SINIRI) =>
     new Promise((tamam, red) => {
       const dene = () => {
         const i = gelenler.findIndex(uyan);
-        if (i < 0) return false;
-        const [j] = gelenler.splice(i, 1);
+        if (i < 0 && !bitti) return false;
         bekleyenler.splice(bekleyenler.indexOf(dene), 1);
         clearTimeout(zaman);
-        tamam(j);
+        if (i < 0) red(new Error(`${program} beklenen satırı yazmadan bitti`));
+        else tamam(gelenler.splice(i, 1)[0]);
         return true;
       };
       const zaman = setTimeout(() => {
         bekleyenler.splice(bekleyenler.indexOf(dene), 1);
-        red(new Error(`${program} yanıt vermedi`));
+        red(new Error(`${program} ${ms} ms içinde yanıt vermedi`));
       }, ms);
       bekleyenler.push(dene);
       dene();
@@ -53,7 +64,7 @@ function aracBaslat(program) {
 export async function kabukBaslat({ program = KABUK_DENEME } = {}) {
   const { cocuk, bekle } = aracBaslat(program);
   const gonder = (satir) => cocuk.stdin.write(satir + '\n');
-  const { port, quic, simdi } = await bekle((j) => 'port' in j, 30000);
+  const { port, quic, simdi } = await bekle((j) => 'port' in j);
   return {
     port,
     quic,
@@ -74,7 +85,7 @@ export async function kabukBaslat({ program = KABUK_DENEME } = {}) {
     ilerlet: (ms) => gonder(`ilerlet ${ms}`),
     // A tablet with a new identity connects; `sonraki(n, alan)` waits for its next report.
     tablet: (n, ad) => gonder(`tablet ${n} ${ad}`),
-    sonraki: (n, alan, ms = 20000) => bekle((j) => j.tablet === n && (alan in j || 'hata' in j), ms),
+    sonraki: (n, alan) => bekle((j) => j.tablet === n && (alan in j || 'hata' in j)),
     durum: async () => {
       gonder('durum');
       return (await bekle((j) => 'durum' in j)).durum;

@@ -11,6 +11,12 @@ import { fileURLToPath } from 'node:url';
 
 export const CHROMIUM = process.env.CHROMIUM ?? '/usr/bin/chromium';
 
+// How long a page test waits for anything before it fails: the browser's start, a page's load, an
+// element, a condition, a line of a back end. Every bounded wait of the harness and of playwright
+// takes it. It only catches a hang, never slowness: with the machine's memory all taken, a page's
+// load across a stop of the whole machine took 111 s (docs/sayfalar.md).
+export const BEKLEME_SINIRI = 300_000;
+
 // The shell's window sizes in logical pixels (the tray panel fits its height to its content).
 export const PENCERE_BOYUTLARI = Object.freeze({
   ayarlar: { width: 920, height: 640 },
@@ -38,6 +44,7 @@ export async function tarayiciAc() {
   const tarayici = await chromium.launch({
     executablePath: CHROMIUM,
     headless: true,
+    timeout: BEKLEME_SINIRI,
     args: [
       '--no-sandbox',
       '--disable-gpu',
@@ -64,6 +71,7 @@ export async function tarayiciAc() {
         viewport: s.boyut ?? PENCERE_BOYUTLARI[s.etiket] ?? PENCERE_BOYUTLARI.ayarlar,
         ...(s.kullaniciAjani ? { userAgent: s.kullaniciAjani } : {}),
       });
+      baglam.setDefaultTimeout(BEKLEME_SINIRI);
       if (s.saat !== false) await baglam.clock.install({ time: s.saat ?? SABIT_AN });
       const p = await baglam.newPage();
       p.hatalar = [];
@@ -90,12 +98,12 @@ export async function tarayiciAc() {
 }
 
 // Waits until `kosul` holds, polling; throws after `ms`.
-export async function bekle(kosul, ms = 10000) {
+export async function bekle(kosul, ms = BEKLEME_SINIRI) {
   const son = Date.now() + ms;
   for (;;) {
     const r = await kosul();
     if (r) return r;
-    if (Date.now() > son) throw new Error('koşul gerçekleşmedi');
+    if (Date.now() > son) throw new Error(`koşul ${ms} ms içinde gerçekleşmedi`);
     await new Promise((t) => setTimeout(t, 20));
   }
 }
