@@ -89,6 +89,15 @@ bool sifirsiz_utf16(const IkiliListe& l, const Nesne& n) {
   return true;
 }
 
+// Whether a string that names a dictionary's entry stays within PLIST_EN_UZUN_ANAHTAR bytes as
+// libplist builds it: ASCII one byte each, UTF-16 up to three per unit. libplist takes no other
+// kind for a key.
+bool anahtar_kisa(const Nesne& n) {
+  if (n.tur == 0x5) return n.sayi <= PLIST_EN_UZUN_ANAHTAR;
+  if (n.tur == 0x6) return n.sayi <= PLIST_EN_UZUN_ANAHTAR / 3;
+  return true;
+}
+
 // Follows the references from the root as libplist does, which builds an object anew for every
 // reference to it: false at the first bound passed, or at a reference that leads nowhere. So at
 // most PLIST_EN_COK_DUGUM objects are looked at, however many the references, and the way down is
@@ -97,6 +106,7 @@ bool ikili_sinirlar_icinde(const IkiliListe& l) {
   struct Kap {
     std::size_t referans;  // where its next reference is
     std::uint64_t kalan;   // references not followed yet
+    std::uint64_t anahtar;  // of those, the keys: a dictionary's come first
   };
   std::vector<Kap> yol;  // the containers above the object in hand
   yol.reserve(PLIST_EN_DERIN);
@@ -107,17 +117,19 @@ bool ikili_sinirlar_icinde(const IkiliListe& l) {
     bayt += n;
     return true;
   };
-  auto ziyaret = [&](std::uint64_t j) {
+  auto ziyaret = [&](std::uint64_t j, bool anahtar) {
     if (j >= l.adet || ++dugum > PLIST_EN_COK_DUGUM || yol.size() + 1 > PLIST_EN_DERIN) return false;
     const auto n = nesne_oku(l, j);
-    if (!n) return false;
+    if (!n || (anahtar && !anahtar_kisa(*n))) return false;
     switch (n->tur) {
       case 0xA:  // array
       case 0xC:  // set
       case 0xD: {  // dictionary: its keys' references, then its values'
-        const std::uint64_t kat = n->tur == 0xD ? 2 : 1;
+        const bool sozluk = n->tur == 0xD;
+        const std::uint64_t kat = sozluk ? 2 : 1;
         if (n->sayi > (l.tablo - n->icerik) / l.referans_boyu / kat) return false;
-        if (n->sayi > 0) yol.push_back({n->icerik, n->sayi * kat});
+        if (sozluk && n->sayi > PLIST_EN_COK_OGE) return false;
+        if (n->sayi > 0) yol.push_back({n->icerik, n->sayi * kat, sozluk ? n->sayi : 0});
         return true;
       }
       case 0x4:  // data
@@ -129,7 +141,7 @@ bool ikili_sinirlar_icinde(const IkiliListe& l) {
         return true;
     }
   };
-  if (!ziyaret(l.kok)) return false;
+  if (!ziyaret(l.kok, false)) return false;
   while (!yol.empty()) {
     auto& ust = yol.back();
     if (ust.kalan == 0) {
@@ -139,7 +151,9 @@ bool ikili_sinirlar_icinde(const IkiliListe& l) {
     const auto j = be_oku(l.bayt.data() + ust.referans, l.referans_boyu);
     ust.referans += l.referans_boyu;
     --ust.kalan;
-    if (!ziyaret(j)) return false;
+    const bool anahtar = ust.anahtar > 0;
+    if (anahtar) --ust.anahtar;
+    if (!ziyaret(j, anahtar)) return false;
   }
   return true;
 }
@@ -215,8 +229,10 @@ bool ozellikler_gecerli(std::string_view ad, std::string_view kalan) {
 // processing instruction without a name or whose double quotes run past its first `?>`, a document
 // type other than Apple's, other markup declarations, attributes (but `plist`'s version), an end
 // tag that does not close the open element, an integer element with markup inside, and a zero byte
-// anywhere. Refused too, for what decoding it would cost: texts whose entity references pass
-// PLIST_EN_COK_VARLIK_ISI.
+// anywhere. Refused too, for what reading it would cost: texts whose entity references pass
+// PLIST_EN_COK_VARLIK_ISI, a key longer than PLIST_EN_UZUN_ANAHTAR bytes as written (its text
+// decodes to no more), and a dictionary with more than twice PLIST_EN_COK_OGE elements inside it
+// (each entry is a key element and a value).
 bool xml_denetle(std::string& xml) {
   constexpr std::string_view KAPA = "</integer>", YERINE = "<data/>";
   const std::string_view x(xml);
@@ -227,7 +243,12 @@ bool xml_denetle(std::string& xml) {
   // No XML holds a zero byte; libplist 2.2 would keep it inside a string's length and assert on
   // reading the string that its C length agrees.
   if (x.find('\0') != std::string_view::npos) return false;
-  std::vector<std::string_view> acik;  // the open elements, outermost first
+  struct Acik {
+    std::string_view ad;
+    std::size_t icerik;    // where its content starts
+    std::size_t cocuk = 0;  // elements directly inside it so far
+  };
+  std::vector<Acik> acik;  // the open elements, outermost first
   std::size_t dugum = 0;
   std::uint64_t varlik_isi = 0;
   // The text from `bas` to `son` between two pieces of markup: libplist decodes each such piece of
@@ -270,16 +291,18 @@ bool xml_denetle(std::string& xml) {
       const auto ad = ad_oku(ic);
       if (ad.empty()) return false;
       if (bitis) {
-        if (!kirp(ic.substr(ad.size())).empty() || acik.empty() || acik.back() != ad) return false;
+        if (!kirp(ic.substr(ad.size())).empty() || acik.empty() || acik.back().ad != ad) return false;
+        if (ad == "key" && i - acik.back().icerik > PLIST_EN_UZUN_ANAHTAR) return false;
         acik.pop_back();
       } else {
         if (!ozellikler_gecerli(ad, ic.substr(ad.size()))) return false;
         const bool kok = acik.empty() && ad == "plist";
         if (!kok) {
           // The document's plist element, when it is the outermost, does not count.
-          const bool plist_icinde = !acik.empty() && acik.front() == "plist";
+          const bool plist_icinde = !acik.empty() && acik.front().ad == "plist";
           const std::size_t derinlik = acik.size() - (plist_icinde ? 1 : 0) + 1;
           if (++dugum > PLIST_EN_COK_DUGUM || derinlik > PLIST_EN_DERIN) return false;
+          if (!acik.empty() && acik.back().ad == "dict" && ++acik.back().cocuk > 2 * PLIST_EN_COK_OGE) return false;
         }
         if (ad == "integer") {
           bool gecerli = false;
@@ -295,7 +318,7 @@ bool xml_denetle(std::string& xml) {
             yazilan = son;
           }
         } else if (!bos) {
-          acik.push_back(ad);
+          acik.push_back({ad, son});
         }
       }
     }

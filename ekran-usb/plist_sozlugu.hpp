@@ -26,6 +26,12 @@ inline constexpr std::size_t PLIST_EN_COK_BAYT = 2 << 20;
 // one it decodes, so a text costs its count of `&` times its length; summed over the texts. The
 // service writes few or none.
 inline constexpr std::size_t PLIST_EN_COK_VARLIK_ISI = 16 << 20;
+// libplist's XML reader looks every new key up among the keys before it in its dictionary: one by
+// one up to 250 entries, then in a hash table whose buckets a sender can choose (the hash is djb2).
+// So a dictionary costs its entries squared times its keys' length. The service's longest key is 22
+// bytes, and its dictionaries hold a few tens of entries at most. Both formats are held to these.
+inline constexpr std::size_t PLIST_EN_UZUN_ANAHTAR = 128;  // bytes of one key
+inline constexpr std::size_t PLIST_EN_COK_OGE = 128;       // entries of one dictionary
 
 enum class PlistOkumaHatasi {
   Bozuk,        // not a property list (an empty input included), or beyond the bounds above

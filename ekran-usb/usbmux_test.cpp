@@ -34,11 +34,13 @@ using ekran::usb::test::ikili_metin;
 using ekran::usb::test::ikili_ortusen;
 using ekran::usb::test::ikili_paylasilan;
 using ekran::usb::test::ikili_sozluk;
+using ekran::usb::test::ikili_sozluklu;
 using ekran::usb::test::ikili_utf16_turlu;
 using ekran::usb::test::ikili_zincir;
 using ekran::usb::test::xml_derin;
 using ekran::usb::test::xml_genis;
 using ekran::usb::test::xml_sozluk;
+using ekran::usb::test::xml_sozluklu;
 using ekran::usb::test::xml_varlikli;
 using J = nlohmann::json;
 using Tur = UsbmuxHatasi::Tur;
@@ -458,7 +460,30 @@ INSTANTIATE_TEST_SUITE_P(
         sinir_disi("VarlikDolu1MiB", ham_yuk(varlikla_dolu("&amp;"))),
         sinir_disi("SayisalVarlikDolu1MiB", ham_yuk(varlikla_dolu("&#x10FF;"))),
         sinirda("SinirdaVarlikIsi", ham_yuk(xml_varlikli({}, VARLIK, VARLIK_DOLGUSU))),
-        sinir_disi("SiniriAsanVarlikIsi", ham_yuk(xml_varlikli({}, VARLIK, VARLIK_DOLGUSU + 1)))),
+        sinir_disi("SiniriAsanVarlikIsi", ham_yuk(xml_varlikli({}, VARLIK, VARLIK_DOLGUSU + 1))),
+        // An iPad's notice as the service writes it, with the service's longest key (a network
+        // device's) added.
+        sinirda("GercekAttached",
+                ham_yuk(xml_sozluk({{"DeviceID", "<integer>1</integer>"},
+                                    {"MessageType", "<string>Attached</string>"},
+                                    {"Properties", "<dict><key>ConnectionSpeed</key><integer>480000000</integer>"
+                                                   "<key>ConnectionType</key><string>USB</string>"
+                                                   "<key>DeviceID</key><integer>1</integer>"
+                                                   "<key>EscapedFullServicePath</key><string>x</string>"
+                                                   "<key>LocationID</key><integer>336592896</integer>"
+                                                   "<key>ProductID</key><integer>4779</integer>"
+                                                   "<key>SerialNumber</key><string>00008027-000A1D8E3A42002E</string>"
+                                                   "<key>USBSerialNumber</key><string>00008027000A1D8E3A42002E</string>"
+                                                   "</dict>"}}))),
+        // libplist looks every new key of an XML dictionary up among those before it: keys chosen
+        // for one bucket of its hash table made a notice of 1 MiB cost a tenth of a second of a core.
+        sinir_disi("CakisanAnahtarlar1MiB", ham_yuk(xml_sozluklu(SALDIRI, 1, 2040, 480, true))),
+        sinirda("SinirdaSozlukXml", ham_yuk(xml_sozluklu({}, 1, PLIST_EN_COK_OGE, PLIST_EN_UZUN_ANAHTAR))),
+        sinir_disi("SiniriAsanOgeXml", ham_yuk(xml_sozluklu({}, 1, PLIST_EN_COK_OGE + 1, 4))),
+        sinir_disi("SiniriAsanAnahtarXml", ham_yuk(xml_sozluklu({}, 1, 1, PLIST_EN_UZUN_ANAHTAR + 1))),
+        sinirda("SinirdaSozlukIkili", ham_yuk(ikili_sozluklu({}, 1, PLIST_EN_COK_OGE, PLIST_EN_UZUN_ANAHTAR))),
+        sinir_disi("SiniriAsanOgeIkili", ham_yuk(ikili_sozluklu({}, 1, PLIST_EN_COK_OGE + 1, 4))),
+        sinir_disi("SiniriAsanAnahtarIkili", ham_yuk(ikili_sozluklu({}, 1, 1, PLIST_EN_UZUN_ANAHTAR + 1)))),
     [](const auto& i) { return std::string(i.param.ad); });
 
 TEST(UsbmuxDinleme, BildirimlerSirasiylaSuzulmedenIletilirIkiBicimde) {

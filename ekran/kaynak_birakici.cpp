@@ -4,13 +4,16 @@
 
 namespace ekran {
 
-void KaynakBirakici::birak(std::unique_ptr<KareKaynagi> kaynak, std::shared_ptr<const void> sahip) {
-  if (!kaynak) return;
+void KaynakBirakici::birak(std::unique_ptr<KareKaynagi> kaynak, std::shared_ptr<const void> sahip,
+                           std::thread kullanan) {
+  if (!kaynak && !kullanan.joinable()) return;
   {
     std::lock_guard k(d_->kilit);
     ++d_->suren;
   }
-  ortak::engelleyen_havuz().calistir([d = d_, kaynak = std::move(kaynak), sahip = std::move(sahip)]() mutable {
+  ortak::engelleyen_havuz().calistir([d = d_, kaynak = std::move(kaynak), sahip = std::move(sahip),
+                                      kullanan = std::move(kullanan)]() mutable {
+    if (kullanan.joinable()) kullanan.join();
     kaynak.reset();
     sahip.reset();
     {

@@ -14,7 +14,6 @@
 #include "ekran/kare_dongusu.hpp"
 #include "ekran/kisayol.hpp"
 #include "ekran/zaman.hpp"
-#include "ortak/engelleyen.hpp"
 
 namespace ekran {
 
@@ -86,8 +85,11 @@ class Dongu {
     if (!son_) son_ = std::move(sonuc);
   }
   void olay(OturumOlayi o) { ortam_.olay_gonderici.gonder_dene(std::move(o)); }
-  // Once the frame thread is done with it: released off the session's path, with what it points into.
-  void kaynagi_birak() { ortam_.kaynak_birakici->birak(std::move(b_.cift.kaynak), std::move(b_.kaynak_sahibi)); }
+  // Released off the session's path, with what it points into, once `kare_isi` (the frame thread
+  // that borrows it, if there is one) has ended.
+  void kaynagi_birak(std::thread kare_isi = {}) {
+    ortam_.kaynak_birakici->birak(std::move(b_.cift.kaynak), std::move(b_.kaynak_sahibi), std::move(kare_isi));
+  }
   // Makes `alici` a source of the loop: whatever arrives on it wakes the loop's one signal.
   template <class A>
   void kaynak_ekle(std::optional<A>& yuva, A alici) {
@@ -113,6 +115,7 @@ class Dongu {
   std::optional<ortak::Alici<Tik>> tikler_;
   std::optional<ortak::Alici<Sonuc<tasima::CiftYonluAkis>>> akislar_;
   std::optional<ortak::Alici<tasima::KapanisBilgisi>> kapanis_;
+  std::optional<ortak::Alici<ortak::Hata>> kare_hatasi_;  // the source's failure, from the frame thread
   std::shared_ptr<std::atomic<bool>> dur_ = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<std::atomic<bool>> tikanik_ = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<std::atomic<std::size_t>> bekleyen_bayt_ = std::make_shared<std::atomic<std::size_t>>(0);
@@ -128,16 +131,21 @@ awaitable<Sonuc<>> Dongu::calistir() {
   auto [komut_g, komut_a] = ortak::kanal<KareKomutu>(std::nullopt);
   komut_.emplace(std::move(komut_g));
 
-  // The frame thread has the source to itself until the loop has joined it, and writes its result
-  // before it ends. The loop keeps the source, so that releasing it, which can take long, is not
-  // the thread's last step: the session is answered first.
-  auto kare_sonucu = std::make_shared<std::optional<Sonuc<>>>();
+  // The frame thread has the source to itself until it ends; it owns everything else it uses and
+  // touches nothing of the loop, which does not wait for it: the thread goes to the source's
+  // releaser, which joins it first, so the tablet is answered without waiting for the picture the
+  // thread may still be encoding. The source's failure comes before the end of the packets, so the
+  // loop that sees them end finds it.
+  auto [hata_g, hata_a] = ortak::kanal<ortak::Hata>(1);
+  kare_hatasi_.emplace(std::move(hata_a));
   std::thread kare_isi;
   try {
     kare_isi = std::thread([komut_a = std::move(komut_a), dur = dur_, kaynak = b_.cift.kaynak.get(),
-                            tikanik = tikanik_, paket_g = std::move(paket_g), kare_sonucu]() mutable {
+                            tikanik = tikanik_, paket_g = std::move(paket_g), hata_g = std::move(hata_g)]() mutable {
+      auto paketler = std::move(paket_g);  // goes last
       try {
-        *kare_sonucu = kare_dongusu(std::move(komut_a), *dur, *kaynak, *tikanik, std::move(paket_g));
+        auto r = kare_dongusu(std::move(komut_a), *dur, *kaynak, *tikanik, paketler);
+        if (!r) hata_g.gonder_dene(std::move(r.error()));
       } catch (...) {
         // A crashed thread leaves the loop's own result standing.
       }
@@ -184,26 +192,18 @@ awaitable<Sonuc<>> Dongu::calistir() {
       if (!islendi && !son_) co_await isaret_->bekle();
     }
   } catch (const std::exception& e) {
-    // The frame thread must still be stopped and joined; the exception becomes the reason.
+    // The frame thread must still be stopped; the exception becomes the reason.
     bitir(ortak::hata(e.what()));
   }
 
   // The end, in this order: stop flag, release the packet receiver (a thread blocked on a full
-  // channel wakes up), stop the reader and the timer, join the thread on the pool.
+  // channel wakes up), stop the reader and the timer, hand the thread and the source over.
   dur_->store(true);
   paketler_.reset();
   mesajlar_.reset();
   saatci_dur->bildir();
-  try {
-    auto katil = [&kare_isi] { kare_isi.join(); };
-    co_await ortak::engelleyende(katil);
-  } catch (const std::exception& e) {
-    if (kare_isi.joinable()) kare_isi.join();
-    kaynagi_birak();
-    co_return ortak::hata(e.what());
-  }
-  kaynagi_birak();
-  if (*kare_sonucu && !**kare_sonucu) co_return std::move(**kare_sonucu);
+  kaynagi_birak(std::move(kare_isi));
+  if (auto h = kare_hatasi_->al_dene()) co_return std::unexpected(std::move(*h));
   co_return std::move(*son_);
 }
 

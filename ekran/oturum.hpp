@@ -34,9 +34,10 @@ struct DonguBaslangici {
 };
 
 // Runs until the session ends: success when the peer left or its message stream ended, else the
-// reason. Returns once the frame thread has been joined, before the frame source is released: the
-// source goes to the context's KaynakBirakici, which releases it off the session's path. Video and
-// file tasks already started run on until their streams finish or fail.
+// reason. Returns without waiting for the frame thread, which may still be encoding a picture: the
+// thread and the frame source go to the context's KaynakBirakici, which joins the one and then
+// releases the other off the session's path. Video and file tasks already started run on until
+// their streams finish or fail.
 tasima::awaitable<ortak::Sonuc<>> oturum_dongusu(const OturumOrtami& ortam, DonguBaslangici b);
 
 // Forwards how the connection ended once it has; a task that lives as long as the connection.

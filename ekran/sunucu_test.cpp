@@ -300,18 +300,22 @@ TEST_P(OturumSunucu, ElSikismadaGecenIkinciImzadanSonraMesgul) {
   EXPECT_FALSE(d.olaylar->al_dene());
 }
 
-// Releasing a frame source can take long (an encoder closing its stream): the tablet that leaves is
-// answered at once, and one that comes back at once is accepted, its source built once the old one
-// is gone, or, once the wait for it is over, while it still goes.
-TEST_P(OturumSunucu, UzunSurenKaynakBirakmaKapanisiBekletmez) {
+// Releasing a frame source can take long (an encoder closing its stream), and so can the picture
+// its frame thread is still encoding when the session ends: the tablet that leaves is answered at
+// once, and one that comes back at once is accepted, its source built once the old one is gone, or,
+// once the wait for it is over, while it still goes.
+TEST_P(OturumSunucu, UzunSurenKaynakIsiKapanisiBekletmez) {
   struct Satir {
     const char* ad;
+    bool SahteKayit::*tutulan;        // what of the old source takes long: its release or a picture
     std::chrono::milliseconds sinir;  // the new session's wait for the old source
     bool beklemeden_kurulur;          // the old source is still held when the new one is built
   };
   const Satir tablo[] = {
-      {"sınır içinde", 60s, false},
-      {"sınır aşılınca", 100ms, true},
+      {"bırakma, sınır içinde", &SahteKayit::birakma_tutulsun, 60s, false},
+      {"bırakma, sınır aşılınca", &SahteKayit::birakma_tutulsun, 100ms, true},
+      {"resim, sınır içinde", &SahteKayit::resim_tutulsun, 60s, false},
+      {"resim, sınır aşılınca", &SahteKayit::resim_tutulsun, 100ms, true},
   };
   for (const auto& s : tablo) {
     SCOPED_TRACE(s.ad);
@@ -320,13 +324,22 @@ TEST_P(OturumSunucu, UzunSurenKaynakBirakmaKapanisiBekletmez) {
     OturumDuzeni d(ayar);
     auto tk = kimlik_uret();
     d.tani(tk);
-    BirakmaKapisi kapi(d.kayit);
+    KayitKapisi kapi(d.kayit, s.tutulan);
+    const bool resim = s.tutulan == &SahteKayit::resim_tutulsun;
+    auto resimdeki = [&] { return d.kayit->oku([](auto& r) { return r.resimdeki; }); };
     d.calistir([&]() -> awaitable<void> {
       auto eski = co_await d.kabul_edilmis(tk);
+      // The frame thread is inside its first picture.
+      if (resim) {
+        EXPECT_TRUE(co_await olana_kadar([&] { return resimdeki() == 1; }));
+      }
       co_await eski.ayril();
       auto k = co_await kapanisi_bekle(eski, 5s);
       EXPECT_TRUE(k && k->neden == "bitti") << (k ? k->neden : "kapanmadı");
       EXPECT_FALSE(d.kayit->oku([](auto& r) { return r.kaynak_birakildi; }));
+      if (resim) {
+        EXPECT_EQ(resimdeki(), 1);
+      }
       auto koptu = co_await d.olay_bekle<olay::Koptu>();
       EXPECT_EQ(koptu.neden, "bitti");
 

@@ -238,8 +238,9 @@ int calistir(CalistirAyari ayar) {
   kabuk->host->durdur();
   uygulama->reset();
   havuzu_bitir(havuz);
-  // The ended sessions' frame sources are released on the pool for blocking work, which the runtime
-  // does not wait for: an encoder may still be closing its stream.
+  // The ended sessions' frame threads are joined and their sources released on the pool for blocking
+  // work, which the runtime does not wait for: a thread may still be encoding a picture, an encoder
+  // closing its stream.
   (void)kabuk->host->kaynak_birakici->bekle(ayar.kaynak_beklemesi);
   if (!kod) return baslatilamadi(ayar, kod.error().mesaj);
   return *kod;

@@ -37,8 +37,9 @@ struct CalistirAyari {
   const ortak::Saat* saat = &ortak::SistemSaati::ortak();
   std::optional<TekOrnekDinleyici::Ayar> tek_ornek;  // none: no single-instance listener
   std::size_t is_parcaciklari = 4;  // threads of the runtime
-  // At quit, the longest wait for the frame sources of the sessions that ended to be released (an
-  // encoder closing its stream, a virtual display going off).
+  // At quit, the longest wait for the frame threads of the sessions that ended to end and their
+  // sources to be released (a picture being encoded, an encoder closing its stream, a virtual
+  // display going off).
   std::chrono::nanoseconds kaynak_beklemesi = std::chrono::seconds(10);
   // Called on the main thread once the set-up step has run.
   std::function<void(const std::shared_ptr<Kabuk>&)> kuruldu;
@@ -53,7 +54,8 @@ struct CalistirAyari {
 // Runs the application until an exit or a restart; returns the exit code: 0 from the tray's quit
 // entry or `cik`, 101 when the application or its set-up step cannot be built (one line on
 // standard error, and `baslatilamadi`). A context that cannot be built ends the process with 101 on
-// its own, the same way. Returns once the ended sessions' frame sources are released, or
+// its own, the same way. Returns once the ended sessions' frame threads have ended and their
+// sources are released, or
 // `kaynak_beklemesi` has passed.
 int calistir(CalistirAyari ayar);
 

@@ -359,8 +359,9 @@ namespace {
 
 struct CikisSatiri {
   const char* ad;
-  ch::milliseconds beklemesi;  // the program's wait for released frame sources at quit
-  bool birakma_biter;          // the release ends within that wait
+  bool ekran::test::SahteKayit::*tutulan;  // what of the session's source takes long: its release or a picture
+  ch::milliseconds beklemesi;              // the program's wait for released frame sources at quit
+  bool birakma_biter;                      // the release ends within that wait
 };
 void PrintTo(const CikisSatiri& s, std::ostream* os) { *os << s.ad; }
 
@@ -374,12 +375,14 @@ class KabukCikisi : public KabukUcaUc, public ::testing::WithParamInterface<Ciki
 
 }  // namespace
 
-// Quitting while a session's frame source is still being released (an encoder closing its stream):
-// the program ends once it is gone, or when its wait for it is over.
+// Quitting while a session's frame source is still being released (an encoder closing its stream),
+// or while its frame thread is still encoding a picture: the program ends once the thread has ended
+// and the source is gone, or when its wait for them is over.
 TEST_P(KabukCikisi, BirakilanKareKaynaginiBekler) {
   const auto& s = GetParam();
   auto kayit = fabrika->kayit();
-  ekran::test::BirakmaKapisi kapi(kayit);
+  ekran::test::KayitKapisi kapi(kayit, s.tutulan);
+  const bool resim = s.tutulan == &ekran::test::SahteKayit::resim_tutulsun;
 
   auto kimlik = ekran::kimlik_uret();
   ASSERT_TRUE(kabuk->host->taninanlar->ile([&](ekran::TaninanDeposu& t) { return t.ekle("Test iPad", kimlik.acik()); }));
@@ -387,10 +390,16 @@ TEST_P(KabukCikisi, BirakilanKareKaynaginiBekler) {
   ASSERT_TRUE(calistir_ko(tablet.tanis()));
   auto karar = calistir_ko(tablet.oku_tur<mesaj::Karar>());
   ASSERT_TRUE(karar && karar->kabul);
+  if (resim) {
+    ASSERT_TRUE(kayit->bekle([](auto& r) { return r.resimdeki > 0; }, SURE));
+  }
 
   uygulama->cik(0);
-  // The session ends with the program, and its source starts going.
-  ASSERT_TRUE(kayit->bekle([](auto& r) { return r.birakiliyor; }, ch::seconds(20)));
+  // The session ends with the program, and its source starts going (or its frame thread stays in
+  // its picture).
+  if (!resim) {
+    ASSERT_TRUE(kayit->bekle([](auto& r) { return r.birakiliyor; }, SURE));
+  }
   auto bitis = kod.get_future();
   if (s.birakma_biter) {
     EXPECT_EQ(bitis.wait_for(ch::milliseconds(300)), std::future_status::timeout);
@@ -403,8 +412,15 @@ TEST_P(KabukCikisi, BirakilanKareKaynaginiBekler) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, KabukCikisi,
-                         ::testing::Values(CikisSatiri{"BirakmaBiter", ch::seconds(20), true},
-                                           CikisSatiri{"BeklemeSinirli", ch::milliseconds(200), false}),
+                         ::testing::Values(CikisSatiri{"BirakmaBiter", &ekran::test::SahteKayit::birakma_tutulsun,
+                                                       ch::seconds(20), true},
+                                           CikisSatiri{"BeklemeSinirli", &ekran::test::SahteKayit::birakma_tutulsun,
+                                                       ch::milliseconds(200), false},
+                                           CikisSatiri{"ResimBiter", &ekran::test::SahteKayit::resim_tutulsun,
+                                                       ch::seconds(20), true},
+                                           CikisSatiri{"ResimdeBeklemeSinirli",
+                                                       &ekran::test::SahteKayit::resim_tutulsun,
+                                                       ch::milliseconds(200), false}),
                          [](const auto& bilgi) { return std::string(bilgi.param.ad); });
 
 namespace {

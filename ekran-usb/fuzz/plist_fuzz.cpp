@@ -18,7 +18,8 @@ using namespace ekran::usb;
 
 constexpr std::size_t EN_BUYUK_YUK = (1 << 20) - 16;  // the largest payload the client reads
 
-// Depth, nodes and bytes of strings, keys and data of a tree, walked with a stack of our own.
+// Depth, nodes, bytes of strings, keys and data, dictionaries' entries and keys' length of a tree,
+// walked with a stack of our own.
 void sinirlar_icinde_olmali(plist_t kok) {
   std::vector<std::pair<plist_t, std::size_t>> yigin{{kok, 1}};
   std::size_t dugum = 0;
@@ -35,6 +36,7 @@ void sinirlar_icinde_olmali(plist_t kok) {
           yigin.emplace_back(plist_array_get_item(d, i), derinlik + 1);
         break;
       case PLIST_DICT: {
+        if (plist_dict_get_size(d) > PLIST_EN_COK_OGE) std::abort();
         plist_dict_iter it = nullptr;
         plist_dict_new_iter(d, &it);
         for (;;) {
@@ -42,8 +44,10 @@ void sinirlar_icinde_olmali(plist_t kok) {
           plist_t v = nullptr;
           plist_dict_next_item(d, it, &k, &v);
           if (!k) break;
-          bayt += std::string(k).size();
+          const auto anahtar = std::string(k).size();
           std::free(k);
+          if (anahtar > PLIST_EN_UZUN_ANAHTAR) std::abort();
+          bayt += anahtar;
           ++dugum;  // the key
           yigin.emplace_back(v, derinlik + 1);
         }

@@ -1,8 +1,11 @@
 #include "ekran-usb/test/sinir_listeleri.hpp"
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "ekran-usb/test/elle_plist.hpp"
@@ -114,6 +117,56 @@ std::string xml_varlikli(const Ileti& i, std::size_t varlik, std::size_t dolgu, 
   for (std::size_t k = 0; k < varlik; ++k) ek += varlik_metni;
   ek.append(dolgu, 'a');
   return xml_ileti(i, ek + "</string>");
+}
+
+std::vector<std::string> anahtarlar(std::size_t oge, std::size_t boy, bool cakisan) {
+  constexpr std::string_view HARF = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  constexpr std::size_t DEGISEN = 4;
+  if (boy < DEGISEN) throw std::invalid_argument("kısa anahtar");
+  // libplist 2.2's key hash, from `h` on; its table of 4096 buckets takes the low 12 bits.
+  auto ozet = [](std::uint32_t h, std::string_view s) {
+    for (char c : s) h = h * 33 + static_cast<std::uint32_t>(c);
+    return h;
+  };
+  const std::string onek(boy - DEGISEN, 'k');
+  const std::uint32_t onek_ozeti = ozet(5381, onek);
+  std::vector<std::string> v;
+  std::string son(DEGISEN, ' ');
+  std::optional<std::uint32_t> ilk_kova;
+  for (std::size_t n = 0; v.size() < oge; ++n) {
+    auto x = n;
+    for (auto& c : son) {
+      c = HARF[x % HARF.size()];
+      x /= HARF.size();
+    }
+    if (x > 0) throw std::logic_error("anahtar kalmadı");
+    if (cakisan) {
+      const auto kova = ozet(onek_ozeti, son) & 0xFFF;
+      if (!ilk_kova) ilk_kova = kova;
+      if (kova != *ilk_kova) continue;
+    }
+    v.push_back(onek + son);
+  }
+  return v;
+}
+
+std::string xml_sozluklu(const Ileti& i, std::size_t sozluk, std::size_t oge, std::size_t boy, bool cakisan) {
+  std::string s = "<dict>";
+  for (const auto& a : anahtarlar(oge, boy, cakisan)) s += "<key>" + a + "</key><true/>";
+  s += "</dict>";
+  std::string ek = "<array>";
+  ek.reserve(sozluk * s.size() + 20);
+  for (std::size_t k = 0; k < sozluk; ++k) ek += s;
+  return xml_ileti(i, ek + "</array>");
+}
+
+std::vector<std::uint8_t> ikili_sozluklu(const Ileti& i, std::size_t sozluk, std::size_t oge, std::size_t boy) {
+  return ikili_ileti(i, [&](IkiliYazici& y) {
+    const auto deger = y.tamsayi(1);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ogeler;
+    for (const auto& a : anahtarlar(oge, boy)) ogeler.emplace_back(y.metin(a), deger);
+    return y.dizi(std::vector<std::uint64_t>(sozluk, y.sozluk(ogeler)));
+  });
 }
 
 std::vector<std::uint8_t> ikili_utf16_turlu(const Ileti& i, bool sifirli) {

@@ -44,6 +44,15 @@ std::string xml_genis(const Ileti& i, std::size_t oge);
 std::string xml_varlikli(const Ileti& i, std::size_t varlik, std::size_t dolgu = 0,
                          const std::string& varlik_metni = "&amp;");
 
+// `oge` keys of `boy` bytes (at least 4) that differ only in their last four characters, letters
+// and digits. With `cakisan`, all of them fall in one bucket of the hash table in which libplist
+// 2.2 looks a dictionary's keys up: its hash (djb2) alike in the low 12 bits.
+std::vector<std::string> anahtarlar(std::size_t oge, std::size_t boy, bool cakisan = false);
+// One array holding `sozluk` dictionaries, each of `oge` such keys: in XML each with the value
+// `<true/>`; in binary one dictionary, referred to `sozluk` times, whose values are one integer.
+std::string xml_sozluklu(const Ileti& i, std::size_t sozluk, std::size_t oge, std::size_t boy, bool cakisan = false);
+std::vector<std::uint8_t> ikili_sozluklu(const Ileti& i, std::size_t sozluk, std::size_t oge, std::size_t boy);
+
 // The message with no extra value and its MessageType in UTF-16, with a zero unit after its last
 // letter when `sifirli`.
 std::vector<std::uint8_t> ikili_utf16_turlu(const Ileti& i, bool sifirli);

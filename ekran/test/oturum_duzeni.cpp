@@ -51,7 +51,8 @@ OturumDuzeni::~OturumDuzeni() {
   onaylar.reset();
   olaylar.reset();
   calisma.bitir();
-  // The ended sessions' frame sources are released on the pool; they may point into the test's.
+  // The ended sessions' frame threads are joined and their sources released on the pool; they may
+  // point into the test's.
   if (!sunucu->ortam.kaynak_birakici->bekle(std::chrono::seconds{5}))
     ADD_FAILURE() << "oturumların kare kaynakları bırakılmadı";
 }

@@ -13,12 +13,13 @@ void SahteKayit::hata_ver(std::string metin) {
   degistir([&](SahteKayit& r) { r.hata = std::move(metin); });
 }
 
-BirakmaKapisi::BirakmaKapisi(std::shared_ptr<SahteKayit> kayit) : kayit_(std::move(kayit)) {
-  kayit_->degistir([](SahteKayit& r) { r.birakma_tutulsun = true; });
+KayitKapisi::KayitKapisi(std::shared_ptr<SahteKayit> kayit, bool SahteKayit::*tutulan)
+    : kayit_(std::move(kayit)), tutulan_(tutulan) {
+  kayit_->degistir([&](SahteKayit& r) { r.*tutulan_ = true; });
 }
 
-void BirakmaKapisi::birak() {
-  kayit_->degistir([](SahteKayit& r) { r.birakma_tutulsun = false; });
+void KayitKapisi::birak() {
+  kayit_->degistir([&](SahteKayit& r) { r.*tutulan_ = false; });
 }
 
 std::vector<std::uint8_t> sahte_paket(Kodek kodek, std::uint32_t sira, bool anahtar, std::size_t boyut) {
@@ -71,8 +72,15 @@ class SahteKareKaynagi final : public KareKaynagi {
 
   ortak::Sonuc<std::optional<KodluPaket>> sonraki_kare(std::chrono::nanoseconds zaman_asimi, bool tikanik) override {
     {
-      std::lock_guard k(kayit_->kilit);
+      std::unique_lock k(kayit_->kilit);
       if (kayit_->hata) return ortak::hata(*kayit_->hata);
+      if (kayit_->resim_tutulsun) {
+        ++kayit_->resimdeki;
+        kayit_->degisti.notify_all();
+        kayit_->degisti.wait(k, [&] { return !kayit_->resim_tutulsun; });
+        --kayit_->resimdeki;
+        kayit_->degisti.notify_all();
+      }
     }
     auto simdi = Saat::now();
     if (sonraki_ > simdi + zaman_asimi) {
@@ -150,7 +158,7 @@ ortak::Sonuc<KaynakCifti> SahteFabrika::olustur(const EkranAyari& ekran, const C
                                                 std::uint32_t baslangic_kbit) {
   kayit_->degistir([&](SahteKayit& r) {
     ++r.olusturma;
-    if (r.birakiliyor) ++r.birakilirken_olusturma;
+    if (r.birakiliyor || r.resimdeki > 0) ++r.birakilirken_olusturma;
     r.ekran = ekran;
     r.cihaz = cihaz;
     r.baslangic_kbit = baslangic_kbit;

@@ -1,8 +1,9 @@
 #pragma once
 // A scripted frame source, input injector and factory for session tests. The source yields
 // real-looking Annex-B packets at a fixed frame rate, sized by the current bitrate, a key frame
-// first and on request; it keeps new frames back under congestion like the real one, and fails
-// when told to. Everything the session does to it is written to a shared record.
+// first and on request; it keeps new frames back under congestion like the real one, fails when
+// told to, and takes as long as told over a picture or its release. Everything the session does to
+// it is written to a shared record.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -35,7 +36,11 @@ struct SahteKayit {
   bool birakma_tutulsun = false;
   bool birakiliyor = false;  // a source's release has begun and not ended
   bool kaynak_birakildi = false;
-  int birakilirken_olusturma = 0;  // sources built while another was being released
+  // While set, a source's next picture waits until the test clears it: a picture that takes long
+  // (an HEVC encoder's at 2732×2048 under load: seconds).
+  bool resim_tutulsun = false;
+  int resimdeki = 0;  // sources whose held picture has begun and not ended
+  int birakilirken_olusturma = 0;  // sources built while another was in a held picture or being released
   std::optional<std::string> hata;  // the next sonraki_kare fails with this text
   // injector
   std::vector<Girdi> girdiler;
@@ -63,18 +68,19 @@ struct SahteKayit {
   void hata_ver(std::string metin);
 };
 
-// Holds the release of the record's sources, as a release that takes long, until `birak` or its
-// own end (so a failed test never leaves a source held).
-class BirakmaKapisi {
+// Holds a step of the record's sources, their release (`birakma_tutulsun`) or their next picture
+// (`resim_tutulsun`), until `birak` or its own end (so a failed test never leaves a source held).
+class KayitKapisi {
  public:
-  explicit BirakmaKapisi(std::shared_ptr<SahteKayit> kayit);
-  BirakmaKapisi(const BirakmaKapisi&) = delete;
-  BirakmaKapisi& operator=(const BirakmaKapisi&) = delete;
-  ~BirakmaKapisi() { birak(); }
+  KayitKapisi(std::shared_ptr<SahteKayit> kayit, bool SahteKayit::*tutulan);
+  KayitKapisi(const KayitKapisi&) = delete;
+  KayitKapisi& operator=(const KayitKapisi&) = delete;
+  ~KayitKapisi() { birak(); }
   void birak();
 
  private:
   std::shared_ptr<SahteKayit> kayit_;
+  bool SahteKayit::*tutulan_;
 };
 
 struct SahteAyar {
