@@ -517,11 +517,15 @@ class TikaliVideoUcu final : public tasima::UcNokta {
 TEST(OturumBekleyenVideo, SinirAsilincaPaketDuserKaynakBekler) {
   std::shared_ptr<TikaliVideoUcu> tikali;
   // 3 MB packets: three fit under the bound of pending bytes, the fourth does not.
-  OturumDuzeni d({.kaynak = {.paket_boyu = 3'000'000},
-                  .uc_sarici = [&](tasima::UcNoktaPtr ic) {
-                    tikali = std::make_shared<TikaliVideoUcu>(std::move(ic));
-                    return tikali;
-                  }});
+  DuzenAyari a{.kaynak = {.paket_boyu = 3'000'000},
+               .uc_sarici = [&](tasima::UcNoktaPtr ic) {
+                 tikali = std::make_shared<TikaliVideoUcu>(std::move(ic));
+                 return tikali;
+               }};
+  // The loop's measuring tick sets the congestion flag anew from the peer's backlog: so rare here
+  // that a dropped packet's flag stays until the source has seen it, however slow the machine.
+  a.sureler.olcum = std::chrono::seconds(30);
+  OturumDuzeni d(std::move(a));
   auto tk = kimlik_uret();
   d.tani(tk);
   d.calistir([&]() -> awaitable<void> {

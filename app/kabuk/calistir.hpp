@@ -55,8 +55,7 @@ struct CalistirAyari {
 // entry or `cik`, 101 when the application or its set-up step cannot be built (one line on
 // standard error, and `baslatilamadi`). A context that cannot be built ends the process with 101 on
 // its own, the same way. Returns once the ended sessions' frame threads have ended and their
-// sources are released, or
-// `kaynak_beklemesi` has passed.
+// sources are released, or `kaynak_beklemesi` has passed.
 int calistir(CalistirAyari ayar);
 
 // The handlers the framework runs: the command dispatcher, the window events, the set-up step and
