@@ -312,6 +312,7 @@ TEST_F(XPano, GorselOkumasiGeldikceSurerDuraninVeBitmeyeninkiSinirindaKesilir) {
   };
   // The programs stay until the end: one that went away would be counted as a change too.
   std::vector<std::unique_ptr<XSahibi>> sahipler;
+  std::vector<std::unique_ptr<XPanosu>> panolar;
   for (auto& d : std::vector<Durum>{
            // 24 parts 50 ms apart, more than a second in all: the read goes on while the parts keep
            // coming.
@@ -334,7 +335,10 @@ TEST_F(XPano, GorselOkumasiGeldikceSurerDuraninVeBitmeyeninkiSinirindaKesilir) {
            {"duyurduğu boy bayt sınırını aşan", {.png_siniri = 1 << 20}, {.parca = 1000, .duyurulan = 2u << 20},
             "PNG 1 MiB sınırını aşıyor", ch::seconds(5)},
        }) {
-    auto p = ac(d.ayar);
+    // Each row's clipboard stays too: a new connection may be given the ids of one that went, and
+    // an earlier owner that never stops sending would then write into this row's window.
+    panolar.push_back(ac(d.ayar));
+    auto& p = panolar.back();
     sahipler.push_back(sahip());
     const auto onceki = p->sira();
     ASSERT_TRUE(sahipler.back()->sahiplen({{"image/png", png}}, d.sahip)) << d.ad;
