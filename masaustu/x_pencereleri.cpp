@@ -1,0 +1,267 @@
+#include "masaustu/x_pencereleri.hpp"
+
+#include <algorithm>
+
+namespace masaustu {
+
+namespace {
+
+using Hal = XPencereHali;
+
+// A launch whose window has not come by then never will (the browser failed, or was closed).
+constexpr auto BEKLEME_SURESI = std::chrono::minutes(3);
+// A window caught before its browser mapped it whose map has not come by then is given back to the
+// window manager: a map the browser asked for just before the catch went to the window manager,
+// which drops it for a window that has become override-redirect meanwhile.
+constexpr auto YAKALAMA_SURESI = std::chrono::seconds(3);
+// How often launches still waiting for their window are looked at.
+constexpr auto BEKLEYEN_BAKISI = std::chrono::seconds(60);
+
+}  // namespace
+
+XPencereleri::XPencereleri(std::function<std::vector<Monitor>()> monitorler,
+                           std::function<void(std::uint64_t, xcb_window_t)> yayinla)
+    : monitorler_(std::move(monitorler)), yayinla_(std::move(yayinla)) {}
+
+void XPencereleri::baglandi(XMasaustu* masa) {
+  masa_ = masa;
+  if (masa) return;
+  for (auto& [kimlik, b] : baslatmalar_) {
+    b = Baslatma{kimlik, b.ad, b.y, b.bitis, b.gidince};
+    yayinla_(kimlik, XCB_WINDOW_NONE);
+  }
+}
+
+bool XPencereleri::tarayici_esledi(const Baslatma& b) {
+  return b.hal == Hal::Cekildi || b.hal == Hal::Gosteriliyor || b.hal == Hal::Ekranda;
+}
+
+XPencereleri::Baslatma* XPencereleri::pencerenin(xcb_window_t w) {
+  for (auto& [_, b] : baslatmalar_)
+    if (b.pencere == w) return &b;
+  return nullptr;
+}
+
+bool XPencereleri::bekleyen_var() const {
+  return std::any_of(baslatmalar_.begin(), baslatmalar_.end(),
+                     [](const auto& b) { return b.second.hal == Hal::PencereBekleniyor; });
+}
+
+// --- what the bridge asks ---
+
+void XPencereleri::bekle(std::uint64_t kimlik, std::string ad, XYerlesim y, std::function<void(bool)> gidince) {
+  baslatmalar_[kimlik] = Baslatma{kimlik, std::move(ad), y, Saat::now() + BEKLEME_SURESI, std::move(gidince)};
+  yayinla_(kimlik, XCB_WINDOW_NONE);
+}
+
+void XPencereleri::degistir(std::uint64_t kimlik, const XYerlesim& y) {
+  auto it = baslatmalar_.find(kimlik);
+  if (it == baslatmalar_.end()) return;
+  auto& b = it->second;
+  b.y = y;
+  if (!y.gorunur) b.odak_bekliyor = false;
+  switch (b.hal) {
+    case Hal::PencereBekleniyor:
+    case Hal::TarayiciBekleniyor:
+    case Hal::Yakalandi:
+      return;  // applied when it maps
+    case Hal::Cekildi:
+    case Hal::Gosteriliyor:
+      if (y.gorunur) yeniden_esle(b);
+      return;
+    case Hal::Ekranda:
+      if (!y.gorunur) {
+        geri_cek(b);
+      } else if (b.yerlesti) {
+        masa_->ipuclarini_uygula(b.pencere, y);
+        masa_->geometri(b.pencere, y.boyut, y.konum);
+      }
+      return;
+  }
+}
+
+void XPencereleri::odakla(std::uint64_t kimlik) {
+  auto it = baslatmalar_.find(kimlik);
+  if (it == baslatmalar_.end()) return;
+  auto& b = it->second;
+  if (!b.y.gorunur) return;
+  if (b.hal == Hal::Ekranda && b.yerlesti)
+    masa_->odakla(b.pencere);
+  else
+    b.odak_bekliyor = true;
+}
+
+// --- what the display tells ---
+
+void XPencereleri::adlandi(xcb_window_t w, std::string_view ad) {
+  for (auto& [_, b] : baslatmalar_) {
+    if (b.hal != Hal::PencereBekleniyor || b.ad != ad) continue;
+    b.pencere = w;
+    b.hal = Hal::TarayiciBekleniyor;
+    masa_->ipuclarini_uygula(w, b.y);
+    auto n = masa_->nitelik(w);
+    if (!n) return;
+    if (!n->eslenmis)
+      yakala(b);
+    else
+      ekrana_geldi(b, false);
+    return;
+  }
+}
+
+// A window launched off the screen is taken out of the window manager's hands until it maps
+// (override-redirect): its first map then shows nothing, not even the frame the window manager
+// would draw for it at once, wherever the browser or the window manager would put it.
+void XPencereleri::yakala(Baslatma& b) {
+  if (!masa_->ekran_disinda(b.pencere)) return;
+  masa_->yonetimsiz_yap(b.pencere, true);
+  b.hal = Hal::Yakalandi;
+  b.yakalama_sonu = Saat::now() + YAKALAMA_SURESI;
+}
+
+void XPencereleri::ipuclari_degisti(xcb_window_t w) {
+  // The browser writes its own hints when it makes, maps or resizes a window: ours go back in
+  // (before its first map too, so that a frameless window is never framed).
+  if (auto* b = pencerenin(w)) masa_->ipuclarini_uygula(w, b->y);
+}
+
+void XPencereleri::eslendi(xcb_window_t w, bool yonetimsiz) {
+  auto* b = pencerenin(w);
+  if (!b) return;
+  switch (b->hal) {
+    case Hal::PencereBekleniyor:
+    case Hal::Ekranda:
+      return;
+    case Hal::Yakalandi:
+      // The window manager's again, like any window.
+      masa_->yonetimsiz_yap(w, false);
+      if (yonetimsiz) {
+        // Its browser's map, off the screen: withdrawn again until it is to show, at its place.
+        masa_->eslemeyi_kaldir(w);
+        b->hal = Hal::Cekildi;
+        if (b->y.gorunur) yeniden_esle(*b);
+        return;
+      }
+      // Mapped before it was caught: the window manager's already.
+      ekrana_geldi(*b, false);
+      return;
+    case Hal::TarayiciBekleniyor:
+    case Hal::Cekildi:
+    case Hal::Gosteriliyor:
+      // An unmanaged map is only ever a caught window's first (the root's copy of the notice comes
+      // after the window's own, once it is withdrawn again).
+      if (yonetimsiz) return;
+      ekrana_geldi(*b, b->hal == Hal::Gosteriliyor);
+      return;
+  }
+}
+
+// Mapped through the window manager: by the browser (its first showing), by us (`bizim`: a
+// showing), or by the window manager (bringing it back).
+void XPencereleri::ekrana_geldi(Baslatma& b, bool bizim) {
+  b.hal = Hal::Ekranda;
+  if (!b.y.gorunur) {
+    // A window made hidden (its page loads at start) is withdrawn as soon as it maps.
+    geri_cek(b);
+    return;
+  }
+  if (!b.yerlesti || bizim) {
+    yerlestir(b);
+    return;
+  }
+  // The window manager dropped its states when it was withdrawn.
+  masa_->durumlari_iste(b.pencere, b.y);
+}
+
+void XPencereleri::esleme_kalkti(xcb_window_t w) {
+  auto* b = pencerenin(w);
+  if (b && b->hal == Hal::Ekranda) b->hal = Hal::Cekildi;
+}
+
+void XPencereleri::yok_edildi(xcb_window_t w) {
+  for (auto it = baslatmalar_.begin(); it != baslatmalar_.end();) {
+    if (it->second.pencere != w) {
+      ++it;
+      continue;
+    }
+    auto& b = it->second;
+    // On the screen as asked: shown, and not waiting for a show of ours to map it again.
+    const bool ekrandaydi = b.y.gorunur && b.hal != Hal::Gosteriliyor;
+    auto gidince = tarayici_esledi(b) ? std::move(b.gidince) : nullptr;
+    yayinla_(it->first, XCB_WINDOW_NONE);
+    it = baslatmalar_.erase(it);
+    if (gidince) gidince(ekrandaydi);
+  }
+}
+
+XPencereleri::Saat::time_point XPencereleri::zaman_gecti(Saat::time_point simdi) {
+  std::erase_if(baslatmalar_, [&](const auto& b) {
+    return b.second.hal == Hal::PencereBekleniyor && b.second.bitis <= simdi;
+  });
+  auto sonraki = Saat::time_point::max();
+  for (auto& [_, b] : baslatmalar_) {
+    if (b.hal != Hal::Yakalandi) continue;
+    if (simdi < b.yakalama_sonu) {
+      sonraki = std::min(sonraki, b.yakalama_sonu);
+      continue;
+    }
+    // Its browser's map never came: taken as mapped and withdrawn, shown by us when it is to show
+    // (a browser's map that was only late goes to the window manager).
+    masa_->yonetimsiz_yap(b.pencere, false);
+    b.hal = Hal::Cekildi;
+    if (b.y.gorunur) yeniden_esle(b);
+  }
+  if (bekleyen_var()) sonraki = std::min(sonraki, simdi + BEKLEYEN_BAKISI);
+  return sonraki;
+}
+
+// --- showing and hiding ---
+
+void XPencereleri::yerlestir(Baslatma& b) {
+  const bool ilk = !b.yerlesti;
+  b.yerlesti = true;
+  const xcb_window_t w = b.pencere;
+  masa_->ipuclarini_uygula(w, b.y);
+  masa_->durumlari_iste(w, b.y);
+  auto konum = b.y.konum ? b.y.konum : b.son_konum;
+  if (!konum && ilk) konum = yeni_konum(b);
+  b.son_konum = b.y.konum ? std::nullopt : konum;
+  masa_->geometri(w, b.y.boyut, konum);
+  if (b.odak_bekliyor) masa_->odakla(w);
+  b.odak_bekliyor = false;
+  yayinla_(b.kimlik, w);
+}
+
+// Centred on the pointer's monitor, past the windows placed that way before that are still shown.
+FizikselKonum XPencereleri::yeni_konum(const Baslatma& b) {
+  std::vector<FizikselKonum> oncekiler;
+  for (auto& [_, x] : baslatmalar_)
+    if (&x != &b && x.hal == Hal::Ekranda && x.son_konum) oncekiler.push_back(*x.son_konum);
+  return yeni_pencere_konumu(b.y.boyut, masa_->imlec(), monitorler_ ? monitorler_() : std::vector<Monitor>{},
+                             masa_->ekran(), oncekiler);
+}
+
+// Off the screen and out of the window manager's hands, the browser's window and page kept.
+void XPencereleri::geri_cek(Baslatma& b) {
+  if (!b.y.konum && b.yerlesti) b.son_konum = masa_->dis_konum(b.pencere);
+  // Unmapped from now on, for a show that comes before the server's notice does.
+  b.hal = Hal::Cekildi;
+  masa_->geri_cek(b.pencere);
+}
+
+// A withdrawn window shown again: its states and hints are there when the window manager takes it,
+// and asked for once more when it has mapped (the browser may rewrite them meanwhile).
+void XPencereleri::yeniden_esle(Baslatma& b) {
+  const xcb_window_t w = b.pencere;
+  masa_->durumlari_yaz(w, b.y);
+  masa_->ipuclarini_uygula(w, b.y);
+  auto konum = b.y.konum ? b.y.konum : b.son_konum;
+  // Shown for the first time without a place of its own: where a new window goes, before it maps.
+  if (!konum && !b.yerlesti) b.son_konum = konum = yeni_konum(b);
+  masa_->yapilandir(w, b.y.boyut, konum);
+  if (konum) masa_->konumu_bildir(w);
+  b.hal = Hal::Gosteriliyor;
+  masa_->esle(w);
+}
+
+}  // namespace masaustu
