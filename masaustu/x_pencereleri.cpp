@@ -10,18 +10,13 @@ using Hal = XPencereHali;
 
 // A launch whose window has not come by then never will (the browser failed, or was closed).
 constexpr auto BEKLEME_SURESI = std::chrono::minutes(3);
-// A window caught before its browser mapped it whose map has not come by then is given back to the
-// window manager: a map the browser asked for just before the catch went to the window manager,
-// which drops it for a window that has become override-redirect meanwhile.
-constexpr auto YAKALAMA_SURESI = std::chrono::seconds(3);
 // How often launches still waiting for their window are looked at.
 constexpr auto BEKLEYEN_BAKISI = std::chrono::seconds(60);
 
 }  // namespace
 
-XPencereleri::XPencereleri(std::function<std::vector<Monitor>()> monitorler,
-                           std::function<void(std::uint64_t, xcb_window_t)> yayinla)
-    : monitorler_(std::move(monitorler)), yayinla_(std::move(yayinla)) {}
+XPencereleri::XPencereleri(XYerlestiriciAyari ayar, std::function<void(std::uint64_t, xcb_window_t)> yayinla)
+    : ayar_(std::move(ayar)), yayinla_(std::move(yayinla)) {}
 
 void XPencereleri::baglandi(XMasaustu* masa) {
   masa_ = masa;
@@ -33,7 +28,8 @@ void XPencereleri::baglandi(XMasaustu* masa) {
 }
 
 bool XPencereleri::tarayici_esledi(const Baslatma& b) {
-  return b.hal == Hal::Cekildi || b.hal == Hal::Gosteriliyor || b.hal == Hal::Ekranda;
+  return b.hal == Hal::Cekildi || b.hal == Hal::Gosteriliyor || b.hal == Hal::Ekranda ||
+         (b.hal == Hal::Yakalandi && b.eslemesi_kayip);
 }
 
 XPencereleri::Baslatma* XPencereleri::pencerenin(xcb_window_t w) {
@@ -63,8 +59,11 @@ void XPencereleri::degistir(std::uint64_t kimlik, const XYerlesim& y) {
   switch (b.hal) {
     case Hal::PencereBekleniyor:
     case Hal::TarayiciBekleniyor:
-    case Hal::Yakalandi:
       return;  // applied when it maps
+    case Hal::Yakalandi:
+      // Applied when it maps; a window whose map was taken as lost shows now.
+      if (b.eslemesi_kayip && y.gorunur) birak(b);
+      return;
     case Hal::Cekildi:
     case Hal::Gosteriliyor:
       if (y.gorunur) yeniden_esle(b);
@@ -116,7 +115,20 @@ void XPencereleri::yakala(Baslatma& b) {
   if (!masa_->ekran_disinda(b.pencere)) return;
   masa_->yonetimsiz_yap(b.pencere, true);
   b.hal = Hal::Yakalandi;
-  b.yakalama_sonu = Saat::now() + YAKALAMA_SURESI;
+  b.yakalama_sonu = Saat::now() + ayar_.yakalama_suresi;
+}
+
+// The window manager's again, like any window: withdrawn, and mapped through it when it is to show.
+// Its browser may have mapped it since the last notice read (just now, or at last, on a loaded
+// machine): a window mapped while override-redirect stays out of the window manager's hands until it
+// is mapped again, and would show where it is put without a frame or the focus. So it is unmapped
+// first; its notices that come after are no longer a caught window's.
+void XPencereleri::birak(Baslatma& b) {
+  if (ayar_.birakmadan_once) ayar_.birakmadan_once(b.pencere);
+  if (auto n = masa_->nitelik(b.pencere); n && n->eslenmis) masa_->eslemeyi_kaldir(b.pencere);
+  masa_->yonetimsiz_yap(b.pencere, false);
+  b.hal = Hal::Cekildi;
+  if (b.y.gorunur) yeniden_esle(b);
 }
 
 void XPencereleri::ipuclari_degisti(xcb_window_t w) {
@@ -133,16 +145,13 @@ void XPencereleri::eslendi(xcb_window_t w, bool yonetimsiz) {
     case Hal::Ekranda:
       return;
     case Hal::Yakalandi:
-      // The window manager's again, like any window.
-      masa_->yonetimsiz_yap(w, false);
       if (yonetimsiz) {
         // Its browser's map, off the screen: withdrawn again until it is to show, at its place.
-        masa_->eslemeyi_kaldir(w);
-        b->hal = Hal::Cekildi;
-        if (b->y.gorunur) yeniden_esle(*b);
+        birak(*b);
         return;
       }
       // Mapped before it was caught: the window manager's already.
+      masa_->yonetimsiz_yap(w, false);
       ekrana_geldi(*b, false);
       return;
     case Hal::TarayiciBekleniyor:
@@ -200,16 +209,15 @@ XPencereleri::Saat::time_point XPencereleri::zaman_gecti(Saat::time_point simdi)
   });
   auto sonraki = Saat::time_point::max();
   for (auto& [_, b] : baslatmalar_) {
-    if (b.hal != Hal::Yakalandi) continue;
+    if (b.hal != Hal::Yakalandi || b.eslemesi_kayip) continue;
     if (simdi < b.yakalama_sonu) {
       sonraki = std::min(sonraki, b.yakalama_sonu);
       continue;
     }
-    // Its browser's map never came: taken as mapped and withdrawn, shown by us when it is to show
-    // (a browser's map that was only late goes to the window manager).
-    masa_->yonetimsiz_yap(b.pencere, false);
-    b.hal = Hal::Cekildi;
-    if (b.y.gorunur) yeniden_esle(b);
+    // Its browser's map has not come: taken as lost, so that the window shows when asked, given
+    // back then. Until then it stays caught, so that a map that was only late still shows nothing.
+    b.eslemesi_kayip = true;
+    if (b.y.gorunur) birak(b);
   }
   if (bekleyen_var()) sonraki = std::min(sonraki, simdi + BEKLEYEN_BAKISI);
   return sonraki;
@@ -237,7 +245,7 @@ FizikselKonum XPencereleri::yeni_konum(const Baslatma& b) {
   std::vector<FizikselKonum> oncekiler;
   for (auto& [_, x] : baslatmalar_)
     if (&x != &b && x.hal == Hal::Ekranda && x.son_konum) oncekiler.push_back(*x.son_konum);
-  return yeni_pencere_konumu(b.y.boyut, masa_->imlec(), monitorler_ ? monitorler_() : std::vector<Monitor>{},
+  return yeni_pencere_konumu(b.y.boyut, masa_->imlec(), ayar_.monitorler ? ayar_.monitorler() : std::vector<Monitor>{},
                              masa_->ekran(), oncekiler);
 }
 

@@ -15,6 +15,7 @@
 
 #include "masaustu/x_masaustu.hpp"
 #include "masaustu/x_yerlesim.hpp"
+#include "masaustu/x_yerlestirici.hpp"
 
 namespace masaustu {
 
@@ -28,7 +29,10 @@ namespace masaustu {
 //   TarayiciBekleniyor --its map (managed)---------------> Ekranda
 //   Yakalandi --its map (unmanaged)----------------------> Cekildi, or Gosteriliyor when shown
 //   Yakalandi --its map (managed: before the catch)------> Ekranda
-//   Yakalandi --no map in time---------------------------> Cekildi, or Gosteriliyor when shown
+//   Yakalandi --no map in time, shown--------------------> Gosteriliyor (its map taken as lost)
+//   Yakalandi --map lost, then shown---------------------> Gosteriliyor
+// A caught window is given back (Cekildi, Gosteriliyor) only unmapped: one its browser mapped
+// meanwhile is unmapped first.
 //   Cekildi --shown-------------------------------------> Gosteriliyor
 //   Cekildi --mapped by the window manager---------------> Ekranda
 //   Gosteriliyor --the window manager mapped it----------> Ekranda
@@ -38,7 +42,8 @@ namespace masaustu {
 enum class XPencereHali {
   PencereBekleniyor,   // no window of the launch's name yet
   TarayiciBekleniyor,  // found unmapped where it would show: its browser's map goes to the window manager
-  Yakalandi,           // found unmapped off the screen and made override-redirect: its browser's map shows nothing
+  Yakalandi,           // found unmapped off the screen and made override-redirect: its browser's map shows nothing;
+                       // kept so while hidden, also once its map is taken as lost
   Cekildi,             // unmapped, the window manager's: mapped again only by the placer
   Gosteriliyor,        // the placer asked the window manager to map it: that map is a showing, placed in full
   Ekranda,             // mapped, the window manager's
@@ -47,10 +52,8 @@ enum class XPencereHali {
 class XPencereleri {
  public:
   using Saat = std::chrono::steady_clock;
-  // `monitorler`: where the displays are (none: the X screen). `yayinla`: the window a launch
-  // found and placed, or none once it has not.
-  XPencereleri(std::function<std::vector<Monitor>()> monitorler,
-               std::function<void(std::uint64_t kimlik, xcb_window_t pencere)> yayinla);
+  // `yayinla`: the window a launch found and placed, or none once it has not.
+  XPencereleri(XYerlestiriciAyari ayar, std::function<void(std::uint64_t kimlik, xcb_window_t pencere)> yayinla);
 
   // The display's connection came, or went (null): the windows of a server that went went with it.
   void baglandi(XMasaustu* masa);
@@ -87,6 +90,7 @@ class XPencereleri {
     xcb_window_t pencere = XCB_WINDOW_NONE;
     bool yerlesti = false;           // placed at its first showing
     Saat::time_point yakalama_sonu;  // Yakalandi: until when its browser's map is waited for
+    bool eslemesi_kayip = false;     // Yakalandi: its map did not come in time, taken as lost
     bool odak_bekliyor = false;
     std::optional<FizikselKonum> son_konum;  // without a place of its own: where it was when withdrawn
   };
@@ -97,13 +101,14 @@ class XPencereleri {
   static bool tarayici_esledi(const Baslatma& b);
 
   void yakala(Baslatma& b);
+  void birak(Baslatma& b);
   void ekrana_geldi(Baslatma& b, bool bizim);
   void yerlestir(Baslatma& b);
   void geri_cek(Baslatma& b);
   void yeniden_esle(Baslatma& b);
   FizikselKonum yeni_konum(const Baslatma& b);
 
-  std::function<std::vector<Monitor>()> monitorler_;
+  XYerlestiriciAyari ayar_;
   std::function<void(std::uint64_t, xcb_window_t)> yayinla_;
   XMasaustu* masa_ = nullptr;
   std::map<std::uint64_t, Baslatma> baslatmalar_;

@@ -74,8 +74,8 @@ struct XYerlestirici::Ic {
   bool istek_geldi = false;        // since the last try to connect
   std::thread iplik;
 
-  explicit Ic(std::function<std::vector<Monitor>()> monitorler)
-      : pencereler(std::move(monitorler), [this](std::uint64_t kimlik, xcb_window_t p) { yayinla(kimlik, p); }) {}
+  explicit Ic(XYerlestiriciAyari ayar)
+      : pencereler(std::move(ayar), [this](std::uint64_t kimlik, xcb_window_t p) { yayinla(kimlik, p); }) {}
 
   void gonder(Istek i) {
     {
@@ -248,9 +248,9 @@ struct XYerlestirici::Ic {
   }
 };
 
-std::unique_ptr<XYerlestirici> XYerlestirici::baslat(XBaglayici baglan, std::function<std::vector<Monitor>()> monitorler) {
+std::unique_ptr<XYerlestirici> XYerlestirici::baslat(XBaglayici baglan, XYerlestiriciAyari ayar) {
   if (!baglan) return nullptr;
-  auto ic = std::make_unique<Ic>(std::move(monitorler));
+  auto ic = std::make_unique<Ic>(std::move(ayar));
   ic->baglayici = std::move(baglan);
   ic->uyandirma = ortak::Tanimlayici(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (!ic->uyandirma.acik()) return nullptr;

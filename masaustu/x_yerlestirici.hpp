@@ -3,6 +3,7 @@
 // command line only when it starts; a window it opens for its running instance gets the first
 // window's, and no switch gives an app window no frame, always on top or no taskbar entry. So
 // they are applied to the browser's window once it maps, found by the name of its launch.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,6 +26,19 @@ using XBaglayici = std::function<XBaglantisi()>;
 // The display named `gorunum` ("" for DISPLAY) through xcb.
 XBaglayici x_baglayici(std::string gorunum);
 
+struct XYerlestiriciAyari {
+  // Where the displays are, for a window without a place of its own (none: the X screen).
+  std::function<std::vector<Monitor>()> monitorler;
+  // How long the browser's map of a window caught before it mapped is waited for; after that the
+  // map is taken as lost (the window manager dropped it), and the window shows when asked without
+  // it. Long enough for a loaded machine, whose browser maps a window seconds after naming it: that
+  // long a window whose map was lost is late to show.
+  std::chrono::milliseconds yakalama_suresi = std::chrono::seconds(10);
+  // Called on the placer's thread just before a caught window is given back to the window manager
+  // (for tests: a browser's map in that moment).
+  std::function<void(std::uint32_t pencere)> birakmadan_once;
+};
+
 // Owns the thread "yerlesim" and its connection; the destructor stops and joins it. Every call
 // returns at once and may come from any thread (the bridge calls it under its lock). When the X
 // server goes (a display restart), the thread connects again, as the clipboard does: at once when
@@ -32,10 +46,8 @@ XBaglayici x_baglayici(std::string gorunum);
 // forgotten.
 class XYerlestirici {
  public:
-  // None without a way to connect. `monitorler`: where the displays are, for a window without a
-  // place of its own (none: the X screen).
-  static std::unique_ptr<XYerlestirici> baslat(XBaglayici baglan,
-                                               std::function<std::vector<Monitor>()> monitorler = {});
+  // None without a way to connect.
+  static std::unique_ptr<XYerlestirici> baslat(XBaglayici baglan, XYerlestiriciAyari ayar = {});
   ~XYerlestirici();
   XYerlestirici(const XYerlestirici&) = delete;
   XYerlestirici& operator=(const XYerlestirici&) = delete;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <tuple>
 #include <chrono>
 #include <cstdlib>
@@ -123,7 +124,10 @@ class XYerlestiriciTest : public ::testing::Test {
     masa_ = nullptr;
   }
   void SetUp() override {
-    yerlestirici_ = XYerlestirici::baslat(x_baglayici(masa_->gorunum()));
+    // A caught window whose map the window manager dropped shows when asked a moment later.
+    XYerlestiriciAyari ayar;
+    ayar.yakalama_suresi = std::chrono::seconds(1);
+    yerlestirici_ = XYerlestirici::baslat(x_baglayici(masa_->gorunum()), ayar);
     ASSERT_TRUE(yerlestirici_);
   }
 
@@ -375,7 +379,7 @@ TEST_F(XYerlestiriciTest, GidenPencereBildirilir) {
 // a frame of the window manager's at a spot of its choosing, and the window shows only when asked,
 // at its place, the window manager's like any other. One mapped before it could be caught ends up
 // the same once shown: the window manager had it, or, when the map reached it only after the catch
-// (it drops a map of an override-redirect window), the placer gives it back a moment later.
+// (it drops a map of an override-redirect window), the placer gives it back when it is to show.
 TEST_F(XYerlestiriciTest, EkranDisindaAcilanPencereYerindeGorunur) {
   struct Durum {
     const char* ad;
@@ -419,7 +423,7 @@ TEST_F(XYerlestiriciTest, EkranDisindaAcilanPencereYerindeGorunur) {
       // Mapped by its browser (or its map dropped by the window manager), withdrawn again, nothing of
       // it on the screen.
       ASSERT_TRUE(sonunda([&] {
-        return (d.hemen || !kayit.eslemeler(w).empty()) && !i.gorunur_mu(w) && !i.yonetimsiz_mi(w);
+        return d.hemen ? !i.gorunur_mu(w) : !kayit.eslemeler(w).empty() && !i.gorunur_mu(w) && !i.yonetimsiz_mi(w);
       }));
       if (!d.hemen) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -444,6 +448,77 @@ TEST_F(XYerlestiriciTest, EkranDisindaAcilanPencereYerindeGorunur) {
     EXPECT_EQ(std::pair(ekranda.front().x, ekranda.front().y), std::pair(d.beklenen.x, d.beklenen.y))
         << "first on the screen at its place";
   }
+}
+
+// A caught window's map can come late: in the moment the placer gives the window back, before it
+// has read the notice (the window then stayed mapped without the window manager: no frame, no focus,
+// shown where it was put), or after the wait for it ran out (a loaded machine; the window manager
+// then put it on the screen while it was to stay hidden). Either way nothing of it shows while it is
+// hidden, and once shown it is the window manager's: framed, mapped through it, at its place.
+TEST_F(XYerlestiriciTest, YakalananPencereninGecEslemesi) {
+  struct Durum {
+    const char* ad;
+    bool gizli;        // hidden when its browser maps it, shown afterwards
+    bool birakirken;   // its browser maps it as the placer gives it back, else after its wait
+  } durumlar[] = {
+      {"shown, mapped as its wait runs out", false, true},
+      {"hidden, mapped as it is given back for its show", true, true},
+      {"hidden, mapped after its wait ran out", true, false},
+  };
+  // The browser's map from a connection of its own, done by the server before the placer goes on.
+  xcb_connection_t* tarayici = xcb_connect(masa_->gorunum().c_str(), nullptr);
+  ASSERT_EQ(xcb_connection_has_error(tarayici), 0);
+  std::atomic<xcb_window_t> birakirken_eslenecek{XCB_WINDOW_NONE};
+  XYerlestiriciAyari ayar;
+  ayar.yakalama_suresi = std::chrono::milliseconds(100);
+  ayar.birakmadan_once = [&](std::uint32_t w) {
+    if (w != birakirken_eslenecek.exchange(XCB_WINDOW_NONE)) return;
+    xcb_map_window(tarayici, w);
+    free(xcb_get_input_focus_reply(tarayici, xcb_get_input_focus(tarayici), nullptr));
+  };
+  auto yerlestirici = XYerlestirici::baslat(x_baglayici(masa_->gorunum()), ayar);
+  ASSERT_TRUE(yerlestirici);
+  test::XIstemcisi i(masa_->gorunum());
+  std::uint64_t kimlik = 70;
+  for (auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    ++kimlik;
+    test::EslemeKaydi kayit(masa_->gorunum());
+    const std::string ad = "tmp_k_ac-" + std::to_string(kimlik) + "-1.html";
+    XYerlesim y{{560, 640}, FizikselKonum{300, 200}};
+    y.gorunur = !d.gizli;
+    yerlestirici->bekle(kimlik, ad, y);
+    auto w = i.yap(ad, EKRAN_DISI.x, EKRAN_DISI.y);
+    if (d.birakirken) birakirken_eslenecek = w;
+    ASSERT_TRUE(sonunda([&] { return i.yonetimsiz_mi(w) || birakirken_eslenecek == XCB_WINDOW_NONE; })) << "caught";
+    if (d.gizli) {
+      // Past its wait.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (!d.birakirken) {
+        i.goster(w);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+      kayit.esitle();
+      auto ekranda = kayit.ekrandakiler(w, 1920, 1080);
+      EXPECT_TRUE(ekranda.empty()) << "hidden, yet on the screen at " << ekranda.front().x << "," << ekranda.front().y;
+      y.gorunur = true;
+      yerlestirici->degistir(kimlik, y);
+    }
+    const test::Gorunen beklenen{300, 200, 560, 640, true};
+    EXPECT_EQ(bekle(i, w, beklenen), beklenen);
+    EXPECT_TRUE(sonunda([&] {
+      auto v = i.pencereler();
+      return i.gorunur_mu(w) && std::any_of(v.begin(), v.end(), [&](auto& p) { return p.first == w; });
+    })) << "on the screen, the window manager's";
+    EXPECT_FALSE(i.yonetimsiz_mi(w));
+    EXPECT_EQ(birakirken_eslenecek, XCB_WINDOW_NONE) << "given back";
+    kayit.esitle();
+    auto ekranda = kayit.ekrandakiler(w, 1920, 1080);
+    ASSERT_FALSE(ekranda.empty());
+    EXPECT_FALSE(ekranda.front().yonetimsiz) << "first on the screen without the window manager";
+    EXPECT_EQ(std::pair(ekranda.front().x, ekranda.front().y), std::pair(300, 200));
+  }
+  xcb_disconnect(tarayici);
 }
 
 // What a window allows is the window manager's to enforce: the add-device window cannot be
