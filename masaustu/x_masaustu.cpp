@@ -58,14 +58,6 @@ std::optional<XMasaustu::Nitelik> XMasaustu::nitelik(xcb_window_t w) {
   return Nitelik{a->map_state != XCB_MAP_STATE_UNMAPPED, a->override_redirect != 0};
 }
 
-bool XMasaustu::ekran_disinda(xcb_window_t w) {
-  Yanit<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr));
-  if (!g) return false;
-  const auto& e = ekrani(c_);
-  return g->x + std::int64_t{g->width} <= 0 || g->y + std::int64_t{g->height} <= 0 || g->x >= e.width_in_pixels ||
-         g->y >= e.height_in_pixels;
-}
-
 std::optional<FizikselKonum> XMasaustu::dis_konum(xcb_window_t w) {
   Yanit<xcb_translate_coordinates_reply_t> t(
       xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, kok_, 0, 0), nullptr));
@@ -91,9 +83,37 @@ void XMasaustu::izle(xcb_window_t w) {
   xcb_change_window_attributes(c_, w, XCB_CW_EVENT_MASK, &maske);
 }
 
-void XMasaustu::yonetimsiz_yap(xcb_window_t w, bool evet) {
-  const std::uint32_t deger = evet ? 1 : 0;
-  xcb_change_window_attributes(c_, w, XCB_CW_OVERRIDE_REDIRECT, &deger);
+std::optional<XMasaustu::Nitelik> XMasaustu::yakala(xcb_window_t w, FizikselBoyut boyut) {
+  xcb_grab_server(c_);
+  auto n = nitelik(w);
+  if (n && !n->eslenmis) {
+    const std::uint32_t evet = 1;
+    xcb_change_window_attributes(c_, w, XCB_CW_OVERRIDE_REDIRECT, &evet);
+    yapilandir(w, boyut, EKRAN_DISI);
+  }
+  xcb_ungrab_server(c_);
+  xcb_flush(c_);
+  return n;
+}
+
+void XMasaustu::birak(xcb_window_t w) {
+  const std::uint32_t hayir = 0;
+  xcb_change_window_attributes(c_, w, XCB_CW_OVERRIDE_REDIRECT, &hayir);
+}
+
+void XMasaustu::ortude_degil(xcb_window_t w) {
+  xcb_visibility_notify_event_t e{};
+  e.response_type = XCB_VISIBILITY_NOTIFY;
+  e.window = w;
+  e.state = XCB_VISIBILITY_UNOBSCURED;
+  alignas(4) char tampon[32] = {};
+  std::memcpy(tampon, &e, sizeof e);
+  xcb_send_event(c_, 0, w, XCB_EVENT_MASK_VISIBILITY_CHANGE, tampon);
+}
+
+void XMasaustu::arka_plani_kaldir(xcb_window_t w) {
+  const std::uint32_t yok = XCB_BACK_PIXMAP_NONE;
+  xcb_change_window_attributes(c_, w, XCB_CW_BACK_PIXMAP, &yok);
 }
 
 void XMasaustu::esle(xcb_window_t w) { xcb_map_window(c_, w); }

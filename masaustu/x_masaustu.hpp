@@ -29,8 +29,6 @@ class XMasaustu {
   };
   // None when the window is gone.
   std::optional<Nitelik> nitelik(xcb_window_t w);
-  // Whether the window, where it is now, has nothing on the screen.
-  bool ekran_disinda(xcb_window_t w);
   // The outer place of a window on the screen: its inner place less the frame.
   std::optional<FizikselKonum> dis_konum(xcb_window_t w);
   std::optional<FizikselKonum> imlec();
@@ -39,8 +37,21 @@ class XMasaustu {
   // --- what is asked ---
   // Its structure and property changes reach the placer from now on.
   void izle(xcb_window_t w);
-  // Override-redirect on (out of the window manager's hands) or off (its again).
-  void yonetimsiz_yap(xcb_window_t w, bool evet);
+  // An unmapped window taken out of the window manager's hands (override-redirect), off the screen
+  // and at `boyut`, so that its browser's map shows nothing; the server held meanwhile, so that no
+  // map comes between the look and the catch. What the window was before: none when it is gone,
+  // and a mapped window is left as it is.
+  std::optional<Nitelik> yakala(xcb_window_t w, FizikselBoyut boyut);
+  // Override-redirect off: the window manager's again.
+  void birak(xcb_window_t w);
+  // No background: mapped, the window leaves on the screen what was there until its browser draws,
+  // rather than filling itself with one colour first (without a compositor nothing keeps the frame
+  // the browser painted while it was unmapped).
+  void arka_plani_kaldir(xcb_window_t w);
+  // Tells the window's client that the window is not obscured. The server tells a window mapped off
+  // the screen that it is wholly obscured, and Chromium then paints nothing for it: not while it is
+  // withdrawn afterwards either, until it has been on the screen once.
+  void ortude_degil(xcb_window_t w);
   void esle(xcb_window_t w);
   void eslemeyi_kaldir(xcb_window_t w);
   // Withdrawn as ICCCM asks: unmapped, and the root window told, so that a window manager drops it

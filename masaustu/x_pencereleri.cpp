@@ -58,13 +58,22 @@ void XPencereleri::degistir(std::uint64_t kimlik, const XYerlesim& y) {
   if (!y.gorunur) b.odak_bekliyor = false;
   switch (b.hal) {
     case Hal::PencereBekleniyor:
-    case Hal::TarayiciBekleniyor:
-      return;  // applied when it maps
+      return;  // applied when it comes
     case Hal::Yakalandi:
-      // Applied when it maps; a window whose map was taken as lost shows now.
-      if (b.eslemesi_kayip && y.gorunur) birak(b);
+      if (y.gorunur) {
+        // Shown once its browser has mapped it; now when that map was taken as lost.
+        if (b.eslemesi_kayip) birak(b);
+        return;
+      }
+      // Its page lays itself out at its size while it is off the screen, as it will show.
+      masa_->yapilandir(b.pencere, y.boyut, std::nullopt);
       return;
     case Hal::Cekildi:
+      if (y.gorunur)
+        yeniden_esle(b);
+      else
+        masa_->yapilandir(b.pencere, y.boyut, std::nullopt);
+      return;
     case Hal::Gosteriliyor:
       if (y.gorunur) yeniden_esle(b);
       return;
@@ -95,38 +104,37 @@ void XPencereleri::odakla(std::uint64_t kimlik) {
 void XPencereleri::adlandi(xcb_window_t w, std::string_view ad) {
   for (auto& [_, b] : baslatmalar_) {
     if (b.hal != Hal::PencereBekleniyor || b.ad != ad) continue;
-    b.pencere = w;
-    b.hal = Hal::TarayiciBekleniyor;
     masa_->ipuclarini_uygula(w, b.y);
-    auto n = masa_->nitelik(w);
-    if (!n) return;
-    if (!n->eslenmis)
-      yakala(b);
-    else
+    // Taken out of the window manager's hands until it maps (override-redirect), off the screen and
+    // at its size: its first map then shows nothing, not even the frame the window manager would
+    // draw for it at once, wherever the browser (a running one puts a new window where its last
+    // one is, at that one's size) or the window manager would put it.
+    auto n = masa_->yakala(w, b.y.boyut);
+    if (!n) return;  // gone already
+    b.pencere = w;
+    if (n->eslenmis) {
       ekrana_geldi(b, false);
+      return;
+    }
+    b.hal = Hal::Yakalandi;
+    b.yakalama_sonu = Saat::now() + ayar_.yakalama_suresi;
     return;
   }
 }
 
-// A window launched off the screen is taken out of the window manager's hands until it maps
-// (override-redirect): its first map then shows nothing, not even the frame the window manager
-// would draw for it at once, wherever the browser or the window manager would put it.
-void XPencereleri::yakala(Baslatma& b) {
-  if (!masa_->ekran_disinda(b.pencere)) return;
-  masa_->yonetimsiz_yap(b.pencere, true);
-  b.hal = Hal::Yakalandi;
-  b.yakalama_sonu = Saat::now() + ayar_.yakalama_suresi;
-}
-
 // The window manager's again, like any window: withdrawn, and mapped through it when it is to show.
-// Its browser may have mapped it since the last notice read (just now, or at last, on a loaded
-// machine): a window mapped while override-redirect stays out of the window manager's hands until it
-// is mapped again, and would show where it is put without a frame or the focus. So it is unmapped
-// first; its notices that come after are no longer a caught window's.
+// A window its browser has mapped (the map read just now, or one not read yet: a browser that mapped
+// as the wait for it ran out) is unmapped first: mapped while override-redirect, it would stay out of
+// the window manager's hands until mapped again, and show where it is put without a frame or the
+// focus. Its browser was told by that map that the window is wholly obscured (it is off the screen),
+// and would paint nothing for it, before its first show, while withdrawn: it is told that it is not.
 void XPencereleri::birak(Baslatma& b) {
   if (ayar_.birakmadan_once) ayar_.birakmadan_once(b.pencere);
-  if (auto n = masa_->nitelik(b.pencere); n && n->eslenmis) masa_->eslemeyi_kaldir(b.pencere);
-  masa_->yonetimsiz_yap(b.pencere, false);
+  if (auto n = masa_->nitelik(b.pencere); n && n->eslenmis) {
+    masa_->ortude_degil(b.pencere);
+    masa_->eslemeyi_kaldir(b.pencere);
+  }
+  masa_->birak(b.pencere);
   b.hal = Hal::Cekildi;
   if (b.y.gorunur) yeniden_esle(b);
 }
@@ -146,15 +154,14 @@ void XPencereleri::eslendi(xcb_window_t w, bool yonetimsiz) {
       return;
     case Hal::Yakalandi:
       if (yonetimsiz) {
-        // Its browser's map, off the screen: withdrawn again until it is to show, at its place.
+        // Its browser's map, off the screen: withdrawn until it is to show, at its place.
         birak(*b);
         return;
       }
       // Mapped before it was caught: the window manager's already.
-      masa_->yonetimsiz_yap(w, false);
+      masa_->birak(w);
       ekrana_geldi(*b, false);
       return;
-    case Hal::TarayiciBekleniyor:
     case Hal::Cekildi:
     case Hal::Gosteriliyor:
       // An unmanaged map is only ever a caught window's first (the root's copy of the notice comes
@@ -258,7 +265,9 @@ void XPencereleri::geri_cek(Baslatma& b) {
 }
 
 // A withdrawn window shown again: its states and hints are there when the window manager takes it,
-// and asked for once more when it has mapped (the browser may rewrite them meanwhile).
+// and asked for once more when it has mapped (the browser may rewrite them meanwhile). Without a
+// background it leaves the screen as it was until its browser draws, and what it draws first is the
+// frame it painted last: without a compositor the server would fill it with its background first.
 void XPencereleri::yeniden_esle(Baslatma& b) {
   const xcb_window_t w = b.pencere;
   masa_->durumlari_yaz(w, b.y);
@@ -268,6 +277,7 @@ void XPencereleri::yeniden_esle(Baslatma& b) {
   if (!konum && !b.yerlesti) b.son_konum = konum = yeni_konum(b);
   masa_->yapilandir(w, b.y.boyut, konum);
   if (konum) masa_->konumu_bildir(w);
+  masa_->arka_plani_kaldir(w);
   b.hal = Hal::Gosteriliyor;
   masa_->esle(w);
 }

@@ -23,30 +23,27 @@ namespace masaustu {
 // it makes it (and again only for its own show, which this program never asks of it); after that
 // only the placer maps it, and the window manager (bringing back an iconified window).
 //
-//   PencereBekleniyor --named, unmapped, off the screen--> Yakalandi
-//   PencereBekleniyor --named, unmapped, on the screen---> TarayiciBekleniyor
-//   PencereBekleniyor --named, mapped--------------------> Ekranda
-//   TarayiciBekleniyor --its map (managed)---------------> Ekranda
+//   PencereBekleniyor --named, unmapped: caught-----------> Yakalandi
+//   PencereBekleniyor --named, mapped already------------> Ekranda
 //   Yakalandi --its map (unmanaged)----------------------> Cekildi, or Gosteriliyor when shown
 //   Yakalandi --its map (managed: before the catch)------> Ekranda
 //   Yakalandi --no map in time, shown--------------------> Gosteriliyor (its map taken as lost)
 //   Yakalandi --map lost, then shown---------------------> Gosteriliyor
-// A caught window is given back (Cekildi, Gosteriliyor) only unmapped: one its browser mapped
-// meanwhile is unmapped first.
 //   Cekildi --shown-------------------------------------> Gosteriliyor
 //   Cekildi --mapped by the window manager---------------> Ekranda
 //   Gosteriliyor --the window manager mapped it----------> Ekranda
 //   Ekranda --hidden-------------------------------------> Cekildi
 //   Ekranda --unmapped by another (iconified)------------> Cekildi
 //   Ekranda on a map while hidden is withdrawn at once (Cekildi).
+// A caught window is given back (Cekildi, Gosteriliyor) only unmapped: one its browser mapped
+// meanwhile is unmapped first.
 enum class XPencereHali {
-  PencereBekleniyor,   // no window of the launch's name yet
-  TarayiciBekleniyor,  // found unmapped where it would show: its browser's map goes to the window manager
-  Yakalandi,           // found unmapped off the screen and made override-redirect: its browser's map shows nothing;
-                       // kept so while hidden, also once its map is taken as lost
-  Cekildi,             // unmapped, the window manager's: mapped again only by the placer
-  Gosteriliyor,        // the placer asked the window manager to map it: that map is a showing, placed in full
-  Ekranda,             // mapped, the window manager's
+  PencereBekleniyor,  // no window of the launch's name yet
+  Yakalandi,          // found unmapped and made override-redirect, off the screen at its size: its browser's
+                      // map shows nothing; kept so while hidden, also once its map is taken as lost
+  Cekildi,            // unmapped, the window manager's: mapped again only by the placer
+  Gosteriliyor,       // the placer asked the window manager to map it: that map is a showing, placed in full
+  Ekranda,            // mapped, the window manager's
 };
 
 class XPencereleri {
@@ -100,7 +97,6 @@ class XPencereleri {
   // shows and hides it.
   static bool tarayici_esledi(const Baslatma& b);
 
-  void yakala(Baslatma& b);
   void birak(Baslatma& b);
   void ekrana_geldi(Baslatma& b, bool bizim);
   void yerlestir(Baslatma& b);
