@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -101,29 +102,41 @@ void WebKoprusu::Ic::sayfaya_soyle(BagliPencere& w, std::string_view islem, cons
   ekle(w, OlayKuyrugu::Tur::Pencere, pencere_govdesi(islem, veri));
 }
 
-void WebKoprusu::Ic::aciciya_bildir(BagliPencere& w) {
-  if (!w.gosterim_beklemesi) return ayar.acici->degisti(w.durum);
+PencereDurumu WebKoprusu::Ic::aciciya_durumu(const BagliPencere& w) const {
   auto d = w.durum;
-  d.gorunur = false;
-  ayar.acici->degisti(d);
+  if (w.gosterim_beklemesi) d.gorunur = false;
+  return d;
 }
+
+void WebKoprusu::Ic::aciciya_bildir(BagliPencere& w) { ayar.acici->degisti(aciciya_durumu(w)); }
 
 void WebKoprusu::Ic::sakli_pencereyi_goster(BagliPencere& w) {
   // The browser shows the last frame it painted when its window maps again, so the window of a page
   // that reports its rests maps only once the latest is painted (waited for a short while at most).
-  if (w.akis_var && w.dinlenmeyi_bildirir && w.dinlenme_boyanmadi) {
-    w.gosterim_beklemesi = Saat::now() + ayar.dinlenme_beklemesi;
-    bekci_cv.notify_all();
-  }
+  // A page that is loading, or still on its way, is waited for until it has drawn its content (at
+  // most a while from its first request): its window would map blank, at whatever size it had.
+  const auto simdi = Saat::now();
+  if (w.akis_var && w.dinlenmeyi_bildirir && w.dinlenme_boyanmadi)
+    w.gosterim_beklemesi = simdi + ayar.dinlenme_beklemesi;
+  else if (!w.dinlenmeyi_bildirir && w.dinlenme_boyanmadi && w.yukleme_sonu && simdi < *w.yukleme_sonu)
+    w.gosterim_beklemesi = *w.yukleme_sonu;
+  else if (!w.akis_var && acilis_bekliyor(w))
+    w.gosterim_beklemesi = Saat::time_point::max();
+  if (w.gosterim_beklemesi) bekci_cv.notify_all();
   aciciya_bildir(w);
 }
 
 void WebKoprusu::Ic::dinlenme_boyandi(BagliPencere& w) {
   w.dinlenmeyi_bildirir = true;
   w.dinlenme_boyanmadi = false;
-  if (!w.gosterim_beklemesi) return;
+  if (w.gosterim_beklemesi) gosterimi_birak(w);
+}
+
+void WebKoprusu::Ic::gosterimi_birak(BagliPencere& w) {
   w.gosterim_beklemesi.reset();
   aciciya_bildir(w);
+  if (std::exchange(w.gosterimde_uyanir, false)) sayfaya_soyle(w, "gorunurluk", JsonDeger{{"gorunur", true}});
+  if (std::exchange(w.gosterimde_odaklanir, false)) ayar.acici->odakla(w.kimlik);
 }
 
 bool WebKoprusu::Ic::acilis_bekliyor(const BagliPencere& w) const {
@@ -137,10 +150,13 @@ void WebKoprusu::Ic::tarayici_iste(BagliPencere& w) {
   std::optional<Saat::time_point> son;
   if (!ayar.acici->yalnizca_yazar()) son = Saat::now() + ayar.acilis_suresi;
   bekleyen_acilislar.push_back({w.kimlik, numara, son, w.sayfa});
+  // A kept window to be shown is launched off the screen and maps once its page has painted: its
+  // browser would map it at once, blank.
+  if (w.gorunur && ayar.acici->saklar()) w.gosterim_beklemesi = Saat::time_point::max();
   // Before any later change of the window reaches the opener; the launch itself blocks, and runs on
   // the watcher.
-  ayar.acici->acilacak(w.durum, numara);
-  acilacaklar.emplace_back(w.durum, adres(w), numara);
+  ayar.acici->acilacak(aciciya_durumu(w), numara);
+  acilacaklar.emplace_back(aciciya_durumu(w), adres(w), numara);
   bekci_cv.notify_all();
 }
 
@@ -196,10 +212,19 @@ BagliPtr WebKoprusu::Ic::dogrula(const VeriBasliklari& b, Cevap& ret) {
     w->yanitsiz = 0;
     w->dinlenmeyi_bildirir = false;
     w->dinlenme_boyanmadi = false;
-    // A page that loads in a hidden window it keeps rests from the start.
-    if (!w->gorunur && ayar.acici->saklar()) {
+    w->gosterimde_uyanir = false;
+    w->yukleme_sonu = Saat::now() + ayar.yukleme_beklemesi;
+    // A page that loads in a hidden window it keeps rests from the start, and so does one whose
+    // showing waits for it: the window maps once the page has painted (a while at most from here),
+    // and the page is told then that it shows.
+    if ((!w->gorunur || w->gosterim_beklemesi) && ayar.acici->saklar()) {
       w->kuyruk.ekle(OlayKuyrugu::Tur::Pencere, pencere_govdesi("gorunurluk", JsonDeger{{"gorunur", false}}));
       w->dinlenme_boyanmadi = true;
+      if (w->gorunur) {
+        w->gosterimde_uyanir = true;
+        w->gosterim_beklemesi = std::min(*w->gosterim_beklemesi, *w->yukleme_sonu);
+        bekci_cv.notify_all();
+      }
     }
   }
   if (b.alinan) w->kuyruk.onayla(*b.alinan);
@@ -399,10 +424,7 @@ void WebKoprusu::Ic::bekci_dongusu() {
     simdi = Saat::now();
     // A showing whose page has not painted its rest in time maps anyway.
     for (auto& [_, w] : pencereler)
-      if (w->gosterim_beklemesi && *w->gosterim_beklemesi <= simdi) {
-        w->gosterim_beklemesi.reset();
-        aciciya_bildir(*w);
-      }
+      if (w->gosterim_beklemesi && *w->gosterim_beklemesi <= simdi) gosterimi_birak(*w);
     // A launch whose page never came is given up; a shown window without a page is then closed.
     std::erase_if(bekleyen_acilislar, [&](const Acilis& a) {
       if (!a.son || simdi < *a.son) return false;
@@ -547,6 +569,7 @@ void WebKoprusu::pencere_degisti(PencereIslemi islem, const PencereDurumu& d) {
       w.gorunur = false;
       if (saklar) {
         w.gosterim_beklemesi.reset();
+        w.gosterimde_uyanir = w.gosterimde_odaklanir = false;
         ic_->aciciya_bildir(w);
         // Nothing of it is on the screen: the page rests what it draws for nobody.
         ic_->sayfaya_soyle(w, "gorunurluk", JsonDeger{{"gorunur", false}});
@@ -560,7 +583,11 @@ void WebKoprusu::pencere_degisti(PencereIslemi islem, const PencereDurumu& d) {
       break;
     case PencereIslemi::Odakla:
       ic_->sayfaya_soyle(w, "odakla");
-      if (w.gorunur) ic_->ayar.acici->odakla(d.kimlik);
+      // A showing held off the screen takes the focus when it maps.
+      if (w.gorunur && w.gosterim_beklemesi)
+        w.gosterimde_odaklanir = true;
+      else if (w.gorunur)
+        ic_->ayar.acici->odakla(d.kimlik);
       break;
     case PencereIslemi::BoyutAyarla:
       ic_->sayfaya_soyle(w, "boyut", JsonDeger{{"genislik", d.boyut.genislik}, {"yukseklik", d.boyut.yukseklik}});

@@ -53,6 +53,10 @@ struct KopruAyari {
   // How long a showing of a kept window waits for its page to say that its rest is painted (a
   // page that has said so once is waited for) before the window maps anyway.
   std::chrono::milliseconds dinlenme_beklemesi{300};
+  // How long a showing of a kept window whose page is loading (or on its way) waits, from the page's
+  // first request, for the page to say it has drawn its content and painted its rest: a first paint
+  // on a busy machine takes longer than a rest.
+  std::chrono::milliseconds yukleme_beklemesi{2000};
   std::function<std::string()> nonce;  // tests fix the nonces
   // Where the displays are; when not given, as the pages report them (`sayfa|ekran`).
   std::function<std::vector<Monitor>()> monitorler;

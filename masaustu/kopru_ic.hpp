@@ -95,8 +95,15 @@ struct BagliPencere {
   // says so at all.
   bool dinlenme_boyanmadi = false;
   bool dinlenmeyi_bildirir = false;
-  // A showing held off the screen until the rest is painted, at most until then.
+  // A showing held off the screen until the rest is painted, at most until then (no end while the
+  // page of a launch is still on its way).
   std::optional<Saat::time_point> gosterim_beklemesi;
+  // Until when the page that loads is waited for to have drawn its content, from its first request.
+  std::optional<Saat::time_point> yukleme_sonu;
+  // Its page rests only until the held showing comes, which tells it that it shows; the focus asked
+  // for meanwhile is taken then.
+  bool gosterimde_uyanir = false;
+  bool gosterimde_odaklanir = false;
   PencereDurumu durum;
 
   explicit BagliPencere(std::size_t sinir) : kuyruk(sinir) {}
@@ -260,12 +267,16 @@ struct WebKoprusu::Ic : std::enable_shared_from_this<Ic> {
   void sayfaya_soyle(BagliPencere& w, std::string_view islem, const JsonDeger& veri = nullptr);
   bool acilis_bekliyor(const BagliPencere& w) const;
   void tarayici_iste(BagliPencere& w);
-  // The window's state to the opener; a showing held for its page's rest stays off the screen.
+  // The window's state as the opener is to have it: a showing held for its page's rest stays off
+  // the screen.
+  PencereDurumu aciciya_durumu(const BagliPencere& w) const;
   void aciciya_bildir(BagliPencere& w);
   // A kept window is shown: it maps, or once its page has painted its rest (below).
   void sakli_pencereyi_goster(BagliPencere& w);
   // The page has painted its rest: a showing held for it maps.
   void dinlenme_boyandi(BagliPencere& w);
+  // A held showing maps (its page painted, or its wait is over).
+  void gosterimi_birak(BagliPencere& w);
   // A page load of the window has its stream: the browser window asked for has arrived, unless
   // this is the page that was there before it. Whether a launch ended.
   bool acilis_geldi(const BagliPencere& w);

@@ -1196,6 +1196,10 @@ TEST(KopruSaklanan, GizliPencereninSayfasiBastanYuklenirVeKalir) {
     return j && j->value("islem", "") == "gorunurluk" && j->at("veri").at("gorunur") == gorunur;
   };
   EXPECT_TRUE(gorunurluk(false)) << "a page that loads hidden rests";
+  // As every page does once the rest is painted: a showing does not wait for it then.
+  std::uint64_t id = 0;
+  auto boya = [&] { ASSERT_EQ(s.islem(++id, "sayfa|dinlendi"), 202); };
+  boya();
   ASSERT_TRUE(olana_kadar([&] { return duzen.kopru().sayfa_akisi(p.kimlik()).has_value(); }));
   const auto akis = duzen.kopru().sayfa_akisi(p.kimlik());
   for (int tur = 1; tur <= 3; ++tur) {
@@ -1209,6 +1213,7 @@ TEST(KopruSaklanan, GizliPencereninSayfasiBastanYuklenirVeKalir) {
     EXPECT_EQ(d.back().konum, (FizikselKonum{1534, 402 - tur}));
     ASSERT_TRUE(p.gizle());
     EXPECT_TRUE(gorunurluk(false)) << "not told to close";
+    boya();
     EXPECT_FALSE(duzen.acici->degisenler().back().gorunur);
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     EXPECT_EQ(duzen.kopru().sayfa_akisi(p.kimlik()), akis) << "the same page, connected throughout";
@@ -1216,17 +1221,31 @@ TEST(KopruSaklanan, GizliPencereninSayfasiBastanYuklenirVeKalir) {
   }
   EXPECT_EQ(duzen.acici->acilislar().size(), 1u);
 
-  // The browser window went (closed, crashed): the next show makes it again, shown.
+  // The browser window went (closed, crashed): the next show makes it again. Its browser would map
+  // it at once, blank: it is launched off the screen, its page rests as it loads, and the window
+  // maps (with the focus asked for meanwhile) once that page has painted, which is told then that
+  // it shows.
   s.akis_kapat();
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   ASSERT_TRUE(duzen.app().pencere("menu"));
   EXPECT_EQ(duzen.acici->acilislar().size(), 1u);
   ASSERT_TRUE(p.goster());
+  ASSERT_TRUE(p.odakla());
   ASSERT_TRUE(olana_kadar([&] { return duzen.acici->acilislar().size() == 2; }));
-  EXPECT_TRUE(duzen.acici->acilislar()[1].gorunur);
+  EXPECT_FALSE(duzen.acici->acilislar()[1].gorunur) << "launched off the screen";
   DenemeSayfasi yeni(duzen.port(), p.kimlik(), duzen.sir(p), "sayfa0002");
   yeni.akis_ac();
   ASSERT_TRUE(olana_kadar([&] { return duzen.kopru().sayfa_akisi(p.kimlik()).has_value(); }));
+  auto yeni_gorunurluk = [&] {
+    return yeni.bekle([](const json& j) { return j.value("islem", "") == "gorunurluk"; }).value_or(json{})["veri"];
+  };
+  EXPECT_EQ(yeni_gorunurluk(), (json{{"gorunur", false}})) << "rests as it loads";
+  EXPECT_FALSE(duzen.acici->degisenler().back().gorunur) << "off the screen until painted";
+  EXPECT_THAT(duzen.acici->odaklananlar(), ::testing::IsEmpty());
+  ASSERT_EQ(yeni.islem(1, "sayfa|dinlendi"), 202);
+  EXPECT_TRUE(olana_kadar([&] { return duzen.acici->degisenler().back().gorunur; }));
+  EXPECT_EQ(yeni_gorunurluk(), (json{{"gorunur", true}}));
+  EXPECT_THAT(duzen.acici->odaklananlar(), ElementsAre(p.kimlik()));
 
   // Quitting: the page closes its window, then the opener ends what is left.
   ASSERT_TRUE(p.gizle());
@@ -1305,6 +1324,39 @@ TEST(KopruSaklanan, GosterimSayfaDinlenmesiniBoyayincaEkranaCikar) {
         EXPECT_TRUE(olana_kadar([&] { return son().gorunur; }));
         break;
     }
+  }
+}
+
+// A kept window's page that loads draws its content a while after its first request (a panel draws
+// nothing until its first status comes): a showing in that while, or of a window whose page has not
+// come yet, used to map it at once, blank. It maps once the page says its rest is painted, at most
+// when the load's wait is over, and a page that has said so before is not waited for that long.
+TEST(KopruSaklanan, YuklenenSayfaninGosterimiCizilinceGelir) {
+  using std::chrono::milliseconds;
+  struct Durum {
+    const char* ad;
+    bool boyar;  // the page says its rest is painted
+  } durumlar[] = {{"painted a while after its load", true}, {"never says so: the load's wait ends", false}};
+  for (auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    test::KopruDuzeniAyari a;
+    a.saklar = true;
+    a.dinlenme_beklemesi = milliseconds(60000);
+    a.yukleme_beklemesi = d.boyar ? milliseconds(60000) : milliseconds(300);
+    KopruDuzeni duzen({}, a);
+    auto p = duzen.pencere("menu");
+    DenemeSayfasi s(duzen.port(), p.kimlik(), duzen.sir(p), "sayfa0001");
+    s.akis_ac();
+    ASSERT_TRUE(olana_kadar([&] { return duzen.kopru().sayfa_akisi(p.kimlik()).has_value(); }));
+    auto son = [&] { return duzen.acici->degisenler().back(); };
+    ASSERT_TRUE(p.goster());
+    EXPECT_FALSE(son().gorunur) << "held while the page loads";
+    if (d.boyar) {
+      std::this_thread::sleep_for(milliseconds(200));
+      EXPECT_FALSE(son().gorunur);
+      ASSERT_EQ(s.islem(1, "sayfa|dinlendi"), 202);
+    }
+    EXPECT_TRUE(olana_kadar([&] { return son().gorunur; }));
   }
 }
 
@@ -1420,7 +1472,8 @@ TEST(KopruSaklanan, TarayiciPenceresiGidinceSayfasiBirakilir) {
     const bool birakildi = !d.eski_acilis;
     EXPECT_EQ(duzen.kopru().sayfa_akisi(p.kimlik()).has_value(), !birakildi && !d.kapanir);
     if (!d.yeni_acilis) continue;
-    EXPECT_TRUE(duzen.acici->acilislar()[1].gorunur);
+    // Off the screen until its page has painted (above).
+    EXPECT_FALSE(duzen.acici->acilislar()[1].gorunur);
     EXPECT_TRUE(p.gorunur_mu().value_or(false));
     EXPECT_EQ(s.islem(1, "sayfa|odak", R"({"odakta":true})"), 403) << "the page that is ending";
     DenemeSayfasi yeni(duzen.port(), p.kimlik(), duzen.sir(p), "sayfa0002");

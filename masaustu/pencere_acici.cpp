@@ -76,7 +76,7 @@ TarayiciAcici::TarayiciAcici(fs::path klasor, TarayiciSecimi secim, TarayiciSahi
     : klasor_(std::move(klasor)), secim_(std::move(secim)), sahiplik_(sahiplik) {
   if (secim_.chromium) tarayicilar_ = std::make_unique<TarayiciSurecleri>(profil(), sahiplik_);
   if (secim_.ekran_var && secim_.chromium && secim_.x_baglan)
-    yerlestirici_ = XYerlestirici::baslat(secim_.x_baglan, secim_.monitorler);
+    yerlestirici_ = XYerlestirici::baslat(secim_.x_baglan, {secim_.monitorler});
 }
 
 TarayiciAcici::~TarayiciAcici() {

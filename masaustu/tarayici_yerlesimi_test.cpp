@@ -16,6 +16,7 @@
 #include <iterator>
 #include <optional>
 #include <regex>
+#include <tuple>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include "masaustu/tarayici_profili.hpp"
 #include "masaustu/test/esleme_kaydi.hpp"
 #include "masaustu/test/isgalci.hpp"
+#include "masaustu/test/kare_kaydi.hpp"
 #include "masaustu/test/kopru_duzeni.hpp"
 #include "masaustu/test/x_masasi.hpp"
 #include "ortak/tanimlayici.hpp"
@@ -40,8 +42,8 @@ using test::sonunda;
 
 const fs::path CHROMIUM = "/usr/bin/chromium";
 
-// The pages' part of the bridge, as small as a window needs: its stream, and closing its window
-// when told.
+// The pages' part of the bridge, as small as a window needs: its stream, closing its window when
+// told, and saying when a rest it was told of is painted.
 constexpr std::string_view SAYFA_BETIGI = R"js(
 const w = new URLSearchParams(location.search).get('w') ?? '';
 let sir = location.hash.slice(1);
@@ -73,7 +75,15 @@ addEventListener('resize', olcek);
         while ((i = kalan.indexOf('\n')) >= 0) {
           const satir = kalan.slice(0, i);
           kalan = kalan.slice(i + 1);
-          if (satir && JSON.parse(satir).islem === 'kapat') { window.close(); return; }
+          const j = satir ? JSON.parse(satir) : {};
+          if (j.islem === 'kapat') { window.close(); return; }
+          if (j.islem === 'gorunurluk' && j.veri && j.veri.gorunur === false)
+            requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(() =>
+              fetch('/_kopru/islem', {
+                method: 'POST',
+                headers: { ...basliklar, 'Content-Type': 'application/json' },
+                body: JSON.stringify({ id: ++id, islem: 'sayfa|dinlendi', args: {} }),
+              }).catch(() => {}))));
         }
       }
     } catch {}
@@ -327,7 +337,8 @@ TEST(TarayiciYerlesimi, GizliPanelEkranaYerindeGelir) {
 // go to that page and show nothing, and a panel closed while shown stayed shown without a window
 // until the grace ran out (a minute here). Now a panel closed on the screen is closed at once, and
 // one hidden as it closed (its focus went first) shows in a new browser window at the next show, at
-// its place.
+// its place. (Hidden first here, then closed as the window manager asks the browser: the hide and
+// the browser's end would race.)
 TEST(TarayiciYerlesimi, KapatilanPanelSonrakiGosterimdeAcilir) {
   if (!fs::exists(CHROMIUM)) GTEST_SKIP() << "chromium kurulu değil";
   for (bool gizlenir : {true, false}) {
@@ -357,10 +368,12 @@ TEST(TarayiciYerlesimi, KapatilanPanelSonrakiGosterimdeAcilir) {
     }));
 
     // Its browser takes it off the screen (its page's focus goes then), destroys it and ends.
-    t.istemci.kapatma_iste(*w);
-    ASSERT_TRUE(sonunda([&] { return !t.istemci.gorunur_mu(*w); }));
     if (gizlenir) {
       ASSERT_TRUE(panel->gizle());
+      ASSERT_TRUE(sonunda([&] { return !t.istemci.gorunur_mu(*w); }));
+      t.istemci.istemciden_kapatma_iste(*w);
+    } else {
+      t.istemci.kapatma_iste(*w);
     }
     ASSERT_TRUE(sonunda([&] { return !t.istemci.var_mi(*w); }));
     if (!gizlenir) {
@@ -573,47 +586,103 @@ int uzaklik(std::uint32_t a, std::uint32_t b) {
   return t;
 }
 
+// The first frame that shows something new where a window comes is its page's, at its place and
+// size: not the window's background (one colour) before its browser draws, nor a blank page, nor a
+// box of another size or place that becomes the window later. A window without a background leaves
+// the screen as it was until its browser draws: those frames show nothing new.
+void sayfasiyla_gelir(const std::vector<test::KareKaydi::Kare>& kareler, const Pencere& p, const char* ne) {
+  SCOPED_TRACE(ne);
+  ASSERT_FALSE(kareler.empty()) << "never on the screen";
+  const auto yazi = test::kareler_yazisi(kareler);
+  auto ilk = std::find_if(kareler.begin(), kareler.end(), [](const auto& k) { return !k.onceki; });
+  ASSERT_NE(ilk, kareler.end()) << "nothing new on the screen:" << yazi;
+  auto durum = p.durum();
+  ASSERT_TRUE(durum);
+  const auto y = x_yerlesimi(*durum);
+  ASSERT_TRUE(y.konum);
+  EXPECT_GE(ilk->renkler, 24u) << "the first frame is the page's:" << yazi;
+  EXPECT_EQ(std::tuple(ilk->x, ilk->y, ilk->genislik, ilk->yukseklik),
+            std::tuple(y.konum->x, y.konum->y, y.boyut.genislik, y.boyut.yukseklik))
+      << "the first frame at the place and size asked:" << yazi;
+}
+
 // The panel kept while hidden used to show, when it was shown again, the card as it was last
 // painted, which then went blank and faded in again: its entrance replayed over a frame of the old
 // content. The real panel page, shown as the tray shows it, must never go back to its background
-// once its card has shown.
+// once its card has shown. And every time it comes, the first frame on the screen is its page's
+// where it was asked to be: when its launch reached a browser another window had started (which
+// puts a new window where its last one is, at that one's size), when it is shown again (the server
+// used to fill it with its background first), and when the user has closed it and the tray makes it
+// again (it used to map at once, blank, at its first size, and move when its page asked for its own).
 TEST(TarayiciYerlesimi, GosterilenPanelIlkKaresindenGirisiniOynar) {
   if (!fs::exists(CHROMIUM)) GTEST_SKIP() << "chromium kurulu değil";
   TarayiciMasasi t;
+  test::EslemeKaydi eslemeler(t.masa.gorunum());
   test::KopruDuzeniAyari a;
   a.gomulu = &gomulu_sayfalar();
   // A showing waits for the page however busy the machine is (the wait's own end is the bridge
   // tests').
-  a.dinlenme_beklemesi = std::chrono::seconds(30);
+  a.dinlenme_beklemesi = a.yukleme_beklemesi = std::chrono::seconds(30);
   a.acici = [&] { return std::make_unique<TarayiciAcici>(t.k.yol() / "tarayici", t.secim()); };
-  std::atomic<bool> durum_istendi = false;
+  std::atomic<int> panel_durumlari = 0;
   UygulamaKurulumu kurulum;
   kurulum.komutlar = [&, durum = panel_durumu()](Cagri& c) {
-    if (c.komut == "durum") durum_istendi = true;
+    if (c.komut == "durum" && c.pencere == "menu") ++panel_durumlari;
     c.yanit(c.komut == "durum" ? durum : JsonDeger(nullptr));
     return true;
   };
+  // As the shell does: the program stays when its last window closes.
+  kurulum.calisma_olayi = [](Uygulama&, CalismaOlayi& o) {
+    if (auto* istek = std::get_if<CikisIstegi>(&o); istek && !istek->kod) istek->engelle();
+  };
   auto duzen = std::make_unique<test::KopruDuzeni>(std::move(kurulum), a);
+  // The settings window, opened first, starts the browser.
+  PencereAyari ayarlar;
+  ayarlar.etiket = "ayarlar";
+  ayarlar.baslik = "Ravez Oduvavi";
+  ayarlar.boyut = {920, 640};
+  ayarlar.gorunur = false;
+  auto ayarlar_penceresi = duzen->app().pencere_olustur(ayarlar);
+  ASSERT_TRUE(ayarlar_penceresi);
+  ASSERT_TRUE(ayarlar_penceresi->goster());
+  ASSERT_TRUE(sonunda([&] {
+    auto w = tarayici_penceresi(t.istemci, ayarlar_penceresi->kimlik());
+    return w && t.istemci.gorunur_mu(*w);
+  }, std::chrono::seconds(90)));
   auto ayar = panel_ayari();
   ayar.boyut = {380, 560};
   ayar.saydam = ayar.ayri_yakinlastirma = true;
   ayar.odaklanir = false;
   auto panel = duzen->app().pencere_olustur(ayar);
   ASSERT_TRUE(panel);
-  ASSERT_TRUE(sonunda([&] { return durum_istendi.load(); }, std::chrono::seconds(90)));
+  ASSERT_TRUE(sonunda([&] { return panel_durumlari > 0; }, std::chrono::seconds(90)));
+  // As the tray shows it.
+  auto goster = [&](const Pencere& p) {
+    ASSERT_TRUE(p.konum_ayarla({1500, 60}));
+    ASSERT_TRUE(p.goster());
+    ASSERT_TRUE(p.odakla());
+    duzen->app().yay("menu-acildi", nullptr);
+  };
+  const std::regex panelin("_ac-" + std::to_string(panel->kimlik()) + "-");
 
   // A point on the session card and one beside it on the panel's own background.
   constexpr std::int16_t KART_X = 24, ZEMIN_X = 6, Y = 200;
   std::optional<std::uint32_t> kart, zemin;
+  std::optional<xcb_window_t> w;
   for (int tur = 1; tur <= 8; ++tur) {
     SCOPED_TRACE(tur);
-    // As the tray shows it.
-    ASSERT_TRUE(panel->konum_ayarla({1500, 60}));
-    ASSERT_TRUE(panel->goster());
-    ASSERT_TRUE(panel->odakla());
-    duzen->app().yay("menu-acildi", nullptr);
-    std::optional<xcb_window_t> w;
-    ASSERT_TRUE(sonunda([&] { return (w = tarayici_penceresi(t.istemci, panel->kimlik())).has_value(); }));
+    auto kayit = w ? std::make_unique<test::KareKaydi>(t.masa.gorunum(), *w)
+                   : std::make_unique<test::KareKaydi>(t.masa.gorunum(), panelin, false);
+    goster(*panel);
+    sayfasiyla_gelir(kayit->kareler(), *panel, tur == 1 ? "its launch reached a running browser" : "shown again");
+    if (!w) {
+      w = kayit->pencere();
+      eslemeler.esitle();
+      auto ekranda = eslemeler.ekrandakiler(*w, 1920, 1080);
+      ASSERT_FALSE(ekranda.empty());
+      EXPECT_EQ(std::pair(ekranda.front().x, ekranda.front().y), std::pair(1500, 60))
+          << "nothing of it on the screen before it was shown";
+    }
     if (!kart) {
       // The card's colour once the page has painted it and its entrance has ended: unlike the
       // background beside it, and still.
@@ -655,6 +724,18 @@ TEST(TarayiciYerlesimi, GosterilenPanelIlkKaresindenGirisiniOynar) {
     // painted its rest.
     if (tur % 2) std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
+
+  // Closed on the screen by the user (the window manager's close): the tray makes it again.
+  goster(*panel);
+  ASSERT_TRUE(sonunda([&] { return t.istemci.gorunur_mu(*w); }));
+  t.istemci.kapatma_iste(*w);
+  ASSERT_TRUE(sonunda([&] { return !duzen->app().pencere("menu"); }));
+  test::KareKaydi yeni_kayit(t.masa.gorunum(), std::regex("_ac-[0-9]+-[0-9]+\\.html$"), true);
+  auto yeni = duzen->app().pencere_olustur(ayar);
+  ASSERT_TRUE(yeni);
+  goster(*yeni);
+  sayfasiyla_gelir(yeni_kayit.kareler(), *yeni, "made again after a close");
+  EXPECT_TRUE(sonunda([&] { return t.istemci.odakta() == yeni_kayit.pencere(); })) << "focused";
   duzen->kopru().cikiyor();
 }
 

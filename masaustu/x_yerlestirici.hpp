@@ -3,62 +3,19 @@
 // command line only when it starts; a window it opens for its running instance gets the first
 // window's, and no switch gives an app window no frame, always on top or no taskbar entry. So
 // they are applied to the browser's window once it maps, found by the name of its launch.
-#include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "masaustu/pencere.hpp"
+#include "masaustu/x_yerlesim.hpp"
 
 struct xcb_connection_t;
 
 namespace masaustu {
-
-// What a window asks of the desktop: its inner size and outer place in physical pixels, whether it
-// is on the screen, and what the user may do with it.
-struct XYerlesim {
-  FizikselBoyut boyut;
-  std::optional<FizikselKonum> konum;  // none: centred on the pointer's monitor when it first shows
-  bool cercevesiz = false;
-  bool hep_ustte = false;
-  bool gorev_cubugunda = true;
-  bool gorunur = true;  // false: withdrawn, off the screen and out of the taskbar, yet not closed
-  std::optional<FizikselBoyut> en_az;  // inner size
-  bool boyutlanir = true;
-  bool kucultulur = true;
-  bool buyutulur = true;
-  bool operator==(const XYerlesim&) const = default;
-};
-XYerlesim x_yerlesimi(const PencereDurumu& d);
-
-// Where a browser window is launched that the placer is to put on the screen itself: off every
-// screen. Such a window is taken out of the window manager's hands before it maps (the browser maps
-// it at once, framed where the browser or the window manager chose, for a moment before the placer
-// can act), and then mapped by the placer at its place when it is to show.
-inline constexpr FizikselKonum EKRAN_DISI{-10000, -10000};
-
-// The window's _MOTIF_WM_HINTS (flags, functions, decorations, input mode, status) from what the
-// browser wrote (`mevcut`, possibly shorter or empty): the functions the window allows, and no
-// decorations for a frameless one; the rest as the browser had it.
-std::array<std::uint32_t, 5> motif_ipuclari(std::span<const std::uint32_t> mevcut, const XYerlesim& y);
-// The window's WM_NORMAL_HINTS (18 fields) from what the browser wrote: the minimum size, and the
-// size as both minimum and maximum for a window that is not resizable; the rest as it was.
-std::array<std::uint32_t, 18> boyut_ipuclari(std::span<const std::uint32_t> mevcut, const XYerlesim& y);
-// Where a window without a place of its own first shows, as a desktop places a new window: centred
-// in the work area of the monitor holding the pointer (the first monitor, else the screen, when
-// the pointer is on none), moved on by a step while a window the program placed earlier is there.
-FizikselKonum yeni_pencere_konumu(FizikselBoyut boyut, std::optional<FizikselKonum> imlec,
-                                  const std::vector<Monitor>& monitorler, FizikselDikdortgen ekran,
-                                  const std::vector<FizikselKonum>& oncekiler);
-
-// The name Chromium gives an app window opened on `adres`, its WM_CLASS instance: the address's
-// host and path with every '/' as '_', without '_' at either end.
-std::string uygulama_adi(std::string_view adres);
 
 struct XKapatici {
   void operator()(xcb_connection_t* c) const;
@@ -69,6 +26,19 @@ using XBaglayici = std::function<XBaglantisi()>;
 // The display named `gorunum` ("" for DISPLAY) through xcb.
 XBaglayici x_baglayici(std::string gorunum);
 
+struct XYerlestiriciAyari {
+  // Where the displays are, for a window without a place of its own (none: the X screen).
+  std::function<std::vector<Monitor>()> monitorler;
+  // How long the browser's map of a window caught before it mapped is waited for; after that the
+  // map is taken as lost (the window manager dropped it), and the window shows when asked without
+  // it. Long enough for a loaded machine, whose browser maps a window seconds after naming it: that
+  // long a window whose map was lost is late to show.
+  std::chrono::milliseconds yakalama_suresi = std::chrono::seconds(10);
+  // Called on the placer's thread just before a caught window is given back to the window manager
+  // (for tests: a browser's map in that moment).
+  std::function<void(std::uint32_t pencere)> birakmadan_once;
+};
+
 // Owns the thread "yerlesim" and its connection; the destructor stops and joins it. Every call
 // returns at once and may come from any thread (the bridge calls it under its lock). When the X
 // server goes (a display restart), the thread connects again, as the clipboard does: at once when
@@ -76,10 +46,8 @@ XBaglayici x_baglayici(std::string gorunum);
 // forgotten.
 class XYerlestirici {
  public:
-  // None without a way to connect. `monitorler`: where the displays are, for a window without a
-  // place of its own (none: the X screen).
-  static std::unique_ptr<XYerlestirici> baslat(XBaglayici baglan,
-                                               std::function<std::vector<Monitor>()> monitorler = {});
+  // None without a way to connect.
+  static std::unique_ptr<XYerlestirici> baslat(XBaglayici baglan, XYerlestiriciAyari ayar = {});
   ~XYerlestirici();
   XYerlestirici(const XYerlestirici&) = delete;
   XYerlestirici& operator=(const XYerlestirici&) = delete;

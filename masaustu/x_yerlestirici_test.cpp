@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <tuple>
 #include <chrono>
 #include <cstdlib>
@@ -114,6 +115,14 @@ TEST(YeniPencereKonumu, ImlecinMonitorundeOrtalanirOncekindenKayar) {
 
 using test::sonunda;
 
+// The test's client maps a window as soon as it has made it, unlike a browser: its map often reaches
+// the window manager before the catch, and is dropped there. Such a window shows a moment later.
+XYerlestiriciAyari aninda_esleyen() {
+  XYerlestiriciAyari ayar;
+  ayar.yakalama_suresi = std::chrono::milliseconds(200);
+  return ayar;
+}
+
 // One desktop with a window manager for the suite: starting one takes a while.
 class XYerlestiriciTest : public ::testing::Test {
  protected:
@@ -123,7 +132,7 @@ class XYerlestiriciTest : public ::testing::Test {
     masa_ = nullptr;
   }
   void SetUp() override {
-    yerlestirici_ = XYerlestirici::baslat(x_baglayici(masa_->gorunum()));
+    yerlestirici_ = XYerlestirici::baslat(x_baglayici(masa_->gorunum()), aninda_esleyen());
     ASSERT_TRUE(yerlestirici_);
   }
 
@@ -167,7 +176,8 @@ TEST_F(XYerlestiriciTest, PencereKendiAyariylaAcilir) {
     auto w = i.yap(ad);
     i.goster(w);
     EXPECT_EQ(bekle(i, w, d.beklenen), d.beklenen);
-    EXPECT_EQ(yerlestirici_->yerlestirilen(kimlik), w);
+    // Placed before it maps: the placer reads that map a moment later.
+    EXPECT_TRUE(sonunda([&] { return yerlestirici_->yerlestirilen(kimlik) == w; }));
   }
 }
 
@@ -282,6 +292,9 @@ TEST_F(XYerlestiriciTest, GizliAcilanPencereEsleninceCekilir) {
   const std::uint32_t maske = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &maske);
   free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // the mask is in place
+  // A browser maps a window a while after naming it: caught first (else its map can reach the window
+  // manager before the catch, which drops it; the window then stays off the screen unmapped).
+  ASSERT_TRUE(sonunda([&] { return i.yonetimsiz_mi(w); }));
   i.goster(w);
   bool eslendi = false, cekildi = false;
   sonunda([&] {
@@ -370,24 +383,36 @@ TEST_F(XYerlestiriciTest, GidenPencereBildirilir) {
   }
 }
 
-// A window its browser was told to put off the screen (the opener launches so a window the placer
-// puts on the screen itself) is caught before its browser maps it: that map shows nothing, not even
-// a frame of the window manager's at a spot of its choosing, and the window shows only when asked,
-// at its place, the window manager's like any other. One mapped before it could be caught ends up
-// the same once shown: the window manager had it, or, when the map reached it only after the catch
-// (it drops a map of an override-redirect window), the placer gives it back a moment later.
-TEST_F(XYerlestiriciTest, EkranDisindaAcilanPencereYerindeGorunur) {
+// A launch's window is caught before its browser maps it: that map shows nothing, not even a frame
+// of the window manager's at a spot of its choosing, and the window shows only when asked, at its
+// place and size, the window manager's like any other. That holds for a window its browser was told
+// to put off the screen (the opener launches so a window the placer puts on the screen itself), and
+// for one a running browser puts where its last window is, at that one's size (it takes no place
+// for a window it opens for another launch): caught, it is moved off the screen and given its size
+// before it maps. One mapped before it could be caught ends up the same once shown: the window
+// manager had it, or, when the map reached it only after the catch (it drops a map of an
+// override-redirect window), the placer gives it back when it is to show.
+TEST_F(XYerlestiriciTest, AcilanPencereYakalanirYerindeGorunur) {
   struct Durum {
     const char* ad;
     bool gizli;              // hidden when its browser maps it
     bool hemen;              // its browser maps it at once, before the placer can catch it
     bool ipuclari;           // the browser has written its hints (a program-given place among them)
+    FizikselKonum tarayicida;  // where its browser puts it
     test::Gorunen beklenen;  // once shown
   } durumlar[] = {
-      {"hidden, then shown at its place", true, false, true, {1200, 300, 380, 424, false, true, true}},
-      {"without the browser's hints yet", true, false, false, {1200, 300, 380, 424, false, true, true}},
-      {"shown without a place of its own: centred", false, false, true, {500, 220, 920, 640, true}},
-      {"mapped at once, hidden, then shown", true, true, true, {1200, 300, 380, 424, false, true, true}},
+      {"hidden, then shown at its place", true, false, true, EKRAN_DISI, {1200, 300, 380, 424, false, true, true}},
+      {"without the browser's hints yet", true, false, false, EKRAN_DISI, {1200, 300, 380, 424, false, true, true}},
+      {"shown without a place of its own: centred", false, false, true, EKRAN_DISI, {500, 220, 920, 640, true}},
+      {"mapped at once, hidden, then shown", true, true, true, EKRAN_DISI, {1200, 300, 380, 424, false, true, true}},
+      {"put on the screen by a running browser, hidden", true, false, true, {500, 220},
+       {1200, 300, 380, 424, false, true, true}},
+      {"put on the screen by a running browser, shown", false, false, true, {40, 30},
+       {1200, 300, 380, 424, false, true, true}},
+  };
+  auto listede = [&](test::XIstemcisi& i, xcb_window_t w) {
+    auto v = i.pencereler();
+    return std::any_of(v.begin(), v.end(), [&](auto& p) { return p.first == w; });
   };
   test::XIstemcisi i(masa_->gorunum());
   i.imleci_tasi(600, 500);
@@ -404,7 +429,7 @@ TEST_F(XYerlestiriciTest, EkranDisindaAcilanPencereYerindeGorunur) {
     }
     y.gorunur = !d.gizli;
     yerlestirici_->bekle(kimlik, ad, y);
-    auto w = i.yap(ad, EKRAN_DISI.x, EKRAN_DISI.y);
+    auto w = i.yap(ad, static_cast<std::int16_t>(d.tarayicida.x), static_cast<std::int16_t>(d.tarayicida.y));
     // As the browser writes them: a program-given place and its own small minimum.
     std::vector<std::uint32_t> tarayicinin(18, 0);
     tarayicinin[0] = 4 | 16;
@@ -419,11 +444,12 @@ TEST_F(XYerlestiriciTest, EkranDisindaAcilanPencereYerindeGorunur) {
       // Mapped by its browser (or its map dropped by the window manager), withdrawn again, nothing of
       // it on the screen.
       ASSERT_TRUE(sonunda([&] {
-        return (d.hemen || !kayit.eslemeler(w).empty()) && !i.gorunur_mu(w) && !i.yonetimsiz_mi(w);
+        return d.hemen ? !i.gorunur_mu(w) : !kayit.eslemeler(w).empty() && !i.gorunur_mu(w) && !i.yonetimsiz_mi(w);
       }));
       if (!d.hemen) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         EXPECT_FALSE(i.gorunur_mu(w));
+        EXPECT_FALSE(listede(i, w));
         kayit.esitle();
         auto ekranda = kayit.ekrandakiler(w, 1920, 1080);
         EXPECT_TRUE(ekranda.empty()) << ekranda.front().x << "," << ekranda.front().y;
@@ -432,18 +458,90 @@ TEST_F(XYerlestiriciTest, EkranDisindaAcilanPencereYerindeGorunur) {
       yerlestirici_->degistir(kimlik, y);
     }
     EXPECT_EQ(bekle(i, w, d.beklenen), d.beklenen);
-    EXPECT_TRUE(sonunda([&] {
-      auto v = i.pencereler();
-      return i.gorunur_mu(w) && std::any_of(v.begin(), v.end(), [&](auto& p) { return p.first == w; });
-    })) << "on the screen, the window manager's";
+    EXPECT_TRUE(sonunda([&] { return i.gorunur_mu(w) && listede(i, w); })) << "on the screen, the window manager's";
     EXPECT_FALSE(i.yonetimsiz_mi(w));
     if (d.hemen) continue;
     kayit.esitle();
     auto ekranda = kayit.ekrandakiler(w, 1920, 1080);
     ASSERT_FALSE(ekranda.empty());
-    EXPECT_EQ(std::pair(ekranda.front().x, ekranda.front().y), std::pair(d.beklenen.x, d.beklenen.y))
-        << "first on the screen at its place";
+    const auto& ilk = ekranda.front();
+    EXPECT_EQ(std::pair(ilk.x, ilk.y), std::pair(d.beklenen.x, d.beklenen.y)) << "first on the screen at its place";
+    // A frame's map is the frame's size.
+    if (!d.beklenen.cerceve)
+      EXPECT_EQ(std::pair(ilk.genislik, ilk.yukseklik), std::pair(d.beklenen.genislik, d.beklenen.yukseklik))
+          << "first on the screen at its size";
   }
+}
+
+// A caught window's map can come late: in the moment the placer gives the window back, before it
+// has read the notice (the window then stayed mapped without the window manager: no frame, no focus,
+// shown where it was put), or after the wait for it ran out (a loaded machine; the window manager
+// then put it on the screen while it was to stay hidden). Either way nothing of it shows while it is
+// hidden, and once shown it is the window manager's: framed, mapped through it, at its place.
+TEST_F(XYerlestiriciTest, YakalananPencereninGecEslemesi) {
+  struct Durum {
+    const char* ad;
+    bool gizli;        // hidden when its browser maps it, shown afterwards
+    bool birakirken;   // its browser maps it as the placer gives it back, else after its wait
+  } durumlar[] = {
+      {"shown, mapped as its wait runs out", false, true},
+      {"hidden, mapped as it is given back for its show", true, true},
+      {"hidden, mapped after its wait ran out", true, false},
+  };
+  // The browser's map from a connection of its own, done by the server before the placer goes on.
+  xcb_connection_t* tarayici = xcb_connect(masa_->gorunum().c_str(), nullptr);
+  ASSERT_EQ(xcb_connection_has_error(tarayici), 0);
+  std::atomic<xcb_window_t> birakirken_eslenecek{XCB_WINDOW_NONE};
+  XYerlestiriciAyari ayar;
+  ayar.yakalama_suresi = std::chrono::milliseconds(100);
+  ayar.birakmadan_once = [&](std::uint32_t w) {
+    if (w != birakirken_eslenecek.exchange(XCB_WINDOW_NONE)) return;
+    xcb_map_window(tarayici, w);
+    free(xcb_get_input_focus_reply(tarayici, xcb_get_input_focus(tarayici), nullptr));
+  };
+  auto yerlestirici = XYerlestirici::baslat(x_baglayici(masa_->gorunum()), ayar);
+  ASSERT_TRUE(yerlestirici);
+  test::XIstemcisi i(masa_->gorunum());
+  std::uint64_t kimlik = 70;
+  for (auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    ++kimlik;
+    test::EslemeKaydi kayit(masa_->gorunum());
+    const std::string ad = "tmp_k_ac-" + std::to_string(kimlik) + "-1.html";
+    XYerlesim y{{560, 640}, FizikselKonum{300, 200}};
+    y.gorunur = !d.gizli;
+    yerlestirici->bekle(kimlik, ad, y);
+    auto w = i.yap(ad, EKRAN_DISI.x, EKRAN_DISI.y);
+    if (d.birakirken) birakirken_eslenecek = w;
+    ASSERT_TRUE(sonunda([&] { return i.yonetimsiz_mi(w) || birakirken_eslenecek == XCB_WINDOW_NONE; })) << "caught";
+    if (d.gizli) {
+      // Past its wait.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (!d.birakirken) {
+        i.goster(w);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+      kayit.esitle();
+      auto ekranda = kayit.ekrandakiler(w, 1920, 1080);
+      EXPECT_TRUE(ekranda.empty()) << "hidden, yet on the screen at " << ekranda.front().x << "," << ekranda.front().y;
+      y.gorunur = true;
+      yerlestirici->degistir(kimlik, y);
+    }
+    const test::Gorunen beklenen{300, 200, 560, 640, true};
+    EXPECT_EQ(bekle(i, w, beklenen), beklenen);
+    EXPECT_TRUE(sonunda([&] {
+      auto v = i.pencereler();
+      return i.gorunur_mu(w) && std::any_of(v.begin(), v.end(), [&](auto& p) { return p.first == w; });
+    })) << "on the screen, the window manager's";
+    EXPECT_FALSE(i.yonetimsiz_mi(w));
+    EXPECT_EQ(birakirken_eslenecek, XCB_WINDOW_NONE) << "given back";
+    kayit.esitle();
+    auto ekranda = kayit.ekrandakiler(w, 1920, 1080);
+    ASSERT_FALSE(ekranda.empty());
+    EXPECT_FALSE(ekranda.front().yonetimsiz) << "first on the screen without the window manager";
+    EXPECT_EQ(std::pair(ekranda.front().x, ekranda.front().y), std::pair(300, 200));
+  }
+  xcb_disconnect(tarayici);
 }
 
 // What a window allows is the window manager's to enforce: the add-device window cannot be
@@ -516,7 +614,7 @@ TEST_F(XYerlestiriciTest, YeriOlmayanPencereOrtalanir) {
 // Without a window manager the window itself is configured.
 TEST(XYerlestirici, PencereYoneticisizYerlesir) {
   test::XMasasi masa(false);
-  auto y = XYerlestirici::baslat(x_baglayici(masa.gorunum()));
+  auto y = XYerlestirici::baslat(x_baglayici(masa.gorunum()), aninda_esleyen());
   ASSERT_TRUE(y);
   test::XIstemcisi i(masa.gorunum());
   y->bekle(4, "tmp_k_ac-4-1.html", {{560, 640}, FizikselKonum{300, 200}});
@@ -541,7 +639,7 @@ TEST(XYerlestirici, PencereYoneticisizYerlesir) {
 // window announced afterwards is placed, frameless, as before.
 TEST(XYerlestirici, EkranYenidenBaslayincaBaglanir) {
   test::XMasasi masa(true);
-  auto y = XYerlestirici::baslat(x_baglayici(masa.gorunum()));
+  auto y = XYerlestirici::baslat(x_baglayici(masa.gorunum()), aninda_esleyen());
   ASSERT_TRUE(y);
   ASSERT_TRUE(y->bagli());
   masa.yeniden_baslat();
@@ -559,7 +657,7 @@ TEST(XYerlestirici, EkranYenidenBaslayincaBaglanir) {
 // notice's own fields are zero, not what lay beside it in the placer's memory.
 TEST(XYerlestirici, CekilmeBildirimininSonBaytlariSifir) {
   test::XMasasi masa(false);
-  auto y = XYerlestirici::baslat(x_baglayici(masa.gorunum()));
+  auto y = XYerlestirici::baslat(x_baglayici(masa.gorunum()), aninda_esleyen());
   ASSERT_TRUE(y);
   test::XIstemcisi i(masa.gorunum());
   XYerlesim ayar{{560, 640}, FizikselKonum{300, 200}};

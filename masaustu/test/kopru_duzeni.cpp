@@ -97,6 +97,7 @@ KopruDuzeni::KopruDuzeni(UygulamaKurulumu kurulum, KopruDuzeniAyari a) {
   ayar.ayrilma_payi = a.ayrilma_payi;
   ayar.acilis_suresi = a.acilis_suresi;
   ayar.dinlenme_beklemesi = a.dinlenme_beklemesi;
+  ayar.yukleme_beklemesi = a.yukleme_beklemesi;
   ayar.kuyruk_siniri = a.kuyruk_siniri;
   ayar.baglanti_siniri = a.baglanti_siniri;
   ayar.zaman_asimi = a.zaman_asimi;

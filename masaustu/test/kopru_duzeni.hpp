@@ -72,6 +72,7 @@ struct KopruDuzeniAyari {
   std::chrono::milliseconds ayrilma_payi{1000};
   std::chrono::milliseconds acilis_suresi{30000};
   std::chrono::milliseconds dinlenme_beklemesi{300};
+  std::chrono::milliseconds yukleme_beklemesi{2000};
   std::size_t kuyruk_siniri = 1024;
   unsigned baglanti_siniri = KOPRU_BAGLANTI_SINIRI;
   std::chrono::seconds zaman_asimi{5};

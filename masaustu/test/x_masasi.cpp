@@ -218,6 +218,18 @@ void XIstemcisi::buyutme_iste(xcb_window_t w) {
 
 void XIstemcisi::kapatma_iste(xcb_window_t w) { koke_gonder(w, "_NET_CLOSE_WINDOW", {XCB_CURRENT_TIME, 2}); }
 
+void XIstemcisi::istemciden_kapatma_iste(xcb_window_t w) {
+  xcb_client_message_event_t m{};
+  m.response_type = XCB_CLIENT_MESSAGE;
+  m.format = 32;
+  m.window = w;
+  m.type = atom("WM_PROTOCOLS");
+  m.data.data32[0] = atom("WM_DELETE_WINDOW");
+  m.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(c_, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
+  xcb_flush(c_);
+}
+
 void XIstemcisi::imleci_tasi(std::int32_t x, std::int32_t y) {
   xcb_warp_pointer(c_, XCB_WINDOW_NONE, kok_, 0, 0, 0, 0, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
   xcb_flush(c_);

@@ -88,6 +88,9 @@ class XIstemcisi {
   void buyutme_iste(xcb_window_t w);
   // The window manager's close (as its close button or Alt+F4), asked as a pager asks.
   void kapatma_iste(xcb_window_t w);
+  // What a window manager sends the window's client for that close (WM_DELETE_WINDOW), sent to it
+  // straight: also for a window the window manager does not have (withdrawn).
+  void istemciden_kapatma_iste(xcb_window_t w);
   // Moves the pointer to a point of the screen.
   void imleci_tasi(std::int32_t x, std::int32_t y);
   // Presses the keys (X keysyms) in order and lets them go in reverse, through XTest, as a user's

@@ -71,6 +71,8 @@ export function kopruKur(ortam) {
   const kayitlar = new Map();
   let dinleniyor = false;
   const dinlenmeIzleyicileri = new Set();
+  // What the page has still to draw (its first content): until it has, a rest of it shows nothing.
+  const hazirliklar = new Set();
 
   async function cagir(yol, alan, ad, args) {
     const id = sonrakiId++;
@@ -130,13 +132,25 @@ export function kopruKur(ortam) {
   // showing starts from. The host maps the window again only once that has been painted, so a
   // showing never puts a frame from before the rest on the screen: the frame of the change is
   // made in the next animation frame, and the browser's compositor draws it a frame or so after
-  // the page's next one begins, hence three.
+  // the page's next one begins, hence three. A page that has not drawn its content yet (the host
+  // shows a window that loads only once its rest is painted) says so once it has.
   function dinlenmeyiAyarla(d) {
     if (d === dinleniyor) return;
     dinleniyor = d;
     belge?.documentElement?.classList?.toggle('dinleniyor', d);
     for (const f of [...dinlenmeIzleyicileri]) f(d);
-    if (d) kare(() => kare(() => kare(() => islem('sayfa|dinlendi').catch(() => {}))));
+    if (!d) return;
+    const bildir = () => kare(() => kare(() => kare(() => islem('sayfa|dinlendi').catch(() => {}))));
+    if (hazirliklar.size) Promise.allSettled([...hazirliklar]).then(bildir);
+    else bildir();
+  }
+
+  // A rest is said to be painted only once `hazirlik` (a promise) has settled.
+  function hazirligiBekle(hazirlik) {
+    hazirliklar.add(hazirlik);
+    Promise.resolve(hazirlik)
+      .catch(() => {})
+      .then(() => hazirliklar.delete(hazirlik));
   }
 
   // The one event stream, opened again after a break with what was received so far.
@@ -252,6 +266,7 @@ export function kopruKur(ortam) {
     listen,
     pencere: gecerliPencere,
     dinlenmeyiIzle,
+    hazirligiBekle,
     baslat,
   };
 }
@@ -280,3 +295,6 @@ export const getCurrentWindow = () => kopru().pencere;
 // Whether the window rests (kept off the screen): `isleyici(dinleniyor)` now and at every change;
 // returns the function that stops following it.
 export const dinlenmeyiIzle = (isleyici) => kopru().dinlenmeyiIzle(isleyici);
+// The page's rests are said to be painted only once `hazirlik` (a promise: its first content drawn)
+// has settled.
+export const hazirligiBekle = (hazirlik) => kopru().hazirligiBekle(hazirlik);

@@ -202,20 +202,29 @@ test('pencere istekleri tarayıcı penceresine uygulanır; sürükle bırak olay
   assert.deepEqual(yapilan, ['resizeTo 380 600', 'moveTo 50 25', 'focus', 'close']);
 });
 
-test('dinlenme izleyicilere değişince bildirilir; dinlenme üç kare sonra ana makineye söylenir', async () => {
+// A started page bridge whose animation frames the test runs; the rest reports the host has had.
+async function kareliKopru() {
   const host = sahteHost();
   const kareler = [];
   const { k } = kur(host, { kare: (f) => kareler.push(f) });
   k.baslat();
   await bosalt();
+  return {
+    host,
+    k,
+    bildirimler: () => host.istekler.filter((i) => i.govde?.islem === 'sayfa|dinlendi').length,
+    kareGecir: async () => {
+      for (const f of kareler.splice(0)) f();
+      await bosalt();
+    },
+  };
+}
+
+test('dinlenme izleyicilere değişince bildirilir; dinlenme üç kare sonra ana makineye söylenir', async () => {
+  const { host, k, bildirimler, kareGecir } = await kareliKopru();
   const gorulen = [];
   k.dinlenmeyiIzle((d) => gorulen.push(d));
   const akis = host.akislar[0];
-  const bildirimler = () => host.istekler.filter((i) => i.govde?.islem === 'sayfa|dinlendi').length;
-  const kareGecir = async () => {
-    for (const f of kareler.splice(0)) f();
-    await bosalt();
-  };
   // step: what the stream brings, the listener's calls so far, the reports after each of three frames
   const adimlar = [
     ['a hidden window rests', { gorunur: false }, [false, true], [0, 0, 1]],
@@ -232,6 +241,22 @@ test('dinlenme izleyicilere değişince bildirilir; dinlenme üç kare sonra ana
       await kareGecir();
       assert.equal(bildirimler(), n, `${neden}: after frame ${i + 1}`);
     }
+  }
+});
+
+test('içeriği henüz çizilmemiş sayfanın dinlenmesi içerik hazır olunca üç kare sonra söylenir', async () => {
+  const { host, k, bildirimler, kareGecir } = await kareliKopru();
+  let hazir;
+  k.hazirligiBekle(new Promise((r) => (hazir = r)));
+  host.akislar[0].yaz({ sira: 1, tur: 'pencere', islem: 'gorunurluk', veri: { gorunur: false } });
+  await bosalt();
+  for (let i = 0; i < 3; ++i) await kareGecir();
+  assert.equal(bildirimler(), 0, 'its content not drawn yet');
+  hazir();
+  await bosalt();
+  for (const n of [0, 0, 1]) {
+    await kareGecir();
+    assert.equal(bildirimler(), n);
   }
 });
 

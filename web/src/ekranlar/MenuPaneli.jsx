@@ -4,7 +4,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { durumuIzle } from '../durum.js';
 import { komutlar } from '../komutlar.js';
-import { dinlenmeyiIzle, getCurrentWindow, listen, LogicalSize } from '../kopru.js';
+import { dinlenmeyiIzle, getCurrentWindow, hazirligiBekle, listen, LogicalSize } from '../kopru.js';
 import { sekmeHedefi } from '../mantik/odak.js';
 import { birakmaHedefi, panelBolumleri, sayfaNoktasi } from '../mantik/panel.js';
 import { vurguyuIzle } from '../tema.js';
@@ -23,6 +23,9 @@ import { OkSimgesi } from './panel/simgeler.jsx';
 // The card's width in the style sheet.
 const GENISLIK = 380;
 const SAAT_ADIMI_MS = 1000;
+// How long after its first content the panel waits for its window to take the card's height before
+// it counts as drawn anyway.
+const BOY_BEKLEMESI_MS = 1000;
 
 // A listener registered through the bridge: a promise of the function that removes it.
 function birakilacak(kayit) {
@@ -73,6 +76,14 @@ export function MenuPaneli() {
   const kok = useRef(null);
   // Built anew when it went to rest, and not shown since.
   const yeniKuruldu = useRef(false);
+  // Until its first status it draws nothing, and then the window takes the card's height: a window
+  // loading for a showing maps only once it has both (at most a while after the content came).
+  const icerik = useRef(null);
+  if (!icerik.current) {
+    let coz;
+    icerik.current = { soz: new Promise((r) => (coz = r)), coz };
+    hazirligiBekle(icerik.current.soz);
+  }
 
   useEffect(() => {
     for (const e of [document.documentElement, document.body]) e.style.setProperty('background', 'transparent');
@@ -124,6 +135,21 @@ export function MenuPaneli() {
 
   // The window's height follows the card's, from the first content on and after every rebuild.
   const icerikVar = Boolean(durum);
+  useEffect(() => {
+    const e = kok.current;
+    if (!icerikVar || !e) return undefined;
+    const boyunda = () => Math.abs(window.innerHeight - Math.ceil(e.getBoundingClientRect().height)) <= 1;
+    const bak = () => {
+      if (boyunda()) icerik.current.coz();
+    };
+    bak();
+    window.addEventListener('resize', bak);
+    const son = setTimeout(() => icerik.current.coz(), BOY_BEKLEMESI_MS);
+    return () => {
+      window.removeEventListener('resize', bak);
+      clearTimeout(son);
+    };
+  }, [icerikVar]);
   useEffect(() => {
     const e = kok.current;
     if (!e) return undefined;
