@@ -9,6 +9,7 @@
 // need not wait the bridge's own half minute.
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
       acilis_suresi = std::chrono::milliseconds(ms);
   }
 #endif
-  return app::giris(giris, [&](app::VeriKlasoru veri) {
+  bool kaynaklar_surdu = false;
+  const int kod = app::giris(giris, [&](app::VeriKlasoru veri) {
     // The data folder is this copy's now: what an earlier copy's browser left in it goes before any
     // window of this one opens.
     if (auto k = veri.kabul_edilen()) masaustu::onceki_kopyadan_devral(masaustu::tarayici_klasoru(*k));
@@ -52,6 +54,14 @@ int main(int argc, char** argv) {
     if (ayar.tek_ornek) ayar.tek_ornek->port = giris.tek_ornek_portu;
     ayar.host.yonetici_mi = giris.yonetici_mi;
     ayar.baslatilamadi = giris.baslatilamadi;
+    ayar.kaynaklar_surerken = [&] { kaynaklar_surdu = true; };
     return app::calistir(std::move(ayar));
   });
+  if (kaynaklar_surdu) {
+    // A frame thread still inside its encoder would meet the statics it uses destroyed ("pure
+    // virtual method called"): the process ends as it stands, its output written out.
+    std::fflush(nullptr);
+    std::_Exit(kod);
+  }
+  return kod;
 }

@@ -241,7 +241,7 @@ int calistir(CalistirAyari ayar) {
   // The ended sessions' frame threads are joined and their sources released on the pool for blocking
   // work, which the runtime does not wait for: a thread may still be encoding a picture, an encoder
   // closing its stream.
-  (void)kabuk->host->kaynak_birakici->bekle(ayar.kaynak_beklemesi);
+  if (!kabuk->host->kaynak_birakici->bekle(ayar.kaynak_beklemesi) && ayar.kaynaklar_surerken) ayar.kaynaklar_surerken();
   if (!kod) return baslatilamadi(ayar, kod.error().mesaj);
   return *kod;
 }

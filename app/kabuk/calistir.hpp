@@ -41,6 +41,9 @@ struct CalistirAyari {
   // sources to be released (a picture being encoded, an encoder closing its stream, a virtual
   // display going off).
   std::chrono::nanoseconds kaynak_beklemesi = std::chrono::seconds(10);
+  // Called when that wait is over and a frame thread or a release still runs: it may still call
+  // into the process's static objects, so the process must end without destroying them.
+  std::function<void()> kaynaklar_surerken;
   // Called on the main thread once the set-up step has run.
   std::function<void(const std::shared_ptr<Kabuk>&)> kuruldu;
   // Called on the main thread once the application exists, before the set-up step: the set-up step

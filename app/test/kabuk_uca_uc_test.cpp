@@ -7,6 +7,7 @@
 #include <asio/co_spawn.hpp>
 #include <asio/use_future.hpp>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -71,6 +72,7 @@ class KabukUcaUc : public ::testing::Test {
     a.uyu = [](ch::nanoseconds) {};  // the fallback show at once
     a.saat = &d.saat;
     if (kaynak_beklemesi) a.kaynak_beklemesi = *kaynak_beklemesi;
+    a.kaynaklar_surerken = [this] { kaynaklar_surdu = true; };
     auto hazir = std::make_shared<std::promise<std::shared_ptr<Kabuk>>>();
     auto kabuk_gelecek = hazir->get_future();
     a.kuruldu = [hazir](const std::shared_ptr<Kabuk>& k) { hazir->set_value(k); };
@@ -197,6 +199,7 @@ class KabukUcaUc : public ::testing::Test {
   std::optional<std::string> tepsi_veri_yolu;
   // The program's wait at quit for released frame sources, when not its own.
   std::optional<ch::nanoseconds> kaynak_beklemesi;
+  std::atomic<bool> kaynaklar_surdu{false};  // the quit's wait ended with a release still running
   test::HostDuzeni d;
   std::shared_ptr<ekran::test::SahteFabrika> fabrika = std::make_shared<ekran::test::SahteFabrika>();
   std::shared_ptr<test::KayitliAcici> acici = std::make_shared<test::KayitliAcici>();
@@ -409,6 +412,11 @@ TEST_P(KabukCikisi, BirakilanKareKaynaginiBekler) {
   EXPECT_EQ(kayit->oku([](auto& r) { return r.kaynak_birakildi; }), s.birakma_biter);
   EXPECT_EQ(bitis.get(), 0);
   ana.join();
+  // A quit that did not wait for the release tells its caller, whose process must not outlive it.
+  EXPECT_EQ(kaynaklar_surdu.load(), !s.birakma_biter);
+  // Nothing of the session outlives the test: its thread would meet the test program's end.
+  kapi.birak();
+  EXPECT_TRUE(kabuk->host->kaynak_birakici->bekle(SURE));
 }
 
 INSTANTIATE_TEST_SUITE_P(, KabukCikisi,
