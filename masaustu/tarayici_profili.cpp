@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -27,9 +25,9 @@ fs::path sade(fs::path p) {
   return p.has_filename() ? p : p.parent_path();
 }
 
+// A file of the process's in /proc; empty when it cannot be read (the process is gone).
 std::string surec_dosyasi(pid_t pid, const char* ad) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/" + ad, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  return ortak::dosya_oku(fs::path("/proc") / std::to_string(pid) / ad).value_or(std::string{});
 }
 
 // Whether the process runs as this program's user, its real and its effective user both ours. The
