@@ -260,6 +260,11 @@ TEST_F(KabukUcaUc, EslesmeOnDokuzKomutTepsidenKesVeCik) {
   auto gelen = calistir_ko(tablet.dosya_al());
   ASSERT_TRUE(gelen);
   EXPECT_EQ(std::string(gelen->icerik.begin(), gelen->icerik.end()), "merhaba");
+  // The host has the tablet's answer before the sessions end: a transfer cut by the end would tell
+  // the page its failure later, among the commands below.
+  auto aktarim = durum_bekle(ayarlar, [](const json& v) { return v["dosya"].is_object() && v["dosya"]["bitti"] == true; });
+  ASSERT_TRUE(aktarim);
+  EXPECT_TRUE((*aktarim)["dosya"]["hata"].is_null()) << (*aktarim)["dosya"].dump();
 
   // "Bağlantıyı Kes" in the tray menu ends every session.
   uygulama->menu_olayi("kes");
