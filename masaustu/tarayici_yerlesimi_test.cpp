@@ -718,8 +718,12 @@ TEST(TarayiciYerlesimi, GosterilenPanelIlkKaresindenGirisiniOynar) {
       EXPECT_TRUE(kart_goruldu) << dizi;
       EXPECT_FALSE(geri_dondu) << "the card showed, then its background:" << dizi;
     }
+    // Off the screen with its window manager's frame, which goes a moment after the window: the
+    // next recording reads the screen from before the showing once nothing of it is there.
+    const auto ust = t.istemci.ust(*w);
     ASSERT_TRUE(panel->gizle());
     ASSERT_TRUE(sonunda([&] { return !t.istemci.gorunur_mu(*w); }));
+    ASSERT_TRUE(sonunda([&] { return !t.istemci.gorunur_mu(ust); }));
     // Every other showing comes as soon as the window is off the screen, before its page has
     // painted its rest.
     if (tur % 2) std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -728,8 +732,10 @@ TEST(TarayiciYerlesimi, GosterilenPanelIlkKaresindenGirisiniOynar) {
   // Closed on the screen by the user (the window manager's close): the tray makes it again.
   goster(*panel);
   ASSERT_TRUE(sonunda([&] { return t.istemci.gorunur_mu(*w); }));
+  const auto ust = t.istemci.ust(*w);
   t.istemci.kapatma_iste(*w);
   ASSERT_TRUE(sonunda([&] { return !duzen->app().pencere("menu"); }));
+  ASSERT_TRUE(sonunda([&] { return !t.istemci.gorunur_mu(ust); }));
   test::KareKaydi yeni_kayit(t.masa.gorunum(), std::regex("_ac-[0-9]+-[0-9]+\\.html$"), true);
   auto yeni = duzen->app().pencere_olustur(ayar);
   ASSERT_TRUE(yeni);

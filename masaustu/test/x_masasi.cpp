@@ -153,6 +153,14 @@ bool XIstemcisi::gorunur_mu(xcb_window_t w) {
   return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
+xcb_window_t XIstemcisi::ust(xcb_window_t w) {
+  for (;;) {
+    Yanit<xcb_query_tree_reply_t> r(xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr), &std::free);
+    if (!r || r->parent == r->root || r->parent == XCB_WINDOW_NONE) return w;
+    w = r->parent;
+  }
+}
+
 bool XIstemcisi::var_mi(xcb_window_t w) {
   Yanit<xcb_get_window_attributes_reply_t> a(
       xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr), &std::free);

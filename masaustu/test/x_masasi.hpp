@@ -72,6 +72,8 @@ class XIstemcisi {
   bool gorunur_mu(xcb_window_t w);
   // Whether it exists (not destroyed).
   bool var_mi(xcb_window_t w);
+  // The top-level window it is in: its window manager's frame, or itself when it has none.
+  xcb_window_t ust(xcb_window_t w);
   // Whether the window manager leaves it alone (override-redirect).
   bool yonetimsiz_mi(xcb_window_t w);
   // Its title as the taskbar shows it (_NET_WM_NAME).
